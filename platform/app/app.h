@@ -1,0 +1,43 @@
+// The one event loop of the user-interface thread.
+// Everything that happens on the UI thread is dispatched from here: X events (through a
+// watched descriptor), work posted from other threads, timers and the end-of-session signals.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace plat::app {
+
+// Runs the loop on the calling thread (which becomes the UI thread) until terminate().
+void run();
+// Asks the loop to return; safe from any thread.
+void terminate();
+bool terminated();
+// Clears the terminated flag so that run() can be entered again (tests, second stage start-up).
+void reset();
+
+// Dispatches whatever is ready now (descriptors, posted work, due timers) and returns
+// without waiting.
+void processmessages();
+
+// Queues fn for the UI thread; cheap, callable from any thread.
+void post(std::function<void()> fn);
+// Runs fn on the UI thread and waits until it has run. On the UI thread it runs at once.
+// Returns false when the loop ended or was asked to stop before fn could run.
+bool synchronize(const std::function<void()>& fn);
+bool isuithread();
+
+// Watches a descriptor; the handler gets the poll() revents. One handler per descriptor.
+using fdhandler = std::function<void(int fd, short revents)>;
+void watchfd(int fd, short events, fdhandler handler);
+void unwatchfd(int fd);
+
+// Millisecond timers on the UI thread. Returns an id above 0.
+int settimer(uint32_t ms, bool periodic, std::function<void()> fn);
+void killtimer(int id);
+
+// SIGTERM, SIGHUP and SIGINT arrive through a signalfd and call this handler on the UI thread.
+// With no handler installed a signal terminates the loop.
+void setsessionendhandler(std::function<void(int signo)> handler);
+
+} // namespace plat::app

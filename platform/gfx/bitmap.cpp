@@ -1,0 +1,97 @@
+#include "platform/gfx/bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace plat {
+
+bool bitmapsizeallowed(int width, int height) {
+    return width >= 0 && height >= 0 && width <= maxbitmapside && height <= maxbitmapside &&
+           static_cast<int64_t>(width) * height <= maxbitmappixels;
+}
+
+bitmap::bitmap(int width, int height, pixelformat format) : pf_(format) {
+    setsize(width, height);
+}
+
+bool bitmap::setsize(int width, int height) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (!bitmapsizeallowed(width, height)) return false;
+    if (width == w_ && height == h_) return true;
+    std::vector<uint8_t> next;
+    const int bpp = bytesperpixel();
+    try {
+        next.resize(static_cast<size_t>(width) * height * bpp);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // New area takes the fill colour.
+    if (bpp == 3) {
+        const uint8_t b = getb(fill_), g = getg(fill_), r = getr(fill_);
+        for (size_t i = 0; i < next.size(); i += 3) {
+            next[i] = b;
+            next[i + 1] = g;
+            next[i + 2] = r;
+        }
+    } else {
+        std::memset(next.data(), std::max({getr(fill_), getg(fill_), getb(fill_)}), next.size());
+    }
+    const int keepw = std::min(width, w_), keeph = std::min(height, h_);
+    for (int y = 0; y < keeph; ++y)
+        std::memcpy(next.data() + static_cast<size_t>(y) * width * bpp, row(y), static_cast<size_t>(keepw) * bpp);
+    data_.swap(next);
+    w_ = width;
+    h_ = height;
+    return true;
+}
+
+void bitmap::setformat(pixelformat format) {
+    if (format == pf_) return;
+    const size_t n = static_cast<size_t>(w_) * h_;
+    std::vector<uint8_t> next(n * (format == pixelformat::pf24bit ? 3 : 1));
+    if (format == pixelformat::pf8bit) {
+        for (size_t i = 0; i < n; ++i) next[i] = std::max({data_[i * 3], data_[i * 3 + 1], data_[i * 3 + 2]});
+    } else {
+        for (size_t i = 0; i < n; ++i) next[i * 3] = next[i * 3 + 1] = next[i * 3 + 2] = data_[i];
+    }
+    data_.swap(next);
+    pf_ = format;
+}
+
+color bitmap::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w_ || y >= h_) return clnone;
+    const uint8_t* p = row(y) + x * bytesperpixel();
+    if (pf_ == pixelformat::pf8bit) return rgb(p[0], p[0], p[0]);
+    return rgb(p[2], p[1], p[0]);
+}
+
+void bitmap::setpixel(int x, int y, color c) {
+    if (c == clnone || x < 0 || y < 0 || x >= w_ || y >= h_) return;
+    uint8_t* p = row(y) + x * bytesperpixel();
+    if (pf_ == pixelformat::pf8bit) {
+        p[0] = static_cast<uint8_t>(std::max({getr(c), getg(c), getb(c)}));
+    } else {
+        p[0] = getb(c);
+        p[1] = getg(c);
+        p[2] = getr(c);
+    }
+}
+
+void bitmap::clear(color c) {
+    if (c == clnone || empty()) return;
+    if (pf_ == pixelformat::pf8bit) {
+        std::memset(data_.data(), std::max({getr(c), getg(c), getb(c)}), data_.size());
+        return;
+    }
+    uint8_t* first = row(0);
+    for (int x = 0; x < w_; ++x) {
+        first[x * 3] = getb(c);
+        first[x * 3 + 1] = getg(c);
+        first[x * 3 + 2] = getr(c);
+    }
+    for (int y = 1; y < h_; ++y) std::memcpy(row(y), first, stride());
+}
+
+} // namespace plat
