@@ -18,9 +18,7 @@ std::string copyfrom(const std::string& s, int index) {
     return s.substr(static_cast<size_t>(index - 1));
 }
 
-int pos(const std::string& sub, const std::string& s) {
-    return posex(sub, s, 1);
-}
+int pos(const std::string& sub, const std::string& s) { return posex(sub, s, 1); }
 
 int posex(const std::string& sub, const std::string& s, int offset) {
     if (sub.empty() || offset < 1 || static_cast<size_t>(offset) > s.size()) return 0;
@@ -54,26 +52,20 @@ bool sametext(const std::string& a, const std::string& b) {
     return a.size() == b.size() && lowercase(a) == lowercase(b);
 }
 
-static bool isblankbyte(char c) {
-    return static_cast<unsigned char>(c) <= ' ';
-}
+static bool isblankbyte(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string trimleft(const std::string& s) {
     size_t i = 0;
-    while (i < s.size() && isblankbyte(s[i]))
-        ++i;
+    while (i < s.size() && isblankbyte(s[i])) ++i;
     return s.substr(i);
 }
 
 std::string trimright(const std::string& s) {
     size_t n = s.size();
-    while (n > 0 && isblankbyte(s[n - 1]))
-        --n;
+    while (n > 0 && isblankbyte(s[n - 1])) --n;
     return s.substr(0, n);
 }
 
-std::string trim(const std::string& s) {
-    return trimleft(trimright(s));
-}
+std::string trim(const std::string& s) { return trimleft(trimright(s)); }
 
 } // namespace tolvex
