@@ -134,10 +134,6 @@ double clampfloat(double value, double low, double high) {
     return value < low ? low : (value > high ? high : value);
 }
 
-bool isfile(const std::string& filename) {
-    return filedatetime(filename) != -1;
-}
-
 int bytestoword(const std::string& bytes, int form) {
     if (bytes.size() < 2 || (form != 0 && form != 1)) return 0;
     const auto w =

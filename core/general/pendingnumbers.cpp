@@ -1,6 +1,7 @@
 #include "core/general/pendingnumbers.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace tolvex::pending {
@@ -69,6 +70,12 @@ std::string numtotext(long double number) {
         if (!s.empty() && s.back() == '.') s.pop_back();
     }
     return s == "-0" ? "0" : s;
+}
+
+int datetimeminutes(double datetime) {
+    const double m = std::nearbyint(datetime * 1440.0);
+    if (!(m > -2e9 && m < 2e9)) return 0;
+    return m < 1 ? 1 : static_cast<int>(m);
 }
 
 } // namespace tolvex::pending

@@ -6,12 +6,14 @@
 
 namespace tolvex::pending {
 int texttoint(const std::string& text);
+int datetimeminutes(double datetime);
 int64_t texttofixed(const std::string& text);
 std::string numtotext(long double number);
 bool nextline(int& position, const std::string& text, std::string& line);
 } // namespace tolvex::pending
 
 namespace tolvex {
+using pending::datetimeminutes;
 using pending::nextline;
 using pending::numtotext;
 using pending::texttofixed;
