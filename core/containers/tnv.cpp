@@ -2,23 +2,11 @@
 
 #include <new>
 
+#include "core/general/buffers.h"
+
 namespace tolvex {
 
 namespace {
-
-// Appends to the part of buffer in use, growing it in large steps; empty text cuts it.
-bool appendused(int32_t& used, std::string& buffer, const std::string& text) {
-    if (text.empty()) {
-        buffer.resize(static_cast<size_t>(used));
-        return true;
-    }
-    if (int64_t(used) + int64_t(text.size()) > INT32_MAX) return false;
-    const size_t need = static_cast<size_t>(used) + text.size();
-    if (buffer.size() < need) buffer.resize(static_cast<size_t>(used) + std::max<size_t>(text.size(), 1024000));
-    buffer.replace(static_cast<size_t>(used), text.size(), text);
-    used += static_cast<int32_t>(text.size());
-    return true;
-}
 
 uint32_t readle(const std::string& s, size_t at, int bytes) {
     uint32_t v = 0;
@@ -60,15 +48,15 @@ bool tnv::addref(const std::string& name, const std::string& value, std::string&
     error = "Out of memory";
     if (!target) return false;
     try {
-        if (name.empty()) return appendused(used, *target, std::string());
+        if (name.empty()) return bufferappend(used, *target, std::string());
         if (value.size() > 0x7FFFFFFFu) return false;
         const size_t namelen = std::min<size_t>(name.size(), maxname);
         std::string header;
         putle(header, static_cast<uint32_t>(namelen), 2);
         putle(header, static_cast<uint32_t>(value.size()), 4);
         if (int64_t(used) + 6 + int64_t(namelen) + int64_t(value.size()) > INT32_MAX) return false;
-        if (!appendused(used, *target, header) || !appendused(used, *target, name.substr(0, namelen))) return false;
-        if (!value.empty() && !appendused(used, *target, value)) return false;
+        if (!bufferappend(used, *target, header) || !bufferappend(used, *target, name.substr(0, namelen))) return false;
+        if (!value.empty() && !bufferappendref(used, *target, value)) return false;
         ++recordcount;
         return true;
     } catch (...) {

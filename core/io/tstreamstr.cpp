@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/services/counters.h"
+
 namespace tolvex {
 
-tstreamstr::tstreamstr(std::string* target) : target_(target) {}
+tstreamstr::tstreamstr(std::string* target) : target_(target) {
+    countobjectkind(okstreamstr, countup);
+}
 
-tstreamstr::~tstreamstr() = default;
+tstreamstr::~tstreamstr() {
+    countobjectkind(okstreamstr, countdown);
+}
 
 int32_t tstreamstr::size() const {
     return target_ ? static_cast<int32_t>(std::min<size_t>(target_->size(), INT32_MAX)) : 0;

@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include "core/general/numbers.h"
+#include "core/services/counters.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -14,7 +17,9 @@ namespace {
 // zlib's memory is counted as raw memory; each block carries its size in front.
 constexpr size_t headersize = alignof(std::max_align_t);
 
-void countraw(int64_t) {}
+void countraw(int64_t bytes) {
+    countmemory(mkrawmemory, bytes * fixedone);
+}
 
 voidpf countedalloc(voidpf, uInt items, uInt size) {
     const size_t bytes = static_cast<size_t>(items) * size;
