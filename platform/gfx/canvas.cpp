@@ -296,7 +296,6 @@ void canvas::polygon(const std::vector<point>& pts) {
     for (size_t i = 1; i < pts.size(); ++i)
         lineto(pts[i].x, pts[i].y);
     lineto(pts[0].x, pts[0].y);
-    if (pts.size() == 1) segment(pts[0], pts[0]);
     pos_ = keep;
 }
 
@@ -316,8 +315,11 @@ void canvas::ellipse(int left, int top, int right, int bottom) {
 
 void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
     if (bmp_->empty()) return;
-    rect box{clampint(int64_t{std::min(left, right)} + ox_), clampint(int64_t{std::min(top, bottom)} + oy_),
-             clampint(int64_t{std::max(left, right)} + ox_), clampint(int64_t{std::max(top, bottom)} + oy_)};
+    // The shape geometry pulls coordinates in this far anyway; doing it first keeps the pen
+    // arithmetic below from overflowing.
+    const auto pull = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -maxshapecoord, maxshapecoord)); };
+    const rect box{pull(int64_t{std::min(left, right)} + ox_), pull(int64_t{std::min(top, bottom)} + oy_),
+                   pull(int64_t{std::max(left, right)} + ox_), pull(int64_t{std::max(top, bottom)} + oy_)};
     const bool fill = brush.style == brushstyle::solid && brush.color != clnone;
     const bool framed = pen.style != penstyle::clear;
     const bool drawframe = framed && pen.color != clnone;
@@ -345,8 +347,7 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
         const int oew = plain ? 0 : grow(ew, 2 * out), oeh = plain ? 0 : grow(eh, 2 * out);
         const int iew = plain ? 0 : grow(ew, -2 * in), ieh = plain ? 0 : grow(eh, -2 * in);
         std::vector<span> ins;
-        if (!inner.empty())
-            ins = roundrectspans(inner, plain ? 0 : std::max(iew, 1), plain ? 0 : std::max(ieh, 1), &view);
+        if (!inner.empty()) ins = roundrectspans(inner, iew, ieh, &view);
         size_t k = 0;
         for (const span& s : roundrectspans(outer, oew, oeh, &view)) {
             while (k < ins.size() && ins[k].y < s.y)
