@@ -225,4 +225,3 @@ BENCHMARK(cairo_ellipse);
 BENCHMARK(ours_text);
 BENCHMARK(cairo_text);
 
-BENCHMARK_MAIN();
