@@ -74,14 +74,17 @@ bool tio::zlib(std::string& text, std::string& error, bool compress) {
 }
 
 bool tio::pack(std::string& text, std::string& error) {
-    std::string packed = text;
-    if (!zlib(packed, error, true)) {
+    error = "Out of memory";
+    std::string packed;
+    if (!zlibrun(
+            text, packed, true, [this] { pump(false); }, "C!1")) {
         text.clear();
         return false;
     }
+    pump(true);
     try {
-        if (packed.size() < text.size())
-            text = "C!1" + packed;
+        if (packed.size() - 3 < text.size())
+            text.swap(packed);
         else
             text.insert(0, "C!0");
         return true;
