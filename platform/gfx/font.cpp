@@ -73,11 +73,6 @@ struct engine {
             FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>("/usr/share/fonts"));
         FcConfigBuildFonts(config);
     }
-    ~engine() {
-        faces.clear();
-        if (config) FcConfigDestroy(config);
-        if (lib) FT_Done_FreeType(lib);
-    }
 
     // Caller holds the lock.
     match find(const std::string& name, bool bold, bool italic) {
@@ -116,9 +111,10 @@ struct engine {
     }
 };
 
+// Kept to the end of the process: faces that canvases still hold close against it.
 engine& theengine() {
-    static engine e;
-    return e;
+    static engine* e = new engine;
+    return *e;
 }
 
 int roundunits(long value, int ppem, int upem) {
