@@ -24,7 +24,7 @@ constexpr off_t markerbase = off_t(0x7FFFFFFFFFFF0000LL);
 enum marker : int { accessread, accesswrite, denyread, denywrite };
 
 struct flock markerlock(short type, int which) {
-    struct flock fl{};
+    struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = markerbase + which;
