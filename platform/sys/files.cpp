@@ -375,6 +375,8 @@ bool copynative(const std::string& from, const std::string& to, bool overwrite) 
     if (ok) {
         int r = overwrite ? ::rename(name.data(), to.c_str())
                           : renameat2(AT_FDCWD, name.data(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        // File systems without the no-replace rename: a hard link refuses an existing target too.
+        if (r != 0 && !overwrite && errno == EINVAL) r = ::link(name.data(), to.c_str());
         if (r != 0) ok = fail(errno);
     }
     if (!ok) ::unlink(name.data());

@@ -124,22 +124,36 @@ int64_t exesize() {
     return int64_t(st.st_size);
 }
 
-std::string tempfolder() {
-    // $XDG_RUNTIME_DIR is private to the user already; else a 0700 folder of ours below /tmp.
-    std::string base;
-    const char* rt = std::getenv("XDG_RUNTIME_DIR");
-    if (rt && *rt == '/') {
-        base = std::string(rt) + "/tolvex";
-    } else {
-        const char* t = std::getenv("TMPDIR");
-        base = std::string(t && *t == '/' ? t : "/tmp") + "/tolvex-" + std::to_string(getuid());
-    }
-    if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return "";
+namespace {
+// Makes (or finds) a folder that only we can use; false for somebody else's folder or a link
+// planted in its place.
+bool privatefolder(const std::string& native) {
+    if (::mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    // Somebody else's folder, or a link planted in our name, is not ours to use.
-    if (::lstat(base.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return "";
-    if ((st.st_mode & 077) != 0 && chmod(base.c_str(), 0700) != 0) return "";
-    return asfolder(base + "/");
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return false;
+    return (st.st_mode & 077) == 0 || chmod(native.c_str(), 0700) == 0;
+}
+} // namespace
+
+std::string tempfolder() {
+    // $XDG_RUNTIME_DIR is the user's own already; else a 0700 folder of ours below the temporary
+    // folder. Only places that lie on a drive will do, so with TOLVEX_ROOT set the last choice is
+    // the "tmp" folder of drive C:.
+    std::string uid = std::to_string(getuid());
+    std::vector<std::string> candidates;
+    const char* rt = std::getenv("XDG_RUNTIME_DIR");
+    if (rt && *rt == '/') candidates.push_back(std::string(rt) + "/tolvex");
+    const char* t = std::getenv("TMPDIR");
+    candidates.push_back(std::string(t && *t == '/' ? t : "/tmp") + "/tolvex-" + uid);
+    std::string croot = driveroot('C');
+    if (!croot.empty()) candidates.push_back((croot == "/" ? "" : croot) + "/tmp/tolvex-" + uid);
+    for (auto& c : candidates) {
+        if (systempath(c).empty()) continue;
+        size_t slash = c.rfind('/');
+        if (slash > 0 && !mkdirs(c.substr(0, slash))) continue;
+        if (privatefolder(c)) return asfolder(c + "/");
+    }
+    return "";
 }
 
 std::string getspecialfolder(specialfolder which) {

@@ -120,6 +120,17 @@ TEST_F(machine, specialFoldersFollowXdg) {
     ASSERT_EQ(stat(n("run/tolvex").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
+    // A runtime folder outside drive C: is passed over for the drive's own "tmp" folder.
+    setenv("XDG_RUNTIME_DIR", "/run/elsewhere", 1);
+    const char* oldtmp = std::getenv("TMPDIR");
+    std::string keeptmp = oldtmp ? oldtmp : "";
+    setenv("TMPDIR", "/var/elsewhere", 1);
+    EXPECT_EQ(tempfolder(), "C:\\tmp\\tolvex-" + std::to_string(getuid()) + "\\");
+    if (oldtmp)
+        setenv("TMPDIR", keeptmp.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+
     setenv("HOME", oldhome.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     if (oldruntime)
