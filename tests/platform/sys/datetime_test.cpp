@@ -1,4 +1,5 @@
 #include "platform/sys/datetime.h"
+#include "platform/sys/errors.h"
 #include "platform/sys/time.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +161,22 @@ TEST_F(localzone, nowAgreesWithItself) {
 TEST(clock, settingAnInvalidTimeFails) {
     EXPECT_FALSE(setlocaltime(NAN));
     EXPECT_FALSE(setutctime(-1e9));
+}
+
+TEST(clock, aRefusedSettingIsReportedAsFailure) {
+    // In a child without privilege (root gives its privilege up first), so the real clock of
+    // the machine is never touched.
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (getuid() == 0 && setuid(65534) != 0) _exit(3);
+        bool ok = setutctime(utcnow());
+        _exit(ok ? 1 : lasterror() == syserror::accessdenied ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported as set, 2: wrong error kind, 3: could not drop privilege";
 }
 
 } // namespace
