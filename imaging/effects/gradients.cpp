@@ -87,3 +87,39 @@ bool paintcolorgradient(plat::bitmap* target, color base, int lightpct, int dark
 }
 
 } // namespace tolvex
+
+namespace tolvex {
+
+bool paintgradient(plat::canvas* target, color top, color bottom, int limit, std::string& error) {
+    error = "Unexpected error";
+    if (!target) return false;
+    try {
+        const plat::rect clip = target->cliprect();
+        const int e = clip.bottom;
+        if (e <= 0) return false;
+        gradient::resolve(top, bottom);
+        target->pen.style = plat::penstyle::solid;
+        target->pen.width = 1;
+        for (int g = 0; g <= e; ++g) {
+            bool stop = false;
+            const color c = gradient::rowcolor(g, e, top, bottom, limit, stop);
+            if (stop) break;
+            if (c == clnone) continue;
+            target->pen.color = c;
+            target->moveto(0, g);
+            target->lineto(clip.right + 1, g);
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool paintcolorgradient(plat::canvas* target, color base, int lightpct, int darkpct, bool swap, std::string& error) {
+    color top, bottom;
+    gradient::colorends(base, lightpct, darkpct, swap, top, bottom);
+    return paintgradient(target, top, bottom, 0, error);
+}
+
+} // namespace tolvex
