@@ -8,8 +8,8 @@ namespace tolvex {
 
 color mixcolor(color a, color b, int pct) {
     pct = std::clamp(pct, 0, 100);
-    a = colortorgb(a);
-    b = colortorgb(b);
+    a = plat::colortorgb(a);
+    b = plat::colortorgb(b);
     auto mix = [&](int ca, int cb) { return (cb * pct + ca * (100 - pct)) / 100; };
     return (b & ~0xFFFFFF) | plat::rgb(mix(plat::getr(a), plat::getr(b)), mix(plat::getg(a), plat::getg(b)),
                                        mix(plat::getb(a), plat::getb(b)));
@@ -33,8 +33,8 @@ bool invertbitmap(plat::bitmap* b, std::string& error) {
 namespace gradient {
 
 void resolve(color& top, color& bottom) {
-    top = colortorgb(top == clnone ? 0xFFFFFF : top);
-    bottom = colortorgb(bottom == clnone ? 0x808080 : bottom);
+    top = plat::colortorgb(top == clnone ? 0xFFFFFF : top);
+    bottom = plat::colortorgb(bottom == clnone ? 0x808080 : bottom);
 }
 
 color rowcolor(int g, int e, color top, color bottom, int limit, bool& stop) {

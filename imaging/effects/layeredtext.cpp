@@ -40,7 +40,7 @@ bool drawtextcrisp(plat::bitmap* b, int left, int top, const std::string& text, 
         painter.font.monochrome = true;
         painter.brush.style = plat::brushstyle::clear;
         painter.textout(left, top, text);
-        const pixeltriple ink = colortopixel(colortorgb(font.color));
+        const pixeltriple ink = colortopixel(plat::colortorgb(font.color));
         for (int y = 0; y < b->height(); ++y) {
             const uint8_t* s = stencil.row(y);
             uint8_t* d = b->row(y);
@@ -65,8 +65,8 @@ bool drawtext3dex(plat::bitmap* b, const std::string& text, color front, color s
             return false;
         }
         depth = std::clamp(depth, 0, 1024);
-        front = colortorgb(front == clnone ? 0 : front);
-        shadow = colortorgb(shadow == clnone ? 0x808080 : shadow);
+        front = plat::colortorgb(front == clnone ? 0 : front);
+        shadow = plat::colortorgb(shadow == clnone ? 0x808080 : shadow);
         const std::vector<std::string> lines = splitlines(text);
         plat::canvas measure(*b);
         measure.font = font;

@@ -49,8 +49,6 @@ struct keymatch {
     pixeltriple triple;
 };
 
-using plat::colortorgb; // system colour values (top bit set) resolve to plain colours
-
 void splitrgb(color c, uint8_t& red, uint8_t& green, uint8_t& blue);
 int32_t swaprb(int32_t v);
 // A negative threshold means 30.
