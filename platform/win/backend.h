@@ -1,0 +1,46 @@
+// What each back end implements behind the plat::win interface.
+#pragma once
+
+#include "platform/win/win.h"
+
+namespace plat::win::detail {
+
+class backend {
+public:
+    virtual ~backend() = default;
+    virtual backendkind kind() const = 0;
+    virtual std::unique_ptr<window> createwindow(const createparams& params) = 0;
+    virtual void dispatchevents() = 0;
+    virtual bool waitevents(int timeoutms) = 0;
+
+    virtual point cursorpos() = 0;
+    virtual void setcursorpos(int x, int y) = 0;
+    virtual void sendbutton(mousebutton button, bool down) = 0;
+
+    virtual int screenwidth() = 0;
+    virtual int screenheight() = 0;
+    virtual rect workarea() = 0;
+    virtual bool capturescreen(const rect& r, bitmap& out) = 0;
+
+    // Clipboard formats travel as bytes: text is UTF-8, pictures are PNG or BMP files.
+    enum class clipformat { text, png, bmp };
+    virtual bool setclipboard(std::vector<std::pair<clipformat, std::string>> items) = 0;
+    virtual bool hasclipboard(clipformat f) = 0;
+    virtual bool getclipboard(clipformat f, std::string& data) = 0;
+
+    virtual void messagebox(const std::string& title, const std::string& text) = 0;
+};
+
+backend& current();
+std::unique_ptr<backend> makeheadless();
+// nullptr when the display cannot be opened.
+std::unique_ptr<backend> makex11(const std::string& display);
+
+// The tick of the last user input, shared by both back ends.
+void noteinput();
+
+// Window geometry rules shared by the back ends.
+int clampside(int v, int minimum);
+rect clampbounds(const rect& r, int minwidth, int minheight);
+
+} // namespace plat::win::detail

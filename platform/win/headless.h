@@ -1,0 +1,63 @@
+// The headless back end's side door for tests: inject input, set the screen and read what
+// the windows show. Windows are memory back buffers with bounds, visibility, stacking and
+// shapes; the screen, work area, cursor and clipboard live in memory; message boxes are
+// recorded instead of shown. Every call here needs the headless back end to be current.
+#pragma once
+
+#include "platform/win/win.h"
+
+#include <string>
+#include <vector>
+
+namespace plat::win::headless {
+
+// Top-level and pop-up windows from bottom to top of the stacking order (stay-on-top
+// windows above the others); hidden and message windows are included.
+std::vector<window*> windows();
+
+// Mouse input at a screen point: it goes to the window holding the capture, or to the window
+// where the held button went down, else to the topmost visible window under the point (its
+// shape decides). A press activates the window it reaches.
+enum class mouseaction { down, up, move };
+void injectmouse(mouseaction action, mousebutton button, int x, int y, uint8_t shift = 0);
+// notches > 0 turn the wheel away from the user; 120 per notch reach the window.
+void injectwheel(int notches, int x, int y, uint8_t shift = 0);
+// A key with its keysym without modifiers and the keysym with them applied (0: the same),
+// delivered to the active window: key down (and the typed character) or key up.
+void injectkey(unsigned long basesym, bool down, uint8_t shift = 0, unsigned long sym = 0);
+// Down and up together.
+void injectkeystroke(unsigned long basesym, uint8_t shift = 0, unsigned long sym = 0);
+void injectactivate(window& w, bool active);
+void injectclose(window& w);
+void injectdrop(window& w, const std::vector<std::string>& files, int x, int y);
+// A text/uri-list as another program would drop it.
+void injecturilist(window& w, const std::string& urilist, int x, int y);
+void injectexpose(window& w, const rect& area);
+
+void setscreensize(int width, int height);
+void setworkarea(const rect& area); // an empty rectangle: the whole screen again
+void setscreencontent(const bitmap& content);
+
+// What present() put on screen for the window: a picture of its client size; parts never
+// presented are black.
+const bitmap& presented(const window& w);
+int presentcount(const window& w);
+rect lastpresented(const window& w);
+// The shape as rectangles (empty when the window has no shape).
+std::vector<rect> shaperects(const window& w);
+point cursorhotspot(const window& w);
+const picture32& cursorpicture(const window& w);
+const picture32& icon(const window& w);
+window* parent(const window& w);
+
+// Clipboard content by format name ("text", "image/png", "image/bmp"), as another program
+// would leave it.
+void setclipboardraw(const std::string& format, const std::string& data);
+
+struct messageboxrecord {
+    std::string title, text;
+};
+const std::vector<messageboxrecord>& messageboxes();
+void clearmessageboxes();
+
+} // namespace plat::win::headless

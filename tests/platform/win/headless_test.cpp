@@ -1,0 +1,429 @@
+// The window interface on the headless back end: input codes, routing, capture, presentation,
+// shapes, screen, clipboard and message boxes.
+#include "platform/win/formats.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
+
+#define XK_MISCELLANY
+#define XK_LATIN1
+#define XK_LATIN9
+#define XK_CURRENCY
+#include <X11/keysymdef.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace plat;
+using namespace plat::win;
+
+namespace {
+
+// A window that records what reaches its handler.
+struct recorder {
+    std::unique_ptr<window> w;
+    std::vector<event> events;
+
+    explicit recorder(const rect& r, windowkind kind = windowkind::toplevel) {
+        createparams p;
+        p.kind = kind;
+        p.bounds = r;
+        w = createwindow(p);
+        w->sethandler([this](window&, const event& e) { events.push_back(e); });
+    }
+    std::vector<event> take(eventkind k) {
+        std::vector<event> out;
+        for (const auto& e : events)
+            if (e.kind == k) out.push_back(e);
+        return out;
+    }
+};
+
+class headlesswin : public ::testing::Test {
+protected:
+    void SetUp() override { useheadless(); }
+};
+
+} // namespace
+
+TEST_F(headlesswin, KeysArriveWithVirtualCodesAndWindows1252Characters) {
+    struct keycase {
+        unsigned long base, sym;
+        uint8_t shift;
+        int vk, ch; // ch -1: no key press
+    };
+    const keycase cases[] = {
+        {XK_a, XK_a, 0, 'A', 'a'},
+        {XK_a, XK_A, ssshift, 'A', 'A'},
+        {XK_z, XK_z, ssctrl, 'Z', 26},
+        {XK_a, XK_a, ssctrl | ssshift, 'A', 1},
+        {XK_m, XK_m, ssalt, 'M', -1}, // Alt+letter is an accelerator, not typing
+        {XK_1, XK_exclam, ssshift, '1', '!'},
+        {XK_0, XK_0, 0, '0', '0'},
+        {XK_BackSpace, XK_BackSpace, 0, 8, 8},
+        {XK_Tab, XK_Tab, 0, 9, 9},
+        {XK_Return, XK_Return, 0, 13, 13},
+        {XK_KP_Enter, XK_KP_Enter, 0, 13, 13},
+        {XK_Escape, XK_Escape, 0, 27, 27},
+        {XK_Prior, XK_Prior, 0, 33, -1},
+        {XK_Next, XK_Next, 0, 34, -1},
+        {XK_End, XK_End, 0, 35, -1},
+        {XK_Home, XK_Home, 0, 36, -1},
+        {XK_Left, XK_Left, 0, 37, -1},
+        {XK_Up, XK_Up, 0, 38, -1},
+        {XK_Right, XK_Right, ssctrl, 39, -1},
+        {XK_Down, XK_Down, 0, 40, -1},
+        {XK_Delete, XK_Delete, 0, 46, -1},
+        {XK_F1, XK_F1, 0, 112, -1},
+        {XK_F24, XK_F24, 0, 135, -1},
+        {XK_Shift_L, XK_Shift_L, 0, 16, -1},
+        {XK_Control_R, XK_Control_R, 0, 17, -1},
+        {XK_Alt_L, XK_Alt_L, 0, 18, -1},
+        {XK_space, XK_space, 0, 32, ' '},
+        {XK_e, XK_EuroSign, ssctrl | ssalt, 'E', 0x80}, // AltGr+E
+        {XK_e, 0x10020AC, ssctrl | ssalt, 'E', 0x80},   // the same as a Unicode keysym
+        {XK_o, XK_oe, 0, 'O', 0x9C},
+        {XK_o, 0x1000153, 0, 'O', 0x9C},
+        {XK_a, XK_adiaeresis, 0, 'A', 0xE4},
+        {XK_s, 0x1000161, 0, 'S', 0x9A}, // s with caron
+        {XK_x, 0x1000416, 0, 'X', -1},   // a Cyrillic letter the code page lacks
+        {XK_KP_5, XK_KP_5, 0, 101, '5'},
+        {XK_Return, XK_Return, ssctrl, 13, 10},
+    };
+    recorder r({10, 10, 110, 110});
+    r.w->show();
+    r.w->activate();
+    for (const auto& c : cases) {
+        r.events.clear();
+        headless::injectkeystroke(c.base, c.shift, c.sym);
+        SCOPED_TRACE(testing::Message() << "keysym 0x" << std::hex << c.sym << " shift " << int(c.shift));
+        auto downs = r.take(eventkind::keydown), ups = r.take(eventkind::keyup), presses = r.take(eventkind::keypress);
+        ASSERT_EQ(downs.size(), 1u);
+        ASSERT_EQ(ups.size(), 1u);
+        EXPECT_EQ(downs[0].key, c.vk);
+        EXPECT_EQ(ups[0].key, c.vk);
+        EXPECT_EQ(downs[0].shift & (ssshift | ssctrl | ssalt), c.shift);
+        if (c.ch < 0) {
+            EXPECT_TRUE(presses.empty());
+        } else {
+            ASSERT_EQ(presses.size(), 1u);
+            EXPECT_EQ(presses[0].ch, c.ch);
+        }
+        // Down, then the typed character, then up.
+        EXPECT_EQ(r.events.front().kind, eventkind::keydown);
+        EXPECT_EQ(r.events.back().kind, eventkind::keyup);
+    }
+}
+
+TEST_F(headlesswin, KeysGoToTheActiveWindowOnly) {
+    recorder a({0, 0, 50, 50}), b({100, 0, 150, 50});
+    a.w->show();
+    b.w->show();
+    a.w->activate();
+    headless::injectkeystroke(XK_q);
+    EXPECT_EQ(a.take(eventkind::keydown).size(), 1u);
+    EXPECT_TRUE(b.take(eventkind::keydown).empty());
+    headless::injectmouse(headless::mouseaction::down, mousebutton::left, 120, 20);
+    EXPECT_TRUE(b.w->active());
+    EXPECT_FALSE(a.w->active());
+    EXPECT_EQ(a.take(eventkind::deactivate).size(), 1u);
+    EXPECT_EQ(b.take(eventkind::activate).size(), 1u);
+}
+
+TEST_F(headlesswin, HeldButtonKeepsTheMouseWithThePressingWindow) {
+    recorder a({0, 0, 100, 100}), b({200, 0, 300, 100});
+    a.w->show();
+    b.w->show();
+    headless::injectmouse(headless::mouseaction::down, mousebutton::right, 50, 50);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::right, 250, 40, ssshift);
+    headless::injectmouse(headless::mouseaction::up, mousebutton::right, 260, 30);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 270, 20);
+
+    auto downs = a.take(eventkind::mousedown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].button, mousebutton::right);
+    EXPECT_EQ(downs[0].x, 50);
+    auto moves = a.take(eventkind::mousemove);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].x, 250); // client coordinates beyond the window's own width
+    EXPECT_EQ(moves[0].y, 40);
+    EXPECT_EQ(moves[0].shift, ssshift | ssright);
+    auto ups = a.take(eventkind::mouseup);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].x, 260);
+    EXPECT_EQ(ups[0].shift, ssright); // the state before the release, as a button event carries it
+    // After the release the mouse belongs to whatever lies under it.
+    auto bmoves = b.take(eventkind::mousemove);
+    ASSERT_EQ(bmoves.size(), 1u);
+    EXPECT_EQ(bmoves[0].x, 70);
+    EXPECT_TRUE(b.take(eventkind::mousedown).empty());
+}
+
+TEST_F(headlesswin, ExplicitCaptureTakesEveryMouseEventUntilReleased) {
+    recorder a({0, 0, 100, 100}), b({200, 0, 300, 100});
+    a.w->show();
+    b.w->show();
+    b.w->setcapture();
+    EXPECT_TRUE(b.w->captured());
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 10, 10);
+    headless::injectwheel(-2, 10, 10);
+    EXPECT_TRUE(a.take(eventkind::mousemove).empty());
+    auto moves = b.take(eventkind::mousemove);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].x, -190);
+    auto wheels = b.take(eventkind::wheel);
+    ASSERT_EQ(wheels.size(), 1u);
+    EXPECT_EQ(wheels[0].delta, -240);
+
+    a.w->setcapture(); // taking the capture away tells the old holder
+    EXPECT_EQ(b.take(eventkind::capturelost).size(), 1u);
+    EXPECT_FALSE(b.w->captured());
+    a.w->releasecapture();
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 210, 10);
+    EXPECT_EQ(b.take(eventkind::mousemove).size(), 2u);
+}
+
+TEST_F(headlesswin, PresentPutsOnlyTheRectangleOnScreen) {
+    recorder r({0, 0, 40, 30});
+    r.w->show();
+    r.w->buffer().clear(rgb(255, 0, 0));
+    const auto& screen = headless::presented(*r.w);
+    EXPECT_EQ(screen.pixel(5, 5), rgb(0, 0, 0)); // drawing alone shows nothing
+    r.w->present(rect{-10, -10, 10, 5});         // clipped to the window
+    EXPECT_EQ(headless::lastpresented(*r.w), (rect{0, 0, 10, 5}));
+    EXPECT_EQ(screen.pixel(9, 4), rgb(255, 0, 0));
+    EXPECT_EQ(screen.pixel(10, 4), rgb(0, 0, 0));
+    EXPECT_EQ(screen.pixel(9, 5), rgb(0, 0, 0));
+    r.w->present(rect{50, 50, 60, 60}); // nothing of the window: nothing happens
+    EXPECT_EQ(headless::presentcount(*r.w), 1);
+    r.w->presentall();
+    EXPECT_EQ(screen.pixel(39, 29), rgb(255, 0, 0));
+}
+
+TEST_F(headlesswin, ShowAndResizeRequestPaintsAndTheBufferFollowsTheSize) {
+    recorder r({10, 20, 110, 70});
+    EXPECT_EQ(r.w->buffer().width(), 100);
+    EXPECT_EQ(r.w->buffer().height(), 50);
+    r.w->show();
+    auto paints = r.take(eventkind::paint);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(paints[0].area, (rect{0, 0, 100, 50}));
+    r.events.clear();
+    r.w->setbounds(rect{30, 40, 90, 140});
+    auto resizes = r.take(eventkind::resize);
+    ASSERT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(resizes[0].width, 60);
+    EXPECT_EQ(resizes[0].height, 100);
+    EXPECT_EQ(r.w->buffer().width(), 60);
+    EXPECT_EQ(r.take(eventkind::move).size(), 1u);
+    EXPECT_EQ(r.take(eventkind::paint).size(), 1u);
+    r.events.clear();
+    r.w->setbounds(rect{35, 40, 95, 140}); // a move alone repaints nothing
+    EXPECT_TRUE(r.take(eventkind::paint).empty());
+    EXPECT_EQ(r.take(eventkind::move).size(), 1u);
+}
+
+TEST_F(headlesswin, WindowSizesClampToOneAndTheProtocolLimit) {
+    struct sizecase {
+        rect in;
+        int w, h;
+    };
+    const sizecase cases[] = {
+        {{5, 5, 5, 5}, 1, 1},
+        {{5, 5, -20, 0}, 1, 1},
+        {{0, 0, 40000, 100}, 32767, 100},
+        {{-10, 0, 100000, 50000}, 32767, 32767},
+    };
+    recorder r({0, 0, 10, 10});
+    for (const auto& c : cases) {
+        r.w->setbounds(c.in);
+        EXPECT_EQ(r.w->bounds().width(), c.w);
+        EXPECT_EQ(r.w->bounds().height(), c.h);
+        EXPECT_EQ(r.w->bounds().left, c.in.left);
+    }
+    r.w->setminsize(170, 30);
+    r.w->setbounds(rect{0, 0, 20, 20});
+    EXPECT_EQ(r.w->bounds(), (rect{0, 0, 170, 30}));
+}
+
+TEST_F(headlesswin, ShapesAreRectangleListsThatDecideWhereTheWindowIs) {
+    recorder below({0, 0, 100, 100}), above({0, 0, 100, 100});
+    below.w->show();
+    above.w->show();
+    const region round = region::fromroundrect(rect{0, 0, 100, 100}, 40, 40);
+    above.w->setshape(round);
+    EXPECT_TRUE(above.w->shaped());
+    EXPECT_EQ(headless::shaperects(*above.w), round.rects());
+    EXPECT_GT(round.rects().size(), 1u);
+
+    // The corner is cut away: a press there reaches the window below.
+    headless::injectmouse(headless::mouseaction::down, mousebutton::left, 1, 1);
+    headless::injectmouse(headless::mouseaction::up, mousebutton::left, 1, 1);
+    EXPECT_EQ(below.take(eventkind::mousedown).size(), 1u);
+    above.w->activate(); // the press raised the window below; bring the shaped one back
+    headless::injectmouse(headless::mouseaction::down, mousebutton::left, 50, 50);
+    headless::injectmouse(headless::mouseaction::up, mousebutton::left, 50, 50);
+    EXPECT_EQ(above.take(eventkind::mousedown).size(), 1u);
+
+    above.w->clearshape();
+    EXPECT_FALSE(above.w->shaped());
+    EXPECT_TRUE(headless::shaperects(*above.w).empty());
+    headless::injectmouse(headless::mouseaction::down, mousebutton::left, 1, 1);
+    EXPECT_EQ(above.take(eventkind::mousedown).size(), 2u);
+}
+
+TEST_F(headlesswin, StayOnTopAndPopupsStackAboveOrdinaryWindows) {
+    recorder low({0, 0, 10, 10}), top({0, 0, 10, 10}), pop({0, 0, 10, 10}, windowkind::popup);
+    recorder hidden({0, 0, 10, 10}, windowkind::message);
+    top.w->show();
+    top.w->setstayontop(true);
+    low.w->show();
+    low.w->activate(); // activation raises, but not above a stay-on-top window
+    pop.w->show();
+    auto order = headless::windows();
+    ASSERT_EQ(order.size(), 3u); // message windows are no part of the screen
+    EXPECT_EQ(order[0], low.w.get());
+    EXPECT_EQ(order[1], top.w.get());
+    EXPECT_EQ(order[2], pop.w.get());
+    EXPECT_TRUE(pop.w->stayontop());
+    hidden.w->show();
+    EXPECT_FALSE(hidden.w->visible());
+
+    low.w->minimize();
+    EXPECT_TRUE(low.w->minimized());
+    EXPECT_FALSE(low.w->active());
+    low.w->restore();
+    EXPECT_FALSE(low.w->minimized());
+}
+
+TEST_F(headlesswin, ScreenWorkAreaAndContent) {
+    headless::setscreensize(200, 100);
+    EXPECT_EQ(screenwidth(), 200);
+    EXPECT_EQ(workarea(), (rect{0, 0, 200, 100})); // no panels: the whole screen
+    headless::setworkarea(rect{0, 24, 200, 100});
+    EXPECT_EQ(workarea(), (rect{0, 24, 200, 100}));
+
+    bitmap content(200, 100);
+    content.clear(rgb(0, 0, 255));
+    content.setpixel(199, 99, rgb(1, 2, 3));
+    headless::setscreencontent(content);
+    EXPECT_EQ(screenpixel(199, 99), rgb(1, 2, 3));
+    EXPECT_EQ(screenpixel(200, 99), 0);
+    bitmap shot;
+    ASSERT_TRUE(capturescreen(rect{198, 98, 202, 102}, shot));
+    EXPECT_EQ(shot.width(), 4);
+    EXPECT_EQ(shot.pixel(0, 0), rgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(1, 1), rgb(1, 2, 3));
+    EXPECT_EQ(shot.pixel(2, 2), 0);
+}
+
+TEST_F(headlesswin, CursorShapesPicturesAndPosition) {
+    recorder r({0, 0, 50, 50});
+    EXPECT_EQ(r.w->cursor(), cursorshape::arrow);
+    r.w->setcursor(cursorshape::ibeam);
+    EXPECT_EQ(r.w->cursor(), cursorshape::ibeam);
+    picture32 p{4, 4, std::vector<uint32_t>(16, 0xFF000000)};
+    r.w->setcursorpicture(p, 9, 2); // the hot spot stays inside the picture
+    EXPECT_EQ(r.w->cursor(), cursorshape::custom);
+    EXPECT_EQ(headless::cursorhotspot(*r.w), (point{3, 2}));
+    r.w->setcursor(cursorshape::hand);
+    EXPECT_FALSE(headless::cursorpicture(*r.w).valid());
+
+    r.w->show();
+    setcursorpos(20, 30);
+    EXPECT_EQ(cursorpos(), (point{20, 30}));
+    r.events.clear();
+    sendbutton(mousebutton::left, true);
+    sendbutton(mousebutton::left, false);
+    auto downs = r.take(eventkind::mousedown);
+    ASSERT_EQ(downs.size(), 1u);
+    EXPECT_EQ(downs[0].x, 20);
+    EXPECT_EQ(r.take(eventkind::mouseup).size(), 1u);
+}
+
+TEST_F(headlesswin, ClipboardRoundTripsTextAndPictures) {
+    EXPECT_FALSE(hasclipboardtext());
+    ASSERT_TRUE(setclipboardtext("caf\xE9 \x80")); // Windows-1252 bytes come back as UTF-8
+    EXPECT_TRUE(hasclipboardtext());
+    EXPECT_FALSE(hasclipboardpicture());
+    std::string text;
+    ASSERT_TRUE(getclipboardtext(text));
+    EXPECT_EQ(text, "caf\xC3\xA9 \xE2\x82\xAC");
+    ASSERT_TRUE(setclipboardtext("\xC3\xA9t\xC3\xA9"));
+    ASSERT_TRUE(getclipboardtext(text));
+    EXPECT_EQ(text, "\xC3\xA9t\xC3\xA9");
+
+    bitmap pic(7, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            pic.setpixel(x, y, rgb(x * 30, y * 80, 200 - x));
+    ASSERT_TRUE(setclipboardpicture(pic));
+    EXPECT_FALSE(hasclipboardtext());
+    EXPECT_TRUE(hasclipboardpicture());
+    bitmap back;
+    ASSERT_TRUE(getclipboardpicture(back));
+    ASSERT_EQ(back.width(), 7);
+    ASSERT_EQ(back.height(), 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(back.pixel(x, y), pic.pixel(x, y));
+
+    // Another program's BMP alone is taken as well; foreign or broken data answers nothing.
+    headless::setclipboardraw("image/bmp", detail::encodebmp(pic));
+    ASSERT_TRUE(getclipboardpicture(back));
+    EXPECT_EQ(back.pixel(6, 2), pic.pixel(6, 2));
+    headless::setclipboardraw("image/png", "\x89PNG broken");
+    EXPECT_FALSE(getclipboardpicture(back));
+    headless::setclipboardraw("application/x-other", "data");
+    EXPECT_FALSE(hasclipboardtext());
+    EXPECT_FALSE(hasclipboardpicture());
+}
+
+TEST_F(headlesswin, DroppedUriListsArriveAsPaths) {
+    recorder r({0, 0, 50, 50});
+    headless::injecturilist(*r.w,
+                            "# a comment\r\n"
+                            "file:///home/user/My%20Notes.txt\r\n"
+                            "http://example.invalid/x\r\n"
+                            "file:///cut%2\r\n"
+                            "file://localhost/tmp/a%25b\r\n"
+                            "file://otherhost/tmp/remote\r\n"
+                            "file:/short/form\n"
+                            "\r\n",
+                            5, 6);
+    auto drops = r.take(eventkind::dropfiles);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].x, 5);
+    EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/home/user/My Notes.txt", "/tmp/a%b", "/short/form"}));
+
+    r.events.clear();
+    headless::injecturilist(*r.w, "http://only.invalid/\r\n", 0, 0); // nothing usable: no event
+    EXPECT_TRUE(r.take(eventkind::dropfiles).empty());
+    r.w->acceptfiles(false);
+    headless::injectdrop(*r.w, {"/tmp/x"}, 0, 0);
+    EXPECT_TRUE(r.take(eventkind::dropfiles).empty());
+}
+
+TEST_F(headlesswin, MessageBoxesAreRecorded) {
+    messagebox("Error!", "Cannot open the settings.");
+    messagebox("Information", "");
+    const auto& boxes = headless::messageboxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].title, "Error!");
+    EXPECT_EQ(boxes[0].text, "Cannot open the settings.");
+    EXPECT_EQ(boxes[1].title, "Information");
+    headless::clearmessageboxes();
+    EXPECT_TRUE(headless::messageboxes().empty());
+}
+
+TEST_F(headlesswin, CloseAndActivationRequestsReachTheHandler) {
+    recorder r({0, 0, 50, 50});
+    headless::injectclose(*r.w);
+    headless::injectactivate(*r.w, true);
+    headless::injectactivate(*r.w, false);
+    ASSERT_EQ(r.events.size(), 3u);
+    EXPECT_EQ(r.events[0].kind, eventkind::close);
+    EXPECT_EQ(r.events[1].kind, eventkind::activate);
+    EXPECT_EQ(r.events[2].kind, eventkind::deactivate);
+}
