@@ -213,6 +213,16 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     EXPECT_EQ(runs.size(), 2u);
 }
 
+TEST_F(Timers, MinutesCountOnTheTickClock) {
+    tickat(59999);
+    EXPECT_EQ(timers->minutes(), 0);
+    tickat(60000);
+    tickat(60001);
+    EXPECT_EQ(timers->minutes(), 10000); // one minute in fixed point
+    EXPECT_GE(schedulerminutes, 1);
+    EXPECT_EQ(schedulertime, 60001 * ms);
+}
+
 TEST_F(Timers, IdleOwnersSlowDown) {
     int64_t stamp = 0;
     schedulertime = 100000 * ms;
