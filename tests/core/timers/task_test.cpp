@@ -95,6 +95,7 @@ TEST(Task, TimerWorkerTicksTheServiceOnTheUiThread) {
     ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
     programstate = 0;
     sysinfo = tsysinfo{};
+    plat::app::reset();
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "core/timers/timerservice.h"
 #include "platform/sys/time.h"
 
+#include "platform/app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -36,6 +38,7 @@ public:
         mainpagesready = nullptr;
         plat::sys::settickSource(nullptr);
         resettickclock();
+        plat::app::reset();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -249,8 +252,10 @@ TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     timers->tick(nullptr); // no main pages: the shutdown frees the service
     EXPECT_EQ(programstate, 3);
     EXPECT_EQ(timersslot, nullptr);
+    EXPECT_TRUE(plat::app::terminated());
     programstate = 0;
     sysinfo = tsysinfo{};
+    plat::app::reset();
 }
 
 } // namespace
