@@ -26,6 +26,7 @@ public:
     void SetUp() override {
         plat::sys::settickSource([this] { return now; });
         resettickclock();
+        schedulertime = 0;
         programstate = 1; // no worker thread for this service
         timers = std::make_unique<tmt>();
         timers->create();
@@ -224,6 +225,15 @@ TEST_F(Timers, MinutesCountOnTheTickClock) {
     EXPECT_EQ(timers->minutes(), 10000); // one minute in fixed point
     EXPECT_GE(schedulerminutes, 1);
     EXPECT_EQ(schedulertime, 60001 * ms);
+}
+
+TEST_F(Timers, StalledWorkerLetsTheCallerTick) {
+    now = 500;
+    timers->tickifstalled(); // the worker ticked at 0: not stalled yet
+    EXPECT_EQ(schedulertime, 0);
+    now = 1000;
+    timers->tickifstalled();
+    EXPECT_EQ(schedulertime, 1000 * ms);
 }
 
 TEST_F(Timers, IdleOwnersSlowDown) {
