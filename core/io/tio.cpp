@@ -1,7 +1,6 @@
 #include "core/io/tio.h"
 
 #include <array>
-#include <chrono>
 #include <new>
 
 #include "core/containers/tdualmask.h"
@@ -9,14 +8,11 @@
 #include "core/containers/tnv.h"
 #include "core/io/tzof.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
+#include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/bmp.h"
-
-// Stand-in until the event loop lands; the real definition replaces this weak one.
-namespace plat::app {
-__attribute__((weak)) void processmessages() {}
-} // namespace plat::app
 
 namespace tolvex {
 
@@ -36,16 +32,6 @@ constexpr auto base64values = decodetable();
 
 const std::string blockstart = "[-----", blockend = "]-----";
 
-int64_t nowms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-tio* sharedio() {
-    static tio io;
-    return &io;
-}
-
 bool startswith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -62,8 +48,8 @@ tio::~tio() {
 
 void tio::pump(bool final) {
     if (quiet) return;
-    const int64_t now = nowms();
-    if (!final && now - lastpump_ < 100) return;
+    const int64_t now = tickms();
+    if (!final && now - lastpump_ < 100 * msfixed) return;
     lastpump_ = now;
     plat::app::processmessages();
 }
@@ -465,7 +451,7 @@ tdualmask* tio::dualmask() {
 }
 
 bool zlibpack(std::string& text, std::string& error, bool noprefix) {
-    tio* io = sharedio();
+    tio* io = getio();
     if (!io || !io->deflateraw(text, error)) return false;
     if (noprefix) return true;
     std::string part;
@@ -475,7 +461,7 @@ bool zlibpack(std::string& text, std::string& error, bool noprefix) {
 }
 
 bool zlibunpack(std::string& text, std::string& error, bool noprefix) {
-    tio* io = sharedio();
+    tio* io = getio();
     if (!io) return false;
     if (!noprefix) {
         std::string part;
@@ -492,6 +478,10 @@ bool zlibunpack(std::string& text, std::string& error, bool noprefix) {
 
 tio* newio() {
     return new (std::nothrow) tio;
+}
+
+tio* getio() {
+    return getservice<tio>(&ioslot);
 }
 
 } // namespace tolvex

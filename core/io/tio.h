@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/services/rootobject.h"
+
 namespace plat {
 class bitmap;
 }
@@ -16,13 +18,13 @@ namespace tolvex {
 class tdualmask;
 class tnamevalue;
 
-class tio {
+class tio : public trootobject {
 public:
     // What sniff recognises.
     enum : int { kindnone = 0, kindpacked = 1, kindpicture = 2, kindarchive = 3, kindlist = 4, kindtextblocks = 5 };
 
     tio();
-    virtual ~tio();
+    ~tio() override;
 
     // While set, long operations never let the application process window messages.
     bool quiet = false;
@@ -85,5 +87,7 @@ bool zlibunpack(std::string& text, std::string& error, bool noprefix);
 
 // A private service object, neither registered nor kept; nullptr when it cannot be made.
 tio* newio();
+// The shared service, made on first use.
+tio* getio();
 
 } // namespace tolvex

@@ -11,6 +11,8 @@
 #define TOLVEX_MAX_INFLATED (1024LL * 1024 * 1024)
 #endif
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
 constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
@@ -22,10 +24,10 @@ bool zlibprocess(std::string& text, bool compress, const std::function<void()>& 
 bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
              const std::string& prefix);
 
-class tzof {
+class tzof : public tobjectex {
 public:
     tzof() = default;
-    virtual ~tzof() = default;
+    ~tzof() override = default;
     // On failure the text is emptied and the error is "Out of memory".
     bool process(std::string& text, std::string& error, bool compress);
 };
