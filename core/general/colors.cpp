@@ -2,6 +2,7 @@
 
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "platform/gfx/syscolors.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,11 +22,6 @@ tcolor fromchannels(int r, int g, int b, uint32_t top) {
 
 uint32_t topbyte(tcolor c) {
     return static_cast<uint32_t>(c) & 0xFF000000u;
-}
-
-std::function<tcolor(int)>& systemresolver() {
-    static std::function<tcolor(int)> resolver;
-    return resolver;
 }
 
 // Mixes channel by channel; results are clamped so that no channel spills into the next.
@@ -70,17 +66,6 @@ trgbpixel blendpixel(int percentage, tcolor first, tcolor second) {
             static_cast<uint8_t>(channel(c, 2))};
 }
 
-tcolor colortorgb(tcolor color) {
-    if (color >= 0) return color;
-    const int index = color & 0xFF;
-    if (systemresolver()) return systemresolver()(index);
-    return color & 0xFFFFFF;
-}
-
-void setsystemcolorresolver(std::function<tcolor(int index)> resolver) {
-    systemresolver() = std::move(resolver);
-}
-
 tcolor hextocolor(const std::string& text) {
     std::string s = (!text.empty() && text[0] == '#') ? text.substr(1) : text;
     s = uppercase(s + "FFFFFF");
@@ -91,7 +76,7 @@ tcolor hextocolor(const std::string& text) {
 }
 
 std::string colortohex(tcolor color, bool hash) {
-    const tcolor c = colortorgb(color);
+    const tcolor c = plat::colortorgb(color);
     std::string out = hash ? "#" : "";
     for (int i = 0; i < 3; ++i)
         out += bytetohex(static_cast<uint8_t>(channel(c, i)));
@@ -99,7 +84,7 @@ std::string colortohex(tcolor color, bool hash) {
 }
 
 tcolor shiftcolor(tcolor color, int amount) {
-    const tcolor base = colortorgb(color);
+    const tcolor base = plat::colortorgb(color);
     if (amount == 0) return base;
     auto shifted = [&](long long by) {
         int v[3];

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace tolvex {
@@ -24,11 +23,6 @@ tcolor colormix(int p, tcolor first, tcolor second);
 tcolor invertcolor(tcolor color, int mode);
 tcolor blendcolor(int percentage, tcolor first, tcolor second);
 trgbpixel blendpixel(int percentage, tcolor first, tcolor second);
-
-// System colours (top bit set) resolved to plain values; others pass unchanged.
-tcolor colortorgb(tcolor color);
-// The toolkit's look and feel supplies the system colours by index.
-void setsystemcolorresolver(std::function<tcolor(int index)> resolver);
 
 tcolor hextocolor(const std::string& text); // "RRGGBB", "#" optional, missing digits F
 std::string colortohex(tcolor color, bool hash);

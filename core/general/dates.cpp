@@ -1,9 +1,10 @@
 #include "core/general/dates.h"
 
-#include "core/general/pendingnumbers.h"
+#include "core/general/datetimeminutes.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
+#include "core/services/getters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -423,8 +424,7 @@ double tdates::filetimetodate(uint64_t filetime) {
 }
 
 tdates* getdates() {
-    static tdates dates;
-    return &dates;
+    return getservice<tdates>(&datesslot);
 }
 
 } // namespace tolvex

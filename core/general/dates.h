@@ -3,6 +3,8 @@
 // durations and counts are fixed-point milliseconds (ms x 10,000).
 #pragma once
 
+#include "core/services/rootobject.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,10 +33,10 @@ constexpr int64_t month = 27'648'000'000'000;
 constexpr int64_t year = 359'424'000'000'000;
 } // namespace timeunits
 
-class tdates {
+// The process-wide date service (getdates).
+class tdates : public trootobject {
 public:
     tdates();
-    virtual ~tdates() = default;
 
     // Where now comes from: the computer's local and universal date-times (tests inject them).
     struct tclock {

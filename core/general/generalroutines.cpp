@@ -7,8 +7,8 @@
 
 namespace tolvex {
 
-void callnotify(void* sender, const tnotifyevent& event) {
-    if (!event) return;
+void callnotify(tobjectex* sender, const tnotifyevent& event) {
+    if (!event.assigned()) return;
     try {
         event(sender);
     } catch (...) {

@@ -2,8 +2,9 @@
 // clamping, little-endian byte packing, file size and date tests, mouse capture and screen size.
 #pragma once
 
+#include "core/services/objectex.h"
+
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,8 @@ struct trect {
     bool operator==(const trect&) const = default;
 };
 
-using tnotifyevent = std::function<void(void* sender)>;
-
 // Calls the event with the sender when it is set; a failure inside is swallowed.
-void callnotify(void* sender, const tnotifyevent& event);
+void callnotify(tobjectex* sender, const tnotifyevent& event);
 bool isodd(int value);
 void swapint(int& a, int& b);
 void swapint64(int64_t& a, int64_t& b);

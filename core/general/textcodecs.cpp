@@ -1,6 +1,6 @@
 #include "core/general/textcodecs.h"
 
-#include "core/general/pendingnumbers.h"
+#include "core/general/numbers.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 

@@ -1,6 +1,6 @@
 #include "core/general/textsplit.h"
 
-#include "core/general/pendingnumbers.h"
+#include "core/general/lines.h"
 #include "core/general/randomsource.h"
 #include "core/general/textroutines.h"
 

@@ -252,6 +252,29 @@ std::string resolvefamily(const std::string& name) {
     return e.find(name, false, false).family;
 }
 
+std::vector<std::string> fontfamilies() {
+    engine& e = theengine();
+    std::lock_guard<std::mutex> hold(e.lock);
+    std::vector<std::string> names;
+    if (!e.config) return names;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = pat && os ? FcFontList(e.config, pat, os) : nullptr;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &s) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<char*>(s));
+        }
+        FcFontSetDestroy(set);
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
 bool validutf8(std::string_view text) {
     const auto* s = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();

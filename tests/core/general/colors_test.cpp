@@ -1,4 +1,5 @@
 #include "core/general/colors.h"
+#include "platform/gfx/syscolors.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,9 @@ TEST(Colors, HexTexts) {
     EXPECT_EQ(colortohex(0x563412, false), "123456");
 }
 
-TEST(Colors, SystemColoursResolveThroughTheLookAndFeel) {
-    setsystemcolorresolver([](int index) { return index == 15 ? 0xF0F0F0 : 0; });
-    EXPECT_EQ(colortohex(static_cast<tcolor>(0x8000000F), false), "F0F0F0");
-    setsystemcolorresolver(nullptr);
+TEST(Colors, SystemColoursAreResolved) {
+    EXPECT_EQ(colortohex(plat::clwindow, false), colortohex(plat::colortorgb(plat::clwindow), false));
+    EXPECT_EQ(shiftcolor(plat::clwindowtext, 0), plat::colortorgb(plat::clwindowtext));
 }
 
 TEST(Colors, ShiftcolorTurnsBackAtTheEnds) {

@@ -65,10 +65,22 @@ TEST(GeneralRoutines, BytePacking) {
 }
 
 TEST(GeneralRoutines, SmallOnes) {
-    int calls = 0;
-    callnotify(&calls, [&](void* sender) { calls += sender == &calls; });
-    callnotify(nullptr, [](void*) { throw std::runtime_error("swallowed"); });
-    callnotify(nullptr, nullptr);
+    struct counter {
+        int calls = 0;
+        tobjectex* last = nullptr;
+        static void count(void* data, tobjectex* sender) {
+            auto* c = static_cast<counter*>(data);
+            ++c->calls;
+            c->last = sender;
+        }
+        static void fail(void*, tobjectex*) { throw std::runtime_error("swallowed"); }
+    } c;
+    tobjectex sender;
+    callnotify(&sender, {&counter::count, &c});
+    callnotify(&sender, {&counter::fail, &c});
+    callnotify(&sender, {});
+    EXPECT_EQ(c.last, &sender);
+    const int calls = c.calls;
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(isodd(-3));
     const char text[] = "abc";

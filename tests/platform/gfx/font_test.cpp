@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,6 +36,12 @@ TEST(Font, FamilyNamesResolveThroughOurConfiguration) {
     auto face = openfont(font{});
     ASSERT_TRUE(face);
     EXPECT_EQ(face->family(), "Liberation Sans");
+
+    const std::vector<std::string> families = fontfamilies();
+    EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
+    EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end());
+    for (const char* installed : {"Liberation Sans", "Liberation Serif", "Liberation Mono", "DejaVu Sans"})
+        EXPECT_NE(std::find(families.begin(), families.end(), installed), families.end()) << installed;
 }
 
 // The user's own fontconfig files must not change what the program's names resolve to.
