@@ -10,7 +10,7 @@
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
 #include "net/services/netservices.h"
-#include "toolkit/dialogs/messages.h"
+#include "toolkit/errorbox.h"
 
 namespace tolvex {
 

@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "core/containers/tdualmask.h"
+#include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 
 namespace tolvex {
-
-// From core/general/generalroutines.h, whose tnotifyevent still clashes with objectex.h's.
-std::string extractname(const std::string& path);
 
 namespace {
 // Far beyond any archive the program writes; outside data cannot make more names.

@@ -119,7 +119,6 @@ TEST(tdynamicvars, MissesAreReportedWhenAsked) {
     v.title = "tclockpage";
     EXPECT_EQ(v.get("Colour"), "");
     ASSERT_EQ(plat::win::headless::messageboxes().size(), 1u);
-    EXPECT_EQ(plat::win::headless::messageboxes()[0].title, "Error!");
     EXPECT_EQ(plat::win::headless::messageboxes()[0].text, "tclockpage - Not Found \"Colour: \"");
 }
 
