@@ -23,6 +23,7 @@ public:
 
     // Unwraps the data into this archive, down to the target kind (negative: 4).
     bool load(int targetkind, const std::string& data, std::string& error);
+    bool load(const std::string& data, std::string& error) { return load(-1, data, error); }
 
     int count() const { return names_.count(); }
     // Archives come from outside; this bounds how many names one may hold.

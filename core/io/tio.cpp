@@ -1,5 +1,6 @@
 #include "core/io/tio.h"
 
+#include <algorithm>
 #include <array>
 #include <new>
 
@@ -131,6 +132,12 @@ bool tio::readpart(int32_t& position, const std::string& source, std::string& pa
         part.clear();
         return false;
     }
+}
+
+void tio::overwriteat(std::string& data, const std::string& replacement, int32_t start) {
+    if (start < 1 || static_cast<size_t>(start) > data.size()) return;
+    const size_t at = static_cast<size_t>(start - 1);
+    data.replace(at, std::min(replacement.size(), data.size() - at), replacement, 0, data.size() - at);
 }
 
 bool tio::base64encodeex(const std::string& source, std::string& text, int linelength, std::string& error) {

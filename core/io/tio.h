@@ -40,6 +40,9 @@ public:
     // Reads the part at the 1-based position and moves past it; false and empty when it
     // does not fit.
     static bool readpart(int32_t& position, const std::string& source, std::string& part);
+    // Overwrites bytes from the 1-based start, never past the data's end; nothing for a start
+    // outside the data.
+    static void overwriteat(std::string& data, const std::string& replacement, int32_t start);
 
     // Standard base64; with a line length n > 0 a CR LF follows the group that brings the
     // line to n or more characters. An empty source gives false.
