@@ -287,7 +287,7 @@ bool tio::hastextblock(const std::string& text) {
     return start != std::string::npos && text.find(blockend, start + blockstart.size()) != std::string::npos;
 }
 
-bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::string& error) {
+bool tio::unwrap(std::string& data, tobjectex* archive, int targetkind, std::string& error) {
     error = "Unknown format";
     for (int pass = 0; pass < 10; ++pass) {
         const int kind = sniff(data);
@@ -314,7 +314,7 @@ bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::st
         }
         if (!ok) return false;
         if (kind >= kindarchive) {
-            archive->setkind(kind);
+            static_cast<tnamevalue*>(archive)->setkind(kind); // the readers checked it
             return true;
         }
         if (kind == targetkind) return true;
@@ -323,12 +323,17 @@ bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::st
     return false;
 }
 
-bool tio::readarchive(tnamevalue* archive, const std::string& data, std::string& error) {
+bool tio::readarchive(tobjectex* archive, const std::string& data, std::string& error) {
     return readpack(archive, "KRB!", data, error);
 }
 
-bool tio::readpack(tnamevalue* archive, const std::string& signature, const std::string& data, std::string& error) {
-    if (!isarchive(archive)) {
+bool tio::isarchive(const tobjectex* archive) {
+    return dynamic_cast<const tnamevalue*>(archive) != nullptr;
+}
+
+bool tio::readpack(tobjectex* object, const std::string& signature, const std::string& data, std::string& error) {
+    auto* archive = dynamic_cast<tnamevalue*>(object);
+    if (!archive) {
         error = "Index out of range";
         return false;
     }
@@ -354,8 +359,9 @@ bool tio::readpack(tnamevalue* archive, const std::string& signature, const std:
     }
 }
 
-bool tio::readtextblocks(tnamevalue* archive, const std::string& text, std::string& error) {
-    if (!isarchive(archive)) {
+bool tio::readtextblocks(tobjectex* object, const std::string& text, std::string& error) {
+    auto* archive = dynamic_cast<tnamevalue*>(object);
+    if (!archive) {
         error = "Index out of range";
         return false;
     }

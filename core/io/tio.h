@@ -62,12 +62,13 @@ public:
     static int sniff(const std::string& data);
     // Peels layers until an archive, list or text-block layer is read into the archive, or
     // a packed or picture layer of the target kind is reached. At most 10 passes.
-    bool unwrap(std::string& data, tnamevalue* archive, int targetkind, std::string& error);
-    bool readarchive(tnamevalue* archive, const std::string& data, std::string& error);
-    bool readpack(tnamevalue* archive, const std::string& signature, const std::string& data, std::string& error);
-    bool readtextblocks(tnamevalue* archive, const std::string& text, std::string& error);
+    bool unwrap(std::string& data, tobjectex* archive, int targetkind, std::string& error);
+    bool readarchive(tobjectex* archive, const std::string& data, std::string& error);
+    bool readpack(tobjectex* archive, const std::string& signature, const std::string& data, std::string& error);
+    bool readtextblocks(tobjectex* archive, const std::string& text, std::string& error);
     static bool hastextblock(const std::string& text);
-    static bool isarchive(const tnamevalue* archive) { return archive != nullptr; }
+    // Whether the object is an archive (a tnamevalue) that the readers can fill.
+    static bool isarchive(const tobjectex* archive);
 
     // Data carried in the pixels of a square 24-bit picture, read from a BMP file or a bitmap.
     bool picturetodata(std::string& data, std::string& error);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/containers/tdualmask.h"
 #include "core/containers/tnamevalue.h"
 #include "core/containers/tnv.h"
 #include "platform/gfx/bitmap.h"
@@ -263,6 +264,10 @@ TEST(tio, UnwrapFailures) {
     EXPECT_EQ(error, "Unknown format");
     data = packed("LST!", {{"x", "1"}});
     EXPECT_FALSE(io.unwrap(data, nullptr, 4, error));
+    EXPECT_EQ(error, "Index out of range");
+    tdualmask notanarchive;
+    data = packed("LST!", {{"x", "1"}});
+    EXPECT_FALSE(io.unwrap(data, &notanarchive, 4, error));
     EXPECT_EQ(error, "Index out of range");
     // A packed string that unpacks to itself never ends: ten passes, then false.
     data = "C!0C!0C!0C!0C!0C!0C!0C!0C!0C!0C!0";

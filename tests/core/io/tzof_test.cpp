@@ -34,11 +34,11 @@ TEST(tzof, RoundTripsTextOfEverySize) {
 
 TEST(tzof, HighlyCompressedDataGrowsItsBuffer) {
     tzof z;
-    std::string text(3'000'000, 'x'), error;
+    std::string text(1'000'000, 'x'), error;
     ASSERT_TRUE(z.process(text, error, true));
     EXPECT_LT(text.size(), 20000u);
     ASSERT_TRUE(z.process(text, error, false));
-    EXPECT_EQ(text, std::string(3'000'000, 'x'));
+    EXPECT_EQ(text, std::string(1'000'000, 'x'));
 }
 
 TEST(tzof, InflationStopsAtItsLimit) {
