@@ -1,74 +1,16 @@
 #include "platform/gfx/bmp.h"
 
-#include <gtest/gtest.h>
+#include "platform/gfx/imagefiles.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <gtest/gtest.h>
 
 namespace plat {
 namespace {
 
-namespace fs = std::filesystem;
+using namespace plat::testing;
+using BmpFiles = imagefolder;
 
-std::string readfile(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writefile(const fs::path& p, const std::string& data) {
-    std::ofstream f(p, std::ios::binary);
-    f << data;
-}
-
-class BmpFiles : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char name[] = "/tmp/tolvex-bmp-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    // Runs ImageMagick's convert with the arguments given (our own file names only).
-    bool convert(const std::string& args) {
-        return std::system(("cd '" + dir_.string() + "' && /usr/bin/convert " + args + " 2>&1").c_str()) == 0;
-    }
-    // The pixels ImageMagick reads from a file, as 24-bit red, green, blue bytes.
-    std::string magickpixels(const std::string& name) {
-        if (!convert(name + " -depth 8 rgb:pixels.rgb")) return "";
-        return readfile(dir_ / "pixels.rgb");
-    }
-    fs::path dir_;
-};
-
-std::string rgbbytes(const bitmap& b) {
-    std::string s;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const color c = b.pixel(x, y);
-            s += static_cast<char>(getr(c));
-            s += static_cast<char>(getg(c));
-            s += static_cast<char>(getb(c));
-        }
-    return s;
-}
-
-std::string ppm(const bitmap& b) {
-    return "P6\n" + std::to_string(b.width()) + " " + std::to_string(b.height()) + "\n255\n" + rgbbytes(b);
-}
-
-// A picture with many colours, and one with a handful.
-bitmap richpicture() {
-    bitmap b(23, 9);
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x)
-            b.setpixel(x, y, rgb(x * 11 + y * 3, 255 - y * 28, (x * y * 7) & 255));
-    return b;
-}
+// A picture with a handful of colours.
 bitmap fewpicture() {
     bitmap b(19, 6);
     b.clear(rgb(255, 255, 255));
@@ -243,13 +185,8 @@ TEST(Bmp, BadFilesFailAndLeaveThePictureAlone) {
         {"unknown compression", makebmp(2, 2, 8, 9, pal, std::string(8, '\1'))},
         {"seven bits", makebmp(2, 2, 7, 0, pal, std::string(8, '\1'))},
     };
-    for (const item& it : items) {
-        bitmap b(1, 1);
-        b.setpixel(0, 0, rgb(1, 2, 3));
-        EXPECT_FALSE(decodebmp(it.file, b)) << it.what;
-        EXPECT_EQ(b.width(), 1) << it.what;
-        EXPECT_EQ(b.pixel(0, 0), rgb(1, 2, 3)) << it.what;
-    }
+    for (const item& it : items)
+        EXPECT_TRUE(refusedleavingpicture(decodebmp, it.file)) << it.what;
     bitmap b;
     EXPECT_TRUE(decodebmp(good, b));
     EXPECT_EQ(b.pixel(1, 1), rgb(255, 255, 255));
