@@ -23,7 +23,8 @@ int countcolors24(plat::bitmap* b) {
             }
         }
         int n = 0;
-        for (uint64_t word : seen) n += std::popcount(word);
+        for (uint64_t word : seen)
+            n += std::popcount(word);
         return n;
     } catch (...) {
         return 0;
