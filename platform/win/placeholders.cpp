@@ -16,4 +16,5 @@ __attribute__((weak)) uint32_t tickcount() {
 namespace plat::app {
 __attribute__((weak)) void watchfd(int, short, fdhandler) {}
 __attribute__((weak)) void unwatchfd(int) {}
+__attribute__((weak)) void post(std::function<void()>) {}
 } // namespace plat::app
