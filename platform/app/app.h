@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include <poll.h> // POLLIN and friends for watchfd
+
 namespace plat::app {
 
 // Runs the loop on the calling thread (which becomes the UI thread) until terminate().
@@ -19,6 +21,9 @@ void reset();
 // Dispatches whatever is ready now (descriptors, posted work, due timers) and returns
 // without waiting.
 void processmessages();
+// Waits until something is ready (or the next timer is due), dispatches it and returns.
+// Modal loops run this until their own condition or terminated() holds.
+void waitmessages();
 
 // Queues fn for the UI thread; cheap, callable from any thread.
 void post(std::function<void()> fn);
@@ -32,12 +37,23 @@ using fdhandler = std::function<void(int fd, short revents)>;
 void watchfd(int fd, short events, fdhandler handler);
 void unwatchfd(int fd);
 
-// Millisecond timers on the UI thread. Returns an id above 0.
+// Millisecond timers on the UI thread. Returns an id above 0. Timers due at the same moment
+// fire in the order they were set. Callable from any thread (off the UI thread the change is
+// posted); the same holds for watchfd, unwatchfd and the handlers below.
 int settimer(uint32_t ms, bool periodic, std::function<void()> fn);
 void killtimer(int id);
 
 // SIGTERM, SIGHUP and SIGINT arrive through a signalfd and call this handler on the UI thread.
 // With no handler installed a signal terminates the loop.
 void setsessionendhandler(std::function<void(int signo)> handler);
+
+// Hooks run on the UI thread before every poll(). A hook answers true when it holds work that
+// poll() cannot see (Xlib's queued events), which makes that round not wait.
+int addprepollhook(std::function<bool()> hook);
+void removeprepollhook(int id);
+
+// The session signals are blocked in every thread before main() runs; code that makes threads
+// by other means before that (none should) can call this first.
+void blocksessionsignals();
 
 } // namespace plat::app

@@ -47,17 +47,40 @@ bool bitmap::setsize(int width, int height) {
     return true;
 }
 
-void bitmap::setformat(pixelformat format) {
-    if (format == pf_) return;
+bool bitmap::setformat(pixelformat format) {
+    if (format == pf_) return true;
     const size_t n = static_cast<size_t>(w_) * h_;
-    std::vector<uint8_t> next(n * (format == pixelformat::pf24bit ? 3 : 1));
+    std::vector<uint8_t> next;
+    try {
+        next.resize(n * (format == pixelformat::pf24bit ? 3 : 1));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     if (format == pixelformat::pf8bit) {
-        for (size_t i = 0; i < n; ++i) next[i] = std::max({data_[i * 3], data_[i * 3 + 1], data_[i * 3 + 2]});
+        for (size_t i = 0; i < n; ++i)
+            next[i] = std::max({data_[i * 3], data_[i * 3 + 1], data_[i * 3 + 2]});
     } else {
-        for (size_t i = 0; i < n; ++i) next[i * 3] = next[i * 3 + 1] = next[i * 3 + 2] = data_[i];
+        for (size_t i = 0; i < n; ++i)
+            next[i * 3] = next[i * 3 + 1] = next[i * 3 + 2] = data_[i];
     }
     data_.swap(next);
     pf_ = format;
+    return true;
+}
+
+bool bitmap::assign(const bitmap& other) {
+    if (&other == this) return true;
+    try {
+        std::vector<uint8_t> copy(other.data_);
+        data_.swap(copy);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    w_ = other.w_;
+    h_ = other.h_;
+    pf_ = other.pf_;
+    fill_ = other.fill_;
+    return true;
 }
 
 color bitmap::pixel(int x, int y) const {
@@ -91,7 +114,8 @@ void bitmap::clear(color c) {
         first[x * 3 + 1] = getg(c);
         first[x * 3 + 2] = getr(c);
     }
-    for (int y = 1; y < h_; ++y) std::memcpy(row(y), first, stride());
+    for (int y = 1; y < h_; ++y)
+        std::memcpy(row(y), first, stride());
 }
 
 } // namespace plat

@@ -12,10 +12,18 @@ enum class pixelformat : uint8_t { pf8bit, pf24bit };
 // Colour values are 32-bit with red in the low byte; 0x1FFFFFFF means "no colour".
 using color = int32_t;
 constexpr color clnone = 0x1FFFFFFF;
-constexpr color rgb(int r, int g, int b) { return (r & 255) | ((g & 255) << 8) | ((b & 255) << 16); }
-constexpr int getr(color c) { return c & 255; }
-constexpr int getg(color c) { return (c >> 8) & 255; }
-constexpr int getb(color c) { return (c >> 16) & 255; }
+constexpr color rgb(int r, int g, int b) {
+    return (r & 255) | ((g & 255) << 8) | ((b & 255) << 16);
+}
+constexpr int getr(color c) {
+    return c & 255;
+}
+constexpr int getg(color c) {
+    return (c >> 8) & 255;
+}
+constexpr int getb(color c) {
+    return (c >> 16) & 255;
+}
 
 // The largest picture the layer allocates: 16,384 pixels per side and 64 megapixels.
 constexpr int maxbitmapside = 16384;
@@ -42,8 +50,12 @@ public:
     // Keeps the top-left content; new area takes the fill colour (white unless changed).
     // Fails (keeping the picture) when the size is beyond the layer's caps or memory runs out.
     bool setsize(int width, int height);
-    // 24 to 8 takes the brightest channel; 8 to 24 replicates the value.
-    void setformat(pixelformat format);
+    // 24 to 8 takes the brightest channel; 8 to 24 replicates the value. Fails (keeping the
+    // picture) when memory runs out.
+    bool setformat(pixelformat format);
+    // Takes the other picture's size, format, pixels and fill colour, as copying does, but
+    // answers false (keeping this picture) instead of throwing when memory runs out.
+    bool assign(const bitmap& other);
     color fillcolor() const { return fill_; }
     void setfillcolor(color c) { fill_ = c; }
 

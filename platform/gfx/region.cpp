@@ -124,14 +124,8 @@ region region::fromrect(const rect& r) {
 }
 
 region region::fromroundrect(const rect& r, int ew, int eh) {
-    builder b;
-    std::vector<interval> row(1);
-    for (const span& s : roundrectspans(r, ew, eh)) {
-        row[0] = {s.x0, s.x1};
-        b.add(s.y, s.y + 1, row);
-    }
     region g;
-    g.rects_ = b.take();
+    g.rects_ = roundrectpieces(r, ew, eh);
     return g;
 }
 

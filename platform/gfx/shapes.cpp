@@ -35,11 +35,11 @@ int cornerinset(int i, int ew, int eh) {
     return j;
 }
 
-} // namespace
-
-std::vector<span> roundrectspans(const rect& r, int ew, int eh, const rect* clip) {
-    int left = pullin(std::min(r.left, r.right)), right = pullin(std::max(r.left, r.right));
-    int top = pullin(std::min(r.top, r.bottom)), bottom = pullin(std::max(r.top, r.bottom));
+// Calls emit(top, bottom, x0, x1) for the shape's rows from top to bottom: each corner row on
+// its own, the rows between the corners as one piece.
+template <class F> void eachpiece(const rect& r, int ew, int eh, const rect* clip, F&& emit) {
+    const int left = pullin(std::min(r.left, r.right)), right = pullin(std::max(r.left, r.right));
+    const int top = pullin(std::min(r.top, r.bottom)), bottom = pullin(std::max(r.top, r.bottom));
     ew = std::clamp(ew, 0, right - left);
     eh = std::clamp(eh, 0, bottom - top);
     if (ew == 0 || eh == 0) ew = eh = 0;
@@ -51,20 +51,41 @@ std::vector<span> roundrectspans(const rect& r, int ew, int eh, const rect* clip
         cy0 = std::max(cy0, clip->top);
         cy1 = std::min(cy1, clip->bottom);
     }
-    std::vector<span> out;
-    if (cx0 >= cx1 || cy0 >= cy1) return out;
-    out.reserve(static_cast<size_t>(cy1 - cy0));
-    const int half = eh / 2; // rows in each of the top and bottom corners
-    for (int y = cy0; y < cy1; ++y) {
-        int inset = 0;
-        if (half > 0) {
-            const int fromtop = y - top, frombottom = bottom - 1 - y;
-            const int i = std::min(fromtop, frombottom); // the bottom corners mirror the top ones
-            if (i < half) inset = cornerinset(i, ew, eh);
-        }
+    if (cx0 >= cx1 || cy0 >= cy1) return;
+    auto row = [&](int y0, int y1, int inset) {
+        y0 = std::max(y0, cy0);
+        y1 = std::min(y1, cy1);
         const int x0 = std::max(left + inset, cx0), x1 = std::min(right - inset, cx1);
-        if (x0 < x1) out.push_back({y, x0, x1});
-    }
+        if (y0 < y1 && x0 < x1) emit(y0, y1, x0, x1);
+    };
+    const int half = eh / 2; // rows in each of the top and bottom corners
+    for (int i = std::max(0, cy0 - top); i < half && top + i < cy1; ++i)
+        row(top + i, top + i + 1, cornerinset(i, ew, eh));
+    row(top + half, bottom - half, 0);
+    // The bottom corners mirror the top ones.
+    for (int i = std::min(half, bottom - cy0) - 1; i >= std::max(0, bottom - cy1); --i)
+        row(bottom - 1 - i, bottom - i, cornerinset(i, ew, eh));
+}
+
+} // namespace
+
+std::vector<span> roundrectspans(const rect& r, int ew, int eh, const rect* clip) {
+    std::vector<span> out;
+    eachpiece(r, ew, eh, clip, [&](int y0, int y1, int x0, int x1) {
+        for (int y = y0; y < y1; ++y)
+            out.push_back({y, x0, x1});
+    });
+    return out;
+}
+
+std::vector<rect> roundrectpieces(const rect& r, int ew, int eh) {
+    std::vector<rect> out;
+    eachpiece(r, ew, eh, nullptr, [&](int y0, int y1, int x0, int x1) {
+        if (!out.empty() && out.back().bottom == y0 && out.back().left == x0 && out.back().right == x1)
+            out.back().bottom = y1;
+        else
+            out.push_back({x0, y0, x1, y1});
+    });
     return out;
 }
 

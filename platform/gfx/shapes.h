@@ -29,6 +29,9 @@ constexpr int maxshapecoord = 1 << 24;
 // inside clip is produced (rows and columns), so a huge shape costs only what is visible.
 std::vector<span> roundrectspans(const rect& r, int ew, int eh, const rect* clip = nullptr);
 std::vector<span> ellipsespans(const rect& r, const rect* clip = nullptr);
+// The same shape as rectangles, one a row in the corners and one for all the rows between
+// (rows alike are joined), top to bottom: what a region is made of.
+std::vector<rect> roundrectpieces(const rect& r, int ew, int eh);
 
 // The one-pixel outline of a shape given as one span per row (sorted by y, as the routines
 // above answer): the pixels of the shape that have a neighbour above, below, left or right

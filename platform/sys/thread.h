@@ -21,8 +21,9 @@ public:
     bool stoprequested() const;
     bool running() const;
     bool finished() const;
-    void wait();
-    // Called on the UI thread (posted) after the body returned.
+    void wait(); // returns at once when never started or called from the worker itself
+    // Called on the UI thread (posted) after the body returned; set after the end it is posted
+    // at once. The notice does not refer to the worker, which may be gone when it runs.
     void ondone(std::function<void()> fn);
 
 private:

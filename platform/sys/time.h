@@ -12,4 +12,7 @@ uint32_t tickcount();
 // Replaces the tick source (tests inject wrapping readings); nullptr restores CLOCK_MONOTONIC.
 void settickSource(std::function<uint32_t()> source);
 
+// Sleeps the calling thread (never the UI thread's loop: use a timer there).
+void sleepms(uint32_t ms);
+
 } // namespace plat::sys

@@ -12,9 +12,10 @@ TEST(TextRoutines, CopyClampsLikeTheClassLibrary) {
         const char* want;
     } rows[] = {
         {"abcdef", 1, 3, "abc"}, {"abcdef", 4, 99, "def"}, {"abcdef", 0, 2, "ab"}, {"abcdef", -5, 2, "ab"},
-        {"abcdef", 7, 1, ""},    {"abcdef", 2, 0, ""},     {"abcdef", 2, -1, ""}, {"", 1, 1, ""},
+        {"abcdef", 7, 1, ""},    {"abcdef", 2, 0, ""},     {"abcdef", 2, -1, ""},  {"", 1, 1, ""},
     };
-    for (const auto& r : rows) EXPECT_EQ(copy(r.s, r.index, r.count), r.want) << r.s << " " << r.index << " " << r.count;
+    for (const auto& r : rows)
+        EXPECT_EQ(copy(r.s, r.index, r.count), r.want) << r.s << " " << r.index << " " << r.count;
     EXPECT_EQ(copyfrom("abcdef", 3), "cdef");
     EXPECT_EQ(copyfrom("abcdef", 9), "");
 }

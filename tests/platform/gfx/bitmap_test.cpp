@@ -40,5 +40,23 @@ TEST(Bitmap, RefusesSizesBeyondTheCaps) {
     EXPECT_EQ(b.height(), 4);
 }
 
+TEST(Bitmap, CopiesAndAssignmentsOwnTheirPixels) {
+    bitmap a(3, 2, pixelformat::pf8bit);
+    a.setfillcolor(rgb(9, 9, 9));
+    a.clear(rgb(50, 50, 50));
+    bitmap b;
+    ASSERT_TRUE(b.assign(a));
+    bitmap c = a;
+    a.setpixel(0, 0, rgb(200, 200, 200));
+    for (const bitmap* x : {&b, &c}) {
+        EXPECT_EQ(x->width(), 3);
+        EXPECT_EQ(x->format(), pixelformat::pf8bit);
+        EXPECT_EQ(x->fillcolor(), rgb(9, 9, 9));
+        EXPECT_EQ(x->pixel(0, 0), rgb(50, 50, 50));
+    }
+    EXPECT_TRUE(b.assign(b));
+    EXPECT_EQ(b.pixel(2, 1), rgb(50, 50, 50));
+}
+
 } // namespace
 } // namespace plat

@@ -52,6 +52,14 @@ TEST(Region, FromRoundRectCoversTheRoundRectPixels) {
     }
 }
 
+TEST(Region, HugeRoundRectsStaySmall) {
+    const region g = region::fromroundrect({-2000000000, -2000000000, 2000000000, 2000000000}, 10, 13);
+    // Insets 3, 2, 1, 1, 0, 0 in each corner: rows alike join, the middle is one band.
+    EXPECT_EQ(g.rects().size(), 7u);
+    EXPECT_TRUE(g.contains(0, 0));
+    EXPECT_FALSE(g.contains(-(1 << 24), -(1 << 24)));
+}
+
 TEST(Region, RectAndRectList) {
     EXPECT_TRUE(region::fromrect({5, 5, 5, 9}).empty());
     EXPECT_EQ(region::fromrect({9, 8, 1, 2}).rects(), std::vector<rect>({{1, 2, 9, 8}}));

@@ -1,0 +1,2 @@
+# Pixel primitives on a dial-sized picture.
+tolvex_bench(bench_imaging ${CMAKE_CURRENT_SOURCE_DIR}/imaging/pixels_bench.cpp)

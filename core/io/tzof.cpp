@@ -1,0 +1,111 @@
+#include "core/io/tzof.h"
+
+#include <zlib.h>
+
+#include "core/general/numbers.h"
+#include "core/services/counters.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+namespace tolvex {
+
+namespace {
+
+// zlib's memory is counted as raw memory; each block carries its size in front.
+constexpr size_t headersize = alignof(std::max_align_t);
+
+void countraw(int64_t bytes) {
+    countmemory(mkrawmemory, bytes * fixedone);
+}
+
+voidpf countedalloc(voidpf, uInt items, uInt size) {
+    const size_t bytes = static_cast<size_t>(items) * size;
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes + headersize));
+    if (!block) return Z_NULL;
+    std::memcpy(block, &bytes, sizeof bytes);
+    countraw(static_cast<int64_t>(bytes));
+    return block + headersize;
+}
+
+void countedfree(voidpf, voidpf address) {
+    if (!address) return;
+    auto* block = static_cast<unsigned char*>(address) - headersize;
+    size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    countraw(-static_cast<int64_t>(bytes));
+    std::free(block);
+}
+
+size_t roundup256(size_t n) {
+    return (n + 255) / 256 * 256;
+}
+
+// Output room handed to zlib per call; between calls the caller's pump may run.
+constexpr size_t chunk = 1 << 20;
+
+} // namespace
+
+bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump) {
+    z_stream zs{};
+    zs.zalloc = countedalloc;
+    zs.zfree = countedfree;
+    if ((compress ? deflateInit(&zs, 1) : inflateInit(&zs)) != Z_OK) {
+        text.clear();
+        return false;
+    }
+    bool ok = false;
+    std::string out;
+    try {
+        const size_t n = text.size();
+        // Compression rarely outgrows n + n/10 + 12; inflation starts at the input's size
+        // and grows by at least that step.
+        const size_t step = compress ? 256 : std::max<size_t>(roundup256(n), 256);
+        out.resize(compress ? roundup256(n + n / 10 + 12) : step);
+        zs.next_in = reinterpret_cast<Bytef*>(text.data());
+        zs.avail_in = static_cast<uInt>(n);
+        size_t used = 0;
+        for (;;) {
+            if (used == out.size()) {
+                const size_t grown = out.size() + std::max(step, compress ? size_t(256) : out.size() / 2);
+                if (!compress && static_cast<int64_t>(used) >= maxinflated) break;
+                out.resize(compress ? grown : std::min<size_t>(grown, static_cast<size_t>(maxinflated)));
+            }
+            const size_t room = std::min(out.size() - used, chunk);
+            const uInt inbefore = zs.avail_in;
+            zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            zs.avail_out = static_cast<uInt>(room);
+            const int rc = compress ? deflate(&zs, Z_FINISH) : inflate(&zs, Z_FINISH);
+            const size_t produced = room - zs.avail_out;
+            used += produced;
+            if (rc == Z_STREAM_END) {
+                ok = true;
+                break;
+            }
+            // Running out of room is the only non-fatal stop; anything else that makes no
+            // progress (truncated data, a dictionary we do not have) fails.
+            if (rc == Z_NEED_DICT || (rc < 0 && !(rc == Z_BUF_ERROR && zs.avail_out == 0))) break;
+            if (produced == 0 && zs.avail_in == inbefore && zs.avail_out != 0) break;
+            if (pump) pump();
+        }
+        if (ok) out.resize(used);
+    } catch (...) {
+        ok = false;
+    }
+    const int endrc = compress ? deflateEnd(&zs) : inflateEnd(&zs);
+    if (endrc != Z_OK) ok = false;
+    if (ok)
+        text.swap(out);
+    else
+        text.clear();
+    return ok;
+}
+
+bool tzof::process(std::string& text, std::string& error, bool compress) {
+    error = "Out of memory";
+    return zlibprocess(text, compress, nullptr);
+}
+
+} // namespace tolvex

@@ -1,0 +1,30 @@
+// Whole-string zlib: one text compressed or inflated in place, without markers or progress.
+// The same engine runs behind the data I/O service's packing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Inflating outside data never produces more than this many bytes (a build setting).
+#ifndef TOLVEX_MAX_INFLATED
+#define TOLVEX_MAX_INFLATED (1024LL * 1024 * 1024)
+#endif
+
+namespace tolvex {
+
+constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
+
+// Deflates (level 1, zlib header and checksum) or inflates the whole text in place. pump runs
+// after each refill of the output buffer and may be empty. On failure the text is emptied.
+bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
+
+class tzof {
+public:
+    tzof() = default;
+    virtual ~tzof() = default;
+    // On failure the text is emptied and the error is "Out of memory".
+    bool process(std::string& text, std::string& error, bool compress);
+};
+
+} // namespace tolvex

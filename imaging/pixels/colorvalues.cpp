@@ -1,0 +1,86 @@
+#include "imaging/pixels/colorvalues.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+namespace tolvex {
+
+namespace {
+
+// The classic desktop scheme, indexed by the low byte of a system colour value.
+constexpr std::array<color, 31> systemcolors = {
+    plat::rgb(212, 208, 200), plat::rgb(58, 110, 165),  plat::rgb(10, 36, 106),   plat::rgb(128, 128, 128),
+    plat::rgb(212, 208, 200), plat::rgb(255, 255, 255), plat::rgb(0, 0, 0),       plat::rgb(0, 0, 0),
+    plat::rgb(0, 0, 0),       plat::rgb(255, 255, 255), plat::rgb(212, 208, 200), plat::rgb(212, 208, 200),
+    plat::rgb(128, 128, 128), plat::rgb(10, 36, 106),   plat::rgb(255, 255, 255), plat::rgb(212, 208, 200),
+    plat::rgb(128, 128, 128), plat::rgb(128, 128, 128), plat::rgb(0, 0, 0),       plat::rgb(212, 208, 200),
+    plat::rgb(255, 255, 255), plat::rgb(64, 64, 64),    plat::rgb(212, 208, 200), plat::rgb(0, 0, 0),
+    plat::rgb(255, 255, 225), plat::rgb(181, 181, 181), plat::rgb(0, 0, 128),     plat::rgb(166, 202, 240),
+    plat::rgb(192, 192, 192), plat::rgb(49, 106, 197),  plat::rgb(236, 233, 216)};
+
+// The inverse, or white for colours whose brightest channel sits in the middle (their
+// inverse would hardly stand out).
+color invertmode1(color c) {
+    const int top = std::max({plat::getr(c), plat::getg(c), plat::getb(c)});
+    if (top >= 100 && top <= 156) return 0xFFFFFF;
+    return (c & ~0xFFFFFF) | (~c & 0xFFFFFF);
+}
+
+} // namespace
+
+color colortorgb(color c) {
+    if (c >= 0) return c;
+    const unsigned index = static_cast<unsigned>(c) & 0xFF;
+    return index < systemcolors.size() ? systemcolors[index] : 0;
+}
+
+pixeltriple colortopixel(color c) {
+    return {static_cast<uint8_t>(plat::getb(c)), static_cast<uint8_t>(plat::getg(c)),
+            static_cast<uint8_t>(plat::getr(c))};
+}
+
+void splitrgb(color c, uint8_t& red, uint8_t& green, uint8_t& blue) {
+    red = static_cast<uint8_t>(plat::getr(c));
+    green = static_cast<uint8_t>(plat::getg(c));
+    blue = static_cast<uint8_t>(plat::getb(c));
+}
+
+int32_t swaprb(int32_t v) {
+    return ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+}
+
+bool channelsdiffer(int a, int b, int threshold) {
+    if (threshold < 0) threshold = 30;
+    return std::abs((a & 255) - (b & 255)) >= threshold;
+}
+
+bool colorsdiffer(color a, color b, int threshold) {
+    return channelsdiffer(plat::getr(a), plat::getr(b), threshold) ||
+           channelsdiffer(plat::getg(a), plat::getg(b), threshold) ||
+           channelsdiffer(plat::getb(a), plat::getb(b), threshold);
+}
+
+color contrastcolor(color c, color background, int threshold) {
+    return colorsdiffer(c, background, threshold) ? c : invertmode1(c);
+}
+
+color nearcolor(color c) {
+    if (c == clnone) return 0;
+    return plat::getr(c) == 0 ? (c | 1) : c - 1;
+}
+
+bool colortwinpixels(color c, pixeltriple& own, pixeltriple& twin) {
+    own = twin = {};
+    if (c == clnone) return false;
+    own = colortopixel(c);
+    if (own == pixeltriple{}) {
+        twin = {1, 1, 1};
+        return true;
+    }
+    auto lower = [](uint8_t v) { return static_cast<uint8_t>(v ? v - 1 : 0); };
+    twin = {lower(own.b), lower(own.g), lower(own.r)};
+    return true;
+}
+
+} // namespace tolvex

@@ -1,0 +1,46 @@
+#include "net/http/formboundary.h"
+
+#include "core/general/lines.h"
+#include "core/general/textroutines.h"
+
+namespace tolvex {
+
+namespace {
+
+bool isblankortab(char c) {
+    return c == ' ' || c == '\t';
+}
+
+} // namespace
+
+bool formboundary(const std::string& header, std::string& boundary) {
+    boundary.clear();
+    try {
+        const std::string name = "content-type:", kind = "multipart/form-data;";
+        int position = 1;
+        std::string line;
+        while (nextline(position, header, line)) {
+            if (!sametext(copy(line, 1, static_cast<int>(name.size())), name)) continue;
+            size_t at = name.size();
+            while (at < line.size() && isblankortab(line[at]))
+                ++at;
+            if (!sametext(line.substr(at, kind.size()), kind)) return false;
+            at += kind.size();
+            while (at < line.size() && isblankortab(line[at]))
+                ++at;
+            size_t end = at;
+            while (end < line.size() && !isblankortab(line[end]) && line[end] != '\r')
+                ++end;
+            std::string token = line.substr(at, end - at);
+            const size_t equals = token.find('=');
+            if (equals != std::string::npos) token.erase(0, equals + 1);
+            boundary = token;
+            return !boundary.empty();
+        }
+    } catch (...) {
+        boundary.clear();
+    }
+    return false;
+}
+
+} // namespace tolvex

@@ -1,0 +1,442 @@
+// The UI thread's event loop over poll(): an eventfd for posted work, a signalfd for the
+// end-of-session signals, watched descriptors and millisecond timers.
+//
+// Signals: SIGTERM, SIGHUP and SIGINT are blocked in the whole process by a static
+// initialiser below, before main() and so before any thread exists; every thread inherits
+// that mask (plat::sys::worker blocks them again around thread creation). They stay pending
+// until the loop reads them from its signalfd, so no thread ever gets them asynchronously.
+#include "platform/app/app.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+namespace plat::app {
+
+namespace {
+
+sigset_t sessionsignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+std::atomic<std::thread::id> uithread{};
+
+struct blocksignalsatstart {
+    blocksignalsatstart() {
+        sigset_t set = sessionsignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        uithread.store(std::this_thread::get_id());
+    }
+} const blocksignals;
+
+uint64_t nowms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+}
+
+void report(const char* where) {
+    std::fprintf(stderr, "tolvex: an exception escaped a %s handler on the UI thread\n", where);
+}
+
+template <class F> void guarded(const char* where, F&& f) {
+    try {
+        f();
+    } catch (...) {
+        report(where);
+    }
+}
+
+struct timer {
+    uint64_t due = 0;
+    uint64_t seq = 0;
+    uint32_t period = 0;
+    bool periodic = false;
+    std::shared_ptr<std::function<void()>> fn;
+};
+
+struct watch {
+    short events = 0;
+    std::shared_ptr<fdhandler> handler;
+};
+
+struct prepoll {
+    int id;
+    std::shared_ptr<std::function<bool()>> fn;
+};
+
+// One loop for the process. Never destroyed: workers may still post while the process exits.
+struct loop {
+    int eventfd_ = -1;
+    int signalfd_ = -1;
+
+    // Posted work. Posters hold the lock for one push_back; the UI thread only for a swap.
+    std::mutex postlock;
+    std::vector<std::function<void()>> posted;
+    std::vector<std::function<void()>> spare; // UI thread only: keeps capacity between batches
+    std::atomic<bool> signalled{false};
+
+    std::atomic<bool> terminated{false};
+
+    // synchronize() waiters sleep here; woken when their item ran or the loop is stopped.
+    std::mutex syncmutex;
+    std::condition_variable synccv;
+
+    // UI thread only.
+    std::map<int, timer> timers;
+    std::set<std::tuple<uint64_t, uint64_t, int>> due; // (due, seq, id)
+    uint64_t timerseq = 0;
+    std::atomic<int> nexttimerid{1};
+    // Timers set during one round of dispatching count from the same moment, so their order
+    // follows their delays alone; outside a round the clock is read afresh.
+    uint64_t roundnow = 0;
+    int rounddepth = 0;
+    uint64_t basenow() const { return rounddepth > 0 ? roundnow : nowms(); }
+
+    std::map<int, watch> watches;
+    std::vector<pollfd> pollfds;
+    bool pollfdsdirty = true;
+
+    std::vector<prepoll> prepolls;
+    std::atomic<int> nextprepollid{1};
+
+    std::shared_ptr<std::function<void(int)>> sessionend;
+
+    loop() {
+        eventfd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        sigset_t set = sessionsignals();
+        pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        signalfd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+        if (eventfd_ < 0 || signalfd_ < 0) std::perror("tolvex: event loop descriptors");
+    }
+
+    void wake() {
+        if (!signalled.exchange(true)) {
+            uint64_t one = 1;
+            ssize_t r;
+            do {
+                r = ::write(eventfd_, &one, sizeof one);
+            } while (r < 0 && errno == EINTR);
+        }
+    }
+
+    void runposted() {
+        // Drain the eventfd before clearing the flag: a poster that finds the flag set relies
+        // on a wake-up that is still unread or on its work being in the batch taken below.
+        uint64_t count;
+        while (::read(eventfd_, &count, sizeof count) < 0 && errno == EINTR) {
+        }
+        signalled.store(false);
+        // A nested processmessages() inside a posted function finds spare empty and simply
+        // works with a fresh vector; the outer batch stays untouched.
+        std::vector<std::function<void()>> batch = std::move(spare);
+        batch.clear();
+        {
+            std::lock_guard<std::mutex> g(postlock);
+            if (posted.empty()) {
+                spare = std::move(batch);
+                return;
+            }
+            batch.swap(posted);
+        }
+        for (auto& fn : batch)
+            guarded("posted", fn);
+        batch.clear();
+        if (batch.capacity() > spare.capacity()) spare = std::move(batch);
+    }
+
+    void schedule(int id, timer& t) {
+        t.seq = ++timerseq;
+        due.emplace(t.due, t.seq, id);
+    }
+
+    void addtimer(int id, uint32_t ms, bool periodic, std::function<void()> fn) {
+        timer t;
+        t.periodic = periodic;
+        t.period = (periodic && ms == 0) ? 1 : ms; // a zero period would spin the loop
+        t.due = basenow() + t.period;
+        t.fn = std::make_shared<std::function<void()>>(std::move(fn));
+        auto [it, fresh] = timers.insert_or_assign(id, std::move(t));
+        (void)fresh;
+        schedule(id, it->second);
+    }
+
+    void removetimer(int id) {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        due.erase({it->second.due, it->second.seq, id});
+        timers.erase(it);
+    }
+
+    void firetimers() {
+        uint64_t now = roundnow;
+        // Only what is due now fires in this round; timers set while firing wait for the next.
+        std::vector<std::tuple<uint64_t, uint64_t, int>> fire;
+        while (!due.empty() && std::get<0>(*due.begin()) <= now) {
+            fire.push_back(*due.begin());
+            due.erase(due.begin());
+        }
+        for (auto [when, seq, id] : fire) {
+            auto it = timers.find(id);
+            if (it == timers.end() || it->second.seq != seq) continue; // killed meanwhile
+            std::shared_ptr<std::function<void()>> fn = it->second.fn;
+            if (it->second.periodic) {
+                uint64_t next = when + it->second.period;
+                it->second.due = next > now ? next : now + it->second.period;
+                schedule(id, it->second);
+            } else {
+                timers.erase(it);
+            }
+            guarded("timer", *fn);
+        }
+    }
+
+    int nexttimeout() {
+        if (due.empty()) return -1;
+        uint64_t now = nowms();
+        uint64_t when = std::get<0>(*due.begin());
+        if (when <= now) return 0;
+        uint64_t d = when - now;
+        return d > 1000000 ? 1000000 : int(d);
+    }
+
+    void readsignals() {
+        signalfd_siginfo info;
+        for (;;) {
+            ssize_t r = ::read(signalfd_, &info, sizeof info);
+            if (r < 0 && errno == EINTR) continue;
+            if (r != ssize_t(sizeof info)) break;
+            auto handler = sessionend;
+            if (handler && *handler)
+                guarded("session end", [&] { (*handler)(int(info.ssi_signo)); });
+            else
+                stop();
+        }
+    }
+
+    void stop() {
+        terminated.store(true);
+        { std::lock_guard<std::mutex> g(syncmutex); }
+        synccv.notify_all();
+        wake();
+    }
+
+    void rebuildpollfds() {
+        pollfds.clear();
+        pollfds.push_back({eventfd_, POLLIN, 0});
+        pollfds.push_back({signalfd_, POLLIN, 0});
+        for (auto& [fd, w] : watches)
+            pollfds.push_back({fd, w.events, 0});
+        pollfdsdirty = false;
+    }
+
+    // One round: wait (when asked) until something is ready, then dispatch what is.
+    void dispatch(bool wait) {
+        bool hookwork = false;
+        if (!prepolls.empty()) {
+            auto hooks = prepolls;
+            for (auto& h : hooks)
+                guarded("pre-poll", [&] { hookwork = (*h.fn)() || hookwork; });
+        }
+        if (pollfdsdirty) rebuildpollfds();
+        int timeout = 0;
+        if (wait && !hookwork && !terminated.load()) timeout = nexttimeout();
+        int n = ::poll(pollfds.data(), pollfds.size(), timeout);
+        if (n < 0 && errno != EINTR) std::perror("tolvex: poll");
+        roundnow = nowms();
+        ++rounddepth;
+        if (n > 0) {
+            // Copy out: handlers may watch and unwatch while we walk.
+            std::vector<std::pair<int, short>> ready;
+            for (size_t i = 2; i < pollfds.size(); ++i)
+                if (pollfds[i].revents) ready.emplace_back(pollfds[i].fd, pollfds[i].revents);
+            for (auto [fd, revents] : ready) {
+                auto it = watches.find(fd);
+                if (it == watches.end()) continue;
+                auto handler = it->second.handler;
+                guarded("descriptor", [&] { (*handler)(fd, revents); });
+            }
+            if (pollfds[1].revents) readsignals();
+        }
+        runposted();
+        firetimers();
+        --rounddepth;
+    }
+};
+
+loop& L() {
+    static loop* l = new loop;
+    return *l;
+}
+
+void onui(std::function<void()> fn) {
+    if (isuithread())
+        fn();
+    else
+        post(std::move(fn));
+}
+
+} // namespace
+
+void run() {
+    loop& l = L();
+    uithread.store(std::this_thread::get_id());
+    while (!l.terminated.load())
+        l.dispatch(true);
+}
+
+void terminate() {
+    L().stop();
+}
+
+bool terminated() {
+    return L().terminated.load();
+}
+
+void reset() {
+    L().terminated.store(false);
+}
+
+void processmessages() {
+    loop& l = L();
+    l.dispatch(false);
+}
+
+void waitmessages() {
+    loop& l = L();
+    l.dispatch(true);
+}
+
+void post(std::function<void()> fn) {
+    loop& l = L();
+    {
+        std::lock_guard<std::mutex> g(l.postlock);
+        l.posted.push_back(std::move(fn));
+    }
+    l.wake();
+}
+
+namespace {
+struct syncitem {
+    enum : int { pending, running, done, cancelled };
+    std::atomic<int> state{pending};
+    const std::function<void()>* fn = nullptr;
+};
+} // namespace
+
+bool synchronize(const std::function<void()>& fn) {
+    if (isuithread()) {
+        guarded("synchronized", fn);
+        return true;
+    }
+    loop& l = L();
+    if (l.terminated.load()) return false;
+    auto item = std::make_shared<syncitem>();
+    item->fn = &fn;
+    post([item, &l] {
+        int expected = syncitem::pending;
+        if (!item->state.compare_exchange_strong(expected, syncitem::running)) return; // waiter gave up
+        guarded("synchronized", *item->fn);
+        {
+            std::lock_guard<std::mutex> g(l.syncmutex);
+            item->state.store(syncitem::done);
+        }
+        l.synccv.notify_all();
+    });
+    std::unique_lock<std::mutex> lk(l.syncmutex);
+    for (;;) {
+        if (item->state.load() == syncitem::done) return true;
+        if (l.terminated.load()) {
+            int expected = syncitem::pending;
+            if (item->state.compare_exchange_strong(expected, syncitem::cancelled)) return false;
+            if (expected == syncitem::done) return true;
+            // Running right now: it finishes and wakes us.
+        }
+        l.synccv.wait(lk);
+    }
+}
+
+bool isuithread() {
+    return uithread.load() == std::this_thread::get_id();
+}
+
+void watchfd(int fd, short events, fdhandler handler) {
+    if (fd < 0) return;
+    onui([fd, events, h = std::move(handler)]() mutable {
+        loop& l = L();
+        l.watches[fd] = watch{events, std::make_shared<fdhandler>(std::move(h))};
+        l.pollfdsdirty = true;
+    });
+}
+
+void unwatchfd(int fd) {
+    onui([fd] {
+        loop& l = L();
+        if (l.watches.erase(fd)) l.pollfdsdirty = true;
+    });
+}
+
+int settimer(uint32_t ms, bool periodic, std::function<void()> fn) {
+    loop& l = L();
+    int id = l.nexttimerid.fetch_add(1);
+    onui([id, ms, periodic, f = std::move(fn)]() mutable { L().addtimer(id, ms, periodic, std::move(f)); });
+    return id;
+}
+
+void killtimer(int id) {
+    onui([id] { L().removetimer(id); });
+}
+
+void setsessionendhandler(std::function<void(int signo)> handler) {
+    onui([h = std::move(handler)]() mutable {
+        L().sessionend = std::make_shared<std::function<void(int)>>(std::move(h));
+    });
+}
+
+int addprepollhook(std::function<bool()> hook) {
+    loop& l = L();
+    int id = l.nextprepollid.fetch_add(1);
+    onui([id, h = std::move(hook)]() mutable {
+        L().prepolls.push_back({id, std::make_shared<std::function<bool()>>(std::move(h))});
+    });
+    return id;
+}
+
+void removeprepollhook(int id) {
+    onui([id] {
+        auto& v = L().prepolls;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            if (it->id == id) {
+                v.erase(it);
+                break;
+            }
+    });
+}
+
+void blocksessionsignals() {
+    sigset_t set = sessionsignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+} // namespace plat::app

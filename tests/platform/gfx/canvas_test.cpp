@@ -1,0 +1,300 @@
+#include "platform/gfx/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/region.h"
+#include "platform/gfx/syscolors.h"
+
+namespace plat {
+namespace {
+
+constexpr color white = rgb(255, 255, 255), red = rgb(255, 0, 0), blue = rgb(0, 0, 255);
+
+// The bitmap as rows of characters: '.' white, '#' red (pen), 'o' blue (brush), '?' other.
+std::vector<std::string> picture(const bitmap& b) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < b.height(); ++y) {
+        std::string row;
+        for (int x = 0; x < b.width(); ++x) {
+            const color c = b.pixel(x, y);
+            row += c == white ? '.' : c == red ? '#' : c == blue ? 'o' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+struct Canvas : ::testing::Test {
+    bitmap bmp{8, 6};
+    canvas cv{bmp};
+    void SetUp() override {
+        bmp.clear(white);
+        cv.pen.color = red;
+        cv.brush.color = blue;
+    }
+    void resize(int w, int h) {
+        bmp = bitmap(w, h);
+        bmp.clear(white);
+    }
+};
+
+struct linecase {
+    const char* name;
+    point from, to;
+    std::vector<std::string> expected;
+};
+
+TEST_F(Canvas, OnePixelLinesLeaveOutTheirEndPoint) {
+    const std::vector<linecase> cases = {
+        {"right", {1, 1}, {5, 1}, {"........", ".####...", "........", "........", "........", "........"}},
+        {"left", {5, 1}, {1, 1}, {"........", "..####..", "........", "........", "........", "........"}},
+        {"down", {2, 0}, {2, 4}, {"..#.....", "..#.....", "..#.....", "..#.....", "........", "........"}},
+        {"diagonal", {0, 0}, {4, 4}, {"#.......", ".#......", "..#.....", "...#....", "........", "........"}},
+        {"shallow", {0, 0}, {6, 2}, {"##......", "..###...", ".....#..", "........", "........", "........"}},
+        {"steep up", {1, 5}, {3, 0}, {"........", "...#....", "..#.....", "..#.....", ".#......", ".#......"}},
+        {"one point", {3, 3}, {3, 3}, {"........", "........", "........", "........", "........", "........"}},
+    };
+    for (const auto& c : cases) {
+        bmp.clear(white);
+        cv.moveto(c.from.x, c.from.y);
+        cv.lineto(c.to.x, c.to.y);
+        EXPECT_EQ(picture(bmp), c.expected) << c.name;
+        EXPECT_EQ(cv.penpos(), c.to) << c.name;
+    }
+}
+
+TEST_F(Canvas, PolylineDrawsEachCornerOnceAndKeepsThePenPosition) {
+    cv.moveto(7, 5);
+    cv.polyline({{1, 1}, {5, 1}, {5, 4}, {1, 4}});
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"........", ".#####..", ".....#..", ".....#..", "..####..", "........"}));
+    EXPECT_EQ(cv.penpos(), (point{7, 5}));
+}
+
+TEST_F(Canvas, WidePensHaveRoundEnds) {
+    resize(10, 7);
+    cv.pen.width = 5;
+    cv.moveto(3, 3);
+    cv.lineto(6, 3);
+    EXPECT_EQ(picture(bmp), (std::vector<std::string>{"..........", "..######..", ".########.", ".########.",
+                                                      ".########.", "..######..", ".........."}));
+    bmp.clear(white);
+    cv.pen.width = 2; // even widths sit half a pixel up and left
+    cv.moveto(3, 3);
+    cv.lineto(6, 3);
+    EXPECT_EQ(picture(bmp), (std::vector<std::string>{"..........", "..........", "..#####...", "..#####...",
+                                                      "..........", "..........", ".........."}));
+}
+
+TEST_F(Canvas, DashesAndDotsFollowTheirPatternsAcrossSegments) {
+    resize(40, 1);
+    cv.pen.style = penstyle::dash;
+    cv.moveto(0, 0);
+    cv.lineto(20, 0);
+    cv.lineto(40, 0);
+    EXPECT_EQ(picture(bmp)[0], "##################......################");
+    bmp.clear(white);
+    cv.pen.style = penstyle::dot;
+    cv.moveto(0, 0);
+    cv.lineto(14, 0);
+    EXPECT_EQ(picture(bmp)[0].substr(0, 16), "###...###...##..");
+}
+
+TEST_F(Canvas, LinesWithFarAwayEndsDrawOnlyWhatIsVisible) {
+    cv.moveto(-2000000000, 2);
+    cv.lineto(2000000000, 2);
+    EXPECT_EQ(picture(bmp)[2], "########");
+    bmp.clear(white);
+    cv.pen.width = 5;
+    cv.moveto(-2000000000, -2000000000);
+    cv.lineto(2000000000, 2000000000);
+    EXPECT_EQ(bmp.pixel(0, 0), red);
+    EXPECT_EQ(bmp.pixel(7, 1), white); // more than 2.5 pixels from the diagonal
+    EXPECT_EQ(bmp.pixel(5, 5), red);
+}
+
+TEST_F(Canvas, RectangleIsFramedAndFilledAndWithoutPenStopsShort) {
+    cv.rectangle(1, 1, 6, 5);
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"........", ".#####..", ".#ooo#..", ".#ooo#..", ".#####..", "........"}));
+    bmp.clear(white);
+    cv.pen.style = penstyle::clear;
+    cv.rectangle(6, 5, 1, 1); // reversed corners are put the right way round
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"........", ".oooo...", ".oooo...", ".oooo...", "........", "........"}));
+}
+
+TEST_F(Canvas, FillAndFrameUseTheBrush) {
+    cv.fillrect({1, 1, 4, 3});
+    cv.brush.color = red;
+    cv.framerect({4, 1, 8, 6});
+    cv.fillrect({3, 3, 1, 1}); // reversed: nothing
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"........", ".ooo####", ".ooo#..#", "....#..#", "....#..#", "....####"}));
+}
+
+TEST_F(Canvas, RoundRectCoversTheSamePixelsAsItsRegion) {
+    for (const rect r : {rect{0, 0, 40, 30}, rect{3, 2, 23, 17}, rect{-5, -4, 14, 12}, rect{1, 1, 9, 40}}) {
+        resize(40, 30);
+        cv.roundrect(r.left, r.top, r.right, r.bottom, 10, 13);
+        const region shape = region::fromroundrect(r, 10, 13);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(bmp.pixel(x, y) != white, shape.contains(x, y))
+                    << "at " << x << "," << y << " of " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+        // The frame is the shape's edge: the pixels with a neighbour outside it.
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                if (!shape.contains(x, y) || x == 0 || y == 0 || x == 39 || y == 29) continue;
+                const bool edge = !shape.contains(x - 1, y) || !shape.contains(x + 1, y) || !shape.contains(x, y - 1) ||
+                                  !shape.contains(x, y + 1);
+                ASSERT_EQ(bmp.pixel(x, y), edge ? red : blue) << x << "," << y;
+            }
+    }
+}
+
+TEST_F(Canvas, EllipseHoldsThePixelsWhoseCentresAreInside) {
+    resize(12, 9);
+    cv.pen.color = blue;
+    cv.ellipse(1, 1, 12, 8);
+    const double cx = 6.5, cy = 4.5, a = 5.5, b = 3.5;
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const double u = (x + 0.5 - cx) / a, v = (y + 0.5 - cy) / b;
+            EXPECT_EQ(bmp.pixel(x, y) == blue, u * u + v * v <= 1.0) << x << "," << y;
+        }
+}
+
+TEST_F(Canvas, WidePenShapesKeepTheirOutsideAndFillTheRest) {
+    resize(12, 10);
+    cv.pen.width = 3;
+    cv.rectangle(2, 2, 10, 8);
+    const auto pic = picture(bmp);
+    EXPECT_EQ(pic[4], ".###oooo###.");
+    EXPECT_EQ(pic[1][5], '#');
+    EXPECT_EQ(pic[0][5], '.');
+    bmp.clear(white);
+    cv.ellipse(2, 2, 10, 8);
+    EXPECT_EQ(picture(bmp)[5][1], '#');
+    EXPECT_EQ(picture(bmp)[5][5], 'o');
+}
+
+TEST_F(Canvas, PolygonIsFilledInsideItsFrame) {
+    cv.polygon({{1, 0}, {6, 0}, {6, 4}, {1, 4}});
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{".######.", ".#oooo#.", ".#oooo#.", ".#oooo#.", ".######.", "........"}));
+    resize(9, 9);
+    cv.pen.style = penstyle::clear;
+    // Two overlapping squares as one outline: even-odd leaves the overlap empty.
+    cv.polygon({{0, 0}, {6, 0}, {6, 6}, {3, 6}, {3, 3}, {9, 3}, {9, 9}, {0, 9}});
+    EXPECT_EQ(bmp.pixel(1, 1), blue);
+    EXPECT_EQ(bmp.pixel(4, 4), white);
+    EXPECT_EQ(bmp.pixel(7, 7), blue);
+}
+
+TEST_F(Canvas, EverythingStaysInsideTheClipRegionAndTheBitmap) {
+    cv.setclip(region::fromrects({{0, 0, 2, 6}, {5, 2, 8, 4}}));
+    cv.fillrect({-1000, -1000, 1000, 1000});
+    cv.pen.width = 1;
+    cv.moveto(0, 5);
+    cv.lineto(8, 5);
+    cv.setpixel(3, 3, red);
+    bitmap stamp(20, 20);
+    stamp.clear(rgb(1, 2, 3));
+    cv.draw(6, -3, stamp);
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"oo......", "oo......", "oo...o??", "oo...o??", "oo......", "##......"}));
+    cv.clearclip();
+    cv.ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+    cv.roundrect(2000000000, 2000000000, -2000000000, -2000000000, 10, 13);
+    cv.stretchdraw({-2000000000, 5, 2000000000, -7}, bmp);
+    cv.textout(-2000000000, 2000000000, "far away");
+    SUCCEED();
+}
+
+TEST_F(Canvas, OriginShiftsLogicalCoordinates) {
+    cv.setorigin(3, 2);
+    cv.fillrect({0, 0, 2, 2});
+    cv.setpixel(-3, -2, red);
+    EXPECT_EQ(bmp.pixel(3, 2), blue);
+    EXPECT_EQ(bmp.pixel(4, 3), blue);
+    EXPECT_EQ(bmp.pixel(0, 0), red);
+    EXPECT_EQ(cv.pixel(0, 0), blue);
+}
+
+TEST_F(Canvas, InvertModePersistsAndUndoesItself) {
+    bitmap stamp(2, 2);
+    stamp.clear(rgb(255, 255, 0));
+    cv.mode = copymode::invert;
+    cv.draw(1, 1, stamp);
+    EXPECT_EQ(bmp.pixel(1, 1), rgb(0, 0, 255));
+    EXPECT_EQ(bmp.pixel(0, 0), white);
+    cv.draw(1, 1, stamp);
+    EXPECT_EQ(cv.mode, copymode::invert);
+    EXPECT_EQ(picture(bmp), std::vector<std::string>(6, "........"));
+}
+
+TEST_F(Canvas, StretchScalesAndMirrorsReversedRectangles) {
+    bitmap src(2, 1);
+    src.setpixel(0, 0, red);
+    src.setpixel(1, 0, blue);
+    cv.stretchdraw({0, 0, 4, 2}, src);
+    cv.stretchdraw({8, 3, 4, 4}, src); // right before left: mirrored
+    cv.copyrect({0, 5, 3, 6}, src, {1, 0, 2, 1});
+    EXPECT_EQ(picture(bmp),
+              (std::vector<std::string>{"##oo....", "##oo....", "........", "....oo##", "........", "ooo....."}));
+}
+
+TEST_F(Canvas, CopyWithinOneBitmapReadsTheOldPixels) {
+    cv.fillrect({0, 0, 2, 1});
+    cv.copyrect({1, 0, 3, 1}, bmp, {0, 0, 2, 1});
+    EXPECT_EQ(picture(bmp)[0], "ooo.....");
+}
+
+TEST_F(Canvas, EightBitTargetsTakeTheBrightestChannel) {
+    bitmap grey(3, 1, pixelformat::pf8bit);
+    canvas g(grey);
+    g.brush.color = rgb(10, 200, 30);
+    g.fillrect({0, 0, 1, 1});
+    bitmap src(1, 1);
+    src.clear(rgb(70, 20, 90));
+    g.draw(1, 0, src);
+    g.pen.color = rgb(0, 0, 77);
+    g.moveto(2, 0);
+    g.lineto(3, 0);
+    EXPECT_EQ(grey.row(0)[0], 200);
+    EXPECT_EQ(grey.row(0)[1], 90);
+    EXPECT_EQ(grey.row(0)[2], 77);
+    bmp.clear(white);
+    cv.draw(0, 0, grey);
+    EXPECT_EQ(bmp.pixel(1, 0), rgb(90, 90, 90));
+}
+
+TEST_F(Canvas, NoColourDrawsNothingAndSystemColoursResolve) {
+    cv.brush.color = clnone;
+    cv.pen.color = clnone;
+    cv.rectangle(0, 0, 8, 6);
+    cv.fillrect({0, 0, 8, 6});
+    cv.setpixel(1, 1, clnone);
+    EXPECT_EQ(picture(bmp), std::vector<std::string>(6, "........"));
+    cv.brush.color = clbtnface;
+    cv.fillrect({0, 0, 1, 1});
+    EXPECT_EQ(bmp.pixel(0, 0), colortorgb(clbtnface));
+    EXPECT_EQ(colortorgb(clwindow), white);
+    EXPECT_EQ(colortorgb(rgb(1, 2, 3)), rgb(1, 2, 3));
+    EXPECT_EQ(colortorgb(clnone), clnone);
+}
+
+TEST_F(Canvas, ClearBrushFillsNothing) {
+    cv.brush.style = brushstyle::clear;
+    cv.rectangle(0, 0, 3, 3);
+    cv.fillrect({4, 0, 8, 6});
+    EXPECT_EQ(picture(bmp)[1], "#.#.....");
+    EXPECT_EQ(bmp.pixel(5, 3), white);
+}
+
+} // namespace
+} // namespace plat
