@@ -64,7 +64,12 @@ public:
         return true;
     }
 
-    void messagebox(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
+    void messagebox(const std::string& title, const std::string& text) override {
+        boxes.push_back({title, text});
+        if (nodisplay) std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+
+    bool nodisplay = false; // taken because no display opened: message boxes go to stderr too
 
     // Input routing.
     hwindow* under(point p);
@@ -211,10 +216,13 @@ public:
     void acceptfiles(bool on) override { acceptsfiles = on; }
     unsigned long nativeid() const override { return 0; }
 
+    // A paint request: the handler brings the back buffer up to date, then the area goes on
+    // screen.
     void paint(const rect& area) {
         event e;
         e.kind = eventkind::paint, e.area = area;
         deliver(e);
+        present(area);
     }
     bool hit(point p) const {
         if (!visible_ || minimized_) return false;
@@ -321,8 +329,10 @@ hwindow& hw(const window& w) {
 } // namespace
 
 namespace detail {
-std::unique_ptr<backend> makeheadless() {
-    return std::make_unique<headlessbackend>();
+std::unique_ptr<backend> makeheadless(bool nodisplay) {
+    auto b = std::make_unique<headlessbackend>();
+    b->nodisplay = nodisplay;
+    return b;
 }
 } // namespace detail
 

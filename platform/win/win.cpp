@@ -25,7 +25,7 @@ std::unique_ptr<backend> choose() {
     if (auto x = makex11("")) return x;
     if (want && std::strcmp(want, "x11") == 0)
         std::fprintf(stderr, "tolvex: TOLVEX_BACKEND=x11 but no X display opens; running without windows\n");
-    return makeheadless();
+    return makeheadless(true);
 }
 
 } // namespace

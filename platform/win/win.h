@@ -46,7 +46,7 @@ constexpr int back = 8, tab = 9, clear = 12, enter = 13, shift = 16, control = 1
 }
 
 enum class eventkind : uint8_t {
-    paint,      // area: the part of the window to put on screen again (the back buffer is current)
+    paint,      // area: bring this part of the back buffer up to date; it goes on screen afterwards
     resize,     // width, height: the window's new client size (the back buffer has it already)
     move,       // x, y: the window's new screen position
     mousedown,  // button, x, y (client), shift

@@ -54,7 +54,16 @@ struct child {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
-        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
+        // The event loop blocks the end-of-session signals in our process; the child must not
+        // inherit that, or it would ignore the SIGTERM that ends it.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&fa);
     }
     bool exited(int& status) {
@@ -65,7 +74,7 @@ struct child {
     }
     ~child() {
         if (pid > 0) {
-            kill(pid, SIGTERM);
+            kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
@@ -91,7 +100,7 @@ protected:
         display = d;
         // The tests share one server (pointer, focus, clipboard, root properties): one at a time.
         lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
-                      O_RDWR | O_CREAT, 0600);
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(lockfd, 0);
         ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
         ASSERT_TRUE(usex11(display));
