@@ -90,6 +90,24 @@ void canvas::setclip(const region& r) {
     hasclip_ = true;
 }
 
+rect canvas::cliprect() const {
+    rect r{0, 0, bmp_->width(), bmp_->height()};
+    if (hasclip_) {
+        rect b{};
+        for (const rect& c : clip_) {
+            if (b.empty())
+                b = c;
+            else
+                b = {std::min(b.left, c.left), std::min(b.top, c.top), std::max(b.right, c.right),
+                     std::max(b.bottom, c.bottom)};
+        }
+        r = {std::max(r.left, b.left), std::max(r.top, b.top), std::min(r.right, b.right),
+             std::min(r.bottom, b.bottom)};
+        if (r.empty()) r = {};
+    }
+    return shifted(r, -ox_, -oy_);
+}
+
 void canvas::clearclip() {
     clip_.clear();
     hasclip_ = false;
@@ -296,7 +314,6 @@ void canvas::polygon(const std::vector<point>& pts) {
     for (size_t i = 1; i < pts.size(); ++i)
         lineto(pts[i].x, pts[i].y);
     lineto(pts[0].x, pts[0].y);
-    if (pts.size() == 1) segment(pts[0], pts[0]);
     pos_ = keep;
 }
 
@@ -316,8 +333,11 @@ void canvas::ellipse(int left, int top, int right, int bottom) {
 
 void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
     if (bmp_->empty()) return;
-    rect box{clampint(int64_t{std::min(left, right)} + ox_), clampint(int64_t{std::min(top, bottom)} + oy_),
-             clampint(int64_t{std::max(left, right)} + ox_), clampint(int64_t{std::max(top, bottom)} + oy_)};
+    // The shape geometry pulls coordinates in this far anyway; doing it first keeps the pen
+    // arithmetic below from overflowing.
+    const auto pull = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -maxshapecoord, maxshapecoord)); };
+    const rect box{pull(int64_t{std::min(left, right)} + ox_), pull(int64_t{std::min(top, bottom)} + oy_),
+                   pull(int64_t{std::max(left, right)} + ox_), pull(int64_t{std::max(top, bottom)} + oy_)};
     const bool fill = brush.style == brushstyle::solid && brush.color != clnone;
     const bool framed = pen.style != penstyle::clear;
     const bool drawframe = framed && pen.color != clnone;
@@ -345,8 +365,7 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
         const int oew = plain ? 0 : grow(ew, 2 * out), oeh = plain ? 0 : grow(eh, 2 * out);
         const int iew = plain ? 0 : grow(ew, -2 * in), ieh = plain ? 0 : grow(eh, -2 * in);
         std::vector<span> ins;
-        if (!inner.empty())
-            ins = roundrectspans(inner, plain ? 0 : std::max(iew, 1), plain ? 0 : std::max(ieh, 1), &view);
+        if (!inner.empty()) ins = roundrectspans(inner, iew, ieh, &view);
         size_t k = 0;
         for (const span& s : roundrectspans(outer, oew, oeh, &view)) {
             while (k < ins.size() && ins[k].y < s.y)
@@ -422,6 +441,57 @@ void canvas::copyrect(const rect& dest, const bitmap& src, const rect& source) {
     blit(dest, src, source);
 }
 
+namespace {
+
+// One destination row of a blit: columns ca..cz-1 take the source columns of the table
+// (negative: skipped), converted between formats and copied or combined by exclusive or.
+using rowblitter = void (*)(uint8_t*, const uint8_t*, const int*, int, int);
+
+template <bool d24, bool s24, bool xorin>
+void blitrow(uint8_t* drow, const uint8_t* srow, const int* cols, int ca, int cz) {
+    for (int x = ca; x < cz; ++x) {
+        const int sx = cols[x];
+        if (sx < 0) continue;
+        if constexpr (d24) {
+            uint8_t* p = drow + static_cast<size_t>(x) * 3;
+            uint8_t v0, v1, v2;
+            if constexpr (s24) {
+                const uint8_t* q = srow + static_cast<size_t>(sx) * 3;
+                v0 = q[0], v1 = q[1], v2 = q[2];
+            } else {
+                v0 = v1 = v2 = srow[sx];
+            }
+            if constexpr (xorin)
+                p[0] ^= v0, p[1] ^= v1, p[2] ^= v2;
+            else
+                p[0] = v0, p[1] = v1, p[2] = v2;
+        } else {
+            uint8_t v;
+            if constexpr (s24) {
+                const uint8_t* q = srow + static_cast<size_t>(sx) * 3;
+                v = std::max({q[0], q[1], q[2]});
+            } else {
+                v = srow[sx];
+            }
+            if constexpr (xorin)
+                drow[x] ^= v;
+            else
+                drow[x] = v;
+        }
+    }
+}
+
+rowblitter pickrow(bool d24, bool s24, bool xorin) {
+    if (d24) {
+        if (s24) return xorin ? blitrow<true, true, true> : blitrow<true, true, false>;
+        return xorin ? blitrow<true, false, true> : blitrow<true, false, false>;
+    }
+    if (s24) return xorin ? blitrow<false, true, true> : blitrow<false, true, false>;
+    return xorin ? blitrow<false, false, true> : blitrow<false, false, false>;
+}
+
+} // namespace
+
 // Nearest-neighbour copy of source (in the source's pixels) onto dest (logical); a reversed
 // rectangle on either side mirrors. Columns and rows are looked up in tables made once.
 void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
@@ -466,6 +536,7 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
     const bool xorin = mode == copymode::invert;
     // Unmirrored columns at the same scale form one run per row: copy it as a block.
     const bool straight = !mirrorx && dw == sw;
+    auto rowfn = pickrow(d24, s24, xorin);
     eachclip(vy0, vy1, vx0, vx1, [&](int a, int top, int z, int bottom) {
         int ca = a, cz = z;
         while (ca < cz && cols[ca - vx0] < 0)
@@ -473,47 +544,27 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
         while (cz > ca && cols[cz - 1 - vx0] < 0)
             --cz;
         if (ca >= cz) return;
+        const int bpp = d.bytesperpixel();
+        const size_t offset = static_cast<size_t>(ca) * bpp, bytes = static_cast<size_t>(cz - ca) * bpp;
+        int lastsy = -1;
         for (int y = top; y < bottom; ++y) {
             const int sy = rows[y - vy0];
-            if (sy < 0) continue;
-            const uint8_t* srow = src.row(sy);
-            uint8_t* drow = d.row(y);
-            if (straight && d24 == s24 && !xorin) {
-                const int bpp = d.bytesperpixel();
-                std::memcpy(drow + static_cast<size_t>(ca) * bpp, srow + static_cast<size_t>(cols[ca - vx0]) * bpp,
-                            static_cast<size_t>(cz - ca) * bpp);
+            if (sy < 0) {
+                lastsy = -1;
                 continue;
             }
-            for (int x = ca; x < cz; ++x) {
-                const int sx = cols[x - vx0];
-                if (sx < 0) continue;
-                if (d24) {
-                    uint8_t* p = drow + static_cast<size_t>(x) * 3;
-                    uint8_t v0, v1, v2;
-                    if (s24) {
-                        const uint8_t* q = srow + static_cast<size_t>(sx) * 3;
-                        v0 = q[0], v1 = q[1], v2 = q[2];
-                    } else {
-                        v0 = v1 = v2 = srow[sx];
-                    }
-                    if (xorin)
-                        p[0] ^= v0, p[1] ^= v1, p[2] ^= v2;
-                    else
-                        p[0] = v0, p[1] = v1, p[2] = v2;
-                } else {
-                    uint8_t v;
-                    if (s24) {
-                        const uint8_t* q = srow + static_cast<size_t>(sx) * 3;
-                        v = std::max({q[0], q[1], q[2]});
-                    } else {
-                        v = srow[sx];
-                    }
-                    if (xorin)
-                        drow[x] ^= v;
-                    else
-                        drow[x] = v;
-                }
+            uint8_t* drow = d.row(y);
+            if (sy == lastsy && !xorin) {
+                // Enlarging repeats the row just made.
+                std::memcpy(drow + offset, d.row(y - 1) + offset, bytes);
+                continue;
             }
+            lastsy = sy;
+            const uint8_t* srow = src.row(sy);
+            if (straight && d24 == s24 && !xorin)
+                std::memcpy(drow + offset, srow + static_cast<size_t>(cols[ca - vx0]) * bpp, bytes);
+            else
+                rowfn(drow, srow, cols.data() - vx0, ca, cz);
         }
     });
 }

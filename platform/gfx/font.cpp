@@ -73,11 +73,6 @@ struct engine {
             FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>("/usr/share/fonts"));
         FcConfigBuildFonts(config);
     }
-    ~engine() {
-        faces.clear();
-        if (config) FcConfigDestroy(config);
-        if (lib) FT_Done_FreeType(lib);
-    }
 
     // Caller holds the lock.
     match find(const std::string& name, bool bold, bool italic) {
@@ -116,9 +111,10 @@ struct engine {
     }
 };
 
+// Kept to the end of the process: faces that canvases still hold close against it.
 engine& theengine() {
-    static engine e;
-    return e;
+    static engine* e = new engine;
+    return *e;
 }
 
 int roundunits(long value, int ppem, int upem) {
@@ -254,6 +250,29 @@ std::string resolvefamily(const std::string& name) {
     engine& e = theengine();
     std::lock_guard<std::mutex> hold(e.lock);
     return e.find(name, false, false).family;
+}
+
+std::vector<std::string> fontfamilies() {
+    engine& e = theengine();
+    std::lock_guard<std::mutex> hold(e.lock);
+    std::vector<std::string> names;
+    if (!e.config) return names;
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = pat && os ? FcFontList(e.config, pat, os) : nullptr;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8* s = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &s) == FcResultMatch)
+                names.emplace_back(reinterpret_cast<char*>(s));
+        }
+        FcFontSetDestroy(set);
+    }
+    if (os) FcObjectSetDestroy(os);
+    if (pat) FcPatternDestroy(pat);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
 }
 
 bool validutf8(std::string_view text) {

@@ -75,6 +75,8 @@ std::shared_ptr<fontface> openfont(const font& f);
 
 // The installed family a name resolves to through the program's configuration.
 std::string resolvefamily(const std::string& name);
+// The families of the installed scalable fonts, sorted, each once.
+std::vector<std::string> fontfamilies();
 
 // Texts are UTF-8 where the bytes are valid UTF-8, else Windows-1252 byte by byte.
 bool validutf8(std::string_view text);
