@@ -369,7 +369,7 @@ bool findsiblingexe(const std::string& programname, std::string& file, bool sear
             if (name == s.name) group = s.group;
         auto tryin = [&](const std::string& folder) {
             for (const std::string& f : {folder + name + ".exe", folder + name + "~.exe"})
-                if (isfile(f)) {
+                if (tmisc::fileexists(f)) {
                     file = f;
                     return true;
                 }
@@ -405,7 +405,7 @@ void runsiblingprogram(const std::string& programname, const std::string& file, 
             } else {
                 // One argument, never through a shell: the name arrives as written.
                 std::vector<std::string> args;
-                if (!file.empty() && isfile(file)) args.push_back(file);
+                if (!file.empty() && tmisc::fileexists(file)) args.push_back(file);
                 ok = plat::sys::startprogram(exe, args);
             }
         }
@@ -470,12 +470,16 @@ bool readappendedpack(const std::string& data, std::string& settings, std::strin
 }
 
 bool readpackedoptions(std::string& switchtext, std::string& title, bool& fullscreen) {
+    return readpackedoptionsfrom("", switchtext, title, fullscreen);
+}
+
+bool readpackedoptionsfrom(const std::string& data, std::string& switchtext, std::string& title, bool& fullscreen) {
     switchtext.clear();
     title.clear();
     fullscreen = false;
     try {
         std::string settings, payload;
-        if (!readappendedpack("", settings, payload)) return false;
+        if (!readappendedpack(data, settings, payload)) return false;
         if (payload.compare(0, 4, "pay:") == 0) return false;
         std::string scheme;
         size_t start = 0;
