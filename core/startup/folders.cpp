@@ -6,6 +6,7 @@
 
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
+#include "core/general/pagevariables.h"
 #include "core/general/randomsource.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textsplit.h"
@@ -511,6 +512,19 @@ bool readpackedoptionsfrom(const std::string& data, std::string& switchtext, std
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void fillpagefolders() {
+    try {
+        tpagefolders& f = pagefolders();
+        f.makerfolder = makerfolder("");
+        f.basefolder = homefolder.empty() ? f.makerfolder : addbackslash(homefolder);
+        f.windowsdrive = windowsdrive();
+        f.windowstempfolder = windowstempfolder();
+        f.windowsfolder = windowsfolder();
+        f.systemfolder = systemfolder();
+    } catch (...) {
     }
 }
 

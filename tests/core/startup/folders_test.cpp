@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "../../platform/sys/temproot.h"
+#include "core/general/pagevariables.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
@@ -94,6 +95,24 @@ TEST_F(folders, createsFoldersWithTheirParentsAndErasesFiles) {
     EXPECT_TRUE(erasefile("C:\\ro.txt"));
     EXPECT_FALSE(fs::exists(n("ro.txt")));
     EXPECT_TRUE(erasefile("C:\\never.txt"));
+}
+
+TEST_F(folders, pageVariablesLinkTheFolders) {
+    dataroot = "C:\\Apps\\";
+    fillpagefolders();
+    struct row {
+        std::string variable, folder;
+    } rows[] = {{"$rootfolder$", "C:\\Apps\\Orvel Vavuzeruvuz\\"},
+                {"$winroot$", windowsfolder()},
+                {"$winsystem$", systemfolder()},
+                {"$windrive$", windowsdrive()},
+                {"$wincommontemp$", windowstempfolder()}};
+    for (const auto& r : rows) {
+        const std::string page = expandvariables(r.variable);
+        EXPECT_NE(page.find(r.folder + "\">"), std::string::npos) << r.variable << " " << page;
+    }
+    EXPECT_EQ(systemfolder(), windowsfolder() + "SYSTEM32\\");
+    pagefolders() = {};
 }
 
 TEST(appendedpack, readsAPackBuiltByteByByte) {
