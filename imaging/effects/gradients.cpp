@@ -8,8 +8,8 @@ namespace tolvex {
 
 color mixcolor(color a, color b, int pct) {
     pct = std::clamp(pct, 0, 100);
-    a = colortorgb(a);
-    b = colortorgb(b);
+    a = plat::colortorgb(a);
+    b = plat::colortorgb(b);
     auto mix = [&](int ca, int cb) { return (cb * pct + ca * (100 - pct)) / 100; };
     return (b & ~0xFFFFFF) | plat::rgb(mix(plat::getr(a), plat::getr(b)), mix(plat::getg(a), plat::getg(b)),
                                        mix(plat::getb(a), plat::getb(b)));
@@ -33,8 +33,8 @@ bool invertbitmap(plat::bitmap* b, std::string& error) {
 namespace gradient {
 
 void resolve(color& top, color& bottom) {
-    top = colortorgb(top == clnone ? 0xFFFFFF : top);
-    bottom = colortorgb(bottom == clnone ? 0x808080 : bottom);
+    top = plat::colortorgb(top == clnone ? 0xFFFFFF : top);
+    bottom = plat::colortorgb(bottom == clnone ? 0x808080 : bottom);
 }
 
 color rowcolor(int g, int e, color top, color bottom, int limit, bool& stop) {
@@ -81,6 +81,42 @@ bool paintgradient(plat::bitmap* target, color top, color bottom, int limit, std
 }
 
 bool paintcolorgradient(plat::bitmap* target, color base, int lightpct, int darkpct, bool swap, std::string& error) {
+    color top, bottom;
+    gradient::colorends(base, lightpct, darkpct, swap, top, bottom);
+    return paintgradient(target, top, bottom, 0, error);
+}
+
+} // namespace tolvex
+
+namespace tolvex {
+
+bool paintgradient(plat::canvas* target, color top, color bottom, int limit, std::string& error) {
+    error = "Unexpected error";
+    if (!target) return false;
+    try {
+        const plat::rect clip = target->cliprect();
+        const int e = clip.bottom;
+        if (e <= 0) return false;
+        gradient::resolve(top, bottom);
+        target->pen.style = plat::penstyle::solid;
+        target->pen.width = 1;
+        for (int g = 0; g <= e; ++g) {
+            bool stop = false;
+            const color c = gradient::rowcolor(g, e, top, bottom, limit, stop);
+            if (stop) break;
+            if (c == clnone) continue;
+            target->pen.color = c;
+            target->moveto(0, g);
+            target->lineto(clip.right + 1, g);
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool paintcolorgradient(plat::canvas* target, color base, int lightpct, int darkpct, bool swap, std::string& error) {
     color top, bottom;
     gradient::colorends(base, lightpct, darkpct, swap, top, bottom);
     return paintgradient(target, top, bottom, 0, error);

@@ -3,6 +3,7 @@
 
 #include "imaging/pixels/colorvalues.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/canvas.h"
 
 #include <string>
 
@@ -14,8 +15,12 @@ bool invertbitmap(plat::bitmap* b, std::string& error);
 // Rows run from the top colour (white for clnone) to the bottom colour (grey for clnone). A
 // positive limit paints only the top limit percent, a negative one only the bottom -limit percent.
 bool paintgradient(plat::bitmap* target, color top, color bottom, int limit, std::string& error);
+// On a canvas: rows 0 to the clip rectangle's bottom, each a line in the pen colour (which
+// stays changed).
+bool paintgradient(plat::canvas* target, color top, color bottom, int limit, std::string& error);
 // The base colour lightened toward white at the top and darkened toward black at the bottom.
 bool paintcolorgradient(plat::bitmap* target, color base, int lightpct, int darkpct, bool swap, std::string& error);
+bool paintcolorgradient(plat::canvas* target, color base, int lightpct, int darkpct, bool swap, std::string& error);
 
 namespace gradient {
 // Colour of row g of rows 0..e, or clnone when the limit leaves the row out; stop is set when

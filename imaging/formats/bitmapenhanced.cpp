@@ -1,19 +1,23 @@
 #include "imaging/formats/bitmapenhanced.h"
 
+#include "core/services/counters.h"
+
 namespace tolvex {
 
 void resetaniminfo(tanimationinformation& info) {
     info = tanimationinformation{};
 }
 
-tbitmapenhanced::tbitmapenhanced() : plat::bitmap(0, 0, plat::pixelformat::pf24bit) {
-    resetaniminfo(info);
-}
+tbitmapenhanced::tbitmapenhanced() : tbitmapenhanced(0, 0) {}
 
 tbitmapenhanced::tbitmapenhanced(int width, int height) : plat::bitmap(width, height, plat::pixelformat::pf24bit) {
     resetaniminfo(info);
+    countobjectkind(okbitmapenhanced, countup);
 }
 
-tbitmapenhanced::~tbitmapenhanced() = default;
+tbitmapenhanced::~tbitmapenhanced() {
+    movie.reset();
+    countobjectkind(okbitmapenhanced, countdown);
+}
 
 } // namespace tolvex

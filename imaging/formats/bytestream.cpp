@@ -1,5 +1,7 @@
 #include "imaging/formats/bytestream.h"
 
+#include "core/services/counters.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -46,10 +48,13 @@ int stringbyteport::write(const uint8_t* buffer, int count) {
     return count;
 }
 
-TByteStream::TByteStream() = default;
+TByteStream::TByteStream() {
+    countobjectkind(okmiscstreams, countup);
+}
 
 TByteStream::~TByteStream() {
     flush();
+    countobjectkind(okmiscstreams, countdown);
 }
 
 void TByteStream::reset() {

@@ -3,6 +3,7 @@
 // TByteImage reads and writes the pixels of a 24-bit bitmap row by row, with a write cursor.
 #pragma once
 
+#include "core/services/objectex.h"
 #include "imaging/pixels/colorvalues.h"
 #include "platform/gfx/bitmap.h"
 
@@ -52,14 +53,12 @@ struct tbytebuffer {
     int count = 0;
 };
 
-class TByteStream {
+class TByteStream : public tobjectex {
 public:
     static constexpr int windowsize = 2048;
 
     TByteStream();
-    ~TByteStream(); // flushes
-    TByteStream(const TByteStream&) = delete;
-    TByteStream& operator=(const TByteStream&) = delete;
+    ~TByteStream() override; // flushes
 
     void reset();
     bool attach(bytestreamport* stream);
@@ -94,7 +93,7 @@ private:
     int mode_ = 0;
 };
 
-class TByteImage {
+class TByteImage : public tobjectex {
 public:
     void attach(plat::bitmap* bitmap);
     bool selectrow(int y);

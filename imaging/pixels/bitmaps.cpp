@@ -1,5 +1,6 @@
 #include "imaging/pixels/bitmaps.h"
 
+#include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
 
 #include <algorithm>
@@ -9,7 +10,15 @@
 namespace tolvex {
 
 void countedbitmapdelete::operator()(plat::bitmap* b) const {
+    if (!b) return;
+    countobjectkind(okbitmap, countdown);
     delete b;
+}
+
+void freeobj(plat::bitmap*& ref) {
+    plat::bitmap* b = ref;
+    ref = nullptr;
+    countedbitmapdelete{}(b);
 }
 
 namespace {
@@ -18,9 +27,10 @@ countedbitmap newcounted(int width, int height, plat::pixelformat format) {
     width = std::max(width, 1);
     height = std::max(height, 1);
     try {
-        countedbitmap b(new plat::bitmap(0, 0, format));
+        auto b = std::make_unique<plat::bitmap>(0, 0, format);
         if (!b->setsize(width, height)) return nullptr;
-        return b;
+        countobjectkind(okbitmap, countup);
+        return countedbitmap(b.release());
     } catch (...) {
         return nullptr;
     }

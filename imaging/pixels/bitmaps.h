@@ -18,6 +18,8 @@ struct countedbitmapdelete {
     void operator()(plat::bitmap* b) const;
 };
 using countedbitmap = std::unique_ptr<plat::bitmap, countedbitmapdelete>;
+// The release of a counted bitmap taken out of its holder (countedbitmap::release).
+void freeobj(plat::bitmap*& ref);
 
 // Each edge is at least 1; nil when the size cannot be allocated.
 countedbitmap newbitmap24(int width, int height);

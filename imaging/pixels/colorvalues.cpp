@@ -1,23 +1,11 @@
 #include "imaging/pixels/colorvalues.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 namespace tolvex {
 
 namespace {
-
-// The classic desktop scheme, indexed by the low byte of a system colour value.
-constexpr std::array<color, 31> systemcolors = {
-    plat::rgb(212, 208, 200), plat::rgb(58, 110, 165),  plat::rgb(10, 36, 106),   plat::rgb(128, 128, 128),
-    plat::rgb(212, 208, 200), plat::rgb(255, 255, 255), plat::rgb(0, 0, 0),       plat::rgb(0, 0, 0),
-    plat::rgb(0, 0, 0),       plat::rgb(255, 255, 255), plat::rgb(212, 208, 200), plat::rgb(212, 208, 200),
-    plat::rgb(128, 128, 128), plat::rgb(10, 36, 106),   plat::rgb(255, 255, 255), plat::rgb(212, 208, 200),
-    plat::rgb(128, 128, 128), plat::rgb(128, 128, 128), plat::rgb(0, 0, 0),       plat::rgb(212, 208, 200),
-    plat::rgb(255, 255, 255), plat::rgb(64, 64, 64),    plat::rgb(212, 208, 200), plat::rgb(0, 0, 0),
-    plat::rgb(255, 255, 225), plat::rgb(181, 181, 181), plat::rgb(0, 0, 128),     plat::rgb(166, 202, 240),
-    plat::rgb(192, 192, 192), plat::rgb(49, 106, 197),  plat::rgb(236, 233, 216)};
 
 // The inverse, or white for colours whose brightest channel sits in the middle (their
 // inverse would hardly stand out).
@@ -28,12 +16,6 @@ color invertmode1(color c) {
 }
 
 } // namespace
-
-color colortorgb(color c) {
-    if (c >= 0) return c;
-    const unsigned index = static_cast<unsigned>(c) & 0xFF;
-    return index < systemcolors.size() ? systemcolors[index] : 0;
-}
 
 pixeltriple colortopixel(color c) {
     return {static_cast<uint8_t>(plat::getb(c)), static_cast<uint8_t>(plat::getg(c)),

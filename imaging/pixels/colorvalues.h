@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gfx/bitmap.h"
+#include "platform/gfx/syscolors.h"
 
 #include <cstdint>
 
@@ -47,9 +48,6 @@ struct keymatch {
     bool active;
     pixeltriple triple;
 };
-
-// System colour values (top bit set) resolve to plain colours; other values pass unchanged.
-color colortorgb(color c);
 
 void splitrgb(color c, uint8_t& red, uint8_t& green, uint8_t& blue);
 int32_t swaprb(int32_t v);

@@ -23,7 +23,7 @@ bool fillrect24(plat::bitmap* b, plat::rect r, color c) {
     if (right < left) std::swap(left, right);
     int top = std::clamp(r.top, 0, h - 1), bottom = std::clamp(r.bottom, 0, h - 1);
     if (bottom < top) std::swap(top, bottom);
-    const pixeltriple t = colortopixel(colortorgb(c));
+    const pixeltriple t = colortopixel(plat::colortorgb(c));
     uint8_t* first = b->row(top) + left * 3;
     for (int x = left; x <= right; ++x)
         writetriple(first + (x - left) * 3, t);
@@ -44,7 +44,7 @@ bool fillmasked(plat::bitmap* b, plat::bitmap* mask, const std::string& fillstyl
     // Framed fill styles need the frame painter, which is not part of the system yet.
     if (!fillstyle.empty()) return false;
     const bool usemask = maskusable(mask, b);
-    const pixeltriple t = colortopixel(colortorgb(c));
+    const pixeltriple t = colortopixel(plat::colortorgb(c));
     for (int y = 0; y < b->height(); ++y) {
         uint8_t* p = b->row(y);
         const uint8_t* m = usemask ? mask->row(y) : nullptr;
@@ -57,7 +57,7 @@ bool fillmasked(plat::bitmap* b, plat::bitmap* mask, const std::string& fillstyl
 bool fillmasked8(plat::bitmap* b, plat::bitmap* mask, color c, int maskvalue) {
     if (!valid8bit(b) || c == clnone) return false;
     const bool usemask = maskusable(mask, b);
-    const color rgbvalue = colortorgb(c);
+    const color rgbvalue = plat::colortorgb(c);
     const uint8_t v =
         static_cast<uint8_t>(std::max({plat::getr(rgbvalue), plat::getg(rgbvalue), plat::getb(rgbvalue)}));
     for (int y = 0; y < b->height(); ++y) {

@@ -18,7 +18,9 @@ public:
     const uint8_t* blendtable() { return blend_.get(); }
     const tblendtable& blend() const { return blend_; }
 
-    // Whether a rounded region comes out one pixel narrower / lower than a plain one.
+    // Measures whether a rounded region comes out one pixel narrower / lower than a plain
+    // one of the same corners; a failed measurement leaves both clear.
+    void checkroundregions();
     bool roundnarrower = false;
     bool roundlower = false;
 

@@ -90,6 +90,24 @@ void canvas::setclip(const region& r) {
     hasclip_ = true;
 }
 
+rect canvas::cliprect() const {
+    rect r{0, 0, bmp_->width(), bmp_->height()};
+    if (hasclip_) {
+        rect b{};
+        for (const rect& c : clip_) {
+            if (b.empty())
+                b = c;
+            else
+                b = {std::min(b.left, c.left), std::min(b.top, c.top), std::max(b.right, c.right),
+                     std::max(b.bottom, c.bottom)};
+        }
+        r = {std::max(r.left, b.left), std::max(r.top, b.top), std::min(r.right, b.right),
+             std::min(r.bottom, b.bottom)};
+        if (r.empty()) r = {};
+    }
+    return shifted(r, -ox_, -oy_);
+}
+
 void canvas::clearclip() {
     clip_.clear();
     hasclip_ = false;

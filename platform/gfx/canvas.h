@@ -53,6 +53,8 @@ public:
     void setclip(const region& r);
     void clearclip();
     bool hasclip() const { return hasclip_; }
+    // The bounds of what may be painted, in logical coordinates (the bitmap without a clip).
+    rect cliprect() const;
     // Added to every logical coordinate.
     void setorigin(int x, int y) { ox_ = x, oy_ = y; }
     point origin() const { return {ox_, oy_}; }

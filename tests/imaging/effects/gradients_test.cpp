@@ -45,7 +45,7 @@ TEST(PaintGradient, ThreeRowsWithLimits) {
     plat::bitmap one(4, 1);
     std::string error;
     EXPECT_FALSE(paintgradient(&one, white, black, 0, error));
-    EXPECT_FALSE(paintgradient(nullptr, white, black, 0, error));
+    EXPECT_FALSE(paintgradient(static_cast<plat::bitmap*>(nullptr), white, black, 0, error));
 }
 
 TEST(PaintGradient, DefaultsForNoColour) {
@@ -65,6 +65,30 @@ TEST(PaintColorGradient, NoLightNoDarkIsFlat) {
     ASSERT_TRUE(paintcolorgradient(&b, rgb(100, 100, 100), 100, 100, true, error));
     EXPECT_EQ(b.pixel(0, 0), 0);
     EXPECT_EQ(b.pixel(0, 3), rgb(255, 255, 255));
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST(PaintGradient, CanvasPaintsThroughItsClipAndKeepsThePen) {
+    plat::bitmap b(4, 5);
+    b.clear(plat::rgb(1, 2, 3));
+    plat::canvas c(b);
+    c.setclip(plat::region::fromrect({0, 1, 4, 3}));
+    std::string error;
+    ASSERT_TRUE(paintgradient(&c, 0, plat::rgb(200, 200, 200), 0, error));
+    // Rows 0..3 run to the clip's bottom 3 (row g at g x 100 div 3 percent); only rows 1
+    // and 2 lie inside the clip.
+    EXPECT_EQ(b.pixel(0, 0), plat::rgb(1, 2, 3));
+    EXPECT_EQ(b.pixel(3, 1), plat::rgb(66, 66, 66));
+    EXPECT_EQ(b.pixel(3, 2), plat::rgb(132, 132, 132));
+    EXPECT_EQ(b.pixel(0, 3), plat::rgb(1, 2, 3));
+    EXPECT_EQ(c.pen.color, plat::rgb(200, 200, 200));
+    c.setclip(plat::region{});
+    EXPECT_FALSE(paintgradient(&c, 0, 0, 0, error)); // nothing to paint through
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "imaging/formats/bytestream.h"
 
+#include "core/services/counters.h"
+
 #include <gtest/gtest.h>
 
 namespace tolvex {
@@ -21,13 +23,16 @@ TEST(ByteStream, ReadPastTheEndThenFromTheStart) {
 TEST(ByteStream, FiveThousandBytesWrittenOneByOneReachTheStream) {
     std::string data;
     stringbyteport port(data);
+    const int streams = objectkindvalue(okmiscstreams);
     {
         TByteStream s;
+        EXPECT_EQ(objectkindvalue(okmiscstreams), streams + 1);
         ASSERT_TRUE(s.attach(&port));
         for (int i = 0; i < 5000; ++i)
             ASSERT_TRUE(s.writebyte(i, static_cast<uint8_t>(i * 7)));
         EXPECT_EQ(s.size(), 5000);
     }
+    EXPECT_EQ(objectkindvalue(okmiscstreams), streams);
     ASSERT_EQ(data.size(), 5000u);
     for (int i = 0; i < 5000; ++i)
         ASSERT_EQ(static_cast<uint8_t>(data[i]), static_cast<uint8_t>(i * 7)) << i;

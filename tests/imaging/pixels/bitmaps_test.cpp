@@ -115,3 +115,44 @@ TEST(CopyBitmap, SizesDestinationAndCopiesRecordOfEnhancedBitmaps) {
 
 } // namespace
 } // namespace tolvex
+
+#include "core/services/counters.h"
+
+namespace tolvex {
+namespace {
+
+TEST(Counting, BitmapsAndEnhancedBitmapsAreCountedWhileTheyLive) {
+    const int bitmaps = objectkindvalue(okbitmap), enhanced = objectkindvalue(okbitmapenhanced);
+    {
+        auto b = newbitmap24(2, 2);
+        auto e = newbitmapenhanced(2, 2);
+        e->movie = std::make_unique<tvirtualmoviebasic>();
+        EXPECT_EQ(objectkindvalue(okbitmap), bitmaps + 1);
+        EXPECT_EQ(objectkindvalue(okbitmapenhanced), enhanced + 1);
+        plat::bitmap* raw = newbitmap8(1, 1).release();
+        freeobj(raw);
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_EQ(objectkindvalue(okbitmap), bitmaps + 1);
+    }
+    // The movie went with its bitmap (the leak checker would see it otherwise).
+    EXPECT_EQ(objectkindvalue(okbitmap), bitmaps);
+    EXPECT_EQ(objectkindvalue(okbitmapenhanced), enhanced);
+}
+
+TEST(AnimationInformation, DefaultsAndCopiesByValue) {
+    tanimationinformation a;
+    a.format = "GIF";
+    a.frames = 9;
+    a.depth = 8;
+    tanimationinformation b = a;
+    resetaniminfo(a);
+    EXPECT_EQ(a.format, "");
+    EXPECT_EQ(a.frames, 1);
+    EXPECT_EQ(a.depth, 24);
+    EXPECT_EQ(a.binary, 1);
+    EXPECT_EQ(b.format, "GIF");
+    EXPECT_EQ(b.frames, 9);
+}
+
+} // namespace
+} // namespace tolvex

@@ -47,10 +47,5 @@ TEST(ColorValues, ContrastNearAndTwins) {
     EXPECT_EQ(own, pixeltriple{});
 }
 
-TEST(ColorValues, SystemColorsResolveOnlyForNegativeValues) {
-    EXPECT_EQ(colortorgb(rgb(1, 2, 3)), rgb(1, 2, 3));
-    EXPECT_EQ(colortorgb(static_cast<color>(0xFF000005)), rgb(255, 255, 255)); // window background
-}
-
 } // namespace
 } // namespace tolvex

@@ -35,6 +35,8 @@ TEST(FillRect, InclusiveClippedAndSwapped) {
         EXPECT_EQ(b.pixel(c.right, c.bottom), rgb(255, 0, 0));
     }
     plat::bitmap b(2, 2);
+    ASSERT_TRUE(fillrect24(&b, {0, 0, 1, 1}, plat::clwindowtext)); // system colours resolve in fills
+    EXPECT_EQ(b.pixel(1, 1), 0);
     EXPECT_FALSE(fillrect24(&b, {0, 0, 1, 1}, clnone));
     EXPECT_FALSE(fillrect24(nullptr, {0, 0, 1, 1}, 0));
 }

@@ -1,0 +1,7 @@
+#include "core/native/lanaddress.h"
+
+namespace tolvex {
+
+void checklanaddress() {}
+
+} // namespace tolvex

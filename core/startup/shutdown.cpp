@@ -1,0 +1,36 @@
+#include "core/startup/shutdown.h"
+
+#include "core/services/registry.h"
+#include "core/startup/programvalues.h"
+
+#include <cstdlib>
+
+namespace tolvex {
+
+namespace {
+
+bool closingmodal = false;
+
+} // namespace
+
+void frameworkshutdown() {
+    try {
+        if (programstate >= 3) return;
+        programstate = 3;
+        freeregisteredobjects();
+    } catch (...) {
+    }
+}
+
+void fatalstop() {
+    frameworkshutdown();
+    std::exit(0);
+}
+
+bool setclosingmodalmode() {
+    closingmodal = true;
+    softclose = false;
+    return closingmodal;
+}
+
+} // namespace tolvex

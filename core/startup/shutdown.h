@@ -1,0 +1,15 @@
+// Taking the framework down at the end of the run.
+#pragma once
+
+namespace tolvex {
+
+// Once per run (programstate 3 marks it done; later calls do nothing): frees every
+// registered service, in passes until none is left.
+void frameworkshutdown();
+// frameworkshutdown, then ends the process at once. Used after a fatal message.
+[[noreturn]] void fatalstop();
+// Dialogs shown while closing run the plain modal loop: turns softclose off for the rest
+// of the run. Always answers true.
+bool setclosingmodalmode();
+
+} // namespace tolvex

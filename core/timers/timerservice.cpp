@@ -1,0 +1,343 @@
+#include "core/timers/timerservice.h"
+
+#include "core/general/datetimeminutes.h"
+#include "core/native/lanaddress.h"
+#include "core/services/counters.h"
+#include "core/services/getters.h"
+#include "core/settings/storage.h"
+#include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
+#include "core/timers/tickclock.h"
+#include "platform/app/app.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace tolvex {
+
+namespace {
+
+constexpr int64_t onems = msfixed;
+constexpr int64_t waitcap = 200 * msfixed;
+constexpr int64_t periodcap = 500 * msfixed;
+constexpr int64_t idleafter = 10000 * msfixed;
+constexpr int64_t idlemark = 60000 * msfixed;
+constexpr int64_t lancheckevery = 5000 * msfixed;
+constexpr int64_t busyevery = 500 * msfixed;
+
+// Whole intervals in a time value.
+int64_t periodsin(int64_t now, int64_t interval) {
+    return interval > 0 ? now / interval : 0;
+}
+
+// The local time now as days since 30 December 1899.
+double localnow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const double days = static_cast<double>(seconds + local.tm_gmtoff) / 86400.0;
+    return days + 25569.0; // 1 January 1970 on that scale
+}
+
+} // namespace
+
+// ---- the worker
+
+void ttimertask::work() {
+    period = onems;
+    int64_t next = tickms();
+    while (isbusy()) {
+        const int64_t p = period.load();
+        const int64_t now = tickms();
+        // Sleep to the next due time rather than waking every millisecond; an added or
+        // changed timer or a stop cuts the sleep short.
+        const int64_t ms = p > onems && now < next ? std::min<int64_t>((next - now + onems - 1) / onems, 500) : 1;
+        sleepfor(ms);
+        if (!isbusy()) break;
+        const bool woken = takewake();
+        if (!woken && period.load() > onems && tickms() < next) continue;
+        const int64_t start = tickms();
+        notifysynced();
+        int64_t q = period.load();
+        if (q > periodcap) q = periodcap;
+        if (q < 0) q = 0;
+        period = q;
+        next = start + q;
+    }
+}
+
+// ---- the service
+
+tmt::tmt() {
+    states_.setgrowstep(20);
+    callbacks_.setgrowstep(20);
+    periods_.setgrowstep(20);
+    intervals_.setgrowstep(20);
+    enabled_.setgrowstep(20);
+    incall_.setgrowstep(20);
+}
+
+void tmt::create() {
+    const int64_t now = tickms();
+    minutemark_ = now;
+    workertick_ = now;
+    nextlancheck_ = now + lancheckevery;
+    nextbusy_ = now + busyevery;
+    if (programstate == 0) {
+        worker_ = new ttimertask();
+        worker_->onnotify = notifyof<&tmt::tick>(this);
+        worker_->period = onems;
+        worker_->start();
+    }
+    if (programstate == 0 && registeredsingleton()) {
+        std::weak_ptr<bool> alive = alive_;
+        plat::app::setsessionendhandler([this, alive](int) {
+            if (auto a = alive.lock(); a && *a) beginclose();
+        });
+        hooked_ = true;
+    }
+}
+
+tmt::~tmt() {
+    dying_ = true;
+    *alive_ = false;
+    beginclose();
+    if (worker_) {
+        worker_->onnotify = {};
+        worker_->stop(); // it frees itself when its thread ends
+        worker_ = nullptr;
+    }
+    if (hooked_) plat::app::setsessionendhandler(nullptr);
+    for (int i = 0; i < states_.count(); ++i)
+        if (states_.items()[i] == slotactive) countobjectkind(oktimer, countdown);
+    setslotcount(0);
+}
+
+bool tmt::registeredsingleton() const {
+    return ownerslot() == &timersslot && timersslot == this;
+}
+
+bool tmt::setslotcount(int n) {
+    n = std::max(n, 0);
+    tdynamiclist* lists[] = {&states_, &callbacks_, &periods_, &intervals_, &enabled_, &incall_};
+    for (tdynamiclist* list : lists) {
+        if (n > 0) list->growto(n - 1);
+        list->setcount(n);
+    }
+    for (tdynamiclist* list : lists)
+        if (list->count() != n) return false;
+    return true;
+}
+
+int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) {
+    try {
+        if (programstate > 2) return 0;
+        int slot = states_.indexof(0, slotfree);
+        if (slot < 0) {
+            const int before = states_.count();
+            if (!setslotcount(before + 1) || states_.count() <= before) return 0;
+            slot = before;
+        }
+        interval = std::max(interval, onems);
+        states_.items()[slot] = slotreserved;
+        callbacks_.items()[slot] = callback;
+        incall_.items()[slot] = 0;
+        intervals_.items()[slot] = interval;
+        enabled_.items()[slot] = enabled ? 1 : 0;
+        periods_.items()[slot] = periodsin(tickms(), interval); // first run on the next boundary
+        states_.items()[slot] = slotactive;
+        countobjectkind(oktimer, countup);
+        if (worker_) worker_->reschedule();
+        return slot + 1;
+    } catch (...) {
+        return 0;
+    }
+}
+
+void tmt::removetimer(int& slot) {
+    // Services freed by the shutdown remove their timers too, so the state is not asked.
+    if (slot < 1 || slot > states_.count() || states_.items()[slot - 1] == slotfree) return;
+    const int i = slot - 1;
+    states_.items()[i] = slotreserved;
+    callbacks_.items()[i] = {};
+    incall_.items()[i] = 0;
+    enabled_.items()[i] = 0;
+    periods_.items()[i] = 0;
+    intervals_.items()[i] = 0;
+    states_.items()[i] = slotfree;
+    slot = 0;
+    countobjectkind(oktimer, countdown);
+}
+
+bool tmt::validslot(int slot) const {
+    return slot >= 1 && slot <= states_.count() && states_.items()[slot - 1] != slotfree && programstate < 2;
+}
+
+int64_t tmt::getinterval(int slot) {
+    return validslot(slot) ? intervals_.items()[slot - 1] : onems;
+}
+
+void tmt::setinterval(int slot, int64_t interval) {
+    if (!validslot(slot)) return;
+    intervals_.items()[slot - 1] = std::max(interval, onems);
+    if (worker_) worker_->reschedule();
+}
+
+void tmt::markactive(int64_t& stamp) const {
+    stamp = schedulertime;
+}
+
+void tmt::markidle(int64_t& stamp) const {
+    stamp = schedulertime - idlemark;
+}
+
+int64_t tmt::idleinterval(int64_t stamp, int64_t interval) const {
+    if (interval >= waitcap) return interval;
+    return schedulertime - stamp >= idleafter ? waitcap : interval;
+}
+
+int64_t tmt::sinceworkertick() const {
+    return tickms() - workertick_.load();
+}
+
+void tmt::tickifstalled() {
+    if (sinceworkertick() >= 1000 * msfixed) tick(nullptr);
+}
+
+void tmt::beginclose() {
+    try {
+        if (programstate != 0 || !registeredsingleton()) return;
+        if (storageslot != nullptr) {
+            if (auto* storage = dynamic_cast<tvirtualstorage*>(storageslot)) storage->saveifchanged();
+        }
+        programstate = 1;
+    } catch (...) {
+    }
+}
+
+bool tmt::hookmainwindow(int message, intptr_t wparam, intptr_t& result) {
+    switch (message) {
+    case wmclose:
+        if (programstate == 0 && setclosingmodalmode()) beginclose();
+        result = 0;
+        return true;
+    case wmqueryendsession:
+        result = setclosingmodalmode() ? 1 : 0;
+        if (wparam != 0) beginclose();
+        return true;
+    case wmendsession:
+        if (wparam != 0) beginclose();
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void tmt::tick(tobjectex* sender) {
+    const std::shared_ptr<bool> alive = alive_; // a callback may free the service
+    try {
+        if (dying_) return;
+        const int64_t now = tickms();
+        schedulertime = now;
+        schedulerminutes = datetimeminutes(localnow());
+        const bool closing = programstate != 0;
+        if (sender != nullptr && sender == worker_) workertick_ = now;
+
+        if (programstate == 3) return;
+        if (programstate >= 2 ||
+            (programstate == 1 && (mainpages == nullptr || mainpagesready == nullptr || mainpagesready()))) {
+            frameworkshutdown(); // frees this service: nothing of it is touched afterwards
+            return;
+        }
+
+        schedulerruntime = std::max<int64_t>(0, tickms() - starttick);
+        const int64_t busystart = tickms();
+
+        if (nextlancheck_ < now) {
+            checklanaddress();
+            nextlancheck_ = now + lancheckevery;
+        }
+
+        int64_t nextwait = waitcap;
+        int count = 0, due = 0;
+        for (int i = 0; i < states_.count(); ++i) {
+            if (states_.items()[i] != slotactive) continue;
+            ++count;
+            const int64_t interval = intervals_.items()[i];
+            if (!enabled_.items()[i] || interval < onems) continue;
+            const bool isdue = closing || interval == onems || periodsin(now, interval) != periods_.items()[i];
+            if (isdue) {
+                const tnotifyevent callback = callbacks_.items()[i];
+                if (callback.assigned() && !incall_.items()[i]) {
+                    incall_.items()[i] = 1;
+                    try {
+                        callback(this);
+                    } catch (...) {
+                    }
+                    if (!*alive || dying_) return;
+                    if (i < incall_.count()) incall_.items()[i] = 0;
+                }
+                if (!*alive || dying_) return;
+                // A slot its callback freed is not written; missed periods are not caught up.
+                if (i < states_.count() && states_.items()[i] == slotactive)
+                    periods_.items()[i] = periodsin(now, intervals_.items()[i]);
+            }
+            if (closing) {
+                nextwait = waitcap;
+            } else if (nextwait > onems && i < states_.count() && states_.items()[i] == slotactive &&
+                       enabled_.items()[i] && intervals_.items()[i] >= onems) {
+                const int64_t iv = intervals_.items()[i];
+                int64_t wait = (periodsin(now, iv) + 1) * iv - now;
+                if (wait <= 0) wait = iv;
+                nextwait = std::min(nextwait, wait);
+            }
+            ++due;
+        }
+        timercount = count;
+        timerdue = due;
+
+        if (tickms() - minutemark_ >= 60000 * msfixed) {
+            minutes_ += 10000;
+            minutemark_ = tickms();
+        }
+
+        nextwait = std::clamp(nextwait, onems, waitcap);
+        nextwait_ = nextwait;
+        if (worker_) worker_->period = nextwait;
+
+        busytime_ += std::max<int64_t>(0, tickms() - busystart);
+
+        if (tickms() >= nextbusy_) {
+            // Percent of 500 ms: busy milliseconds divided by 5.
+            const long double sample = static_cast<long double>(busytime_) / msfixed / 5.0L;
+            lastsample_ = static_cast<int>(std::nearbyint(std::clamp(sample, 0.0L, 100.0L)));
+            std::copy_backward(samples_.begin(), samples_.end() - 1, samples_.end());
+            samples_[0] = lastsample_;
+            int sum = 0;
+            for (int s : samples_)
+                sum += s;
+            busypercent_ = std::clamp(sum / busysamples, 0, 100);
+            busytime_ = 0;
+            nextbusy_ = tickms() + busyevery;
+        }
+    } catch (...) {
+    }
+}
+
+tmt* gettimers() {
+    return getservice<tmt>(&timersslot);
+}
+
+void requestquit() {
+    if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->beginclose();
+}
+
+void quitprogram() {
+    if (programstate == 0 && setclosingmodalmode()) requestquit();
+}
+
+} // namespace tolvex

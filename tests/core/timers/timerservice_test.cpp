@@ -1,0 +1,247 @@
+#include "core/diag/frameworkstatistics.h"
+#include "core/services/counters.h"
+#include "core/services/getters.h"
+#include "core/services/registry.h"
+#include "core/startup/programvalues.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
+#include "platform/sys/time.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace tolvex {
+namespace {
+
+constexpr int64_t ms = msfixed;
+
+// The clock is an injected tick; the service is made without its worker so that the
+// test drives every tick itself.
+class Timers : public ::testing::Test {
+public:
+    void SetUp() override {
+        plat::sys::settickSource([this] { return now; });
+        resettickclock();
+        programstate = 1; // no worker thread for this service
+        timers = std::make_unique<tmt>();
+        timers->create();
+        programstate = 0;
+    }
+    void TearDown() override {
+        timers.reset();
+        programstate = 0;
+        mainpages = nullptr;
+        mainpagesready = nullptr;
+        plat::sys::settickSource(nullptr);
+        resettickclock();
+    }
+    void tickat(uint32_t t) {
+        now = t;
+        timers->tick(nullptr);
+    }
+    // A callback that records the tick time it ran at.
+    tnotifyevent recorder(std::vector<uint32_t>& runs) {
+        recorded = &runs;
+        return {[](void* data, tobjectex*) {
+                    auto* self = static_cast<Timers*>(data);
+                    self->recorded->push_back(self->now);
+                },
+                this};
+    }
+
+    uint32_t now = 0;
+    std::unique_ptr<tmt> timers;
+    std::vector<uint32_t>* recorded = nullptr;
+};
+
+TEST(TickClock, CarriesTheCounterOverItsWrap) {
+    uint32_t reading = 0xFFFFFF00u;
+    plat::sys::settickSource([&] { return reading; });
+    resettickclock();
+    EXPECT_EQ(tickms(), 4294967040LL * ms);
+    reading = 0x100;
+    EXPECT_EQ(tickms(), 4294967296LL * ms);
+    EXPECT_EQ(tickmsraw(), 256 * ms);
+    reading = 0x50; // a little behind is no wrap
+    EXPECT_EQ(tickms(), (4294967040LL + 0x50) * ms);
+    plat::sys::settickSource(nullptr);
+    resettickclock();
+}
+
+TEST_F(Timers, SlotsRunOnTheirIntervalGrid) {
+    std::vector<uint32_t> runs;
+    now = 1050;
+    const int kind = objectkindvalue(oktimer);
+    const int slot = timers->addtimer(true, recorder(runs), 100 * ms);
+    EXPECT_EQ(slot, 1);
+    EXPECT_EQ(objectkindvalue(oktimer), kind + 1);
+    tickat(1080);
+    EXPECT_TRUE(runs.empty());
+    tickat(1100);
+    tickat(1150);
+    tickat(1420); // three periods late: runs once
+    EXPECT_EQ(runs, (std::vector<uint32_t>{1100, 1420}));
+    EXPECT_EQ(timers->nextwait(), 80 * ms);
+    EXPECT_EQ(timercount, 1);
+    EXPECT_EQ(timerdue, 1);
+    tickat(1499);
+    tickat(1500);
+    EXPECT_EQ(runs.back(), 1500u);
+    EXPECT_EQ(runs.size(), 3u);
+}
+
+TEST_F(Timers, ShortIntervalsRunEveryTick) {
+    std::vector<uint32_t> runs;
+    const int slot = timers->addtimer(true, recorder(runs), ms / 2);
+    EXPECT_EQ(timers->getinterval(slot), ms);
+    tickat(10);
+    tickat(10);
+    tickat(11);
+    EXPECT_EQ(runs.size(), 3u);
+    EXPECT_EQ(timers->nextwait(), ms);
+}
+
+TEST_F(Timers, BadSlotNumbersChangeNothing) {
+    std::vector<uint32_t> runs;
+    int slot = timers->addtimer(false, recorder(runs), 100 * ms);
+    for (int bad : {0, -1, 2}) {
+        int s = bad;
+        timers->removetimer(s);
+        EXPECT_EQ(s, bad);
+        timers->setinterval(bad, 5 * ms);
+        EXPECT_EQ(timers->getinterval(bad), ms);
+    }
+    timers->setinterval(slot, 0);
+    EXPECT_EQ(timers->getinterval(slot), ms);
+    tickat(500);
+    EXPECT_TRUE(runs.empty()); // disabled
+    EXPECT_EQ(timerdue, 0);
+    timers->removetimer(slot);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(timers->addtimer(true, recorder(runs), 100 * ms), 1); // reused
+    programstate = 3;
+    EXPECT_EQ(timers->addtimer(true, recorder(runs), 100 * ms), 0);
+    programstate = 2;
+    EXPECT_EQ(timers->getinterval(1), ms);
+}
+
+struct calls {
+    tmt* timers = nullptr;
+    int own = 0;
+    int throwing = 0, removing = 0, reentering = 0, after = 0;
+};
+
+TEST_F(Timers, FaultyCallbacksDoNotStopTheTick) {
+    calls c;
+    c.timers = timers.get();
+    timers->addtimer(true,
+                     {[](void* d, tobjectex*) {
+                          ++static_cast<calls*>(d)->throwing;
+                          throw 1;
+                      },
+                      &c},
+                     ms);
+    c.own = timers->addtimer(true,
+                             {[](void* d, tobjectex*) {
+                                  auto* k = static_cast<calls*>(d);
+                                  ++k->removing;
+                                  k->timers->removetimer(k->own);
+                              },
+                              &c},
+                             ms);
+    timers->addtimer(true,
+                     {[](void* d, tobjectex*) {
+                          auto* k = static_cast<calls*>(d);
+                          if (++k->reentering == 1) k->timers->tick(nullptr); // a nested loop
+                      },
+                      &c},
+                     ms);
+    timers->addtimer(true, {[](void* d, tobjectex*) { ++static_cast<calls*>(d)->after; }, &c}, ms);
+    tickat(5);
+    EXPECT_EQ(c.throwing, 2); // once itself, once from the nested tick
+    EXPECT_EQ(c.removing, 1);
+    EXPECT_EQ(c.own, 0);
+    EXPECT_EQ(c.reentering, 1); // skipped inside its own call
+    EXPECT_EQ(c.after, 2);
+    std::vector<uint32_t> runs;
+    EXPECT_EQ(timers->addtimer(true, recorder(runs), ms), 2); // the freed slot
+}
+
+TEST_F(Timers, NewIntervalKeepsTheOldPeriodIndex) {
+    std::vector<uint32_t> runs;
+    now = 1000;
+    const int slot = timers->addtimer(true, recorder(runs), 100 * ms); // index 10
+    timers->setinterval(slot, 200 * ms);
+    tickat(1050); // 1050 / 200 = 5, not 10: due
+    tickat(1100);
+    tickat(1200);
+    EXPECT_EQ(runs, (std::vector<uint32_t>{1050, 1200}));
+}
+
+TEST_F(Timers, BusySamplesMeasureTheTick) {
+    struct busy {
+        Timers* t;
+    } b{this};
+    // The callback takes 100 ms of the clock.
+    timers->addtimer(true, {[](void* d, tobjectex*) { static_cast<busy*>(d)->t->now += 100; }, &b}, ms);
+    tickat(1000);
+    EXPECT_EQ(timers->lastbusysample(), 20);
+    EXPECT_EQ(timers->busypercentage(), 1);
+    EXPECT_EQ(timers->samples()[0], 20);
+    const tframeworkstatistics s = frameworkstatistics();
+    EXPECT_EQ(s.objectkinds[3].name, "timer");
+    EXPECT_EQ(s.timercount, 1);
+}
+
+TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
+    std::vector<uint32_t> runs;
+    timers->addtimer(true, recorder(runs), 1000 * ms);
+    static bool ready = false;
+    ready = false;
+    mainpages = reinterpret_cast<tvirtualform*>(&ready); // stands for an open main window
+    mainpagesready = [] { return ready; };
+    programstate = 1;
+    tickat(10);
+    tickat(20);
+    EXPECT_EQ(runs.size(), 2u);
+    EXPECT_EQ(timers->nextwait(), 200 * ms);
+    ready = true;
+    tickat(30);
+    EXPECT_EQ(programstate, 3); // the shutdown ran
+    EXPECT_EQ(runs.size(), 2u);
+}
+
+TEST_F(Timers, IdleOwnersSlowDown) {
+    int64_t stamp = 0;
+    schedulertime = 100000 * ms;
+    timers->markidle(stamp);
+    EXPECT_EQ(timers->idleinterval(stamp, 50 * ms), 200 * ms);
+    timers->markactive(stamp);
+    EXPECT_EQ(timers->idleinterval(stamp, 50 * ms), 50 * ms);
+    EXPECT_EQ(timers->idleinterval(stamp, 300 * ms), 300 * ms);
+}
+
+TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
+    programstate = 1; // made without its worker
+    tmt* timers = gettimers();
+    programstate = 0;
+    ASSERT_NE(timers, nullptr);
+    EXPECT_EQ(gettimers(), timers);
+    {
+        tmt loose; // not the registered service: never closes the program
+        loose.beginclose();
+        EXPECT_EQ(programstate, 0);
+    }
+    quitprogram();
+    EXPECT_EQ(programstate, 1);
+    timers->tick(nullptr); // no main pages: the shutdown frees the service
+    EXPECT_EQ(programstate, 3);
+    EXPECT_EQ(timersslot, nullptr);
+    programstate = 0;
+    sysinfo = tsysinfo{};
+}
+
+} // namespace
+} // namespace tolvex

@@ -1,0 +1,32 @@
+#include "imaging/services/tccs.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace tolvex {
+namespace {
+
+TEST(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
+    std::vector<tccs*> seen(8, nullptr);
+    std::vector<const uint8_t*> tables(8, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            seen[i] = getimaging();
+            tables[i] = seen[i]->blendtable();
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (int i = 1; i < 8; ++i) {
+        EXPECT_EQ(seen[i], seen[0]);
+        EXPECT_EQ(tables[i], tables[0]);
+    }
+    EXPECT_EQ(seen[0]->blend().buildcount(), 1);
+    EXPECT_EQ(blendtable(), tables[0]);
+}
+
+} // namespace
+} // namespace tolvex

@@ -1,0 +1,18 @@
+// The window toolkit services; bare until the toolkit fills them in.
+#pragma once
+
+#include "core/services/rootobject.h"
+
+namespace tolvex {
+
+class tfonts : public trootobject {};
+
+class turldlg : public trootobject {};
+
+class tdraws : public trootobject {};
+
+class tmenus : public trootobject {};
+
+class tsystemimages : public trootobject {};
+
+} // namespace tolvex
