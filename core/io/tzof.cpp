@@ -48,34 +48,37 @@ constexpr size_t chunk = 1 << 20;
 
 } // namespace
 
-bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump) {
+bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
+             const std::string& prefix) {
+    output.clear();
     z_stream zs{};
     zs.zalloc = countedalloc;
     zs.zfree = countedfree;
-    if ((compress ? deflateInit(&zs, 1) : inflateInit(&zs)) != Z_OK) {
-        text.clear();
-        return false;
-    }
+    if ((compress ? deflateInit(&zs, 1) : inflateInit(&zs)) != Z_OK) return false;
     bool ok = false;
-    std::string out;
     try {
-        const size_t n = text.size();
+        const size_t n = input.size();
         // Compression rarely outgrows n + n/10 + 12; inflation starts at the input's size
         // and grows by at least that step.
         const size_t step = compress ? 256 : std::max<size_t>(roundup256(n), 256);
-        out.resize(compress ? roundup256(n + n / 10 + 12) : step);
-        zs.next_in = reinterpret_cast<Bytef*>(text.data());
+        const size_t limit = prefix.size() + static_cast<size_t>(maxinflated);
+        // The buffer is reserved at the planned size but filled chunk by chunk, so that
+        // memory is touched only as far as zlib writes.
+        size_t planned = prefix.size() + (compress ? roundup256(n + n / 10 + 12) : step);
+        output.reserve(planned);
+        output = prefix;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
         zs.avail_in = static_cast<uInt>(n);
-        size_t used = 0;
+        size_t used = prefix.size();
         for (;;) {
-            if (used == out.size()) {
-                const size_t grown = out.size() + std::max(step, compress ? size_t(256) : out.size() / 2);
-                if (!compress && static_cast<int64_t>(used) >= maxinflated) break;
-                out.resize(compress ? grown : std::min<size_t>(grown, static_cast<size_t>(maxinflated)));
+            if (used == output.size()) {
+                if (!compress && used >= limit) break;
+                if (used >= planned) planned = compress ? used + 256 : std::min(used + std::max(step, used / 2), limit);
+                output.resize(std::min(planned, used + chunk));
             }
-            const size_t room = std::min(out.size() - used, chunk);
+            const size_t room = std::min(output.size() - used, chunk);
             const uInt inbefore = zs.avail_in;
-            zs.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+            zs.next_out = reinterpret_cast<Bytef*>(output.data() + used);
             zs.avail_out = static_cast<uInt>(room);
             const int rc = compress ? deflate(&zs, Z_FINISH) : inflate(&zs, Z_FINISH);
             const size_t produced = room - zs.avail_out;
@@ -90,16 +93,22 @@ bool zlibprocess(std::string& text, bool compress, const std::function<void()>& 
             if (produced == 0 && zs.avail_in == inbefore && zs.avail_out != 0) break;
             if (pump) pump();
         }
-        if (ok) out.resize(used);
+        if (ok) {
+            output.resize(used);
+            if (output.capacity() > 2 * used + 4096) output.shrink_to_fit();
+        }
     } catch (...) {
         ok = false;
     }
-    const int endrc = compress ? deflateEnd(&zs) : inflateEnd(&zs);
-    if (endrc != Z_OK) ok = false;
-    if (ok)
-        text.swap(out);
-    else
-        text.clear();
+    if ((compress ? deflateEnd(&zs) : inflateEnd(&zs)) != Z_OK) ok = false;
+    if (!ok) output.clear();
+    return ok;
+}
+
+bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump) {
+    std::string output;
+    const bool ok = zlibrun(text, output, compress, pump, std::string());
+    text.swap(output);
     return ok;
 }
 

@@ -18,6 +18,9 @@ constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
 // Deflates (level 1, zlib header and checksum) or inflates the whole text in place. pump runs
 // after each refill of the output buffer and may be empty. On failure the text is emptied.
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
+// The same from input into output, which begins with prefix; output is empty on failure.
+bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
+             const std::string& prefix);
 
 class tzof {
 public:

@@ -10,6 +10,8 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/services/toolkitservices.h"
 
+#include <mutex>
+
 namespace tolvex {
 
 trootobject* mimesslot = nullptr;
@@ -67,6 +69,10 @@ tfilters* getfilters() {
     return getservice<tfilters>(&filtersslot);
 }
 tccs* getimaging() {
+    // The thumbnail worker shares the image services with the user-interface thread, so the
+    // first use may come from two threads at once.
+    static std::recursive_mutex guard;
+    std::lock_guard<std::recursive_mutex> lock(guard);
     return getservice<tccs>(&imagingslot);
 }
 tfonts* getfonts() {

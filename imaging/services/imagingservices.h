@@ -1,12 +1,11 @@
-// The image services; bare until the imaging subsystem fills them in.
+// The image services: the filter engine (bare until the filters exist) and tccs.
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "imaging/services/tccs.h"
 
 namespace tolvex {
 
 class tfilters : public trootobject {};
-
-class tccs : public trootobject {};
 
 } // namespace tolvex

@@ -2,11 +2,9 @@
 
 #include "platform/gfx/region.h"
 
-#include <mutex>
-
 namespace tolvex {
 
-tccs::tccs() {
+void tccs::create() {
     checkroundregions();
 }
 
@@ -21,13 +19,6 @@ void tccs::checkroundregions() {
     } catch (...) {
         roundnarrower = roundlower = false;
     }
-}
-
-tccs::~tccs() = default;
-
-tccs* getimaging() {
-    static tccs* object = new tccs();
-    return object;
 }
 
 const uint8_t* blendtable() {

@@ -1,19 +1,19 @@
-// The process-wide image-services object: the home of the shared blend table and of the
-// rounded-region corrections every window shape needs.
+// The process-wide image-services object (fetched with getimaging): the home of the shared
+// blend table and of the rounded-region corrections every window shape needs.
 #pragma once
 
+#include "core/services/getters.h"
+#include "core/services/rootobject.h"
 #include "imaging/effects/blendtable.h"
-
-#include <atomic>
 
 namespace tolvex {
 
-class tccs {
+class tccs : public trootobject {
 public:
-    tccs();
-    ~tccs();
-    tccs(const tccs&) = delete;
-    tccs& operator=(const tccs&) = delete;
+    tccs() = default;
+    ~tccs() override = default;
+
+    void create() override;
 
     const uint8_t* blendtable() { return blend_.get(); }
     const tblendtable& blend() const { return blend_; }
@@ -27,7 +27,5 @@ public:
 private:
     tblendtable blend_;
 };
-
-tccs* getimaging();
 
 } // namespace tolvex

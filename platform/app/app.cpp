@@ -119,6 +119,9 @@ struct loop {
     bool pollfdsdirty = true;
 
     std::vector<prepoll> prepolls;
+    // Scratch vectors kept between rounds so that a round allocates nothing once warm.
+    std::vector<std::pair<int, short>> readyspare;
+    std::vector<std::tuple<uint64_t, uint64_t, int>> firespare;
     std::atomic<int> nextprepollid{1};
 
     std::shared_ptr<std::function<void(int)>> sessionend;
@@ -192,7 +195,8 @@ struct loop {
     void firetimers() {
         uint64_t now = roundnow;
         // Only what is due now fires in this round; timers set while firing wait for the next.
-        std::vector<std::tuple<uint64_t, uint64_t, int>> fire;
+        std::vector<std::tuple<uint64_t, uint64_t, int>> fire = std::move(firespare);
+        fire.clear();
         while (!due.empty() && std::get<0>(*due.begin()) <= now) {
             fire.push_back(*due.begin());
             due.erase(due.begin());
@@ -210,6 +214,7 @@ struct loop {
             }
             guarded("timer", *fn);
         }
+        if (fire.capacity() > firespare.capacity()) firespare = std::move(fire);
     }
 
     int nexttimeout() {
@@ -254,10 +259,9 @@ struct loop {
     // One round: wait (when asked) until something is ready, then dispatch what is.
     void dispatch(bool wait) {
         bool hookwork = false;
-        if (!prepolls.empty()) {
-            auto hooks = prepolls;
-            for (auto& h : hooks)
-                guarded("pre-poll", [&] { hookwork = (*h.fn)() || hookwork; });
+        for (size_t i = 0; i < prepolls.size(); ++i) { // a hook may remove hooks
+            auto fn = prepolls[i].fn;
+            guarded("pre-poll", [&] { hookwork = (*fn)() || hookwork; });
         }
         if (pollfdsdirty) rebuildpollfds();
         int timeout = 0;
@@ -268,7 +272,8 @@ struct loop {
         ++rounddepth;
         if (n > 0) {
             // Copy out: handlers may watch and unwatch while we walk.
-            std::vector<std::pair<int, short>> ready;
+            std::vector<std::pair<int, short>> ready = std::move(readyspare);
+            ready.clear();
             for (size_t i = 2; i < pollfds.size(); ++i)
                 if (pollfds[i].revents) ready.emplace_back(pollfds[i].fd, pollfds[i].revents);
             for (auto [fd, revents] : ready) {
@@ -277,6 +282,7 @@ struct loop {
                 auto handler = it->second.handler;
                 guarded("descriptor", [&] { (*handler)(fd, revents); });
             }
+            if (ready.capacity() > readyspare.capacity()) readyspare = std::move(ready);
             if (pollfds[1].revents) readsignals();
         }
         runposted();

@@ -19,16 +19,19 @@ bool terminated();
 void reset();
 
 // Dispatches whatever is ready now (descriptors, posted work, due timers) and returns
-// without waiting.
+// without waiting. This and waitmessages belong to the UI thread.
 void processmessages();
 // Waits until something is ready (or the next timer is due), dispatches it and returns.
 // Modal loops run this until their own condition or terminated() holds.
 void waitmessages();
 
-// Queues fn for the UI thread; cheap, callable from any thread.
+// Queues fn for the UI thread; cheap, callable from any thread. Work from one thread runs in
+// the order it was posted. One short lock for the push and one eventfd write at most (none
+// while a wake-up is already pending).
 void post(std::function<void()> fn);
 // Runs fn on the UI thread and waits until it has run. On the UI thread it runs at once.
-// Returns false when the loop ended or was asked to stop before fn could run.
+// Returns false when the loop ended or was asked to stop before fn could run; fn is then
+// never run later. While no loop runs and none was stopped, the caller waits for one.
 bool synchronize(const std::function<void()>& fn);
 bool isuithread();
 

@@ -1,5 +1,7 @@
 #include "platform/sys/time.h"
 
+#include "platform/sys/errors.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -42,6 +44,77 @@ void sleepms(uint32_t ms) {
     timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) < 0 && errno == EINTR) {
     }
+}
+
+} // namespace plat::sys
+
+namespace plat::sys {
+
+namespace {
+struct timespec realnow() {
+    struct timespec ts {};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts;
+}
+} // namespace
+
+datetime localnow() {
+    return filetimetolocal(filetimefromtimespec(realnow()));
+}
+
+datetime utcnow() {
+    return filetimetoutc(filetimefromtimespec(realnow()));
+}
+
+int localoffsetminutes() {
+    struct timespec ts = realnow();
+    struct tm t {};
+    if (!localtime_r(&ts.tv_sec, &t)) return 0;
+    return int(t.tm_gmtoff / 60);
+}
+
+namespace {
+bool setrealtime(filetime ft) {
+    struct timespec ts = timespecfromfiletime(ft);
+    if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
+        seterrno(errno);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool setlocaltime(datetime local) {
+    filetime ft;
+    if (!localtofiletime(local, ft)) {
+        setlasterror(syserror::other);
+        return false;
+    }
+    return setrealtime(ft);
+}
+
+bool setutctime(datetime utc) {
+    int y, mo, d, h, mi, s, ms;
+    if (!decodedatetime(utc, y, mo, d, h, mi, s, ms)) {
+        setlasterror(syserror::other);
+        return false;
+    }
+    datetime origin;
+    encodedate(1970, 1, 1, origin);
+    datetime day;
+    encodedate(y, mo, d, day);
+    int64_t days = int64_t(day - origin);
+    struct timespec ts {};
+    ts.tv_sec = time_t(days * 86400 + (h * 60 + mi) * 60 + s);
+    ts.tv_nsec = long(ms) * 1000000L;
+    return setrealtime(filetimefromtimespec(ts));
+}
+
+datetime filetimetodosdatetime(filetime ft) {
+    uint32_t dos;
+    datetime v;
+    if (datetimetodos(filetimetolocal(ft), dos) && dostodatetime(dos, v)) return v;
+    return localnow();
 }
 
 } // namespace plat::sys

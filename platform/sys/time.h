@@ -1,9 +1,11 @@
-// Time as the system sees it: a wrapping 32-bit millisecond tick, local and universal
-// date-times as days since 30 December 1899, and setting the computer's clock.
+// Time as the system sees it: a wrapping 32-bit millisecond tick, the present local and
+// universal date-time (days since 30 December 1899, see datetime.h), and setting the clock.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+
+#include "platform/sys/datetime.h"
 
 namespace plat::sys {
 
@@ -14,5 +16,16 @@ void settickSource(std::function<uint32_t()> source);
 
 // Sleeps the calling thread (never the UI thread's loop: use a timer there).
 void sleepms(uint32_t ms);
+
+// The present moment to the millisecond.
+datetime localnow();
+datetime utcnow();
+// Local time minus universal time, in whole minutes (east of Greenwich is positive).
+int localoffsetminutes();
+
+// Sets the computer's clock (CLOCK_REALTIME) from a local or a universal date-time. False when
+// the date is invalid or the system refuses (no privilege), never reported as done.
+bool setlocaltime(datetime local);
+bool setutctime(datetime utc);
 
 } // namespace plat::sys

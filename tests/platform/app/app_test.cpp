@@ -229,3 +229,20 @@ TEST_F(apploop, workerSynchronizesWithTheLoop) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(apploop, prepollHookWithWorkKeepsTheLoopFromWaiting) {
+    int calls = 0;
+    // Answering true stands for queued events poll() cannot see; without that the loop would
+    // sleep on poll() after the first call and never come back for a second.
+    int id = plat::app::addprepollhook([&] {
+        if (++calls == 3) plat::app::terminate();
+        return calls < 3;
+    });
+    plat::app::run();
+    plat::app::removeprepollhook(id);
+    EXPECT_EQ(calls, 3);
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "core/general/general.h"
+
+#include "core/general/freeobj.h"
+#include "core/services/getters.h"
+#include "core/timers/tickclock.h"
+#include "platform/app/app.h"
+#include "platform/sys/time.h"
+
+#include <algorithm>
+
+namespace tolvex {
+
+namespace {
+
+std::function<void()>& beephandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+
+void sleepwithmessages(int ms) {
+    if (ms <= 0) return;
+    const int64_t until = tickms() + static_cast<int64_t>(ms) * msfixed;
+    while (tickms() < until) {
+        plat::app::processmessages();
+        plat::sys::sleepms(1);
+    }
+}
+
+} // namespace
+
+tgeneral::~tgeneral() {
+    freeobj(errortexts);
+}
+
+void tgeneral::create() {
+    progressstamp = tickms();
+}
+
+tgeneral* getgeneral() {
+    return getservice<tgeneral>(&generalslot);
+}
+
+bool elapsed100ms() {
+    tgeneral* general = getgeneral();
+    if (general == nullptr) return false;
+    const int64_t now = tickms();
+    if (now - general->progressstamp < 100 * msfixed) return false;
+    general->progressstamp = now;
+    return true;
+}
+
+void pumpwait(int ms) {
+    try {
+        sleepwithmessages(ms);
+    } catch (...) {
+    }
+}
+
+void beeprepeat(int series, int pausems, int beeps) {
+    try {
+        pausems = std::clamp(pausems, 5, 2000);
+        beeps = std::clamp(beeps, 5, 500);
+        for (int s = 0; s < series; ++s) {
+            if (s > 0) plat::sys::sleepms(static_cast<uint32_t>(pausems));
+            for (int b = 0; b < beeps; ++b)
+                if (beephandler()) beephandler()();
+        }
+    } catch (...) {
+    }
+}
+
+void setbeephandler(std::function<void()> handler) {
+    beephandler() = std::move(handler);
+}
+
+} // namespace tolvex

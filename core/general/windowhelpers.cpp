@@ -1,0 +1,104 @@
+#include "core/general/windowhelpers.h"
+
+#include "core/general/textcodecs.h"
+#include "platform/app/app.h"
+#include "platform/sys/time.h"
+#include "platform/win/win.h"
+#include "toolkit/errorbox.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace tolvex {
+
+namespace {
+
+std::function<std::optional<trect>()>& currentform() {
+    static std::function<std::optional<trect>()> source;
+    return source;
+}
+
+trect screenorworkarea(bool wholescreen) {
+    if (wholescreen) return {0, 0, plat::win::screenwidth(), plat::win::screenheight()};
+    return getworkarea();
+}
+
+void placeat(tplaceable* control, int left, int top, int width, int height) {
+    const trect r{left, top, left + width, top + height};
+    if (control->bounds() != r) control->setbounds(r);
+}
+
+void moveby(tplaceable* control, int dy) {
+    trect r = control->bounds();
+    r.top += dy;
+    r.bottom += dy;
+    control->setbounds(r);
+    plat::app::processmessages();
+    plat::sys::sleepms(50);
+}
+
+} // namespace
+
+void shakecontrol(tplaceable* control) {
+    if (control == nullptr) return;
+    try {
+        for (int i = 0; i < 4; ++i) {
+            moveby(control, 5);
+            moveby(control, -5);
+        }
+    } catch (...) {
+    }
+}
+
+void centerwindow(tplaceable* control, int width, int height, bool wholescreen) {
+    if (control == nullptr) return;
+    centerinrect(control, width, height, screenorworkarea(wholescreen));
+}
+
+void centerinrect(tplaceable* control, int width, int height, const trect& area) {
+    if (control == nullptr) return;
+    const int left = area.left + (std::max(area.width(), 200) - width) / 2;
+    const int top = area.top + (std::max(area.height(), 200) - height) / 2;
+    placeat(control, left, top, width, height);
+}
+
+void centeroverform(tplaceable* control, int width, int height, bool wholescreen) {
+    if (control == nullptr) return;
+    const trect area = screenorworkarea(wholescreen);
+    const std::optional<trect> form = currentform() ? currentform()() : std::nullopt;
+    int left, top;
+    if (form) {
+        left = form->left + form->width() / 2 - width / 2;
+        top = form->top + form->height() / 2 - height / 2;
+    } else {
+        left = area.left + (std::max(area.width(), 1) - width) / 2;
+        top = area.top + (std::max(area.height(), 1) - height) / 2;
+    }
+    if (left < area.left)
+        left = area.left;
+    else if (left > area.right - width)
+        left = area.right - width;
+    if (top < area.top)
+        top = area.top;
+    else if (top > area.bottom - height)
+        top = area.bottom - height;
+    placeat(control, left, top, width, height);
+}
+
+void setcurrentformbounds(std::function<std::optional<trect>()> source) {
+    currentform() = std::move(source);
+}
+
+void outofmemory() {
+    showerror(captiontext("Out of memory"));
+    std::_Exit(EXIT_FAILURE);
+}
+
+void showifnotok(const std::string& result) {
+    if (result.empty() || result == "OK") return;
+    showerror(escapemarkup(result));
+}
+
+void discarderror(const std::string&) {}
+
+} // namespace tolvex

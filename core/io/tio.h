@@ -1,0 +1,89 @@
+// The data I/O service's work on data held in strings: zlib packing behind "C!1"/"C!0", raw
+// zlib with an optional length prefix, base64 and the "c64:" form, and peeling containers
+// (packed strings, data pictures, record archives, lists, text blocks) into an archive.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+class bitmap;
+}
+
+namespace tolvex {
+
+class tdualmask;
+class tnamevalue;
+
+class tio {
+public:
+    // What sniff recognises.
+    enum : int { kindnone = 0, kindpacked = 1, kindpicture = 2, kindarchive = 3, kindlist = 4, kindtextblocks = 5 };
+
+    tio();
+    virtual ~tio();
+
+    // While set, long operations never let the application process window messages.
+    bool quiet = false;
+
+    // "C!1" and a level-1 zlib stream when shorter than the text, else "C!0" and the text.
+    bool pack(std::string& text, std::string& error);
+    bool unpack(std::string& text, std::string& error);
+    bool deflateraw(std::string& text, std::string& error);
+    bool inflateraw(std::string& text, std::string& error);
+
+    // A 4-byte little-endian length (bit 31 clear) and the data.
+    static void appendpart(std::string& text, const std::string& data);
+    // Reads the part at the 1-based position and moves past it; false and empty when it
+    // does not fit.
+    static bool readpart(int32_t& position, const std::string& source, std::string& part);
+
+    // Standard base64; with a line length n > 0 a CR LF follows the group that brings the
+    // line to n or more characters. An empty source gives false.
+    bool base64encodeex(const std::string& source, std::string& text, int linelength, std::string& error);
+    bool base64encode(std::string source, int linelength, std::string& text);
+    std::string base64encode(const std::string& source, int linelength);
+    // Skips bytes outside the alphabet and stops at "=". An empty source gives false.
+    bool base64decodeex(const std::string& source, std::string& data, std::string& error);
+    bool base64decode(std::string source, std::string& data);
+    std::string base64decode(const std::string& source);
+    // The "c64:" form without its prefix: base64 of a zlib stream. Empty data on failure.
+    bool c64decode(const std::string& text, std::string& data);
+    std::string c64decode(const std::string& text);
+    // Letters "a".."p" two a byte, low nibble first; other bytes skipped.
+    bool lettersdecode(std::string& text, std::string& error);
+
+    static int sniff(const std::string& data);
+    // Peels layers until an archive, list or text-block layer is read into the archive, or
+    // a packed or picture layer of the target kind is reached. At most 10 passes.
+    bool unwrap(std::string& data, tnamevalue* archive, int targetkind, std::string& error);
+    bool readarchive(tnamevalue* archive, const std::string& data, std::string& error);
+    bool readpack(tnamevalue* archive, const std::string& signature, const std::string& data, std::string& error);
+    bool readtextblocks(tnamevalue* archive, const std::string& text, std::string& error);
+    static bool hastextblock(const std::string& text);
+    static bool isarchive(const tnamevalue* archive) { return archive != nullptr; }
+
+    // Data carried in the pixels of a square 24-bit picture, read from a BMP file or a bitmap.
+    bool picturetodata(std::string& data, std::string& error);
+    bool bitmaptodata(const plat::bitmap& picture, std::string& data, std::string& error);
+
+    // Created on first use: include "*", no exclude.
+    tdualmask* dualmask();
+
+private:
+    bool zlib(std::string& text, std::string& error, bool compress);
+    void pump(bool final);
+
+    std::unique_ptr<tdualmask> dualmask_;
+    int64_t lastpump_ = 0;
+};
+
+// Raw zlib, replaced by a length-prefixed part unless noprefix is set (and back).
+bool zlibpack(std::string& text, std::string& error, bool noprefix);
+bool zlibunpack(std::string& text, std::string& error, bool noprefix);
+
+// A private service object, neither registered nor kept; nullptr when it cannot be made.
+tio* newio();
+
+} // namespace tolvex

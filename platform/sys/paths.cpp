@@ -1,0 +1,178 @@
+#include "platform/sys/paths.h"
+
+#include "platform/sys/errors.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat::sys {
+
+namespace {
+
+// Splits on sep and resolves "." and ".." lexically. False when ".." climbs above the start.
+bool normalise(const std::string& rest, char sep, std::vector<std::string>& out) {
+    size_t i = 0;
+    while (i <= rest.size()) {
+        size_t j = rest.find(sep, i);
+        if (j == std::string::npos) j = rest.size();
+        std::string seg = rest.substr(i, j - i);
+        if (seg == "..") {
+            if (out.empty()) return false;
+            out.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            out.push_back(std::move(seg));
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+std::string cleanroot(const std::string& r) {
+    std::vector<std::string> segs;
+    if (r.empty() || r[0] != '/' || r.find('\0') != std::string::npos || !normalise(r, '/', segs)) return "";
+    std::string out;
+    for (auto& s : segs)
+        out += "/" + s;
+    return out.empty() ? "/" : out;
+}
+
+// /proc/self/mounts escapes blanks and the like as \ooo.
+std::string unescapemount(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && std::isdigit((unsigned char)s[i + 1]) &&
+            std::isdigit((unsigned char)s[i + 2]) && std::isdigit((unsigned char)s[i + 3])) {
+            out += char((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool refuse() {
+    setlasterror(syserror::badpath);
+    return false;
+}
+
+} // namespace
+
+std::vector<mediaroot> mediaroots() {
+    std::vector<std::string> points;
+    std::ifstream in("/proc/self/mounts");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string dev, point;
+        if (!(ls >> dev >> point)) continue;
+        point = unescapemount(point);
+        auto below = [&](const std::string& base) {
+            return point.size() > base.size() && point.compare(0, base.size(), base) == 0;
+        };
+        if (below("/media/") || below("/run/media/")) points.push_back(point);
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    std::vector<mediaroot> out;
+    char letter = 'D';
+    for (auto& p : points) {
+        if (letter > 'Z') break;
+        out.push_back({letter++, p});
+    }
+    return out;
+}
+
+std::string driveroot(char letter) {
+    char up = char(std::toupper((unsigned char)letter));
+    if (up == 'C') {
+        const char* r = std::getenv("TOLVEX_ROOT");
+        if (r && *r) return cleanroot(r);
+        return "/";
+    }
+    if (up < 'D' || up > 'Z') return "";
+    for (auto& m : mediaroots())
+        if (m.letter == up) return m.root;
+    return "";
+}
+
+bool tonative(const std::string& syspath, std::string& native) {
+    if (syspath.size() < 2 || syspath[1] != ':' || !std::isalpha((unsigned char)syspath[0])) return refuse();
+    if (syspath.find('\0') != std::string::npos) return refuse();
+    std::string rest = syspath.substr(2);
+    if (!rest.empty() && rest[0] != '\\') return refuse(); // "C:name" is relative to a drive's current folder
+    if (rest.find('/') != std::string::npos) return refuse();
+    std::string root = driveroot(syspath[0]);
+    if (root.empty()) return refuse();
+    std::vector<std::string> segs;
+    if (!normalise(rest, '\\', segs)) return refuse();
+    std::string out = root == "/" ? "" : root;
+    for (auto& s : segs)
+        out += "/" + s;
+    if ((rest.empty() || rest.back() == '\\') && (out.empty() || out.back() != '/')) out += "/";
+    native = std::move(out);
+    return true;
+}
+
+std::string nativepath(const std::string& syspath) {
+    std::string n;
+    return tonative(syspath, n) ? n : std::string();
+}
+
+bool fromnative(const std::string& native, std::string& syspath) {
+    if (native.empty() || native[0] != '/' || native.find('\0') != std::string::npos) return refuse();
+    std::vector<std::string> segs;
+    if (!normalise(native, '/', segs)) return refuse();
+    for (auto& s : segs)
+        if (s.find('\\') != std::string::npos) return refuse();
+    bool folder = native.back() == '/';
+
+    // The deepest root that holds the path decides the drive.
+    char best = 0;
+    size_t bestdepth = 0;
+    auto consider = [&](char letter, const std::string& root) {
+        std::vector<std::string> rsegs;
+        if (root.empty() || !normalise(root, '/', rsegs)) return;
+        if (rsegs.size() > segs.size() || (best && rsegs.size() <= bestdepth)) return;
+        if (!std::equal(rsegs.begin(), rsegs.end(), segs.begin())) return;
+        best = letter;
+        bestdepth = rsegs.size();
+    };
+    consider('C', driveroot('C'));
+    for (auto& m : mediaroots())
+        consider(m.letter, m.root);
+    if (!best) return refuse();
+
+    std::string out{best, ':', '\\'};
+    for (size_t i = bestdepth; i < segs.size(); ++i) {
+        out += segs[i];
+        if (i + 1 < segs.size() || folder) out += '\\';
+    }
+    syspath = std::move(out);
+    return true;
+}
+
+std::string systempath(const std::string& native) {
+    std::string s;
+    return fromnative(native, s) ? s : std::string();
+}
+
+std::string withbackslash(const std::string& path) {
+    if (path.empty() || path.back() == '\\') return path;
+    return path + '\\';
+}
+
+std::string lastelement(const std::string& path) {
+    size_t p = path.find_last_of("\\:");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+std::string parentfolder(const std::string& path) {
+    size_t p = path.find_last_of("\\:");
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+} // namespace plat::sys

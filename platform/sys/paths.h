@@ -1,0 +1,47 @@
+// The path facade: the system names files as "C:\folder\file.txt" and folders with a trailing
+// "\". Drive C: is the file-system root, or the folder named by TOLVEX_ROOT; D: onwards are the
+// removable media mounted below /media and /run/media, in the order of their mount points.
+// Conversion between the two forms happens here and nowhere else.
+//
+// Strict on purpose: a path with no drive, a drive that maps to nothing, a "/" inside a name,
+// a NUL byte or ".." above the drive's root is refused, never guessed. "." and ".." are
+// resolved lexically. Names pass through as bytes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat::sys {
+
+// The native folder a drive letter stands for (no trailing "/" except for "/" itself);
+// empty when the letter maps to nothing. Either case of the letter is accepted.
+std::string driveroot(char letter);
+
+// A removable medium: its letter and the native folder it is mounted on.
+struct mediaroot {
+    char letter;
+    std::string root;
+};
+// The removable media, lettered from D: in the order of their mount points.
+std::vector<mediaroot> mediaroots();
+
+// "C:\a\b.txt" to "/a/b.txt" (with TOLVEX_ROOT=/r: "/r/a/b.txt"). A trailing "\" gives a
+// trailing "/". False (and native untouched) when refused; lasterror() is badpath then.
+bool tonative(const std::string& syspath, std::string& native);
+// The same answering "" on refusal.
+std::string nativepath(const std::string& syspath);
+
+// An absolute native path back into the system's form, on the drive whose root holds it
+// (the deepest one). Refused when it is relative, lies on no drive or has a "\" in a name.
+// A trailing "/" gives a trailing "\"; a drive's root itself gives "C:\".
+bool fromnative(const std::string& native, std::string& syspath);
+std::string systempath(const std::string& native);
+
+// Adds a trailing "\" unless there is one already (the empty text stays empty).
+std::string withbackslash(const std::string& path);
+// The part after the last "\" or ":" (the whole text without either).
+std::string lastelement(const std::string& path);
+// The part up to and including the last "\" or ":" ("" without either).
+std::string parentfolder(const std::string& path);
+
+} // namespace plat::sys

@@ -1,0 +1,86 @@
+#include "core/general/windowhelpers.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolvex;
+
+namespace {
+
+// A control that only keeps its bounds and counts how often they were set.
+class fakecontrol : public tplaceable {
+public:
+    explicit fakecontrol(trect r) : r_(r) {}
+    trect bounds() const override { return r_; }
+    void setbounds(const trect& r) override {
+        r_ = r;
+        ++sets;
+    }
+    int sets = 0;
+
+private:
+    trect r_;
+};
+
+class WindowHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::win::useheadless();
+        plat::win::headless::setscreensize(1000, 800);
+        plat::win::headless::setworkarea({0, 40, 1000, 800});
+        plat::win::headless::clearmessageboxes();
+    }
+    void TearDown() override { setcurrentformbounds(nullptr); }
+};
+
+} // namespace
+
+TEST_F(WindowHelpersTest, CenterinrectCountsSmallSidesAs200) {
+    fakecontrol c({0, 0, 10, 10});
+    centerinrect(&c, 300, 50, {0, 0, 100, 100});
+    EXPECT_EQ(c.bounds(), (trect{-50, 75, 250, 125}));
+    centerinrect(&c, 300, 50, {0, 0, 100, 100});
+    EXPECT_EQ(c.sets, 1); // unchanged bounds are not set again
+    centerinrect(&c, 101, 100, {10, 20, 411, 620});
+    EXPECT_EQ(c.bounds(), (trect{160, 270, 261, 370})); // halves toward zero
+}
+
+TEST_F(WindowHelpersTest, CenterwindowUsesScreenOrWorkArea) {
+    fakecontrol c({});
+    centerwindow(&c, 200, 100, true);
+    EXPECT_EQ(c.bounds(), (trect{400, 350, 600, 450}));
+    centerwindow(&c, 200, 100, false);
+    EXPECT_EQ(c.bounds(), (trect{400, 370, 600, 470}));
+}
+
+TEST_F(WindowHelpersTest, CenteroverformKeepsInsideTheArea) {
+    fakecontrol c({});
+    setcurrentformbounds([] { return std::optional<trect>(trect{900, 700, 1000, 800}); });
+    centeroverform(&c, 200, 100, true);
+    EXPECT_EQ(c.bounds(), (trect{800, 700, 1000, 800})); // pulled back to the right and bottom edges
+    setcurrentformbounds([] { return std::optional<trect>(trect{-50, 0, 50, 20}); });
+    centeroverform(&c, 200, 100, false);
+    EXPECT_EQ(c.bounds(), (trect{0, 40, 200, 140}));
+    setcurrentformbounds(nullptr);
+    centeroverform(&c, 200, 100, false);
+    EXPECT_EQ(c.bounds(), (trect{400, 370, 600, 470}));
+}
+
+TEST_F(WindowHelpersTest, ShakeReturnsTheControlToItsPlace) {
+    fakecontrol c({5, 5, 10, 10});
+    shakecontrol(&c);
+    shakecontrol(nullptr);
+    EXPECT_EQ(c.bounds(), (trect{5, 5, 10, 10}));
+    EXPECT_EQ(c.sets, 8);
+}
+
+TEST_F(WindowHelpersTest, ShowifnotokShowsOnlyFailures) {
+    showifnotok("OK");
+    showifnotok("");
+    discarderror("ignored");
+    EXPECT_TRUE(plat::win::headless::messageboxes().empty());
+    showifnotok("File <x> not found");
+    ASSERT_EQ(plat::win::headless::messageboxes().size(), 1u);
+    EXPECT_EQ(plat::win::headless::messageboxes()[0].text, "File {x} not found");
+}

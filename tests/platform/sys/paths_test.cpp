@@ -1,0 +1,114 @@
+#include "platform/sys/errors.h"
+#include "platform/sys/paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace plat::sys;
+
+class pathfacade : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("TOLVEX_ROOT", "/srv/tolvex/", 1); }
+    void TearDown() override { unsetenv("TOLVEX_ROOT"); }
+};
+
+struct both {
+    const char* sys;
+    const char* native;
+};
+
+TEST_F(pathfacade, systemToNativeWithARoot) {
+    const both table[] = {
+        {"C:\\", "/srv/tolvex/"},
+        {"C:", "/srv/tolvex/"},
+        {"c:\\a\\b.txt", "/srv/tolvex/a/b.txt"},
+        {"C:\\a\\b\\", "/srv/tolvex/a/b/"},
+        {"C:\\a\\.\\b\\..\\c.txt", "/srv/tolvex/a/c.txt"},
+        {"C:\\a\\\\b", "/srv/tolvex/a/b"},
+        {"C:\\a\\..\\", "/srv/tolvex/"},
+        {"C:\\M\xC3\xBCller\\f\xC3\xBCr.txt", "/srv/tolvex/M\xC3\xBCller/f\xC3\xBCr.txt"},
+        {"C:\\with blank\\x;y$(z)", "/srv/tolvex/with blank/x;y$(z)"},
+    };
+    for (auto& c : table) {
+        std::string out;
+        EXPECT_TRUE(tonative(c.sys, out)) << c.sys;
+        EXPECT_EQ(out, c.native) << c.sys;
+    }
+}
+
+TEST_F(pathfacade, nativeToSystemWithARoot) {
+    const both table[] = {
+        {"C:\\", "/srv/tolvex"},
+        {"C:\\", "/srv/tolvex/"},
+        {"C:\\a\\b.txt", "/srv/tolvex/a/b.txt"},
+        {"C:\\a\\b\\", "/srv/tolvex/a/b/"},
+        {"C:\\b", "/srv/tolvex/a/../b"},
+        {"C:\\a\\b", "//srv//tolvex/a/./b"},
+    };
+    for (auto& c : table) {
+        std::string out;
+        EXPECT_TRUE(fromnative(c.native, out)) << c.native;
+        EXPECT_EQ(out, c.sys) << c.native;
+    }
+}
+
+TEST_F(pathfacade, refusesWhatItCannotMapWithoutTouchingTheResult) {
+    const std::string tosystem[] = {
+        "",
+        "a.txt",
+        "\\a\\b",
+        "\\\\server\\share\\x",
+        "C:a.txt",
+        "C:\\a/b",
+        "C:\\..\\x",
+        "C:\\a\\..\\..\\x",
+        "1:\\x",
+        "Z:\\x",
+        std::string("C:\\a\0b", 6),
+    };
+    for (auto& p : tosystem) {
+        std::string out = "untouched";
+        setlasterror(syserror::none);
+        EXPECT_FALSE(tonative(p, out)) << p;
+        EXPECT_EQ(out, "untouched") << p;
+        EXPECT_EQ(lasterror(), syserror::badpath) << p;
+        EXPECT_EQ(nativepath(p), "") << p;
+    }
+    const std::string tonativeform[] = {"",
+                                        "relative/x",
+                                        "/etc/passwd",
+                                        "/srv/tolvexx/a",
+                                        "/srv/tolvex/a\\b",
+                                        "/srv/tolvex/../x",
+                                        std::string("/srv/tolvex/a\0b", 15)};
+    for (auto& p : tonativeform) {
+        std::string out = "untouched";
+        EXPECT_FALSE(fromnative(p, out)) << p;
+        EXPECT_EQ(out, "untouched") << p;
+    }
+}
+
+TEST(pathfacadenoroot, driveCIsTheFileSystemRoot) {
+    unsetenv("TOLVEX_ROOT");
+    EXPECT_EQ(nativepath("C:\\etc\\passwd"), "/etc/passwd");
+    EXPECT_EQ(nativepath("C:\\"), "/");
+    EXPECT_EQ(systempath("/"), "C:\\");
+    EXPECT_EQ(systempath("/usr/share/"), "C:\\usr\\share\\");
+    EXPECT_EQ(nativepath("C:\\..\\etc"), "");
+}
+
+TEST(pathtext, elementsAndBackslashes) {
+    EXPECT_EQ(withbackslash("C:\\a"), "C:\\a\\");
+    EXPECT_EQ(withbackslash("C:\\a\\"), "C:\\a\\");
+    EXPECT_EQ(withbackslash(""), "");
+    EXPECT_EQ(lastelement("C:\\a\\b.txt"), "b.txt");
+    EXPECT_EQ(lastelement("C:b"), "b");
+    EXPECT_EQ(lastelement("name"), "name");
+    EXPECT_EQ(parentfolder("C:\\a\\b.txt"), "C:\\a\\");
+    EXPECT_EQ(parentfolder("name"), "");
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+#include "toolkit/errorbox.h"
+
+#include "platform/win/win.h"
+
+namespace tolvex {
+
+void showerror(const std::string& text) {
+    try {
+        plat::win::messagebox("Tolvex", text);
+    } catch (...) {
+    }
+}
+
+trect getworkarea() {
+    try {
+        const plat::rect r = plat::win::workarea();
+        return {r.left, r.top, r.right, r.bottom};
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace tolvex

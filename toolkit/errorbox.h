@@ -1,0 +1,16 @@
+// Error boxes and the desktop work area as the toolkit offers them. Until the toolkit's own
+// dialog and screen objects exist they stand on the platform's message box and work area.
+#pragma once
+
+#include "core/general/generalroutines.h"
+
+#include <string>
+
+namespace tolvex {
+
+// Shows an error text to the user and waits until it is dismissed.
+void showerror(const std::string& text);
+// The part of the screen that panels leave free.
+trect getworkarea();
+
+} // namespace tolvex
