@@ -1,5 +1,6 @@
 #include "imaging/formats/tepwriter.h"
 #include "imaging/formats/textpicture.h"
+#include "imaging/geometry/palette.h"
 #include "imaging/pixels/bitmapfromtep.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,24 @@ TEST(TextPicture, WriterChoosesTheDepthByColourCount) {
         ASSERT_TRUE(writetep(&bm, text, error));
         EXPECT_EQ(text[1], c.depth) << c.colours;
     }
+}
+
+// Past 64 colours the text holds the picture as the palette reduction leaves it.
+TEST(TextPicture, ManyColoursDecodeToTheReducedPicture) {
+    const plat::bitmap bm = pattern(40, 30, 100);
+    plat::bitmap copy, reduced;
+    copy.assign(bm);
+    reduced.assign(bm);
+    std::vector<pixeltriple> palette(64);
+    int count = 0;
+    std::string text, error;
+    ASSERT_TRUE(reducecolors(&reduced, 64, palette, count, error));
+    ASSERT_TRUE(writetepstyled(&copy, 2, error, text));
+    EXPECT_TRUE(samepixels(copy, bm)); // the writer works on a copy
+    TTextPicture back;
+    back.loadfromtext(text);
+    ASSERT_TRUE(back.decoded());
+    EXPECT_TRUE(samepixels(*back.bitmap(), reduced));
 }
 
 TEST(TextPicture, BitmapFromText) {
