@@ -224,4 +224,3 @@ BENCHMARK(ours_ellipse);
 BENCHMARK(cairo_ellipse);
 BENCHMARK(ours_text);
 BENCHMARK(cairo_text);
-

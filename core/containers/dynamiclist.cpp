@@ -7,6 +7,7 @@
 #include "core/general/numbers.h"
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
+#include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bitmap.h"
 
 #include <algorithm>
@@ -297,35 +298,33 @@ void tdynamicinteger::settext(const std::string& text) {
         setitem(count(), texttoint(line));
 }
 
-tpixel24 tdynamicrgb::item(int index) const {
-    return index >= 0 && index < capacity() ? items()[index] : tpixel24{};
+pixeltriple tdynamicrgb::item(int index) const {
+    return index >= 0 && index < capacity() ? items()[index] : pixeltriple{};
 }
 
-void tdynamicrgb::setitem(int index, const tpixel24& value) {
+void tdynamicrgb::setitem(int index, const pixeltriple& value) {
     if (index >= 0 && index < capacity()) items()[index] = value;
 }
 
 bool tdynamicrgb::loadrow(plat::bitmap* bitmap, int row, int leftmargin, int rightmargin, int32_t fillcolor) {
     try {
-        if (bitmap == nullptr) return false;
         leftmargin = std::max(leftmargin, 0);
         rightmargin = std::max(rightmargin, 0);
-        if (bitmap->format() != plat::pixelformat::pf24bit) bitmap->setformat(plat::pixelformat::pf24bit);
+        if (!ensure24bit(bitmap)) return false;
         const int width = bitmap->width(), height = bitmap->height();
         const int64_t total = static_cast<int64_t>(width) + leftmargin + rightmargin;
-        if (total > maxcapacity()) return false;
+        if (total > INT32_MAX / 3 - 1) return false;
         const int n = static_cast<int>(total);
         if (capacity() != n && !setsize(n, n, 3)) return false;
-        tpixel24* out = items();
-        const tpixel24 fill{static_cast<uint8_t>(plat::getb(fillcolor)), static_cast<uint8_t>(plat::getg(fillcolor)),
-                            static_cast<uint8_t>(plat::getr(fillcolor))};
-        auto source = [&](int y) { return reinterpret_cast<const tpixel24*>(bitmap->row(y)); };
+        pixeltriple* out = items();
+        const pixeltriple fill = colortopixel(fillcolor);
+        auto source = [&](int y) { return reinterpret_cast<const pixeltriple*>(bitmap->row(y)); };
         if (fillcolor == plat::clnone) {
             if (height <= 0 || width <= 0) {
-                std::fill(out, out + n, tpixel24{});
+                std::fill(out, out + n, pixeltriple{});
                 return true;
             }
-            const tpixel24* pixels = source(std::clamp(row, 0, height - 1));
+            const pixeltriple* pixels = source(std::clamp(row, 0, height - 1));
             std::copy(pixels, pixels + width, out + leftmargin);
             std::fill(out, out + leftmargin, pixels[0]);
             std::fill(out + leftmargin + width, out + n, pixels[width - 1]);

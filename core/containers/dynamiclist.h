@@ -4,14 +4,11 @@
 #pragma once
 
 #include "core/services/objectex.h"
+#include "imaging/pixels/colorvalues.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-namespace plat {
-class bitmap;
-}
 
 namespace tolvex {
 
@@ -155,19 +152,13 @@ public:
     void settext(const std::string& text);
 };
 
-// One 24-bit scanline pixel: blue, green, red.
-struct tpixel24 {
-    uint8_t b = 0, g = 0, r = 0;
-    bool operator==(const tpixel24&) const = default;
-};
-
 class tdynamicrgb : public tdynamiclist {
 public:
     tdynamicrgb() : tdynamiclist(3, false) {}
-    tpixel24* items() const { return reinterpret_cast<tpixel24*>(memory()); }
+    pixeltriple* items() const { return reinterpret_cast<pixeltriple*>(memory()); }
     // Within the capacity (the count is not consulted or changed); black outside.
-    tpixel24 item(int index) const;
-    void setitem(int index, const tpixel24& value);
+    pixeltriple item(int index) const;
+    void setitem(int index, const pixeltriple& value);
     // Row y of the picture with margins: a fill colour of clnone repeats the edge pixels
     // (the row clamped into the picture), any other colour fills the margins, and the
     // middle too when the row lies outside the picture. False when the picture is unusable.

@@ -2,6 +2,7 @@
 
 #include "core/services/registry.h"
 #include "core/startup/programvalues.h"
+#include "platform/app/app.h"
 
 #include <cstdlib>
 
@@ -18,6 +19,7 @@ void frameworkshutdown() {
         if (programstate >= 3) return;
         programstate = 3;
         freeregisteredobjects();
+        plat::app::terminate(); // the event loop ends: the program leaves its run
     } catch (...) {
     }
 }

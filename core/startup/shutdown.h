@@ -4,7 +4,7 @@
 namespace tolvex {
 
 // Once per run (programstate 3 marks it done; later calls do nothing): frees every
-// registered service, in passes until none is left.
+// registered service, in passes until none is left, and ends the event loop.
 void frameworkshutdown();
 // frameworkshutdown, then ends the process at once. Used after a fatal message.
 [[noreturn]] void fatalstop();

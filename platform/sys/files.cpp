@@ -189,11 +189,17 @@ int64_t file::size() const {
 
 bool file::setsize(int64_t size) {
     if (fd_ < 0 || size < 0) return failwith(syserror::other);
+    int64_t old = this->size();
     if (ftruncate(fd_, off_t(size)) != 0) return fail(errno == EFBIG ? ENOSPC : errno);
-    // Growing a file only reserves its size; make sure the disk really has the room.
-    if (size > 0) {
-        int r = posix_fallocate(fd_, 0, off_t(size));
-        if (r == ENOSPC) return fail(r);
+    // Growing only reserves the size on paper; make sure the disk really has the room, and
+    // leave the file as it was when it has not.
+    if (old >= 0 && size > old) {
+        int r = posix_fallocate(fd_, off_t(old), off_t(size - old));
+        if (r == ENOSPC || r == EFBIG) {
+            if (ftruncate(fd_, off_t(old)) != 0) {
+            }
+            return fail(ENOSPC);
+        }
     }
     return true;
 }

@@ -224,13 +224,13 @@ TEST(DynamicRgb, LoadRowWithMargins) {
     tdynamicrgb row;
     ASSERT_TRUE(row.loadrow(&picture, 5, 2, 1, plat::clnone)); // clamped to the last row
     ASSERT_EQ(row.capacity(), 6);
-    EXPECT_EQ(row.item(0), (tpixel24{3, 2, 1}));
-    EXPECT_EQ(row.item(2), (tpixel24{3, 2, 1}));
-    EXPECT_EQ(row.item(5), (tpixel24{9, 8, 7}));
+    EXPECT_EQ(row.item(0), (pixeltriple{3, 2, 1}));
+    EXPECT_EQ(row.item(2), (pixeltriple{3, 2, 1}));
+    EXPECT_EQ(row.item(5), (pixeltriple{9, 8, 7}));
     ASSERT_TRUE(row.loadrow(&picture, -1, 1, 1, plat::rgb(0, 0, 255)));
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(row.item(i), (tpixel24{255, 0, 0})) << i;
-    EXPECT_EQ(row.item(99), tpixel24{});
+        EXPECT_EQ(row.item(i), (pixeltriple{255, 0, 0})) << i;
+    EXPECT_EQ(row.item(99), pixeltriple{});
     EXPECT_FALSE(row.loadrow(nullptr, 0, 0, 0, 0));
 }
 

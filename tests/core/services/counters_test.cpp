@@ -27,12 +27,17 @@ TEST(Counters, CountObjectKindIgnoresBadArgumentsAndStopsAtItsLimit) {
     EXPECT_EQ(objectkindvalue(35), before + 1);
     countobjectkind(35, countdown);
     EXPECT_EQ(objectkindvalue(35), before);
+    const int32_t below = objectkindvalue(36);
     for (int i = 0; i < 3; ++i)
         countobjectkind(36, countdown);
-    EXPECT_EQ(objectkindvalue(36), -3);
+    EXPECT_EQ(objectkindvalue(36), below - 3);
+    const int64_t memory = memoryvalue(39);
     countmemory(40, 5);
     countmemory(39, 5);
-    EXPECT_EQ(memoryvalue(39), 5);
+    EXPECT_EQ(memoryvalue(39), memory + 5);
+    resetcounters();
+    EXPECT_EQ(objectkindvalue(36), 0);
+    EXPECT_EQ(memoryvalue(39), 0);
 }
 
 TEST(Counters, CountedCellsAndBlocks) {

@@ -5,6 +5,8 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 
+#include "platform/app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,6 +40,7 @@ protected:
         programstate = 0;
         freeregisteredobjects();
         sysinfo = tsysinfo{};
+        plat::app::reset();
     }
 };
 

@@ -1,5 +1,10 @@
 #include "core/services/counters.h"
+#include "core/services/getters.h"
+#include "core/services/registry.h"
+#include "core/startup/programvalues.h"
 #include "core/timers/task.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "platform/app/app.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +75,27 @@ TEST(Task, NeverStartedTaskEndsOnStop) {
     auto* task = new tprobe();
     task->stop();
     ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
+}
+
+// The real worker hands ticks to this thread; the shutdown frees the service and its
+// worker ends by itself.
+TEST(Task, TimerWorkerTicksTheServiceOnTheUiThread) {
+    const int32_t live = livetasks.load();
+    programstate = 0;
+    tmt* timers = gettimers();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_NE(timers->worker(), nullptr);
+    EXPECT_EQ(livetasks.load(), live + 1);
+    int runs = 0;
+    timers->addtimer(true, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, 5 * msfixed);
+    ASSERT_TRUE(pumpuntil([&] { return runs >= 3; }));
+    quitprogram();
+    ASSERT_TRUE(pumpuntil([&] { return programstate == 3; }));
+    EXPECT_EQ(timersslot, nullptr);
+    ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
+    programstate = 0;
+    sysinfo = tsysinfo{};
+    plat::app::reset();
 }
 
 } // namespace

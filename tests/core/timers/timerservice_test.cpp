@@ -7,6 +7,8 @@
 #include "core/timers/timerservice.h"
 #include "platform/sys/time.h"
 
+#include "platform/app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -24,6 +26,7 @@ public:
     void SetUp() override {
         plat::sys::settickSource([this] { return now; });
         resettickclock();
+        schedulertime = 0;
         programstate = 1; // no worker thread for this service
         timers = std::make_unique<tmt>();
         timers->create();
@@ -36,6 +39,7 @@ public:
         mainpagesready = nullptr;
         plat::sys::settickSource(nullptr);
         resettickclock();
+        plat::app::reset();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -213,6 +217,25 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     EXPECT_EQ(runs.size(), 2u);
 }
 
+TEST_F(Timers, MinutesCountOnTheTickClock) {
+    tickat(59999);
+    EXPECT_EQ(timers->minutes(), 0);
+    tickat(60000);
+    tickat(60001);
+    EXPECT_EQ(timers->minutes(), 10000); // one minute in fixed point
+    EXPECT_GE(schedulerminutes, 1);
+    EXPECT_EQ(schedulertime, 60001 * ms);
+}
+
+TEST_F(Timers, StalledWorkerLetsTheCallerTick) {
+    now = 500;
+    timers->tickifstalled(); // the worker ticked at 0: not stalled yet
+    EXPECT_EQ(schedulertime, 0);
+    now = 1000;
+    timers->tickifstalled();
+    EXPECT_EQ(schedulertime, 1000 * ms);
+}
+
 TEST_F(Timers, IdleOwnersSlowDown) {
     int64_t stamp = 0;
     schedulertime = 100000 * ms;
@@ -239,8 +262,10 @@ TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     timers->tick(nullptr); // no main pages: the shutdown frees the service
     EXPECT_EQ(programstate, 3);
     EXPECT_EQ(timersslot, nullptr);
+    EXPECT_TRUE(plat::app::terminated());
     programstate = 0;
     sysinfo = tsysinfo{};
+    plat::app::reset();
 }
 
 } // namespace

@@ -174,6 +174,20 @@ TEST_F(Text, TextGoesWhereItIsToldAndStaysInsideItsRectangle) {
     EXPECT_LE(clipped.bottom, 14);
 }
 
+TEST_F(Text, TextKeepsToTheClipRegionAndTheBitmapEdges) {
+    cv.font.size = 20;
+    cv.setclip(region::fromrect({0, 0, 40, 40}));
+    cv.setorigin(-7, -9); // the text starts left of and above the bitmap
+    cv.textout(0, 0, "WWWWWWWW");
+    const rect ink = inked();
+    EXPECT_FALSE(ink.empty());
+    EXPECT_LE(ink.right, 40);
+    cv.clearclip();
+    cv.setorigin(0, 0);
+    cv.textout(100, 30, "WWWWWWWW"); // runs off the right and the bottom
+    SUCCEED();
+}
+
 TEST_F(Text, SolidBrushFillsTheTextCell) {
     cv.brush.style = brushstyle::solid;
     cv.brush.color = rgb(0, 0, 255);
