@@ -168,6 +168,13 @@ void TTextPicture::setheight(int height) {
     ensure24bit(bitmap_.get());
 }
 
+void TTextPicture::Draw(plat::canvas& canvas, const plat::rect& r) {
+    try {
+        if (!empty()) canvas.stretchdraw(r, *bitmap_);
+    } catch (...) {
+    }
+}
+
 void TTextPicture::assign(const TTextPicture& source) {
     if (&source == this) return;
     assign(source.bitmap_.get());

@@ -4,6 +4,7 @@
 
 #include "imaging/formats/bytestream.h"
 #include "imaging/pixels/bitmaps.h"
+#include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
 
 #include <cstdint>
@@ -49,6 +50,8 @@ public:
     int height() const { return bitmap_->height(); }
     void setwidth(int width);
     void setheight(int height);
+    // Stretches the picture over the rectangle.
+    void Draw(plat::canvas& canvas, const plat::rect& r);
     void assign(const TTextPicture& source);
     // Sizes the picture to the source, fills it white and draws the source at (0, 0).
     void assign(plat::bitmap* source);

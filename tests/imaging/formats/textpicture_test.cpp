@@ -215,6 +215,18 @@ TEST(TextPicture, ManyColoursDecodeToTheReducedPicture) {
     EXPECT_TRUE(samepixels(*back.bitmap(), reduced));
 }
 
+TEST(TextPicture, DrawStretchesThePicture) {
+    TTextPicture picture;
+    picture.loadfromtext(worked);
+    plat::bitmap target(4, 4);
+    target.clear(0x00FF00);
+    plat::canvas canvas(target);
+    picture.Draw(canvas, {0, 0, 4, 4});
+    EXPECT_EQ(target.pixel(1, 1), 0xFFFFFF);
+    EXPECT_EQ(target.pixel(2, 1), 0);
+    EXPECT_EQ(target.pixel(3, 3), 0xFFFFFF);
+}
+
 TEST(TextPicture, BitmapFromText) {
     countedbitmap b = bitmapfromtep(worked);
     ASSERT_TRUE(b);
