@@ -1,11 +1,8 @@
-// The image services: the filter engine (bare until the filters exist) and tccs.
+// The image services: the filter engine and tccs.
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "imaging/filters/filters.h"
 #include "imaging/services/tccs.h"
 
-namespace tolvex {
-
-class tfilters : public trootobject {};
-
-} // namespace tolvex
+namespace tolvex {} // namespace tolvex

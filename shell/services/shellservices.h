@@ -3,6 +3,8 @@
 
 #include "core/services/rootobject.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +22,13 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
+
+    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
+    // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
+    static const uint32_t* crctable();
+    static uint32_t crcbyte(uint32_t crc, uint8_t value);
+    // The checksum of a run of bytes continuing from a previous one (0 to start).
+    static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
 
 private:
     int tempcounter_ = 0;
