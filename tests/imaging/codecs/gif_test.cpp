@@ -345,5 +345,103 @@ TEST(gifreader, DisposalBuildsTheNextCell) {
     }
 }
 
+class giftools : public testing::toolfolder {};
+
+// A strip of frames, each a pattern of its own with colours shared across the strip.
+void patternstrip(tbitmapenhanced& strip, int cellw, int h, int frames, bool transparent) {
+    strip.setsize(cellw * frames, h);
+    for (int f = 0; f < frames; ++f)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < cellw; ++x) {
+                const int i = (x * 3 + y * 5 + f * 7) % 40;
+                strip.setpixel(f * cellw + x, y, i == 0 ? white : plat::rgb(i * 6, 250 - i * 5, (i * 29) & 255));
+            }
+    // each cell's key: its top-left colour, also found in its bottom row
+    for (int f = 0; f < frames; ++f)
+        strip.setpixel(f * cellw + 1, h - 1, strip.pixel(f * cellw, 0));
+    strip.info.frames = frames;
+    strip.info.delay = 120;
+    strip.info.transparent = transparent;
+}
+
+TEST_F(giftools, ToolsReadOurGifs) {
+    const struct {
+        int frames;
+        bool transparent;
+    } cases[] = {{1, false}, {1, true}, {3, false}, {3, true}};
+    for (const auto& c : cases) {
+        tbitmapenhanced strip;
+        patternstrip(strip, 21, 13, c.frames, c.transparent);
+        std::string out, error;
+        ASSERT_TRUE(writegif(&strip, out, error)) << error;
+        put("ours.gif", out);
+        const std::string theirs = cleared(magickrgba("ours.gif", "-coalesce"));
+        std::string expected;
+        for (int f = 0; f < c.frames; ++f)
+            expected += cellrgba(strip, f * 21, 21, c.transparent);
+        EXPECT_EQ(theirs, expected) << c.frames << " " << c.transparent;
+        if (c.frames == 1 && !c.transparent) {
+            // giflib takes the extra 0 before the trailer for a record of unknown type.
+            put("giflib.gif", out.substr(0, out.size() - 2) + ";");
+            ASSERT_TRUE(run("gif2rgb -1 -o ours.rgb giflib.gif")) << file("tool.log");
+            EXPECT_EQ(file("ours.rgb"), plat::testing::rgbbytes(strip));
+        }
+    }
+}
+
+TEST_F(giftools, WeReadTheirGifs) {
+    const struct {
+        const char* name;
+        const char* make;
+        int frames;
+    } cases[] = {
+        {"plain", "/usr/bin/convert -size 37x19 gradient:red-blue -colors 64 x.gif", 1},
+        {"interlaced", "/usr/bin/convert -size 37x19 gradient:green-yellow -colors 100 -interlace GIF x.gif", 1},
+        {"transparent",
+         "/usr/bin/convert -size 20x10 xc:white -fill red -draw 'rectangle 3,2 9,6' -transparent red x.gif", 1},
+        {"disposals",
+         "/usr/bin/convert -dispose none -delay 10 -size 16x12 xc:navy "
+         "\\( -size 6x5 xc:red -repage +2+3 \\) -dispose background -delay 20 "
+         "\\( -size 5x4 xc:yellow -repage +8+1 \\) -dispose previous "
+         "\\( -size 4x4 xc:lime -repage +10+7 \\) -dispose none \\( -size 3x3 xc:white -repage +0+0 \\) "
+         "-loop 0 x.gif",
+         5},
+        {"87a",
+         "/usr/bin/convert -size 9x7 gradient:orange-purple -colors 8 x.gif && "
+         "printf 'GIF87a' | dd of=x.gif bs=1 count=6 conv=notrunc",
+         1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run(c.make)) << c.name;
+        tbitmapenhanced ours;
+        std::string error;
+        ASSERT_TRUE(readgif(&ours, file("x.gif"), error)) << c.name << error;
+        ASSERT_EQ(ours.info.frames, c.frames) << c.name;
+        const int cellw = ours.info.cellwidth;
+        const std::string theirs = cleared(magickrgba("x.gif", "-coalesce"));
+        ASSERT_EQ(theirs.size(), static_cast<size_t>(cellw) * ours.height() * 4 * c.frames) << c.name;
+        int differ = 0;
+        for (int f = 0; f < c.frames; ++f)
+            for (int y = 0; y < ours.height(); ++y)
+                for (int x = 0; x < cellw; ++x) {
+                    const size_t i = ((static_cast<size_t>(f) * ours.height() + y) * cellw + x) * 4;
+                    const bool clear = theirs[i + 3] == 0;
+                    plat::color t = plat::rgb(static_cast<uint8_t>(theirs[i]), static_cast<uint8_t>(theirs[i + 1]),
+                                              static_cast<uint8_t>(theirs[i + 2]));
+                    // Disposal 2 clears to transparent there; an opaque strip shows the background.
+                    if (clear && !ours.info.transparent) continue;
+                    if (clear)
+                        t = white;
+                    else if (t == white && ours.info.transparent)
+                        t = nearwhite;
+                    if (x == 0 && y == 0 && ours.info.transparent) continue; // the key mark
+                    if (ours.pixel(f * cellw + x, y) != t && differ++ < 3)
+                        ADD_FAILURE() << c.name << " frame " << f << " at " << x << "," << y << ": " << std::hex
+                                      << ours.pixel(f * cellw + x, y) << " against " << t;
+                }
+        EXPECT_EQ(differ, 0) << c.name;
+    }
+}
+
 } // namespace
 } // namespace tolvex
