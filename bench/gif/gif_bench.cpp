@@ -56,8 +56,8 @@ std::string giflibwrite(const std::string& indices, const std::vector<GifColorTy
 }
 
 picture& shared() {
-    static picture p = [] {
-        picture q;
+    static picture q;
+    static const bool made = [] {
         std::mt19937 gen(7);
         q.indices.resize(static_cast<size_t>(side) * side);
         for (int y = 0; y < side; ++y)
@@ -79,9 +79,10 @@ picture& shared() {
         copy.assign(q.strip);
         writegif(&copy, q.ourgif, error);
         q.giflibgif = giflibwrite(q.indices, q.colours);
-        return q;
+        return true;
     }();
-    return p;
+    (void)made;
+    return q;
 }
 
 void lzwencode_ours(benchmark::State& state) {
@@ -143,14 +144,21 @@ void writegif_ours(benchmark::State& state) {
 void writegif_giflib(benchmark::State& state) {
     const picture& p = shared();
     std::string indices(static_cast<size_t>(side) * side, '\0');
+    std::vector<int> map(1 << 24, -1);
+    std::vector<int> used;
     for (auto _ : state) {
-        std::vector<int> map(1 << 24, -1);
+        for (int key : used)
+            map[key] = -1;
+        used.clear();
         int next = 0;
         for (int y = 0; y < side; ++y) {
             const uint8_t* row = p.strip.row(y);
             for (int x = 0; x < side; ++x, row += 3) {
                 const int key = row[0] | (row[1] << 8) | (row[2] << 16);
-                if (map[key] < 0) map[key] = next++;
+                if (map[key] < 0) {
+                    map[key] = next++;
+                    used.push_back(key);
+                }
                 indices[static_cast<size_t>(y) * side + x] = static_cast<char>(map[key]);
             }
         }
