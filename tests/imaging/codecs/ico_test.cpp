@@ -69,6 +69,10 @@ TEST(icowriter, TransparentPixelsCarryTheMaskAndTheKey) {
         EXPECT_EQ(get16(out, 2), 2u);
         EXPECT_EQ(get16(out, 10), 1u) << "hot spot: the walk down the diagonal meets (1, 1)";
         EXPECT_EQ(get16(out, 12), 1u);
+        tbitmapenhanced back;
+        ASSERT_TRUE(readico(&back, 0, error, out));
+        EXPECT_EQ(back.info.hotx, 1);
+        EXPECT_EQ(back.info.hoty, 1);
         const size_t pixels = 62, row = 16 * depth / 8;
         const size_t top = pixels + 15 * row; // rows are stored bottom up
         EXPECT_EQ(static_cast<uint8_t>(out[top + 1]), 200) << "key colour written";
@@ -217,6 +221,30 @@ TEST(icoreader, BadDirectoriesAndShortData) {
 
 class icotools : public testing::toolfolder {};
 
+// Pixels where a tool's RGBA reading of an icon differs from ours: transparent where ours
+// is the white key, else the same colour (our opaque white is (254, 255, 255)).
+int differing(const std::string& theirs, const plat::bitmap& ours, bool transparent) {
+    const int edge = ours.width();
+    if (theirs.size() != static_cast<size_t>(edge) * edge * 4) return -1;
+    int differ = 0;
+    for (int y = 0; y < edge; ++y)
+        for (int x = 0; x < edge; ++x) {
+            const size_t i = (static_cast<size_t>(y) * edge + x) * 4;
+            const bool clear = static_cast<uint8_t>(theirs[i + 3]) <= 1;
+            const plat::color c = ours.pixel(x, y);
+            if (transparent && c == white) {
+                differ += !clear;
+            } else if (!clear) {
+                const plat::color t = plat::rgb(static_cast<uint8_t>(theirs[i]), static_cast<uint8_t>(theirs[i + 1]),
+                                                static_cast<uint8_t>(theirs[i + 2]));
+                differ += t != c && !(t == white && c == plat::rgb(254, 255, 255));
+            } else {
+                differ += 1;
+            }
+        }
+    return differ;
+}
+
 TEST_F(icotools, ToolsReadOurIconsAndCursors) {
     for (int depth : {1, 4, 8, 24, 32})
         for (int edge : {16, 48, 256})
@@ -230,26 +258,16 @@ TEST_F(icotools, ToolsReadOurIconsAndCursors) {
                 tbitmapenhanced ours;
                 ASSERT_TRUE(readico(&ours, 0, error, out));
                 put("x.ico", out);
-                const std::string theirs = magickrgba(edge == 48 ? "cur:x.ico" : "ico:x.ico");
-                ASSERT_EQ(theirs.size(), static_cast<size_t>(edge) * edge * 4) << depth << " " << edge;
-                int differ = 0;
-                for (int y = 0; y < edge; ++y)
-                    for (int x = 0; x < edge; ++x) {
-                        const size_t i = (static_cast<size_t>(y) * edge + x) * 4;
-                        const bool clear = static_cast<uint8_t>(theirs[i + 3]) <= 1;
-                        const plat::color c = ours.pixel(x, y);
-                        if (transparent && c == white) {
-                            differ += !clear;
-                        } else if (!clear) {
-                            const plat::color t =
-                                plat::rgb(static_cast<uint8_t>(theirs[i]), static_cast<uint8_t>(theirs[i + 1]),
-                                          static_cast<uint8_t>(theirs[i + 2]));
-                            differ += t != c && !(t == white && c == plat::rgb(254, 255, 255));
-                        } else {
-                            differ += 1;
-                        }
-                    }
-                EXPECT_EQ(differ, 0) << "depth " << depth << " edge " << edge << " transparent " << transparent;
+                const std::string magick = magickrgba(edge == 48 ? "cur:x.ico" : "ico:x.ico");
+                EXPECT_EQ(differing(magick, ours, transparent), 0)
+                    << "ImageMagick, depth " << depth << " edge " << edge << " transparent " << transparent;
+                if (edge == 48) continue;
+                ASSERT_TRUE(run("(winicontopam x.ico >x.pam)"));
+                const std::string pam = file("x.pam");
+                const size_t header = pam.find("ENDHDR\n");
+                ASSERT_NE(pam.find("TUPLTYPE RGB_ALPHA"), std::string::npos) << pam.substr(0, 60) << file("tool.log");
+                EXPECT_EQ(differing(pam.substr(header + 7), ours, transparent), 0)
+                    << "winicontopam, depth " << depth << " edge " << edge << " transparent " << transparent;
             }
 }
 
