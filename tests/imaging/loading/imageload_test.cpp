@@ -95,7 +95,9 @@ TEST(LoadImage, StopsAfterSixteenUnwrapPasses) {
         tbitmapenhanced b;
         std::string error;
         EXPECT_EQ(loadimage(&b, data, error), layers < 16) << layers;
-        if (layers == 16) EXPECT_EQ(error, "Data corrupt");
+        if (layers == 16) {
+            EXPECT_EQ(error, "Data corrupt");
+        }
     }
 }
 
@@ -196,7 +198,9 @@ TEST(SaveImage, RoundTripsThroughLoad) {
             EXPECT_EQ(back.height(), picture.height());
             EXPECT_EQ(back.info.wasbase64, base64);
             const bool lossless = std::string(format) == "BMP" || std::string(format) == "ZIP";
-            if (lossless) EXPECT_EQ(rgbbytes(back), rgbbytes(picture)) << format;
+            if (lossless) {
+                EXPECT_EQ(rgbbytes(back), rgbbytes(picture)) << format;
+            }
         }
     }
 }
