@@ -12,16 +12,20 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace tolvex {
 
 namespace {
 
 struct loadstate {
-    plat::bitmap* target;
-    tbitmapenhanced* enhanced; // the same object when the target is enhanced, else nil
+    plat::bitmap* target = nullptr;
+    tbitmapenhanced* enhanced = nullptr; // the same object when the target is enhanced, else nil
     std::string format;
     uint8_t binary = 1;
+    std::vector<tanimationinformation> headers; // "ANM:" levels, outermost first
+    std::string outerformat;
+    uint8_t outerbinary = 1;
 };
 
 bool decodebmp24(plat::bitmap* target, const std::string& data) {
@@ -94,6 +98,38 @@ step base64row(loadstate& s, std::string& data, std::string& error, bool packed)
     return step::again;
 }
 
+// The header is taken off and the rest decoded as a further pass of the same load.
+step anmrow(loadstate& s, std::string& data, std::string& error) {
+    tanimationinformation header;
+    if (!readanmheader(data, header)) {
+        error = "Data corrupt";
+        return step::failed;
+    }
+    if (s.headers.empty()) {
+        s.outerformat = s.format;
+        s.outerbinary = s.binary;
+    }
+    data.erase(0, static_cast<size_t>(header.headerlength));
+    s.headers.push_back(std::move(header));
+    return step::again;
+}
+
+// Applies the headers innermost first, each seeing the format the level below left.
+void applyheaders(loadstate& s) {
+    tbitmapenhanced* b = s.enhanced;
+    if (!b) return;
+    b->info.format = s.format;
+    for (auto h = s.headers.rbegin(); h != s.headers.rend(); ++h) {
+        tanimationinformation fresh = *h;
+        fresh.subformat = b->info.format;
+        fresh.frames = std::max(1, fresh.frames);
+        fresh.cellwidth = std::max(1, b->width() / fresh.frames);
+        fresh.cellheight = b->height();
+        fresh.format = "ANM";
+        b->info = std::move(fresh);
+    }
+}
+
 step packrow(loadstate&, std::string& data, std::string& error) {
     tio* io = getio();
     if (!io) return step::failed;
@@ -122,7 +158,7 @@ const std::map<std::string, decoder>& decoders() {
         {"PBM", unknown},
         {"OMI", unknown},
         {"TEP", unknown},
-        {"ANM", unknown},
+        {"ANM", anmrow},
         {"SAN", unknown},
         {"VBMP", unknown},
         {"AAN", unknown},
@@ -139,7 +175,9 @@ const std::map<std::string, decoder>& decoders() {
 bool loadinto(plat::bitmap* target, tbitmapenhanced* enhanced, std::string& data, std::string& error) {
     error = "Unexpected error";
     if (!target) return false;
-    loadstate s{target, enhanced, {}, 1};
+    loadstate s;
+    s.target = target;
+    s.enhanced = enhanced;
     try {
         if (enhanced) {
             resetaniminfo(enhanced->info);
@@ -166,6 +204,11 @@ bool loadinto(plat::bitmap* target, tbitmapenhanced* enhanced, std::string& data
     } catch (...) {
         if (error.empty()) error = "Out of memory";
     }
+    if (!s.headers.empty()) {
+        if (error.empty()) applyheaders(s);
+        s.format = s.outerformat;
+        s.binary = s.outerbinary;
+    }
     if (enhanced) {
         enhanced->info.format = s.format;
         enhanced->info.reserved.clear();
@@ -188,6 +231,67 @@ bool loadimage(plat::bitmap* target, std::string& data, std::string& error) {
 
 bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error) {
     return loadinto(target, target, data, error);
+}
+
+bool readanmheader(const std::string& data, tanimationinformation& info) {
+    resetaniminfo(info);
+    try {
+        if (data.size() <= 4 || uppercase(data.substr(0, 4)) != "ANM:") return false;
+        const size_t end = data.find_first_of(std::string("#\0", 2), 4);
+        if (end == std::string::npos) return false;
+        info.headerlength = static_cast<int32_t>(end + 1);
+        auto number = [](const std::string& item) {
+            int64_t n = 0;
+            for (size_t i = 1; i < item.size() && item[i] >= '0' && item[i] <= '9'; ++i)
+                n = std::min<int64_t>(n * 10 + (item[i] - '0'), 0x7FFFFFFF);
+            return static_cast<int32_t>(n);
+        };
+        size_t start = 4;
+        while (start < end) {
+            size_t comma = data.find(',', start);
+            if (comma == std::string::npos || comma > end) comma = end;
+            const std::string item = data.substr(start, comma - start);
+            start = comma + 1;
+            if (item.empty()) continue;
+            const bool one = item.size() > 1 && item[1] == '1';
+            switch (item[0] | 0x20) {
+            case 'c':
+                info.frames = number(item);
+                break;
+            case 'd':
+                info.delay = number(item);
+                break;
+            case 't':
+                info.transparent = one;
+                break;
+            case 'f':
+                info.flipv = one;
+                break;
+            case 'm':
+                info.fliph = one;
+                break;
+            case 'a':
+                if (tio* io = getio()) info.framelist = io->base64decode(item.substr(1));
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    } catch (...) {
+        resetaniminfo(info);
+        return false;
+    }
+}
+
+bool writeanmheader(std::string& data, const tanimationinformation& info) {
+    data += "ANM:c" + std::to_string(info.frames) + ",d" + std::to_string(info.delay) + ",t" +
+            std::to_string(info.transparent ? 1 : 0) + ",f" + std::to_string(info.flipv ? 1 : 0) + ",m" +
+            std::to_string(info.fliph ? 1 : 0) + ",";
+    if (!info.framelist.empty())
+        if (tio* io = getio()) data += "a" + io->base64encode(info.framelist, 0);
+    data += "#";
+    return true;
 }
 
 bool bitmapdata(plat::bitmap* b, std::string& out, std::string& error) {
@@ -282,6 +386,22 @@ bool jpegat(tbitmapenhanced& w, std::string& out, std::string& error, int qualit
     return encodejpeg(&w, out, error, quality);
 }
 
+bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip, std::string& out, std::string& error);
+
+// The header of the picture's record, then the picture in its sub-format (BMP when none).
+bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+    const tanimationinformation header = w.info;
+    w.info.format = w.info.subformat.empty() || uppercase(w.info.subformat) == "ANM" ? "BMP" : w.info.subformat;
+    w.info.subformat.clear();
+    w.info.savebase64 = 0;
+    std::string inner;
+    if (!encodeinto(&w, &w, false, inner, error)) return false;
+    out.clear();
+    writeanmheader(out, header);
+    out += inner;
+    return true;
+}
+
 const std::map<std::string, encoder>& encoders() {
     static const std::map<std::string, encoder> table = {
         {"BMP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return bitmapdata(&w, o, e); }},
@@ -289,6 +409,7 @@ const std::map<std::string, encoder>& encoders() {
         {"JPG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return encodejpegfitted(&w, o, e); }},
         {"JIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 90); }},
         {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
+        {"ANM", anmencode},
     };
     return table;
 }

@@ -18,6 +18,11 @@ constexpr int maxunwrapdepth = 16;
 bool loadimage(plat::bitmap* target, std::string& data, std::string& error);
 bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error);
 
+// The "ANM:" header in front of image data: frames, delay, flags and frame list. Reading resets
+// the record and answers false when the header has no end ("#" or a zero byte).
+bool readanmheader(const std::string& data, tanimationinformation& info);
+bool writeanmheader(std::string& data, const tanimationinformation& info);
+
 // The BMP file of a bitmap; the zlib-packed BMP file of a picture.
 bool bitmapdata(plat::bitmap* b, std::string& out, std::string& error);
 bool zipwrap(plat::bitmap* picture, std::string& out, std::string& error);

@@ -101,6 +101,83 @@ TEST(LoadImage, StopsAfterSixteenUnwrapPasses) {
     }
 }
 
+TEST(AnmHeader, ReadsItemsInAnyOrder) {
+    struct headercase {
+        std::string data;
+        bool ends;
+        int length, frames, delay, transparent, flipv, fliph;
+        std::string framelist;
+    };
+    const headercase cases[] = {
+        {"anm:c2,d500,t1,f0,m0,#BM", true, 22, 2, 500, 1, 0, 0, ""},
+        {"ANM:m1,F1,c3" + std::string(1, '\0') + "x", true, 13, 3, 0, 0, 1, 1, ""},
+        {"ANM:aAQIB,x9,#", true, 14, 1, 0, 0, 0, 0, "\x01\x02\x01"},
+        {"ANM:c2,d500", false, 0, 1, 0, 0, 0, 0, ""},
+        {"ANM:", false, 0, 1, 0, 0, 0, 0, ""},
+    };
+    for (const auto& c : cases) {
+        tanimationinformation info;
+        info.delay = 7;
+        EXPECT_EQ(readanmheader(c.data, info), c.ends) << c.data;
+        EXPECT_EQ(info.headerlength, c.length) << c.data;
+        EXPECT_EQ(info.frames, c.frames) << c.data;
+        EXPECT_EQ(info.delay, c.delay) << c.data;
+        EXPECT_EQ(info.transparent, c.transparent) << c.data;
+        EXPECT_EQ(info.flipv, c.flipv) << c.data;
+        EXPECT_EQ(info.fliph, c.fliph) << c.data;
+        EXPECT_EQ(info.framelist, c.framelist) << c.data;
+    }
+    tanimationinformation info;
+    info.frames = 2;
+    info.delay = 500;
+    info.transparent = 1;
+    info.framelist = "\x01\x02\x01";
+    std::string header;
+    ASSERT_TRUE(writeanmheader(header, info));
+    EXPECT_EQ(header, "ANM:c2,d500,t1,f0,m0,aAQIB#");
+}
+
+TEST(AnmHeader, SavedStripsLoadBackWithTheirRecord) {
+    tbitmapenhanced b;
+    ASSERT_TRUE(b.assign(richpicture(8, 3)));
+    b.info.format = "ANM";
+    b.info.subformat = "ZIP";
+    b.info.frames = 4;
+    b.info.delay = 120;
+    b.info.flipv = 1;
+    b.info.savebase64 = 1;
+    std::string data, error;
+    ASSERT_TRUE(saveimage(&b, data, error)) << error;
+    tbitmapenhanced back;
+    ASSERT_TRUE(loadimage(&back, data, error)) << error;
+    EXPECT_EQ(rgbbytes(back), rgbbytes(b)); // flips stay flags for ANM
+    EXPECT_EQ(back.info.format, "ANM");
+    EXPECT_EQ(back.info.subformat, "BMP"); // the zlib wrap was unwrapped below the header
+    EXPECT_EQ(back.info.frames, 4);
+    EXPECT_EQ(back.info.cellwidth, 2);
+    EXPECT_EQ(back.info.cellheight, 3);
+    EXPECT_EQ(back.info.delay, 120);
+    EXPECT_EQ(back.info.flipv, 1);
+    EXPECT_EQ(back.info.binary, 0);
+}
+
+TEST(AnmHeader, NestingCountsWithUnwrapPasses) {
+    const std::string bmp = bmpof(richpicture(2, 2));
+    for (int levels : {15, 16}) {
+        std::string data = bmp;
+        for (int i = 0; i < levels; ++i)
+            data = "ANM:c1,#" + data;
+        tbitmapenhanced b;
+        std::string error;
+        EXPECT_EQ(loadimage(&b, data, error), levels < 16) << levels;
+        EXPECT_EQ(b.info.format, "ANM");
+    }
+    std::string data = "ANM:c2" + bmp, error;
+    tbitmapenhanced b;
+    EXPECT_FALSE(loadimage(&b, data, error));
+    EXPECT_EQ(b.width(), 1);
+}
+
 class LoadOracle : public plat::testing::imagefolder {};
 
 TEST_F(LoadOracle, ReadsImageMagickBitmapVariants) {
