@@ -119,6 +119,10 @@ bool isimagedata(const std::string& data) {
     return imageformatof(data, format, a, b, c);
 }
 
+bool istextpicture(const std::string& text) {
+    return text.size() >= 3 && text.find('#') != std::string::npos && (tepstart(text, 1) || tepstart(text, 2));
+}
+
 std::string imageextof(const std::string& name) {
     std::string s = name;
     const size_t query = s.find('?');

@@ -12,6 +12,10 @@ namespace tolvex {
 bool imageformatof(const std::string& data, std::string& format, uint8_t& binary, uint8_t& picturea, uint8_t& pictureb);
 bool isimagedata(const std::string& data);
 
+// A text picture: at least 3 characters, a "#" anywhere, and an upper-case "T" with a depth
+// digit 1..6 at the start or one character later.
+bool istextpicture(const std::string& text);
+
 // Each takes a file name, a name such as ".jpg" or a bare extension.
 bool isimageext(const std::string& name);
 bool ispictureext(const std::string& name);

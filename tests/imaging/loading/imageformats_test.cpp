@@ -72,6 +72,15 @@ TEST(ImageFormatOf, NamesEachSignatureInOrder) {
     }
 }
 
+TEST(TextPicture, WantsAnUpperCaseT) {
+    EXPECT_TRUE(istextpicture("T4ab#"));
+    EXPECT_TRUE(istextpicture("'T1#"));
+    EXPECT_FALSE(istextpicture("t4ab#"));
+    EXPECT_FALSE(istextpicture("T7ab#"));
+    EXPECT_FALSE(istextpicture("T4ab"));
+    EXPECT_FALSE(istextpicture("T#"));
+}
+
 TEST(ImageExtensions, ListsDifferByProgramsAndPages) {
     struct extcase {
         const char* name;
