@@ -1,0 +1,524 @@
+#include "imaging/loading/imageload.h"
+
+#include "core/general/textroutines.h"
+#include "core/io/tio.h"
+#include "core/io/tzof.h"
+#include "imaging/loading/imageformats.h"
+#include "imaging/pixels/bitmaps.h"
+#include "platform/gfx/bmp.h"
+#include "platform/gfx/jpeg.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace tolvex {
+
+namespace {
+
+struct loadstate {
+    plat::bitmap* target = nullptr;
+    tbitmapenhanced* enhanced = nullptr; // the same object when the target is enhanced, else nil
+    std::string format;
+    uint8_t binary = 1;
+    std::vector<tanimationinformation> headers; // "ANM:" levels, outermost first
+    std::string outerformat;
+    uint8_t outerbinary = 1;
+};
+
+bool decodebmp24(plat::bitmap* target, const std::string& data) {
+    return plat::decodebmp(data, *target) && ensure24bit(target);
+}
+
+bool decodejpeg24(plat::bitmap* target, const std::string& data) {
+    int w = 0, h = 0;
+    if (!plat::jpegdimensions(data, w, h) || !plat::bitmapsizeallowed(w, h)) return false;
+    return plat::decodejpeg(data, *target) && ensure24bit(target);
+}
+
+// What a decoder answers: done (error cleared), failed (error kept), or unwrapped (sniff again).
+enum class step { done, failed, again };
+using decoder = std::function<step(loadstate&, std::string&, std::string&)>;
+
+step unknown(loadstate&, std::string&, std::string& error) {
+    error = "Unknown format";
+    return step::failed;
+}
+
+// The size an info header claims, read without trusting the rest of the file.
+bool bmpoversized(const std::string& data) {
+    if (data.size() < 26) return false;
+    auto le32 = [&](size_t at) {
+        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(data[at])) |
+                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 8 |
+                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 16 |
+                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24);
+    };
+    if (le32(14) < 40) return false;
+    const int64_t w = le32(18), h = le32(22);
+    const int64_t ah = h < 0 ? -h : h;
+    return w > plat::maxbitmapside || ah > plat::maxbitmapside || w * ah > plat::maxbitmappixels;
+}
+
+step bmprow(loadstate& s, std::string& data, std::string& error) {
+    if (!decodebmp24(s.target, data)) {
+        if (bmpoversized(data)) error = "Data corrupt";
+        return step::failed;
+    }
+    error.clear();
+    return step::done;
+}
+
+step jpgrow(loadstate& s, std::string& data, std::string& error) {
+    if (!decodejpeg24(s.target, data)) {
+        int w = 0, h = 0;
+        if (plat::jpegdimensions(data, w, h) && !plat::bitmapsizeallowed(w, h)) error = "Data corrupt";
+        return step::failed;
+    }
+    error.clear();
+    return step::done;
+}
+
+step ziprow(loadstate&, std::string& data, std::string& error) {
+    tzof z;
+    return z.process(data, error, false) ? step::again : step::failed;
+}
+
+step base64row(loadstate& s, std::string& data, std::string& error, bool packed) {
+    error = "Unknown format";
+    tio* io = getio();
+    if (!io) return step::failed;
+    const std::string body = data.size() > 4 ? data.substr(4) : std::string();
+    std::string decoded = packed ? io->c64decode(body) : io->base64decode(body);
+    if (decoded.empty()) return step::failed;
+    data.swap(decoded);
+    if (s.enhanced) s.enhanced->info.wasbase64 = 1;
+    return step::again;
+}
+
+// The header is taken off and the rest decoded as a further pass of the same load.
+step anmrow(loadstate& s, std::string& data, std::string& error) {
+    tanimationinformation header;
+    if (!readanmheader(data, header)) {
+        error = "Data corrupt";
+        return step::failed;
+    }
+    if (s.headers.empty()) {
+        s.outerformat = s.format;
+        s.outerbinary = s.binary;
+    }
+    data.erase(0, static_cast<size_t>(header.headerlength));
+    s.headers.push_back(std::move(header));
+    return step::again;
+}
+
+// Applies the headers innermost first, each seeing the format the level below left.
+void applyheaders(loadstate& s) {
+    tbitmapenhanced* b = s.enhanced;
+    if (!b) return;
+    b->info.format = s.format;
+    for (auto h = s.headers.rbegin(); h != s.headers.rend(); ++h) {
+        tanimationinformation fresh = *h;
+        fresh.subformat = b->info.format;
+        fresh.frames = std::max(1, fresh.frames);
+        fresh.cellwidth = std::max(1, b->width() / fresh.frames);
+        fresh.cellheight = b->height();
+        fresh.format = "ANM";
+        b->info = std::move(fresh);
+    }
+}
+
+step packrow(loadstate&, std::string& data, std::string& error) {
+    tio* io = getio();
+    if (!io) return step::failed;
+    return io->unpack(data, error) ? step::again : step::failed;
+}
+
+// One row per sniffed format; formats whose codecs live elsewhere answer "Unknown format"
+// until they are filled in.
+const std::map<std::string, decoder>& decoders() {
+    static const std::map<std::string, decoder> table = {
+        {"BMP", bmprow},
+        {"JPG", jpgrow},
+        {"ZIP", ziprow},
+        {"B64", [](loadstate& s, std::string& d, std::string& e) { return base64row(s, d, e, false); }},
+        {"C64", [](loadstate& s, std::string& d, std::string& e) { return base64row(s, d, e, true); }},
+        {"IOC", packrow},
+        {"IOR", packrow},
+        {"GIF", unknown},
+        {"ICO", unknown},
+        {"CUR", unknown},
+        {"ANI", unknown},
+        {"JPGT", unknown},
+        {"XBM", unknown},
+        {"PPM", unknown},
+        {"PGM", unknown},
+        {"PBM", unknown},
+        {"OMI", unknown},
+        {"TEP", unknown},
+        {"ANM", anmrow},
+        {"SAN", unknown},
+        {"VBMP", unknown},
+        {"AAN", unknown},
+        {"AAS", unknown},
+        {"WMF", unknown},
+        {"EMF", unknown},
+        {"EXE", unknown},
+        {"DLL", unknown},
+        {"LNK", unknown},
+    };
+    return table;
+}
+
+bool loadinto(plat::bitmap* target, tbitmapenhanced* enhanced, std::string& data, std::string& error) {
+    error = "Unexpected error";
+    if (!target) return false;
+    loadstate s;
+    s.target = target;
+    s.enhanced = enhanced;
+    try {
+        if (enhanced) {
+            resetaniminfo(enhanced->info);
+            enhanced->info.transparent = enhanced->defaulttransparent;
+            enhanced->hasmovie = 0;
+            if (enhanced->movie) enhanced->movie->clear();
+        }
+        for (int pass = 0;; ++pass) {
+            if (pass >= maxunwrapdepth) {
+                error = "Data corrupt";
+                break;
+            }
+            uint8_t a = 1, b = 1;
+            if (!imageformatof(data, s.format, s.binary, a, b)) {
+                error = "Unknown format";
+                break;
+            }
+            error = "Out of memory";
+            const auto& table = decoders();
+            const auto row = table.find(s.format);
+            const step result = row == table.end() ? unknown(s, data, error) : row->second(s, data, error);
+            if (result != step::again) break;
+        }
+    } catch (...) {
+        if (error.empty()) error = "Out of memory";
+    }
+    if (!s.headers.empty()) {
+        if (error.empty()) applyheaders(s);
+        s.format = s.outerformat;
+        s.binary = s.outerbinary;
+    }
+    if (enhanced) {
+        enhanced->info.format = s.format;
+        enhanced->info.reserved.clear();
+        enhanced->info.binary = s.binary;
+        if (enhanced->info.cellwidth == 0) enhanced->info.cellwidth = target->width();
+        if (enhanced->info.cellheight == 0) enhanced->info.cellheight = target->height();
+    }
+    if (!error.empty()) {
+        target->setsize(1, 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool loadimage(plat::bitmap* target, std::string& data, std::string& error) {
+    return loadinto(target, nullptr, data, error);
+}
+
+bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error) {
+    return loadinto(target, target, data, error);
+}
+
+bool readanmheader(const std::string& data, tanimationinformation& info) {
+    resetaniminfo(info);
+    try {
+        if (data.size() <= 4 || uppercase(data.substr(0, 4)) != "ANM:") return false;
+        const size_t end = data.find_first_of(std::string("#\0", 2), 4);
+        if (end == std::string::npos) return false;
+        info.headerlength = static_cast<int32_t>(end + 1);
+        auto number = [](const std::string& item) {
+            int64_t n = 0;
+            for (size_t i = 1; i < item.size() && item[i] >= '0' && item[i] <= '9'; ++i)
+                n = std::min<int64_t>(n * 10 + (item[i] - '0'), 0x7FFFFFFF);
+            return static_cast<int32_t>(n);
+        };
+        size_t start = 4;
+        while (start < end) {
+            size_t comma = data.find(',', start);
+            if (comma == std::string::npos || comma > end) comma = end;
+            const std::string item = data.substr(start, comma - start);
+            start = comma + 1;
+            if (item.empty()) continue;
+            const bool one = item.size() > 1 && item[1] == '1';
+            switch (item[0] | 0x20) {
+            case 'c':
+                info.frames = number(item);
+                break;
+            case 'd':
+                info.delay = number(item);
+                break;
+            case 't':
+                info.transparent = one;
+                break;
+            case 'f':
+                info.flipv = one;
+                break;
+            case 'm':
+                info.fliph = one;
+                break;
+            case 'a':
+                if (tio* io = getio()) info.framelist = io->base64decode(item.substr(1));
+                break;
+            default:
+                break;
+            }
+        }
+        return true;
+    } catch (...) {
+        resetaniminfo(info);
+        return false;
+    }
+}
+
+bool writeanmheader(std::string& data, const tanimationinformation& info) {
+    data += "ANM:c" + std::to_string(info.frames) + ",d" + std::to_string(info.delay) + ",t" +
+            std::to_string(info.transparent ? 1 : 0) + ",f" + std::to_string(info.flipv ? 1 : 0) + ",m" +
+            std::to_string(info.fliph ? 1 : 0) + ",";
+    if (!info.framelist.empty())
+        if (tio* io = getio()) data += "a" + io->base64encode(info.framelist, 0);
+    data += "#";
+    return true;
+}
+
+bool bitmapdata(plat::bitmap* b, std::string& out, std::string& error) {
+    error = "Unexpected error";
+    out.clear();
+    if (!b) return false;
+    error = "Out of memory";
+    try {
+        return plat::encodebmp(*b, out);
+    } catch (...) {
+        out.clear();
+        return false;
+    }
+}
+
+bool zipwrap(plat::bitmap* picture, std::string& out, std::string& error) {
+    error = "Unexpected error";
+    out.clear();
+    if (!picture) return false;
+    error = "Out of memory";
+    try {
+        plat::bitmap copy;
+        if (!copy.assign(*picture) || !ensure24bit(&copy) || !plat::encodebmp(copy, out)) {
+            out.clear();
+            return false;
+        }
+        tzof z;
+        if (z.process(out, error, true)) return true;
+    } catch (...) {
+    }
+    out.clear();
+    return false;
+}
+
+bool decodebmporjpeg(plat::bitmap* b, const std::string& data) {
+    if (!b) return false;
+    try {
+        return plat::decodebmp(data, *b) || decodejpeg24(b, data);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool encodejpeg(plat::bitmap* b, std::string& out, std::string& error, int quality) {
+    error = "Unexpected error";
+    out.clear();
+    if (!b) return false;
+    try {
+        const int q = std::clamp(quality & 0xFF, 1, 100);
+        if (plat::encodejpeg(*b, q, out)) return true;
+    } catch (...) {
+    }
+    out.clear();
+    return false;
+}
+
+bool encodejpegfitted(plat::bitmap* picture, std::string& out, std::string& error) {
+    error = "Unexpected error";
+    out.clear();
+    if (!picture) return false;
+    const double target = std::nearbyint(static_cast<double>(picture->width()) * picture->height() * 0.2);
+    std::string result;
+    for (int quality = 50; quality >= 10; quality -= 10) {
+        if (!encodejpeg(picture, result, error, quality)) return false;
+        const double length = static_cast<double>(result.size());
+        if (length <= target || std::fabs(length - target) <= 500) break;
+    }
+    out.swap(result);
+    return true;
+}
+
+namespace {
+
+// Mirrors each cell of a strip in place.
+void flipstrip(plat::bitmap& w, int cellwidth, bool vertical, bool horizontal) {
+    const int bpp = w.bytesperpixel();
+    if (vertical)
+        for (int y = 0; y < w.height() / 2; ++y)
+            std::swap_ranges(w.row(y), w.row(y) + w.stride(), w.row(w.height() - 1 - y));
+    if (horizontal && cellwidth > 0)
+        for (int y = 0; y < w.height(); ++y)
+            for (int x0 = 0; x0 < w.width(); x0 += cellwidth) {
+                const int x1 = std::min(w.width(), x0 + cellwidth) - 1;
+                for (int a = x0, b = x1; a < b; ++a, --b)
+                    std::swap_ranges(w.row(y) + a * bpp, w.row(y) + (a + 1) * bpp, w.row(y) + b * bpp);
+            }
+}
+
+using encoder = std::function<bool(tbitmapenhanced&, std::string&, std::string&)>;
+
+bool jpegat(tbitmapenhanced& w, std::string& out, std::string& error, int quality) {
+    return encodejpeg(&w, out, error, quality);
+}
+
+bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip, std::string& out, std::string& error);
+
+// The header of the picture's record, then the picture in its sub-format (BMP when none).
+bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+    const tanimationinformation header = w.info;
+    w.info.format = w.info.subformat.empty() || uppercase(w.info.subformat) == "ANM" ? "BMP" : w.info.subformat;
+    w.info.subformat.clear();
+    w.info.savebase64 = 0;
+    std::string inner;
+    if (!encodeinto(&w, &w, false, inner, error)) return false;
+    out.clear();
+    writeanmheader(out, header);
+    out += inner;
+    return true;
+}
+
+const std::map<std::string, encoder>& encoders() {
+    static const std::map<std::string, encoder> table = {
+        {"BMP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return bitmapdata(&w, o, e); }},
+        {"ZIP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return zipwrap(&w, o, e); }},
+        {"JPG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return encodejpegfitted(&w, o, e); }},
+        {"JIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 90); }},
+        {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
+        {"ANM", anmencode},
+    };
+    return table;
+}
+
+bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip, std::string& out, std::string& error) {
+    out.clear();
+    error = "Unexpected error";
+    if (!image) return false;
+    error = "Out of memory";
+    try {
+        tbitmapenhanced w;
+        if (!copybitmap24(&w, image)) return false;
+        std::string format = "BMP";
+        if (enhanced) {
+            w.info = enhanced->info;
+            w.defaulttransparent = enhanced->defaulttransparent;
+            if (!enhanced->info.format.empty()) format = uppercase(enhanced->info.format);
+        } else {
+            resetaniminfo(w.info);
+        }
+        if (cutandflip) {
+            if (w.info.frames >= 2 && !keepsframes(format)) {
+                const int width = std::max(1, w.width() / w.info.frames);
+                if (!w.setsize(width, w.height())) return false;
+                w.info.cellwidth = width;
+                w.info.frames = 1;
+            }
+            if (!keepsflips(format) && (w.info.flipv || w.info.fliph)) {
+                const int cell = w.info.cellwidth > 0 ? w.info.cellwidth : w.width();
+                flipstrip(w, cell, w.info.flipv, w.info.fliph);
+                w.info.flipv = w.info.fliph = 0;
+            }
+        }
+        error = "Out of memory";
+        const auto& table = encoders();
+        const auto row = table.find(format);
+        if (row == table.end()) {
+            error = "Unknown format";
+            return false;
+        }
+        if (!row->second(w, out, error)) return false;
+        if (w.info.savebase64 && !out.empty()) {
+            tio* io = getio();
+            if (!io) return false;
+            out = "B64:" + io->base64encode(out, 0);
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+bool encodeimage(plat::bitmap* image, bool cutandflip, std::string& out, std::string& error) {
+    return encodeinto(image, nullptr, cutandflip, out, error);
+}
+
+bool encodeimage(tbitmapenhanced* image, bool cutandflip, std::string& out, std::string& error) {
+    return encodeinto(image, image, cutandflip, out, error);
+}
+
+bool saveimage(plat::bitmap* image, std::string& out, std::string& error) {
+    return encodeimage(image, true, out, error);
+}
+
+bool saveimage(tbitmapenhanced* image, std::string& out, std::string& error) {
+    return encodeimage(image, true, out, error);
+}
+
+bool convertimagedata(std::string& data, const std::string& format, const std::string& subformat, std::string& error) {
+    error = "Out of memory";
+    try {
+        tbitmapenhanced b;
+        if (!loadimage(&b, data, error)) return false;
+        if (uppercase(b.info.format) == uppercase(format) && uppercase(b.info.subformat) == uppercase(subformat))
+            return true;
+        b.info.format = format;
+        b.info.subformat = subformat;
+        return saveimage(&b, data, error);
+    } catch (...) {
+        return false;
+    }
+}
+
+void fitsize(int maxwidth, int maxheight, int width, int height, int& outwidth, int& outheight) {
+    double w = std::max(1, width), h = std::max(1, height);
+    if (maxwidth < w) {
+        h = std::nearbyint(maxwidth / w * h);
+        w = maxwidth;
+    }
+    if (h > maxheight) {
+        w = std::nearbyint(maxheight / h * w);
+        h = maxheight;
+    }
+    outwidth = static_cast<int>(w);
+    outheight = static_cast<int>(h);
+}
+
+void scaletofit(int maxwidth, int maxheight, int width, int height, int& outwidth, int& outheight) {
+    const double w = std::max(1, width), h = std::max(1, height);
+    double fx = maxwidth / w, fy = maxheight / h;
+    if (fx <= 0) fx = 1;
+    if (fy <= 0) fy = 1;
+    const double f = std::min(fx, fy);
+    // A very thin picture would otherwise come out 0 pixels on its short side.
+    outwidth = std::max(1, static_cast<int>(std::nearbyint(w * f)));
+    outheight = std::max(1, static_cast<int>(std::nearbyint(h * f)));
+}
+
+} // namespace tolvex
