@@ -20,3 +20,23 @@ inline constexpr const char* bytescramblekey = "472mrwtz85";
 #endif
 
 } // namespace tolvex::builtinkeys
+
+namespace tolvex::builtinkeys {
+
+#ifdef TOLVEX_CIPHER_FILLER
+inline constexpr const char* cipherfiller = TOLVEX_CIPHER_FILLER;
+#else
+// The password cipher's filler: a password shorter than 2 bytes is extended with it.
+inline constexpr const char* cipherfiller = "P7wumeBferqit";
+#endif
+
+#ifdef TOLVEX_PACK_KEY
+inline constexpr const char* packkey = TOLVEX_PACK_KEY;
+#else
+// The 14-byte key of the "pay:" content appended to a copy of the executable: five digits,
+// one byte above 0x7F, seven digits, one control byte. The clock data build uses the same one.
+inline constexpr const char packkeybytes[] = "40718\xB3" "2659301\x07";
+inline constexpr const char* packkey = packkeybytes;
+#endif
+
+} // namespace tolvex::builtinkeys

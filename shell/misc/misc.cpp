@@ -31,3 +31,18 @@ bool isprogramswitch(const std::string&) {
 }
 
 } // namespace tolvex
+
+namespace tolvex {
+
+bool tmisc::askpassword(std::string& password) {
+    password.clear();
+    return false;
+}
+
+bool tmisc::cancelrequested() {
+    return false;
+}
+
+void tmisc::showactivity() {}
+
+} // namespace tolvex

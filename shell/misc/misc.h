@@ -15,6 +15,13 @@ public:
     // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
     // false and empty when either does not lie inside the text. Moves the position past it.
     static bool readpart(int32_t& position, const std::string& source, std::string& part);
+
+    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
+    static bool askpassword(std::string& password);
+    // The busy window's cancel button; no busy window yet, so never pressed.
+    static bool cancelrequested();
+    // Keeps the program icon animating during long work; no tray icon yet.
+    static void showactivity();
 };
 
 // 10/8, 172.16/12, 192.168/16 and 127/8; addresses have their first octet in the low byte.
