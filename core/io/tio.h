@@ -4,12 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 class bitmap;
+namespace sys {
+class file;
 }
+} // namespace plat
 
 namespace tolvex {
 
@@ -71,7 +76,48 @@ public:
     // Created on first use: include "*", no exclude.
     tdualmask* dualmask();
 
+    // Whole files as byte strings, in 32 KB blocks (tiofiles.cpp). Each answers false with the
+    // error text of the step that failed.
+    bool loadfilepart(const std::string& filename, std::string& data, std::string& error, int64_t& size,
+                      int64_t& position, int64_t count, double& datetime);
+    bool loadfile(const std::string& filename, std::string& data, std::string& error);
+    bool loadfileretry(const std::string& filename, std::string& data, std::string& error, int retries);
+    // Written to a temporary file beside the target and renamed over it: a failed save leaves
+    // the old file as it was and no temporary file behind.
+    bool savefile(const std::string& filename, std::string& data, std::string& error);
+    bool savestring(const std::string& filename, std::string data, std::string& error);
+    bool savefileretry(const std::string& filename, std::string& data, std::string& error, int retries);
+    // Appends in place; what was written stays on failure.
+    bool appendfile(const std::string& filename, std::string& data, std::string& error);
+    // Replaces the content and keeps the permission bits of an existing file.
+    bool overwritefile(const std::string& filename, std::string& data, std::string& error);
+    static void overwriteat(std::string& text, int position, const std::string& with);
+
+    std::string snippetpath(const std::string& name);
+    std::string sharedsnippetpath(const std::string& name);
+    bool loadsnippet(const std::string& name, std::string& text);
+    bool loadsharedsnippet(const std::string& name, std::string& text);
+    bool savesnippet(const std::string& name, const std::string& text);
+    bool savesharedsnippet(const std::string& name, const std::string& text);
+
+    // Flags: 1 overwrite, 2 content folder by file type, 4 go on after a failure, 8 title case.
+    // The lists, when given, receive one line per file written and per failure.
+    bool extractarchive(std::string& data, const std::string& folder, int& written, int& entries, int flags,
+                        std::vector<std::string>* writtenlist, std::vector<std::string>* failurelist,
+                        std::string& error);
+    // The entry name's last element (cut at "/", "\" and ":"); "" for names that are no file.
+    static std::string entryfilename(const std::string& entryname, int flags);
+
+    // The pause between retries (a random 50..199 ms); tests count the attempts with it.
+    std::function<void(int ms)> retrypause;
+    // Called before each block is written with its size; answering false makes that block
+    // count as written short (tests inject disk-full failures with it).
+    std::function<bool(int64_t blocksize)> writehook;
+
 private:
+    bool writeblocks(plat::sys::file& file, const std::string& data, std::string& error);
+    bool savereplacing(const std::string& filename, const std::string& data, std::string& error, bool keepmode);
+    bool retry(int retries, const std::function<bool()>& attempt, std::string& error);
     bool zlib(std::string& text, std::string& error, bool compress);
     void pump(bool final);
 

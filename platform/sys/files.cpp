@@ -412,4 +412,13 @@ bool renamefile(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool copypermissions(const std::string& from, const std::string& to) {
+    std::string a, b;
+    if (!native(from, a) || !native(to, b)) return false;
+    struct stat st {};
+    if (::stat(a.c_str(), &st) != 0) return fail(errno);
+    if (::chmod(b.c_str(), st.st_mode & 07777) != 0) return fail(errno);
+    return true;
+}
+
 } // namespace plat::sys

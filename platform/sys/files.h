@@ -89,5 +89,7 @@ bool renamefile(const std::string& from, const std::string& to);
 // Copies content and permissions; with overwrite false an existing target fails (exists).
 // Written to a temporary name beside the target first, so a failed copy leaves the old target.
 bool copyfile(const std::string& from, const std::string& to, bool overwrite);
+// Gives the target the permission bits of the source (both files).
+bool copypermissions(const std::string& from, const std::string& to);
 
 } // namespace plat::sys

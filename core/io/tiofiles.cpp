@@ -1,0 +1,308 @@
+// The data I/O service's file operations: whole files in 32 KB blocks, saves through a
+// temporary file beside the target, appending, snippets and writing out record archives.
+#include <algorithm>
+
+#include "core/containers/tnamevalue.h"
+#include "core/general/generalroutines.h"
+#include "core/general/randomsource.h"
+#include "core/general/textcodecs.h"
+#include "core/general/textsplit.h"
+#include "core/io/tio.h"
+#include "core/native/systemhelpers.h"
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/time.h"
+#include "shell/misc/misc.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr int64_t blocksize = 32768;
+const std::string inuse = "File in use / access denied";
+const std::string nospace = "Out of disk space";
+const std::string outofmemory = "Out of memory";
+const std::string notfound = "File not found";
+
+// A name beside the target that no other file has: hidden, and recognisable as ours.
+std::string tempnamebeside(const std::string& target) {
+    static const char digits[] = "0123456789abcdef";
+    const std::string folder = plat::sys::parentfolder(target), name = plat::sys::lastelement(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string suffix;
+        for (int i = 0; i < 8; ++i)
+            suffix += digits[randomint(16)];
+        const std::string candidate = folder + "." + name + ".~" + suffix + ".tmp";
+        if (!plat::sys::pathexists(candidate)) return candidate;
+    }
+    return "";
+}
+
+} // namespace
+
+bool tio::writeblocks(plat::sys::file& file, const std::string& data, std::string& error) {
+    error = nospace;
+    for (int64_t at = 0; at < int64_t(data.size()); at += blocksize) {
+        const int64_t n = std::min<int64_t>(blocksize, int64_t(data.size()) - at);
+        if (writehook && !writehook(n)) return false;
+        if (!file.write(data.data() + at, n)) return false;
+        pump(false);
+    }
+    pump(true);
+    return true;
+}
+
+bool tio::loadfilepart(const std::string& filename, std::string& data, std::string& error, int64_t& size,
+                       int64_t& position, int64_t count, double& datetime) {
+    datetime = plat::sys::localnow();
+    size = 0;
+    data.clear();
+    error = notfound;
+    try {
+        if (!isfile(filename)) return false;
+        error = inuse;
+        plat::sys::file f;
+        if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) return false;
+        const plat::sys::filetime ft = f.lastwrite();
+        if (ft != 0) datetime = plat::sys::filetimetolocal(ft);
+        size = f.size();
+        if (size < 0) {
+            size = 0;
+            return false;
+        }
+        if (position < 0) position = 0;
+        if (position >= size || count == 0) return true;
+        if (count < 0 || count > size) count = size;
+        error = outofmemory;
+        data.resize(size_t(std::min(count, size - position)));
+        if (!f.seek(position)) {
+            data.clear();
+            return false;
+        }
+        int64_t got = 0;
+        while (got < int64_t(data.size())) {
+            const int64_t n = f.read(&data[size_t(got)], std::min<int64_t>(blocksize, int64_t(data.size()) - got));
+            if (n <= 0) break;
+            got += n;
+            pump(false);
+        }
+        pump(true);
+        data.resize(size_t(got));
+        position += got;
+        return got > 0;
+    } catch (...) {
+        data.clear();
+        return false;
+    }
+}
+
+bool tio::loadfile(const std::string& filename, std::string& data, std::string& error) {
+    int64_t size = 0, position = 0;
+    double datetime = 0;
+    return loadfilepart(filename, data, error, size, position, -1, datetime);
+}
+
+bool tio::retry(int retries, const std::function<bool()>& attempt, std::string& error) {
+    if (retries < 0) retries = 5;
+    for (int tries = 0;; ++tries) {
+        if (attempt()) return true;
+        if (error != inuse || tries >= retries) return false;
+        const int ms = 50 + randomint(150);
+        if (retrypause)
+            retrypause(ms);
+        else
+            sleepms(ms);
+    }
+}
+
+bool tio::loadfileretry(const std::string& filename, std::string& data, std::string& error, int retries) {
+    return retry(
+        retries, [&] { return loadfile(filename, data, error); }, error);
+}
+
+bool tio::savereplacing(const std::string& filename, const std::string& data, std::string& error, bool keepmode) {
+    error = outofmemory;
+    std::string temp;
+    uint32_t oldattributes = plat::sys::noattributes;
+    plat::sys::file probe, out;
+    auto fail = [&] {
+        out.close();
+        probe.close();
+        if (!temp.empty()) plat::sys::deletefile(temp);
+        if (oldattributes != plat::sys::noattributes) plat::sys::setfileattributes(filename, oldattributes);
+        return false;
+    };
+    try {
+        error = inuse;
+        const bool exists = plat::sys::fileexists(filename);
+        if (!exists && plat::sys::pathexists(filename)) return false; // a folder in the way
+        if (exists) {
+            const uint32_t a = plat::sys::fileattributes(filename);
+            if (a != plat::sys::noattributes && (a & plat::sys::attrreadonly)) {
+                if (!plat::sys::setfileattributes(filename, plat::sys::attrnormal)) return false;
+                oldattributes = a;
+            }
+            // Another holder that denies writing keeps the file: the retries wait for it.
+            const auto share = keepmode ? plat::sys::sharemode::exclusive : plat::sys::sharemode::denynone;
+            if (!probe.open(filename, plat::sys::openmode::readwrite, share)) return fail();
+        }
+        temp = tempnamebeside(filename);
+        if (temp.empty()) return fail();
+        if (!out.open(temp, plat::sys::openmode::create, plat::sys::sharemode::exclusive)) {
+            temp.clear(); // nothing was made
+            return fail();
+        }
+        error = nospace;
+        if (!out.setsize(int64_t(data.size()))) return fail();
+        if (!writeblocks(out, data, error)) return fail();
+        out.close();
+        if (keepmode && exists) plat::sys::copypermissions(filename, temp);
+        error = inuse;
+        probe.close();
+        if (!plat::sys::renamefile(temp, filename)) return fail();
+        return true;
+    } catch (...) {
+        return fail();
+    }
+}
+
+bool tio::savefile(const std::string& filename, std::string& data, std::string& error) {
+    return savereplacing(filename, data, error, false);
+}
+
+bool tio::savestring(const std::string& filename, std::string data, std::string& error) {
+    return savefile(filename, data, error);
+}
+
+bool tio::savefileretry(const std::string& filename, std::string& data, std::string& error, int retries) {
+    return retry(
+        retries, [&] { return savefile(filename, data, error); }, error);
+}
+
+bool tio::appendfile(const std::string& filename, std::string& data, std::string& error) {
+    try {
+        plat::sys::file f;
+        if (!plat::sys::fileexists(filename)) {
+            error = nospace;
+            if (!f.open(filename, plat::sys::openmode::create, plat::sys::sharemode::denywrite)) return false;
+        } else {
+            error = inuse;
+            plat::sys::setfileattributes(filename, plat::sys::attrnormal);
+            if (!f.open(filename, plat::sys::openmode::readwrite, plat::sys::sharemode::denywrite)) return false;
+            const int64_t end = f.size();
+            if (end < 0 || !f.seek(end)) return false;
+        }
+        return writeblocks(f, data, error);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool tio::overwritefile(const std::string& filename, std::string& data, std::string& error) {
+    if (!tmisc::fileexists(filename)) return savefile(filename, data, error);
+    return savereplacing(filename, data, error, true);
+}
+
+void tio::overwriteat(std::string& text, int position, const std::string& with) {
+    if (position < 1) return;
+    for (size_t i = 0; i < with.size() && size_t(position) - 1 + i < text.size(); ++i)
+        text[size_t(position) - 1 + i] = with[i];
+}
+
+std::string tio::snippetpath(const std::string& name) {
+    const std::string product = productname.empty() ? "Tolvex" : productname;
+    return makerfolder("System\\Critical\\Snippet\\") + product + "-" + name + ".snippet";
+}
+
+std::string tio::sharedsnippetpath(const std::string& name) {
+    return makerwindowstempfolder() + "zr.global." + name + ".snippet";
+}
+
+bool tio::loadsnippet(const std::string& name, std::string& text) {
+    std::string error;
+    return loadfile(snippetpath(name), text, error);
+}
+
+bool tio::loadsharedsnippet(const std::string& name, std::string& text) {
+    std::string error;
+    return loadfile(sharedsnippetpath(name), text, error);
+}
+
+bool tio::savesnippet(const std::string& name, const std::string& text) {
+    std::string error;
+    return savestring(snippetpath(name), text, error);
+}
+
+bool tio::savesharedsnippet(const std::string& name, const std::string& text) {
+    const std::string path = sharedsnippetpath(name);
+    if (text.empty()) {
+        erasefilewait(path, 1000);
+        return !isfile(path);
+    }
+    std::string error;
+    return savestring(path, text, error);
+}
+
+std::string tio::entryfilename(const std::string& entryname, int flags) {
+    // Archives come from outside: only the last element of the name may become a file name.
+    const size_t cut = entryname.find_last_of("/\\:");
+    const std::string name = cut == std::string::npos ? entryname : entryname.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return "";
+    return (flags & 8) ? titlecase(name) : lowerascii(name);
+}
+
+bool tio::extractarchive(std::string& data, const std::string& folder, int& written, int& entries, int flags,
+                         std::vector<std::string>* writtenlist, std::vector<std::string>* failurelist,
+                         std::string& error) {
+    written = 0;
+    entries = 0;
+    error = "Unexpected error";
+    try {
+        if (data.empty()) return false;
+        tnamevalue archive;
+        if (!unwrap(data, &archive, kindarchive, error)) return false;
+        const std::string target = addbackslash(folder);
+        for (int i = 0; i < archive.count(); ++i) {
+            const std::string name = archive.nameat(i);
+            if (name.empty() || name[0] == '|') continue;
+            ++entries;
+            const std::string filename = entryfilename(name, flags);
+            std::string path;
+            if (filename.empty()) {
+                error = "Bad file name";
+                if (failurelist) failurelist->push_back(error + " - " + escapemarkup(name));
+                if (flags & 4) continue;
+                return false;
+            }
+            if (flags & 2) {
+                if (!filetypefolder(filename, path)) return false;
+                path += filename;
+            } else {
+                if (!ensurefolder(target, true)) {
+                    error = nospace;
+                    return false;
+                }
+                path = target + filename;
+            }
+            std::string content = *archive.dataref(i);
+            if (!unpack(content, error)) return false;
+            if ((flags & 1) || !plat::sys::pathexists(path)) {
+                if (!savefile(path, content, error)) {
+                    if (failurelist) failurelist->push_back(escapemarkup(error) + " - " + path);
+                    if (flags & 4) continue;
+                    return false;
+                }
+            }
+            ++written;
+            if (writtenlist) writtenlist->push_back(path);
+        }
+        return written == entries;
+    } catch (...) {
+        error = "Unexpected error";
+        return false;
+    }
+}
+
+} // namespace tolvex
