@@ -7,12 +7,14 @@
 
 #include "core/containers/tmasks.h"
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
-class tdualmask {
+class tdualmask : public tobjectex {
 public:
     tdualmask() = default;
-    virtual ~tdualmask() = default;
+    ~tdualmask() override = default;
 
     // Both sets place these around each of their masks and take the flag when next set.
     std::string prefix, suffix;

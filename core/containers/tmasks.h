@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
-class TMasks {
+class TMasks : public tobjectex {
 public:
     static constexpr int maxmasks = 500;
 
     TMasks();
-    virtual ~TMasks() = default;
+    ~TMasks() override = default;
 
     const std::string& masks() const { return masks_; }
     void setmasks(const std::string& text);

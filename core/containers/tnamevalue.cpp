@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "core/containers/tdualmask.h"
+#include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textroutines.h"
+#include "core/general/textsplit.h"
 #include "core/io/tio.h"
 
 namespace tolvex {
@@ -45,9 +47,7 @@ int tnamevalue::indexof(const std::string& name) const {
 }
 
 int tnamevalue::find(const std::string& name) const {
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (name.empty() ? names_[i].empty() : sametext(names_[i], name)) return static_cast<int>(i);
-    return -1;
+    return names_.count() > 0 ? names_.find(0, name) : -1;
 }
 
 int tnamevalue::add(const std::string& name) {
@@ -56,15 +56,13 @@ int tnamevalue::add(const std::string& name) {
         int index = find(name);
         if (index >= 0) return index;
         index = find(std::string());
-        if (index >= 0) {
-            names_[static_cast<size_t>(index)] = name;
-            data_[static_cast<size_t>(index)].clear();
-            return index;
+        if (index < 0) {
+            if (count() >= maxcount_) return -1;
+            index = count();
         }
-        if (count() >= maxcount_) return -1;
-        names_.push_back(name);
-        data_.emplace_back();
-        return count() - 1;
+        names_.setitem(index, name);
+        data_.setitem(index, std::string());
+        return names_.item(index) == name ? index : -1;
     } catch (...) {
         return -1;
     }
@@ -72,33 +70,32 @@ int tnamevalue::add(const std::string& name) {
 
 std::string tnamevalue::data(const std::string& name) const {
     const int index = indexof(name);
-    return index >= 0 ? data_[static_cast<size_t>(index)] : std::string();
+    return index >= 0 ? data_.item(index) : std::string();
 }
 
 std::string* tnamevalue::dataref(int index) {
-    return index >= 0 && index < count() ? &data_[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < count() ? data_.cell(index) : nullptr;
 }
 
 std::string tnamevalue::nameat(int index) const {
-    return index >= 0 && index < count() ? names_[static_cast<size_t>(index)] : std::string();
+    return names_.item(index);
 }
 
 void tnamevalue::clearat(int index) {
     if (index < 0 || index >= count()) return;
-    names_[static_cast<size_t>(index)].clear();
-    data_[static_cast<size_t>(index)].clear();
+    names_.setitem(index, "");
+    data_.setitem(index, "");
 }
 
 std::string tnamevalue::namelist(const std::string& separator, bool display) const {
     std::string list;
     try {
-        for (const auto& name : names_) {
+        for (int i = 0; i < count(); ++i) {
+            const std::string name = names_.item(i);
             if (name.empty()) continue;
             std::string shown = name;
             if (display) {
-                const size_t cut = shown.find_last_of("\\:");
-                if (cut != std::string::npos) shown.erase(0, cut + 1);
-                shown = stripext(shown);
+                shown = titlecase(stripext(extractname(shown)));
                 if (shown.empty()) continue;
             }
             list += shown + separator;
@@ -112,8 +109,10 @@ int tnamevalue::findmask(const std::string& include, const std::string& exclude)
     try {
         tdualmask mask;
         mask.setmasks(include, exclude);
-        for (size_t i = 0; i < names_.size(); ++i)
-            if (!names_[i].empty() && mask.matches(names_[i])) return static_cast<int>(i);
+        for (int i = 0; i < count(); ++i) {
+            const std::string name = names_.item(i);
+            if (!name.empty() && mask.matches(name)) return i;
+        }
     } catch (...) {
     }
     return -1;

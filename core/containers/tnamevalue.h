@@ -5,16 +5,17 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
+
+#include "core/containers/dynamiclist.h"
 
 namespace tolvex {
 
 class tio;
 
-class tnamevalue {
+class tnamevalue : public tobjectex {
 public:
     tnamevalue();
-    virtual ~tnamevalue();
+    ~tnamevalue() override;
 
     int kind() const { return kind_; }
     // 3 archive, 4 list, 5 text blocks; anything else stores 4.
@@ -22,8 +23,9 @@ public:
 
     // Unwraps the data into this archive, down to the target kind (negative: 4).
     bool load(int targetkind, const std::string& data, std::string& error);
+    bool load(const std::string& data, std::string& error) { return load(-1, data, error); }
 
-    int count() const { return static_cast<int>(names_.size()); }
+    int count() const { return names_.count(); }
     // Archives come from outside; this bounds how many names one may hold.
     int maxcount() const { return maxcount_; }
     void setmaxcount(int n);
@@ -46,8 +48,13 @@ public:
     int findmask(const std::string& include, const std::string& exclude) const;
 
 private:
+    class datalist : public tdynamicstring {
+    public:
+        using tdynamicstring::cell;
+    };
     std::unique_ptr<tio> io_;
-    std::vector<std::string> names_, data_;
+    tdynamicname names_;
+    datalist data_;
     int kind_ = 4;
     int maxcount_;
 };

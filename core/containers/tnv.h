@@ -6,14 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
-class tnv {
+class tnv : public tobjectex {
 public:
     static constexpr uint32_t maxname = 65535;
 
     tnv() = default;
-    virtual ~tnv() = default;
+    ~tnv() override = default;
 
     // The caller's string variable; it must outlive its use here.
     std::string* target = nullptr;

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
-class trolltext {
+class trolltext : public tobjectex {
 public:
     trolltext() = default;
-    virtual ~trolltext() = default;
+    ~trolltext() override = default;
 
     int capacity() const { return static_cast<int>(lines_.size()); }
     // Another size empties the ring; the same size keeps its lines.

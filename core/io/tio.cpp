@@ -1,7 +1,7 @@
 #include "core/io/tio.h"
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <new>
 
 #include "core/containers/tdualmask.h"
@@ -9,14 +9,11 @@
 #include "core/containers/tnv.h"
 #include "core/io/tzof.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
+#include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/bmp.h"
-
-// Stand-in until the event loop lands; the real definition replaces this weak one.
-namespace plat::app {
-__attribute__((weak)) void processmessages() {}
-} // namespace plat::app
 
 namespace tolvex {
 
@@ -36,16 +33,6 @@ constexpr auto base64values = decodetable();
 
 const std::string blockstart = "[-----", blockend = "]-----";
 
-int64_t nowms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-tio* sharedio() {
-    static tio io;
-    return &io;
-}
-
 bool startswith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
@@ -62,8 +49,8 @@ tio::~tio() {
 
 void tio::pump(bool final) {
     if (quiet) return;
-    const int64_t now = nowms();
-    if (!final && now - lastpump_ < 100) return;
+    const int64_t now = tickms();
+    if (!final && now - lastpump_ < 100 * msfixed) return;
     lastpump_ = now;
     plat::app::processmessages();
 }
@@ -145,6 +132,12 @@ bool tio::readpart(int32_t& position, const std::string& source, std::string& pa
         part.clear();
         return false;
     }
+}
+
+void tio::overwriteat(std::string& data, const std::string& replacement, int32_t start) {
+    if (start < 1 || static_cast<size_t>(start) > data.size()) return;
+    const size_t at = static_cast<size_t>(start - 1);
+    data.replace(at, std::min(replacement.size(), data.size() - at), replacement, 0, data.size() - at);
 }
 
 bool tio::base64encodeex(const std::string& source, std::string& text, int linelength, std::string& error) {
@@ -294,7 +287,7 @@ bool tio::hastextblock(const std::string& text) {
     return start != std::string::npos && text.find(blockend, start + blockstart.size()) != std::string::npos;
 }
 
-bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::string& error) {
+bool tio::unwrap(std::string& data, tobjectex* archive, int targetkind, std::string& error) {
     error = "Unknown format";
     for (int pass = 0; pass < 10; ++pass) {
         const int kind = sniff(data);
@@ -321,7 +314,7 @@ bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::st
         }
         if (!ok) return false;
         if (kind >= kindarchive) {
-            archive->setkind(kind);
+            static_cast<tnamevalue*>(archive)->setkind(kind); // the readers checked it
             return true;
         }
         if (kind == targetkind) return true;
@@ -330,12 +323,17 @@ bool tio::unwrap(std::string& data, tnamevalue* archive, int targetkind, std::st
     return false;
 }
 
-bool tio::readarchive(tnamevalue* archive, const std::string& data, std::string& error) {
+bool tio::readarchive(tobjectex* archive, const std::string& data, std::string& error) {
     return readpack(archive, "KRB!", data, error);
 }
 
-bool tio::readpack(tnamevalue* archive, const std::string& signature, const std::string& data, std::string& error) {
-    if (!isarchive(archive)) {
+bool tio::isarchive(const tobjectex* archive) {
+    return dynamic_cast<const tnamevalue*>(archive) != nullptr;
+}
+
+bool tio::readpack(tobjectex* object, const std::string& signature, const std::string& data, std::string& error) {
+    auto* archive = dynamic_cast<tnamevalue*>(object);
+    if (!archive) {
         error = "Index out of range";
         return false;
     }
@@ -361,8 +359,9 @@ bool tio::readpack(tnamevalue* archive, const std::string& signature, const std:
     }
 }
 
-bool tio::readtextblocks(tnamevalue* archive, const std::string& text, std::string& error) {
-    if (!isarchive(archive)) {
+bool tio::readtextblocks(tobjectex* object, const std::string& text, std::string& error) {
+    auto* archive = dynamic_cast<tnamevalue*>(object);
+    if (!archive) {
         error = "Index out of range";
         return false;
     }
@@ -465,7 +464,7 @@ tdualmask* tio::dualmask() {
 }
 
 bool zlibpack(std::string& text, std::string& error, bool noprefix) {
-    tio* io = sharedio();
+    tio* io = getio();
     if (!io || !io->deflateraw(text, error)) return false;
     if (noprefix) return true;
     std::string part;
@@ -475,7 +474,7 @@ bool zlibpack(std::string& text, std::string& error, bool noprefix) {
 }
 
 bool zlibunpack(std::string& text, std::string& error, bool noprefix) {
-    tio* io = sharedio();
+    tio* io = getio();
     if (!io) return false;
     if (!noprefix) {
         std::string part;
@@ -492,6 +491,10 @@ bool zlibunpack(std::string& text, std::string& error, bool noprefix) {
 
 tio* newio() {
     return new (std::nothrow) tio;
+}
+
+tio* getio() {
+    return getservice<tio>(&ioslot);
 }
 
 } // namespace tolvex

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/services/rootobject.h"
+
 namespace plat {
 class bitmap;
 namespace sys {
@@ -21,13 +23,13 @@ namespace tolvex {
 class tdualmask;
 class tnamevalue;
 
-class tio {
+class tio : public trootobject {
 public:
     // What sniff recognises.
     enum : int { kindnone = 0, kindpacked = 1, kindpicture = 2, kindarchive = 3, kindlist = 4, kindtextblocks = 5 };
 
     tio();
-    virtual ~tio();
+    ~tio() override;
 
     // While set, long operations never let the application process window messages.
     bool quiet = false;
@@ -43,6 +45,9 @@ public:
     // Reads the part at the 1-based position and moves past it; false and empty when it
     // does not fit.
     static bool readpart(int32_t& position, const std::string& source, std::string& part);
+    // Overwrites bytes from the 1-based start, never past the data's end; nothing for a start
+    // outside the data.
+    static void overwriteat(std::string& data, const std::string& replacement, int32_t start);
 
     // Standard base64; with a line length n > 0 a CR LF follows the group that brings the
     // line to n or more characters. An empty source gives false.
@@ -62,12 +67,13 @@ public:
     static int sniff(const std::string& data);
     // Peels layers until an archive, list or text-block layer is read into the archive, or
     // a packed or picture layer of the target kind is reached. At most 10 passes.
-    bool unwrap(std::string& data, tnamevalue* archive, int targetkind, std::string& error);
-    bool readarchive(tnamevalue* archive, const std::string& data, std::string& error);
-    bool readpack(tnamevalue* archive, const std::string& signature, const std::string& data, std::string& error);
-    bool readtextblocks(tnamevalue* archive, const std::string& text, std::string& error);
+    bool unwrap(std::string& data, tobjectex* archive, int targetkind, std::string& error);
+    bool readarchive(tobjectex* archive, const std::string& data, std::string& error);
+    bool readpack(tobjectex* archive, const std::string& signature, const std::string& data, std::string& error);
+    bool readtextblocks(tobjectex* archive, const std::string& text, std::string& error);
     static bool hastextblock(const std::string& text);
-    static bool isarchive(const tnamevalue* archive) { return archive != nullptr; }
+    // Whether the object is an archive (a tnamevalue) that the readers can fill.
+    static bool isarchive(const tobjectex* archive);
 
     // Data carried in the pixels of a square 24-bit picture, read from a BMP file or a bitmap.
     bool picturetodata(std::string& data, std::string& error);
@@ -131,5 +137,7 @@ bool zlibunpack(std::string& text, std::string& error, bool noprefix);
 
 // A private service object, neither registered nor kept; nullptr when it cannot be made.
 tio* newio();
+// The shared service, made on first use.
+tio* getio();
 
 } // namespace tolvex

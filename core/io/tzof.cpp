@@ -49,7 +49,7 @@ constexpr size_t chunk = 1 << 20;
 } // namespace
 
 bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
-             const std::string& prefix) {
+             const std::string& prefix, int64_t limit) {
     output.clear();
     z_stream zs{};
     zs.zalloc = countedalloc;
@@ -61,10 +61,10 @@ bool zlibrun(const std::string& input, std::string& output, bool compress, const
         // Compression rarely outgrows n + n/10 + 12; inflation starts at the input's size
         // and grows by at least that step.
         const size_t step = compress ? 256 : std::max<size_t>(roundup256(n), 256);
-        const size_t limit = prefix.size() + static_cast<size_t>(maxinflated);
+        const size_t most = prefix.size() + static_cast<size_t>(std::clamp<int64_t>(limit, 0, maxinflated));
         // The buffer is reserved at the planned size but filled chunk by chunk, so that
         // memory is touched only as far as zlib writes.
-        size_t planned = prefix.size() + (compress ? roundup256(n + n / 10 + 12) : step);
+        size_t planned = prefix.size() + (compress ? roundup256(n + n / 10 + 12) : std::min(step, most));
         output.reserve(planned);
         output = prefix;
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
@@ -72,8 +72,8 @@ bool zlibrun(const std::string& input, std::string& output, bool compress, const
         size_t used = prefix.size();
         for (;;) {
             if (used == output.size()) {
-                if (!compress && used >= limit) break;
-                if (used >= planned) planned = compress ? used + 256 : std::min(used + std::max(step, used / 2), limit);
+                if (!compress && used >= most) break;
+                if (used >= planned) planned = compress ? used + 256 : std::min(used + std::max(step, used / 2), most);
                 output.resize(std::min(planned, used + chunk));
             }
             const size_t room = std::min(output.size() - used, chunk);

@@ -11,6 +11,8 @@
 #define TOLVEX_MAX_INFLATED (1024LL * 1024 * 1024)
 #endif
 
+#include "core/services/objectex.h"
+
 namespace tolvex {
 
 constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
@@ -19,13 +21,14 @@ constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
 // after each refill of the output buffer and may be empty. On failure the text is emptied.
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
 // The same from input into output, which begins with prefix; output is empty on failure.
+// Inflation fails once it would produce more than limit bytes.
 bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
-             const std::string& prefix);
+             const std::string& prefix, int64_t limit = maxinflated);
 
-class tzof {
+class tzof : public tobjectex {
 public:
     tzof() = default;
-    virtual ~tzof() = default;
+    ~tzof() override = default;
     // On failure the text is emptied and the error is "Out of memory".
     bool process(std::string& text, std::string& error, bool compress);
 };

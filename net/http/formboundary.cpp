@@ -1,4 +1,4 @@
-#include "net/http/formboundary.h"
+#include "net/services/netservices.h"
 
 #include "core/general/lines.h"
 #include "core/general/textroutines.h"
@@ -13,7 +13,9 @@ bool isblankortab(char c) {
 
 } // namespace
 
-bool formboundary(const std::string& header, std::string& boundary) {
+// The "content-type" header's value must begin with "multipart/form-data;" (any case); the
+// boundary is the next blank-separated token after it, less everything up to its first "=".
+bool tnetsession::formboundary(const std::string& header, std::string& boundary) {
     boundary.clear();
     try {
         const std::string name = "content-type:", kind = "multipart/form-data;";

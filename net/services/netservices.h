@@ -3,6 +3,8 @@
 
 #include "core/services/rootobject.h"
 
+#include <string>
+
 namespace tolvex {
 
 class tmimes : public trootobject {};
@@ -13,7 +15,12 @@ public:
     bool canclose() override { return true; }
 };
 
-class tnetsession : public trootobject {};
+class tnetsession : public trootobject {
+public:
+    // The boundary of a multipart/form-data request from its header text; false and an
+    // empty boundary when the content type is another one.
+    static bool formboundary(const std::string& header, std::string& boundary);
+};
 
 class tnetwork : public trootobject {};
 

@@ -31,9 +31,10 @@ TEST(tnamevalue, KindsAndNameLists) {
     a.setkind(9);
     EXPECT_EQ(a.kind(), 4);
     a.add("one.txt");
-    a.add("Faces\\Big Dial.bmp");
+    a.add("Faces\\BIG dial.bmp");
     a.add(".hidden");
-    EXPECT_EQ(a.names(), "one.txt\r\nFaces\\Big Dial.bmp\r\n.hidden\r\n");
+    EXPECT_EQ(a.names(), "one.txt\r\nFaces\\BIG dial.bmp\r\n.hidden\r\n");
+    EXPECT_EQ(a.namelist("|", true), "One|Big Dial|");
     EXPECT_EQ(a.findmask("*.bmp", ""), 1);
     EXPECT_EQ(a.findmask("*.txt;*.bmp", "one*"), 1);
     EXPECT_EQ(a.findmask("*.gif", ""), -1);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 
+#include "core/containers/tdualmask.h"
 #include "core/containers/tnamevalue.h"
 #include "core/containers/tnv.h"
 #include "platform/gfx/bitmap.h"
@@ -103,6 +104,22 @@ TEST(tio, LengthPrefixedParts) {
     }
 }
 
+TEST(tio, OverwriteStaysInsideTheData) {
+    struct {
+        std::string data, replacement;
+        int32_t start;
+        std::string want;
+    } cases[] = {{"------", "ab", 3, "--ab--"},
+                 {"------", "ab", 6, "-----a"},
+                 {"------", "ab", 7, "------"},
+                 {"------", "ab", 0, "------"},
+                 {"", "ab", 1, ""}};
+    for (auto c : cases) {
+        tio::overwriteat(c.data, c.replacement, c.start);
+        EXPECT_EQ(c.data, c.want) << c.start;
+    }
+}
+
 TEST(tio, ZlibWithAndWithoutPrefix) {
     std::string text = "some text some text some text", error;
     ASSERT_TRUE(zlibpack(text, error, false));
@@ -171,24 +188,32 @@ TEST(tio, Base64MatchesTheSystemToolAndRoundTrips) {
     const auto folder = std::filesystem::temp_directory_path() / ("tolvex-b64-" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     std::mt19937 random(7);
-    for (int n = 0; n <= 300; n += (n < 10 ? 1 : 17)) {
+    std::vector<std::string> samples;
+    for (int n = 0; n <= 300; ++n) {
         std::string data;
         for (int i = 0; i < n; ++i)
             data += static_cast<char>(random() & 255);
-        const auto file = folder / "data";
-        std::ofstream(file, std::ios::binary) << data;
-        std::string command = "base64 -w0 '" + file.string() + "'", oracle;
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        char buf[512];
-        for (size_t got; (got = fread(buf, 1, sizeof buf, pipe)) > 0;)
-            oracle.append(buf, got);
-        pclose(pipe);
-        const std::string text = io.base64encode(data, 0);
-        EXPECT_EQ(text, oracle) << n;
-        EXPECT_EQ(io.base64decode(io.base64encode(data, 76)), data) << n;
+        std::ofstream(folder / std::to_string(n), std::ios::binary) << data;
+        samples.push_back(data);
     }
+    // One run of the system tool encodes every sample, one line each.
+    const std::string command = "cd '" + folder.string() + "' && for n in $(seq 0 300); do base64 -w0 $n; echo; done";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string oracle;
+    char buf[4096];
+    for (size_t got; (got = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        oracle.append(buf, got);
+    pclose(pipe);
     std::filesystem::remove_all(folder);
+    size_t at = 0;
+    for (const auto& data : samples) {
+        const size_t end = oracle.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(io.base64encode(data, 0), oracle.substr(at, end - at)) << data.size();
+        EXPECT_EQ(io.base64decode(io.base64encode(data, 76)), data) << data.size();
+        at = end + 1;
+    }
 }
 
 TEST(tio, C64IsBase64OfARawZlibStream) {
@@ -239,6 +264,10 @@ TEST(tio, UnwrapFailures) {
     EXPECT_EQ(error, "Unknown format");
     data = packed("LST!", {{"x", "1"}});
     EXPECT_FALSE(io.unwrap(data, nullptr, 4, error));
+    EXPECT_EQ(error, "Index out of range");
+    tdualmask notanarchive;
+    data = packed("LST!", {{"x", "1"}});
+    EXPECT_FALSE(io.unwrap(data, &notanarchive, 4, error));
     EXPECT_EQ(error, "Index out of range");
     // A packed string that unpacks to itself never ends: ten passes, then false.
     data = "C!0C!0C!0C!0C!0C!0C!0C!0C!0C!0C!0";

@@ -34,11 +34,21 @@ TEST(tzof, RoundTripsTextOfEverySize) {
 
 TEST(tzof, HighlyCompressedDataGrowsItsBuffer) {
     tzof z;
-    std::string text(3'000'000, 'x'), error;
+    std::string text(1'000'000, 'x'), error;
     ASSERT_TRUE(z.process(text, error, true));
     EXPECT_LT(text.size(), 20000u);
     ASSERT_TRUE(z.process(text, error, false));
-    EXPECT_EQ(text, std::string(3'000'000, 'x'));
+    EXPECT_EQ(text, std::string(1'000'000, 'x'));
+}
+
+TEST(tzof, InflationStopsAtItsLimit) {
+    std::string bomb(4'000'000, '\0'), out;
+    ASSERT_TRUE(zlibrun(std::string(bomb), bomb, true, nullptr, ""));
+    EXPECT_FALSE(zlibrun(bomb, out, false, nullptr, "", 3'999'999));
+    EXPECT_EQ(out, "");
+    ASSERT_TRUE(zlibrun(bomb, out, false, nullptr, "C!", 4'000'000));
+    EXPECT_EQ(out.size(), 4'000'002u);
+    EXPECT_EQ(out.substr(0, 2), "C!");
 }
 
 TEST(tzof, BadStreamsFailAndEmptyTheText) {

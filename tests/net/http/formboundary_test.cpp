@@ -1,11 +1,11 @@
-#include "net/http/formboundary.h"
+#include "net/services/netservices.h"
 
 #include <gtest/gtest.h>
 
 namespace tolvex {
 namespace {
 
-TEST(formboundary, TakesTheTokenAfterTheMultipartType) {
+TEST(tnetsession, TakesTheTokenAfterTheMultipartType) {
     struct {
         std::string header, boundary;
     } cases[] = {
@@ -20,7 +20,7 @@ TEST(formboundary, TakesTheTokenAfterTheMultipartType) {
     };
     for (const auto& c : cases) {
         std::string boundary = "old";
-        EXPECT_EQ(formboundary(c.header, boundary), !c.boundary.empty()) << c.header;
+        EXPECT_EQ(tnetsession::formboundary(c.header, boundary), !c.boundary.empty()) << c.header;
         EXPECT_EQ(boundary, c.boundary) << c.header;
     }
 }
