@@ -5,18 +5,18 @@
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/services/getters.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/files.h"
+#include "platform/sys/time.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
 namespace tolvex {
 
 namespace {
 
 constexpr int64_t msperday = 86'400'000;
-constexpr int unixepochday = 25569; // 1 January 1970 as a date-time
 
 constexpr const char* englishmonths[12] = {"January", "February", "March",     "April",   "May",      "June",
                                            "July",    "August",   "September", "October", "November", "December"};
@@ -25,65 +25,18 @@ constexpr const char* englishshortmonths[12] = {"Jan", "Feb", "Mar", "Apr", "May
 constexpr const char* englishdays[7] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr const char* englishshortdays[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-// Days since 1 January 1970 of a proleptic Gregorian date, and back.
-int64_t daysfromcivil(int64_t y, int m, int d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-void civilfromdays(int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-bool isleap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int daysinmonth(int y, int m) {
-    static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return (m == 2 && isleap(y)) ? 29 : days[m - 1];
-}
-
-// Whole days and the milliseconds of the day; the fraction counts forward even before 1899.
-void splitdatetime(double datetime, int64_t& days, int64_t& ms) {
-    if (!std::isfinite(datetime) || std::fabs(datetime) > 3e6) datetime = 0;
-    const double whole = std::trunc(datetime);
-    days = static_cast<int64_t>(whole);
-    ms = std::llround(std::fabs(datetime - whole) * msperday);
-    if (ms >= msperday) {
-        ms -= msperday;
-        days += datetime < 0 ? -1 : 1;
-    }
-}
-
-double joindatetime(int64_t days, int64_t ms) {
-    const double t = static_cast<double>(ms) / msperday;
-    return days < 0 ? static_cast<double>(days) - t : static_cast<double>(days) + t;
-}
-
 // A date-time as milliseconds on a straight line (before 1899 too), for calendar arithmetic.
 int64_t linearms(double datetime) {
-    int64_t days = 0, ms = 0;
-    splitdatetime(datetime, days, ms);
-    return days * msperday + ms;
+    if (!std::isfinite(datetime) || std::fabs(datetime) > 3e6) datetime = 0;
+    const double day = plat::sys::dateof(datetime);
+    const int64_t ms = std::min<int64_t>(std::llround(plat::sys::timeof(datetime) * msperday), msperday - 1);
+    return static_cast<int64_t>(day) * msperday + ms;
 }
 
 double fromlinearms(int64_t linear) {
-    int64_t days = linear >= 0 ? linear / msperday : -((-linear + msperday - 1) / msperday);
-    int64_t ms = linear - days * msperday;
-    return joindatetime(days, ms);
+    const int64_t days = linear >= 0 ? linear / msperday : -((-linear + msperday - 1) / msperday);
+    const double t = static_cast<double>(linear - days * msperday) / msperday;
+    return days < 0 ? static_cast<double>(days) - t : static_cast<double>(days) + t;
 }
 
 std::string two(int v) {
@@ -96,46 +49,20 @@ std::string four(int v) {
     return zeropad(v, 4);
 }
 
-double systemutcnow() {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    return fromlinearms(ms + static_cast<int64_t>(unixepochday) * msperday);
-}
-
-double systemlocalnow() {
-    using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm local{};
-    if (localtime_r(&seconds, &local) == nullptr) return systemutcnow();
-    return fromlinearms(static_cast<int64_t>(local.tm_gmtoff) * 1000 + ms +
-                        static_cast<int64_t>(unixepochday) * msperday);
-}
-
 } // namespace
 
 tdatefields decodedatetime(double datetime) {
     tdatefields f;
-    int64_t days = 0, ms = 0;
-    splitdatetime(datetime, days, ms);
-    const int64_t unixdays = days - unixepochday;
-    civilfromdays(unixdays, f.year, f.month, f.day);
-    f.hour = static_cast<int>(ms / 3'600'000);
-    f.minute = static_cast<int>(ms / 60'000 % 60);
-    f.second = static_cast<int>(ms / 1000 % 60);
-    f.millisecond = static_cast<int>(ms % 1000);
-    f.dayofweek = static_cast<int>(((unixdays + 4) % 7 + 7) % 7) + 1; // 1 January 1970 was a Thursday
+    if (plat::sys::decodedatetime(datetime, f.year, f.month, f.day, f.hour, f.minute, f.second, f.millisecond))
+        f.dayofweek = plat::sys::dayofweek(datetime);
     return f;
 }
 
 bool encodedatetime(int year, int month, int day, int hour, int minute, int second, int millisecond, double& datetime) {
     datetime = 0;
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > daysinmonth(year, month) || hour < 0 ||
-        hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || millisecond < 0 || millisecond > 999)
-        return false;
-    const int64_t days = daysfromcivil(year, month, day) + unixepochday;
-    datetime = joindatetime(days, ((hour * 60LL + minute) * 60 + second) * 1000 + millisecond);
-    return true;
+    if (plat::sys::encodedatetime(year, month, day, hour, minute, second, millisecond, datetime)) return true;
+    datetime = 0;
+    return false;
 }
 
 tdates::tdates() {
@@ -153,10 +80,10 @@ void tdates::setadjustment(int hours, int minutes, int seconds) {
 }
 
 double tdates::localnow() {
-    return clock_.localnow ? clock_.localnow() : systemlocalnow();
+    return clock_.localnow ? clock_.localnow() : plat::sys::localnow();
 }
 double tdates::utcnow() {
-    return clock_.utcnow ? clock_.utcnow() : systemutcnow();
+    return clock_.utcnow ? clock_.utcnow() : plat::sys::utcnow();
 }
 
 double tdates::now(int mode) {
@@ -410,17 +337,14 @@ std::string tdates::httpdatenow() {
     return httpdatewith(false);
 }
 
-double tdates::filetimetodate(uint64_t filetime) {
-    // 100 ns units since 1 January 1601, which is 109,205 days before the date-time origin.
-    constexpr int64_t originday = -109205;
-    if (filetime > static_cast<uint64_t>(INT64_MAX)) return now(0);
-    const int64_t utcms = static_cast<int64_t>(filetime / 10'000) + originday * msperday;
-    const int64_t offsetms = std::llround((localnow() - utcnow()) * msperday);
-    const tdatefields f = decodedatetime(fromlinearms(utcms + offsetms));
-    if (f.year < 1980 || f.year > 2107) return now(0); // outside the DOS form
-    double datetime = 0;
-    encodedatetime(f.year, f.month, f.day, f.hour, f.minute, f.second / 2 * 2, 0, datetime);
-    return datetime;
+double tdates::filetimetodate(int64_t filetime) {
+    return plat::sys::filetimetodosdatetime(filetime);
+}
+
+double tdates::filedate(const plat::sys::file* file) {
+    if (file == nullptr || !file->isopen()) return now(0);
+    const plat::sys::filetime written = file->lastwrite();
+    return written == 0 ? now(0) : filetimetodate(written);
 }
 
 tdates* getdates() {

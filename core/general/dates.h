@@ -10,6 +10,10 @@
 #include <functional>
 #include <string>
 
+namespace plat::sys {
+class file;
+}
+
 namespace tolvex {
 
 // A time stamp (12 bytes when stored: year, month, day, hour, minute, second, millisecond, spare).
@@ -87,7 +91,9 @@ public:
 
     // A UTC file time (100 ns units since 1601) as a local date-time in the DOS form (even
     // seconds); the current local time when it cannot be converted.
-    double filetimetodate(uint64_t filetime);
+    double filetimetodate(int64_t filetime);
+    // The same for the last-write time of an open file; the current time without one.
+    double filedate(const plat::sys::file* file);
 
     void loadnames();
 

@@ -1,6 +1,9 @@
 #include "core/general/generalroutines.h"
 
 #include "core/general/textroutines.h"
+#include "platform/sys/datetime.h"
+#include "platform/sys/files.h"
+#include "platform/win/win.h"
 
 #include <algorithm>
 #include <cstring>
@@ -160,15 +163,67 @@ std::string inttobytes(int value) {
             static_cast<char>(v >> 24)};
 }
 
+int64_t filesize(const std::string& filename) {
+    try {
+        if (!plat::sys::fileexists(filename)) return -1;
+        plat::sys::file f;
+        if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) return -1;
+        return f.size();
+    } catch (...) {
+        return -1;
+    }
+}
+
+int filedatetime(const std::string& filename) {
+    try {
+        if (!plat::sys::fileexists(filename)) return -1;
+        const plat::sys::filetime written = plat::sys::filelastwrite(filename);
+        uint32_t dos = 0;
+        if (written == 0 || !plat::sys::datetimetodos(plat::sys::filetimetolocal(written), dos)) return -1;
+        return static_cast<int>(dos);
+    } catch (...) {
+        return -1;
+    }
+}
+
+bool isfile(const std::string& filename) {
+    return filedatetime(filename) != -1;
+}
+
 namespace {
-void*& capturingwindow() {
-    static void* window = nullptr;
+plat::win::window*& capturingwindow() {
+    static plat::win::window* window = nullptr;
     return window;
 }
 } // namespace
 
-void* mousecapture() {
+plat::win::window* mousecapture() {
     return capturingwindow();
+}
+
+void setmousecapture(plat::win::window* window) {
+    try {
+        if (capturingwindow() != nullptr) capturingwindow()->releasecapture();
+        capturingwindow() = window;
+        if (window != nullptr) window->setcapture();
+    } catch (...) {
+    }
+}
+
+int screenwidth() {
+    try {
+        return std::max(plat::win::screenwidth(), 0);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int screenheight() {
+    try {
+        return std::max(plat::win::screenheight(), 0);
+    } catch (...) {
+        return 0;
+    }
 }
 
 trect makerect(int left, int top, int right, int bottom) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace plat::win {
+class window;
+}
+
 namespace tolvex {
 
 struct trect {
@@ -63,8 +67,8 @@ int bytestoint(const std::string& bytes);
 std::string inttobytes(int value);
 
 // The window that holds the mouse capture (native windows consult it); nullptr releases it.
-void setmousecapture(void* window);
-void* mousecapture();
+void setmousecapture(plat::win::window* window);
+plat::win::window* mousecapture();
 int screenwidth();
 int screenheight();
 

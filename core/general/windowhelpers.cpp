@@ -1,13 +1,13 @@
 #include "core/general/windowhelpers.h"
 
 #include "core/general/textcodecs.h"
+#include "core/startup/shutdown.h"
 #include "platform/app/app.h"
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
 #include "toolkit/errorbox.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace tolvex {
 
@@ -91,7 +91,7 @@ void setcurrentformbounds(std::function<std::optional<trect>()> source) {
 
 void outofmemory() {
     showerror(captiontext("Out of memory"));
-    std::_Exit(EXIT_FAILURE);
+    fatalstop();
 }
 
 void showifnotok(const std::string& result) {

@@ -30,7 +30,12 @@ class tmapperip : public trootobject {};
 
 class tsecurityip : public trootobject {};
 
-class ttools : public trootobject {};
+class ttools : public trootobject {
+public:
+    // The local services map node and the web panel; no local services run yet.
+    std::string lsmurl() { return {}; }
+    std::string webpanelurl() { return {}; }
+};
 
 class thtml : public trootobject {};
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 using namespace tolvex;
 
 namespace {
@@ -155,12 +159,19 @@ TEST_F(DatesTest, StampsOfNow) {
 }
 
 TEST_F(DatesTest, FileTimesBecomeLocalDosTimes) {
-    setclock(at(2012, 2, 6, 12), 60);
-    // 2012-02-06 13:05:09.5 UTC in 100 ns units since 1601.
-    const uint64_t filetime = (static_cast<uint64_t>(25569 + 109205 - 25569) * 86'400'000ULL) * 10'000ULL;
-    const double origin = dates.filetimetodate(filetime); // 1899-12-30: outside the DOS form
-    EXPECT_DOUBLE_EQ(origin, at(2012, 2, 6, 12));
-    const uint64_t daysto2012 = static_cast<uint64_t>(at(2012, 2, 6) + 109205);
-    const uint64_t ms = daysto2012 * 86'400'000ULL + ((13 * 60 + 5) * 60 + 9) * 1000ULL + 500;
+    const char* saved = std::getenv("TZ");
+    const std::string keep = saved ? saved : "";
+    setenv("TZ", "XYZ-1", 1); // one hour east of UTC, no daylight saving
+    tzset();
+    // 2012-02-06 13:05:09.5 UTC in 100 ns steps since 1601 (109,205 days before the origin).
+    const int64_t days = static_cast<int64_t>(at(2012, 2, 6)) + 109205;
+    const int64_t ms = days * 86'400'000LL + ((13 * 60 + 5) * 60 + 9) * 1000LL + 500;
     EXPECT_DOUBLE_EQ(dates.filetimetodate(ms * 10'000), at(2012, 2, 6, 14, 5, 8));
+    setclock(at(2012, 2, 6, 12), 60);
+    EXPECT_DOUBLE_EQ(dates.filedate(nullptr), at(2012, 2, 6, 12));
+    if (saved)
+        setenv("TZ", keep.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }

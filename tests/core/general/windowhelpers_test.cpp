@@ -84,3 +84,19 @@ TEST_F(WindowHelpersTest, ShowifnotokShowsOnlyFailures) {
     ASSERT_EQ(plat::win::headless::messageboxes().size(), 1u);
     EXPECT_EQ(plat::win::headless::messageboxes()[0].text, "File {x} not found");
 }
+
+TEST_F(WindowHelpersTest, MouseCaptureAndScreenSize) {
+    EXPECT_EQ(screenwidth(), 1000);
+    EXPECT_EQ(screenheight(), 800);
+    auto a = plat::win::createwindow({});
+    auto b = plat::win::createwindow({});
+    ASSERT_TRUE(a && b);
+    setmousecapture(a.get());
+    EXPECT_TRUE(a->captured());
+    setmousecapture(b.get());
+    EXPECT_FALSE(a->captured());
+    EXPECT_TRUE(b->captured());
+    setmousecapture(nullptr);
+    EXPECT_FALSE(b->captured());
+    EXPECT_EQ(mousecapture(), nullptr);
+}
