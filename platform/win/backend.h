@@ -32,7 +32,8 @@ public:
 };
 
 backend& current();
-std::unique_ptr<backend> makeheadless();
+// nodisplay: taken because no display opened (message boxes then also go to stderr).
+std::unique_ptr<backend> makeheadless(bool nodisplay = false);
 // nullptr when the display cannot be opened.
 std::unique_ptr<backend> makex11(const std::string& display);
 

@@ -64,7 +64,12 @@ public:
         return true;
     }
 
-    void messagebox(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
+    void messagebox(const std::string& title, const std::string& text) override {
+        boxes.push_back({title, text});
+        if (nodisplay) std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+
+    bool nodisplay = false; // taken because no display opened: message boxes go to stderr too
 
     // Input routing.
     hwindow* under(point p);
@@ -99,9 +104,11 @@ class hwindow final : public window {
 public:
     hwindow(headlessbackend& owner, const createparams& p) : window(p.kind), b(owner), title(p.title) {
         bounds_ = detail::clampbounds(p.bounds, 1, 1);
-        buffer_.setsize(bounds_.width(), bounds_.height());
-        front.setsize(bounds_.width(), bounds_.height());
-        front.clear(0);
+        if (p.kind != windowkind::message) {
+            buffer_.setsize(bounds_.width(), bounds_.height());
+            front.setsize(bounds_.width(), bounds_.height());
+            front.clear(0);
+        }
         acceptsfiles = p.kind == windowkind::toplevel;
         if (p.kind != windowkind::message) b.stack.push_back(this);
     }
@@ -126,21 +133,9 @@ public:
     rect bounds() const override { return bounds_; }
     void setbounds(const rect& r) override {
         const rect next = detail::clampbounds(r, minw, minh);
-        const bool moved = next.left != bounds_.left || next.top != bounds_.top;
-        const bool sized = next.width() != bounds_.width() || next.height() != bounds_.height();
-        bounds_ = next;
-        if (sized) {
-            buffer_.setsize(next.width(), next.height());
-            front.setsize(next.width(), next.height());
-            event e;
-            e.kind = eventkind::resize, e.width = next.width(), e.height = next.height();
-            deliver(e);
-        }
-        if (moved) {
-            event e;
-            e.kind = eventkind::move, e.x = next.left, e.y = next.top;
-            deliver(e);
-        }
+        const bool sized = sizechanges(next);
+        if (sized && kind_ != windowkind::message) front.setsize(next.width(), next.height());
+        applybounds(next);
         if (sized && visible_) paint(rect{0, 0, next.width(), next.height()});
     }
     void setminsize(int w, int h) override {
@@ -219,11 +214,15 @@ public:
     }
     bool captured() const override { return b.capturewin == this; }
     void acceptfiles(bool on) override { acceptsfiles = on; }
+    unsigned long nativeid() const override { return 0; }
 
+    // A paint request: the handler brings the back buffer up to date, then the area goes on
+    // screen.
     void paint(const rect& area) {
         event e;
         e.kind = eventkind::paint, e.area = area;
         deliver(e);
+        present(area);
     }
     bool hit(point p) const {
         if (!visible_ || minimized_) return false;
@@ -234,7 +233,6 @@ public:
 
     headlessbackend& b;
     std::string title;
-    rect bounds_;
     int minw = 1, minh = 1;
     bool visible_ = false, minimized_ = false, ontop = false, acceptsfiles = false;
     bitmap front;
@@ -319,8 +317,8 @@ void headlessbackend::route(headless::mouseaction action, mousebutton button, ui
                                                    : eventkind::mousemove;
     e.button = button;
     e.shift = state;
-    e.x = cursor.x - target->bounds_.left;
-    e.y = cursor.y - target->bounds_.top;
+    e.x = cursor.x - target->bounds().left;
+    e.y = cursor.y - target->bounds().top;
     target->deliver(e);
 }
 
@@ -331,8 +329,10 @@ hwindow& hw(const window& w) {
 } // namespace
 
 namespace detail {
-std::unique_ptr<backend> makeheadless() {
-    return std::make_unique<headlessbackend>();
+std::unique_ptr<backend> makeheadless(bool nodisplay) {
+    auto b = std::make_unique<headlessbackend>();
+    b->nodisplay = nodisplay;
+    return b;
 }
 } // namespace detail
 
@@ -358,8 +358,8 @@ void injectwheel(int notches, int x, int y, uint8_t shift) {
     e.kind = eventkind::wheel;
     e.delta = notches * 120;
     e.shift = static_cast<uint8_t>((shift & (ssshift | ssalt | ssctrl)) | b.buttons);
-    e.x = x - target->bounds_.left;
-    e.y = y - target->bounds_.top;
+    e.x = x - target->bounds().left;
+    e.y = y - target->bounds().top;
     target->deliver(e);
 }
 

@@ -25,7 +25,7 @@ std::unique_ptr<backend> choose() {
     if (auto x = makex11("")) return x;
     if (want && std::strcmp(want, "x11") == 0)
         std::fprintf(stderr, "tolvex: TOLVEX_BACKEND=x11 but no X display opens; running without windows\n");
-    return makeheadless();
+    return makeheadless(true);
 }
 
 } // namespace
@@ -68,6 +68,22 @@ void window::deliver(const event& e) {
     if (handler_) handler_(*this, e);
 }
 
+void window::applybounds(const rect& next) {
+    const bool moved = next.left != bounds_.left || next.top != bounds_.top, sized = sizechanges(next);
+    bounds_ = next;
+    if (sized) {
+        if (kind_ != windowkind::message) buffer_.setsize(next.width(), next.height());
+        event e;
+        e.kind = eventkind::resize, e.width = next.width(), e.height = next.height();
+        deliver(e);
+    }
+    if (moved) {
+        event e;
+        e.kind = eventkind::move, e.x = next.left, e.y = next.top;
+        deliver(e);
+    }
+}
+
 std::unique_ptr<window> createwindow(const createparams& params) {
     return detail::current().createwindow(params);
 }
@@ -81,10 +97,11 @@ void useheadless() {
 }
 
 bool usex11(const std::string& display) {
-    auto x = detail::makex11(display);
-    if (!x) return false;
-    detail::active = std::move(x);
-    return true;
+    detail::active.reset(); // one X connection at a time
+    detail::active = detail::makex11(display);
+    if (detail::active) return true;
+    detail::active = detail::makeheadless();
+    return false;
 }
 
 void dispatchevents() {

@@ -46,7 +46,7 @@ constexpr int back = 8, tab = 9, clear = 12, enter = 13, shift = 16, control = 1
 }
 
 enum class eventkind : uint8_t {
-    paint,      // area: the part of the window to put on screen again (the back buffer is current)
+    paint,      // area: bring this part of the back buffer up to date; it goes on screen afterwards
     resize,     // width, height: the window's new client size (the back buffer has it already)
     move,       // x, y: the window's new screen position
     mousedown,  // button, x, y (client), shift
@@ -154,11 +154,21 @@ public:
     // Accepts files dropped on the window (on by default for top-level windows).
     virtual void acceptfiles(bool on) = 0;
 
+    // The window system's own id of the window (the X window; 0 on the headless back end).
+    virtual unsigned long nativeid() const = 0;
+
 protected:
     explicit window(windowkind kind) : kind_(kind) {}
     void deliver(const event& e);
+    bool sizechanges(const rect& next) const {
+        return next.width() != bounds_.width() || next.height() != bounds_.height();
+    }
+    // Takes a new geometry: the back buffer follows the size, the handler hears of a new
+    // size and a new position.
+    void applybounds(const rect& next);
 
     windowkind kind_;
+    rect bounds_;
     bitmap buffer_;
     eventhandler handler_;
 };
@@ -171,7 +181,7 @@ std::unique_ptr<window> createwindow(const createparams& params);
 enum class backendkind : uint8_t { headless, x11 };
 backendkind currentbackend();
 // Switches to the headless back end (fresh state) or to X11 on the named display ("" for
-// $DISPLAY). Answers false when the display cannot be opened (the back end stays as it was).
+// $DISPLAY). Answers false when the display cannot be opened (headless is current then).
 // Windows of the previous back end must be destroyed first.
 void useheadless();
 bool usex11(const std::string& display = "");

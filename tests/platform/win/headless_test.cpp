@@ -1,5 +1,6 @@
 // The window interface on the headless back end: input codes, routing, capture, presentation,
 // shapes, screen, clipboard and message boxes.
+#include "platform/sys/time.h"
 #include "platform/win/formats.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
@@ -186,19 +187,38 @@ TEST_F(headlesswin, ExplicitCaptureTakesEveryMouseEventUntilReleased) {
 
 TEST_F(headlesswin, PresentPutsOnlyTheRectangleOnScreen) {
     recorder r({0, 0, 40, 30});
-    r.w->show();
-    r.w->buffer().clear(rgb(255, 0, 0));
+    r.w->buffer().clear(rgb(0, 0, 255));
+    r.w->show(); // the paint request that showing makes puts the whole buffer on screen
     const auto& screen = headless::presented(*r.w);
-    EXPECT_EQ(screen.pixel(5, 5), rgb(0, 0, 0)); // drawing alone shows nothing
-    r.w->present(rect{-10, -10, 10, 5});         // clipped to the window
+    EXPECT_EQ(headless::presentcount(*r.w), 1);
+    EXPECT_EQ(screen.pixel(39, 29), rgb(0, 0, 255));
+    r.w->buffer().clear(rgb(255, 0, 0));
+    EXPECT_EQ(screen.pixel(5, 4), rgb(0, 0, 255)); // drawing alone shows nothing
+    r.w->present(rect{-10, -10, 10, 5});           // clipped to the window
     EXPECT_EQ(headless::lastpresented(*r.w), (rect{0, 0, 10, 5}));
     EXPECT_EQ(screen.pixel(9, 4), rgb(255, 0, 0));
-    EXPECT_EQ(screen.pixel(10, 4), rgb(0, 0, 0));
-    EXPECT_EQ(screen.pixel(9, 5), rgb(0, 0, 0));
+    EXPECT_EQ(screen.pixel(10, 4), rgb(0, 0, 255));
+    EXPECT_EQ(screen.pixel(9, 5), rgb(0, 0, 255));
     r.w->present(rect{50, 50, 60, 60}); // nothing of the window: nothing happens
-    EXPECT_EQ(headless::presentcount(*r.w), 1);
+    EXPECT_EQ(headless::presentcount(*r.w), 2);
     r.w->presentall();
     EXPECT_EQ(screen.pixel(39, 29), rgb(255, 0, 0));
+}
+
+TEST_F(headlesswin, LastInputTimeFollowsUserInput) {
+    uint32_t now = 0xFFFFFF00u; // close to the wrap
+    sys::settickSource([&] { return now; });
+    recorder r({0, 0, 50, 50});
+    r.w->show();
+    r.w->activate();
+    headless::injectkeystroke(XK_a);
+    EXPECT_EQ(lastinputtime(), 0xFFFFFF00u);
+    now += 500;
+    r.w->presentall(); // drawing is no input
+    EXPECT_EQ(lastinputtime(), 0xFFFFFF00u);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 10, 10);
+    EXPECT_EQ(lastinputtime(), 0xFFFFFF00u + 500);
+    sys::settickSource(nullptr);
 }
 
 TEST_F(headlesswin, ShowAndResizeRequestPaintsAndTheBufferFollowsTheSize) {

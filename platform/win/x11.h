@@ -1,0 +1,119 @@
+// The X11 back end's shared state: the connection, its atoms and windows, the clipboard
+// and the drag-and-drop receiver. Only the back end's own sources include this.
+#pragma once
+
+#include "platform/win/backend.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat::win::detail {
+
+class xwindow;
+
+struct xatoms {
+    Atom wm_protocols, wm_delete_window, wm_state, wm_change_state, net_wm_ping, motif_wm_hints, net_wm_name,
+        net_wm_icon, net_wm_pid, net_wm_state, net_wm_state_above, net_wm_state_hidden, net_active_window, net_workarea,
+        net_current_desktop, net_supporting_wm_check, utf8_string, string, text, text_plain_utf8, targets, multiple,
+        timestamp, incr, clipboard, clipprop, image_png, image_bmp, xdnd_aware, xdnd_enter, xdnd_position, xdnd_status,
+        xdnd_leave, xdnd_drop, xdnd_finished, xdnd_selection, xdnd_typelist, xdnd_actioncopy, text_urilist, dropprop,
+        cardinal, atom;
+};
+
+class x11backend final : public backend {
+public:
+    x11backend(Display* d);
+    ~x11backend() override;
+
+    backendkind kind() const override { return backendkind::x11; }
+    std::unique_ptr<window> createwindow(const createparams& params) override;
+    void dispatchevents() override;
+    bool waitevents(int timeoutms) override;
+
+    point cursorpos() override;
+    void setcursorpos(int x, int y) override;
+    void sendbutton(mousebutton button, bool down) override;
+
+    int screenwidth() override { return DisplayWidth(dpy, scr); }
+    int screenheight() override { return DisplayHeight(dpy, scr); }
+    rect workarea() override;
+    bool capturescreen(const rect& r, bitmap& out) override;
+
+    bool setclipboard(std::vector<std::pair<clipformat, std::string>> items) override;
+    bool hasclipboard(clipformat f) override;
+    bool getclipboard(clipformat f, std::string& data) override;
+
+    void messagebox(const std::string& title, const std::string& text) override;
+
+    // Pieces the windows and the event handlers share.
+    void handle(XEvent& ev);
+    Cursor standardcursor(cursorshape s);
+    // Reads a whole property (deleting it when asked), up to maxclipboardbytes.
+    bool readproperty(Window w, Atom prop, bool del, Atom& type, int& format, std::string& data);
+    // Waits (bounded) for an event that the predicate picks; other events stay queued.
+    bool waitfor(XEvent& out, int timeoutms, bool (*pick)(const XEvent&, const void*), const void* arg);
+    // Makes sure events that a round trip pulled into Xlib's queue get handled soon.
+    void queuecheck();
+    bool wmrunning();
+    // Converts 24-bit rows into the server's pixel layout.
+    void topixels(const bitmap& b, const rect& r, XImage* img, int destx, int desty) const;
+    void frompixels(XImage* img, bitmap& out, int destx, int desty) const;
+
+    Display* dpy;
+    int scr;
+    Window root;
+    Visual* visual;
+    int depth;
+    xatoms a{};
+    bool hasshape = false, hasshm = false, hastest = false, hasrender = false;
+    std::map<Window, xwindow*> windows;
+    Window clipwin = 0; // owns the clipboard and receives converted selections
+    Cursor cursors[7] = {};
+    xwindow* capturewin = nullptr;
+    xwindow* popupgrab = nullptr;
+    Time lasttime = CurrentTime;
+
+    // Clipboard content while we own the selection.
+    std::vector<std::pair<clipformat, std::string>> clip;
+    bool ownclip = false;
+    struct transfer {
+        Window requestor;
+        Atom property, type;
+        std::string data;
+        size_t sent = 0;
+    };
+    std::vector<transfer> transfers;
+    void selectionrequest(const XSelectionRequestEvent& req);
+    void propertynotify(const XPropertyEvent& ev);
+    bool convert(Atom selection, Atom target, Atom prop, Window into, std::string& data, Atom& type);
+    std::vector<Atom> clipboardtargets();
+
+    // Drag and drop: the source of the drag under way and where it is.
+    struct dropstate {
+        Window source = 0, target = 0;
+        bool accepted = false;
+        int rootx = 0, rooty = 0;
+        int version = 0;
+    } drop;
+    void xdndmessage(xwindow* w, const XClientMessageEvent& ev);
+    void xdnddata(xwindow* w, const XSelectionEvent& ev);
+    void xdndfinish(bool accepted);
+    // Offsets and sizes of a window other modules need without the class itself.
+    static rect boundsof(const xwindow* w);
+    static bool acceptsfiles(const xwindow* w);
+    static Window idof(const xwindow* w);
+    static void deliverto(xwindow* w, const event& e);
+
+private:
+    bool pendingdispatch = false;
+};
+
+x11backend* x11();
+
+} // namespace plat::win::detail

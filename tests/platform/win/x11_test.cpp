@@ -1,0 +1,596 @@
+// The X11 back end against a real server (the Xvfb display of the test script): each test
+// reads the result back through a second connection, another X client or ImageMagick.
+#include "platform/win/win.h"
+
+// GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace plat;
+using namespace plat::win;
+
+namespace {
+
+struct recorded {
+    std::vector<event> events;
+    std::vector<event> take(eventkind k) const {
+        std::vector<event> out;
+        for (const auto& e : events)
+            if (e.kind == k) out.push_back(e);
+        return out;
+    }
+};
+
+// A child process started with an argument vector, its output to a file.
+struct child {
+    pid_t pid = -1;
+    child(const std::vector<std::string>& args, const std::string& out, const std::string& in = "") {
+        std::vector<char*> argv;
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
+        // The event loop blocks the end-of-session signals in our process; the child must not
+        // inherit that, or it would ignore the SIGTERM that ends it.
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    bool exited(int& status) {
+        if (pid < 0) return true;
+        if (waitpid(pid, &status, WNOHANG) != pid) return false;
+        pid = -1;
+        return true;
+    }
+    ~child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+std::string readfile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void writefile(const std::string& path, const std::string& data) {
+    std::ofstream f(path, std::ios::binary);
+    f << data;
+}
+
+class x11win : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        display = d;
+        // The tests share one server (pointer, focus, clipboard, root properties): one at a time.
+        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lockfd, 0);
+        ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
+        ASSERT_TRUE(usex11(display));
+        probe = XOpenDisplay(display.c_str());
+        ASSERT_NE(probe, nullptr);
+        char tmpl[] = "/tmp/tolvex-x11-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        folder = tmpl;
+    }
+    void TearDown() override {
+        wins.clear();
+        useheadless();
+        if (probe) XCloseDisplay(probe);
+        if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
+        if (lockfd >= 0) close(lockfd);
+    }
+
+    // Pumps our events until the condition holds (bounded; no fixed sleeps).
+    bool until(const std::function<bool()>& cond, int ms = 5000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            waitevents(10);
+        }
+        return true;
+    }
+
+    window& make(const rect& r, recorded& log, windowkind kind = windowkind::toplevel) {
+        createparams p;
+        p.kind = kind;
+        p.bounds = r;
+        p.title = "test window";
+        wins.push_back(createwindow(p));
+        window& w = *wins.back();
+        w.sethandler([&log](window&, const event& e) { log.events.push_back(e); });
+        return w;
+    }
+
+    bool viewable(const window& w) {
+        XWindowAttributes at;
+        return XGetWindowAttributes(probe, w.nativeid(), &at) && at.map_state == IsViewable;
+    }
+
+    // Shows the window and waits until the server has it on screen and painted it once.
+    void showandwait(window& w, recorded& log) {
+        w.show();
+        ASSERT_TRUE(until([&] { return viewable(w) && !log.take(eventkind::paint).empty(); }));
+    }
+
+    void focus(window& w) {
+        w.activate();
+        ASSERT_TRUE(until([&] { return w.active(); }));
+    }
+
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, sym), down, CurrentTime);
+        XFlush(probe);
+    }
+
+    std::string display, folder;
+    int lockfd = -1;
+    Display* probe = nullptr;
+    std::vector<std::unique_ptr<window>> wins;
+};
+
+} // namespace
+
+TEST_F(x11win, BorderlessWindowAppearsAtItsBounds) {
+    recorded log;
+    window& w = make(rect{100, 120, 400, 320}, log);
+    showandwait(w, log);
+    XWindowAttributes at;
+    ASSERT_TRUE(XGetWindowAttributes(probe, w.nativeid(), &at));
+    int x = 0, y = 0;
+    Window childwin;
+    XTranslateCoordinates(probe, w.nativeid(), DefaultRootWindow(probe), 0, 0, &x, &y, &childwin);
+    EXPECT_EQ(x, 100);
+    EXPECT_EQ(y, 120);
+    EXPECT_EQ(at.width, 300);
+    EXPECT_EQ(at.height, 200);
+    EXPECT_FALSE(at.override_redirect);
+
+    // No decorations through the Motif hints.
+    Atom motif = XInternAtom(probe, "_MOTIF_WM_HINTS", False), type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(
+        XGetWindowProperty(probe, w.nativeid(), motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data),
+        Success);
+    ASSERT_EQ(n, 5u);
+    const long* hints = reinterpret_cast<const long*>(data);
+    EXPECT_EQ(hints[0] & 2, 2);
+    EXPECT_EQ(hints[2], 0);
+    XFree(data);
+
+    w.setbounds(rect{50, 60, 50, 60}); // an empty size becomes 1 x 1
+    EXPECT_TRUE(until([&] {
+        XWindowAttributes a2;
+        return XGetWindowAttributes(probe, w.nativeid(), &a2) && a2.width == 1 && a2.height == 1 && a2.x == 50;
+    }));
+
+    recorded plog;
+    window& pop = make(rect{10, 10, 60, 40}, plog, windowkind::popup);
+    showandwait(pop, plog);
+    ASSERT_TRUE(XGetWindowAttributes(probe, pop.nativeid(), &at));
+    EXPECT_TRUE(at.override_redirect);
+}
+
+TEST_F(x11win, ShapeFromRoundRectReadsBackAsTheSameRectangles) {
+    recorded log;
+    window& w = make(rect{20, 20, 220, 170}, log);
+    showandwait(w, log);
+    const region round = region::fromroundrect(rect{0, 0, 200, 150}, 60, 40);
+    // Our requests and the probe's travel on two connections: read back until ours are through.
+    auto readback = [&](int kind) {
+        int count = 0, ordering = 0;
+        XRectangle* rs = XShapeGetRectangles(probe, w.nativeid(), kind, &count, &ordering);
+        std::vector<rect> got;
+        for (int i = 0; i < count; ++i)
+            got.push_back(rect{rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
+        if (rs) XFree(rs);
+        return got;
+    };
+    w.setshape(round);
+    w.setshape(round); // the same shape again costs nothing and changes nothing
+    EXPECT_TRUE(until([&] { return readback(ShapeBounding) == round.rects(); }));
+    EXPECT_TRUE(until([&] { return readback(ShapeInput) == round.rects(); }));
+    EXPECT_GT(round.rects().size(), 10u);
+    w.clearshape();
+    const std::vector<rect> whole{rect{0, 0, 200, 150}};
+    EXPECT_TRUE(until([&] { return readback(ShapeBounding) == whole; }));
+}
+
+TEST_F(x11win, PresentPutsTheBackBufferOnScreen) {
+    recorded log;
+    window& w = make(rect{300, 200, 364, 248}, log);
+    w.setstayontop(true);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            w.buffer().setpixel(x, y, rgb(x * 4, y * 5, 99));
+    showandwait(w, log); // the paint request puts the exposed area on screen
+    auto pixelis = [&](int x, int y, unsigned long want) {
+        XImage* one = XGetImage(probe, w.nativeid(), x, y, 1, 1, AllPlanes, ZPixmap);
+        const bool is = one && (XGetPixel(one, 0, 0) & 0xFFFFFF) == want;
+        if (one) XDestroyImage(one);
+        return is;
+    };
+    ASSERT_TRUE(until([&] { return pixelis(63, 47, (63 * 4) << 16 | (47 * 5) << 8 | 99); }));
+    XImage* img = XGetImage(probe, w.nativeid(), 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    for (int y = 0; y < 48; y += 7)
+        for (int x = 0; x < 64; x += 9) {
+            const unsigned long px = XGetPixel(img, x, y);
+            EXPECT_EQ(px & 0xFFFFFF, static_cast<unsigned long>((x * 4) << 16 | (y * 5) << 8 | 99)) << x << "," << y;
+        }
+    XDestroyImage(img);
+
+    // A rectangle presented changes only that rectangle.
+    w.buffer().clear(rgb(255, 255, 0));
+    w.present(rect{10, 10, 20, 15});
+    ASSERT_TRUE(until([&] { return pixelis(19, 14, 0xFFFF00u); }));
+    img = XGetImage(probe, w.nativeid(), 0, 0, 64, 48, AllPlanes, ZPixmap);
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(XGetPixel(img, 10, 10) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_EQ(XGetPixel(img, 19, 14) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_NE(XGetPixel(img, 20, 14) & 0xFFFFFF, 0xFFFF00u);
+    EXPECT_NE(XGetPixel(img, 9, 10) & 0xFFFFFF, 0xFFFF00u);
+    XDestroyImage(img);
+
+    // The screen reading sees the same pixels from the root window.
+    EXPECT_EQ(screenpixel(310, 210), rgb(255, 255, 0));
+    bitmap shot;
+    ASSERT_TRUE(capturescreen(rect{300, 200, 364, 248}, shot));
+    EXPECT_EQ(shot.pixel(0, 0), rgb(0, 0, 99));
+    EXPECT_EQ(shot.pixel(15, 12), rgb(255, 255, 0));
+}
+
+TEST_F(x11win, SyntheticKeysArriveWithTheDesignedCodes) {
+    recorded log;
+    window& w = make(rect{0, 0, 200, 100}, log);
+    showandwait(w, log);
+    focus(w);
+    struct keycase {
+        std::vector<KeySym> hold;
+        KeySym sym;
+        int vk, ch;
+    };
+    const keycase cases[] = {
+        {{}, XK_a, 'A', 'a'},           {{XK_Shift_L}, XK_a, 'A', 'A'}, {{XK_Control_L}, XK_c, 'C', 3},
+        {{XK_Shift_L}, XK_1, '1', '!'}, {{}, XK_Return, 13, 13},        {{}, XK_Escape, 27, 27},
+        {{}, XK_F5, 116, -1},           {{}, XK_Left, 37, -1},          {{}, XK_Delete, 46, -1},
+        {{}, XK_Next, 34, -1},          {{XK_Alt_L}, XK_x, 'X', -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(XKeysymToString(c.sym));
+        log.events.clear();
+        for (KeySym h : c.hold)
+            key(h, true);
+        key(c.sym, true);
+        key(c.sym, false);
+        for (KeySym h : c.hold)
+            key(h, false);
+        ASSERT_TRUE(until([&] {
+            for (const auto& e : log.events)
+                if (e.kind == eventkind::keyup && e.key == c.vk) return true;
+            return false;
+        }));
+        bool down = false;
+        for (const auto& e : log.take(eventkind::keydown))
+            down = down || e.key == c.vk;
+        EXPECT_TRUE(down);
+        const auto presses = log.take(eventkind::keypress);
+        if (c.ch < 0) {
+            EXPECT_TRUE(presses.empty());
+        } else {
+            ASSERT_EQ(presses.size(), 1u);
+            EXPECT_EQ(presses[0].ch, c.ch);
+        }
+    }
+}
+
+TEST_F(x11win, SyntheticMouseEventsAndCaptureWhileAButtonIsHeld) {
+    recorded log;
+    window& w = make(rect{100, 100, 300, 250}, log);
+    showandwait(w, log);
+    const int screen = DefaultScreen(probe);
+    XTestFakeMotionEvent(probe, screen, 150, 130, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeMotionEvent(probe, screen, 400, 300, CurrentTime); // outside, button held
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XTestFakeButtonEvent(probe, 4, True, CurrentTime); // outside: no wheel for us
+    XTestFakeButtonEvent(probe, 4, False, CurrentTime);
+    XTestFakeMotionEvent(probe, screen, 160, 140, CurrentTime);
+    XTestFakeButtonEvent(probe, 3, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 3, False, CurrentTime);
+    XTestFakeButtonEvent(probe, 5, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 5, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(
+        until([&] { return log.take(eventkind::wheel).size() == 1 && log.take(eventkind::mouseup).size() == 2; }));
+
+    const auto downs = log.take(eventkind::mousedown), ups = log.take(eventkind::mouseup);
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].button, mousebutton::left);
+    EXPECT_EQ(downs[0].x, 50);
+    EXPECT_EQ(downs[0].y, 30);
+    EXPECT_EQ(ups[0].button, mousebutton::left);
+    EXPECT_EQ(ups[0].x, 300); // the release outside still reaches the pressing window
+    EXPECT_EQ(ups[0].y, 200);
+    EXPECT_EQ(ups[0].shift & ssleft, ssleft);
+    EXPECT_EQ(downs[1].button, mousebutton::right);
+    EXPECT_EQ(downs[1].x, 60);
+    const auto wheels = log.take(eventkind::wheel);
+    EXPECT_EQ(wheels[0].delta, -120);
+    bool movedoutside = false;
+    for (const auto& e : log.take(eventkind::mousemove))
+        movedoutside = movedoutside || (e.x == 300 && e.y == 200);
+    EXPECT_TRUE(movedoutside);
+
+    // Explicit capture: moves far outside come to the window until it lets go.
+    log.events.clear();
+    w.setcapture();
+    EXPECT_TRUE(w.captured());
+    setcursorpos(600, 500);
+    ASSERT_TRUE(until([&] {
+        for (const auto& e : log.take(eventkind::mousemove))
+            if (e.x == 500 && e.y == 400) return true;
+        return false;
+    }));
+    w.releasecapture();
+    EXPECT_FALSE(w.captured());
+    EXPECT_EQ(cursorpos(), (point{600, 500}));
+
+    // The program's own synthetic press at the cursor.
+    log.events.clear();
+    setcursorpos(110, 120);
+    sendbutton(mousebutton::left, true);
+    sendbutton(mousebutton::left, false);
+    ASSERT_TRUE(until([&] { return !log.take(eventkind::mouseup).empty(); }));
+    EXPECT_EQ(log.take(eventkind::mousedown).at(0).x, 10);
+}
+
+TEST_F(x11win, ClipboardTextRoundTripsThroughAnotherClient) {
+    const std::string out = folder + "/out.txt";
+    ASSERT_TRUE(setclipboardtext("caf\xE9 \x80 5")); // Windows-1252 bytes
+    int status = 0;
+    {
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-o"}, out);
+        ASSERT_TRUE(until([&] { return xclip.exited(status); }));
+    }
+    EXPECT_EQ(readfile(out), "caf\xC3\xA9 \xE2\x82\xAC 5");
+    {
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-o", "-t", "STRING"}, out);
+        ASSERT_TRUE(until([&] { return xclip.exited(status); }));
+    }
+    EXPECT_EQ(readfile(out), "caf\xE9 ? 5"); // Latin-1 has no euro sign
+
+    // Large text goes out in INCR pieces.
+    std::string big(3 * 1024 * 1024 + 17, 'x');
+    for (size_t i = 0; i < big.size(); i += 1000)
+        big[i] = static_cast<char>('a' + i % 26);
+    ASSERT_TRUE(setclipboardtext(big));
+    {
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-o"}, out);
+        ASSERT_TRUE(until([&] { return xclip.exited(status); }, 20000));
+    }
+    EXPECT_TRUE(readfile(out) == big);
+
+    // The other way: xclip owns the clipboard and we take its text, small and large.
+    for (const std::string& text : {std::string("gr\xC3\xBC\xC3\x9F dich"), big}) {
+        clearclipboard();
+        const std::string in = folder + "/in.txt";
+        writefile(in, text);
+        Atom clipboard = XInternAtom(probe, "CLIPBOARD", False);
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-i", "-quiet", in}, out);
+        ASSERT_TRUE(until([&] {
+            Window owner = XGetSelectionOwner(probe, clipboard);
+            return owner != None && !hasclipboardpicture() && hasclipboardtext() && owner != 0;
+        }));
+        std::string got;
+        ASSERT_TRUE(getclipboardtext(got));
+        EXPECT_TRUE(got == text) << got.size() << " bytes";
+    }
+}
+
+TEST_F(x11win, ClipboardPicturesRoundTripAsPng) {
+    bitmap pic(9, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 9; ++x)
+            pic.setpixel(x, y, rgb(x * 25, y * 50, 7));
+    ASSERT_TRUE(setclipboardpicture(pic));
+    const std::string png = folder + "/out.png", txt = folder + "/id.txt";
+    int status = 0;
+    {
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-t", "image/png", "-o"}, png);
+        ASSERT_TRUE(until([&] { return xclip.exited(status); }));
+    }
+    {
+        child id({"/usr/bin/convert", png, "-format", "%w %h %[pixel:p{8,4}]", "info:"}, txt);
+        ASSERT_TRUE(until([&] { return id.exited(status); }, 20000));
+    }
+    EXPECT_EQ(readfile(txt), "9 5 srgb(200,200,7)");
+
+    // A picture that ImageMagick made, offered by xclip, arrives as our bitmap.
+    const std::string made = folder + "/made.png";
+    {
+        child mk({"/usr/bin/convert", "-size", "6x4", "xc:#102030", made}, txt);
+        ASSERT_TRUE(until([&] { return mk.exited(status); }, 20000));
+    }
+    Atom clipboard = XInternAtom(probe, "CLIPBOARD", False);
+    clearclipboard();
+    child xclip(
+        {"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-t", "image/png", "-i", "-quiet", made},
+        txt);
+    ASSERT_TRUE(until([&] { return XGetSelectionOwner(probe, clipboard) != None && hasclipboardpicture(); }));
+    EXPECT_FALSE(hasclipboardtext());
+    bitmap back;
+    ASSERT_TRUE(getclipboardpicture(back));
+    EXPECT_EQ(back.width(), 6);
+    EXPECT_EQ(back.height(), 4);
+    EXPECT_EQ(back.pixel(5, 3), rgb(0x10, 0x20, 0x30));
+}
+
+TEST_F(x11win, FileDroppedByAnXdndSourceArrivesAsAPath) {
+    recorded log;
+    window& w = make(rect{200, 200, 400, 400}, log);
+    showandwait(w, log);
+    Window target = w.nativeid();
+    // The drag source: a window of the second connection that owns XdndSelection.
+    Window source = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+    auto atom = [&](const char* n) { return XInternAtom(probe, n, False); };
+    const Atom sel = atom("XdndSelection"), urilist = atom("text/uri-list");
+    XSetSelectionOwner(probe, sel, source, CurrentTime);
+
+    Atom type;
+    int format;
+    unsigned long n, after;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(probe, target, atom("XdndAware"), 0, 1, False, AnyPropertyType, &type, &format, &n,
+                                 &after, &data),
+              Success);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(*reinterpret_cast<long*>(data), 5);
+    XFree(data);
+
+    auto send = [&](const char* message, long l1, long l2, long l3, long l4) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = target;
+        ev.xclient.message_type = atom(message);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(source);
+        ev.xclient.data.l[1] = l1, ev.xclient.data.l[2] = l2, ev.xclient.data.l[3] = l3, ev.xclient.data.l[4] = l4;
+        XSendEvent(probe, target, False, NoEventMask, &ev);
+        XFlush(probe);
+    };
+    send("XdndEnter", 5L << 24, static_cast<long>(atom("text/plain")), static_cast<long>(urilist), 0);
+    send("XdndPosition", 0, (250L << 16) | 260L, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+
+    const std::string list = "file:///tmp/dropped%20file.txt\r\nhttp://elsewhere.invalid/\r\nfile:///tmp/two\r\n";
+    bool accepted = false, dropped = false, finished = false, finishok = false;
+    ASSERT_TRUE(until([&] {
+        while (XPending(probe)) {
+            XEvent ev;
+            XNextEvent(probe, &ev);
+            if (ev.type == ClientMessage && ev.xclient.message_type == atom("XdndStatus")) {
+                accepted = (ev.xclient.data.l[1] & 1) != 0;
+                if (accepted && !dropped) {
+                    send("XdndDrop", 0, CurrentTime, 0, 0);
+                    dropped = true;
+                }
+            } else if (ev.type == ClientMessage && ev.xclient.message_type == atom("XdndFinished")) {
+                finished = true;
+                finishok = (ev.xclient.data.l[1] & 1) != 0;
+            } else if (ev.type == SelectionRequest) {
+                const auto& req = ev.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = req.requestor;
+                reply.xselection.selection = req.selection;
+                reply.xselection.target = req.target;
+                reply.xselection.time = req.time;
+                reply.xselection.property = None;
+                if (req.target == urilist) {
+                    XChangeProperty(probe, req.requestor, req.property, urilist, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+                    reply.xselection.property = req.property;
+                }
+                XSendEvent(probe, req.requestor, False, NoEventMask, &reply);
+                XFlush(probe);
+            }
+        }
+        return finished && !log.take(eventkind::dropfiles).empty();
+    }));
+    EXPECT_TRUE(accepted);
+    EXPECT_TRUE(finishok);
+    const auto drops = log.take(eventkind::dropfiles);
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/tmp/dropped file.txt", "/tmp/two"}));
+    EXPECT_EQ(drops[0].x, 50);
+    EXPECT_EQ(drops[0].y, 60);
+    XDestroyWindow(probe, source);
+}
+
+TEST_F(x11win, WorkAreaComesFromTheRootWindow) {
+    const Window root = DefaultRootWindow(probe);
+    const Atom workareaatom = XInternAtom(probe, "_NET_WORKAREA", False);
+    XDeleteProperty(probe, root, workareaatom);
+    XSync(probe, False);
+    EXPECT_EQ(workarea(), (rect{0, 0, screenwidth(), screenheight()}));
+    long area[8] = {0, 28, screenwidth(), screenheight() - 28 - 40, 5, 5, 10, 10};
+    XChangeProperty(probe, root, workareaatom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area),
+                    8);
+    XSync(probe, False);
+    EXPECT_EQ(workarea(), (rect{0, 28, screenwidth(), screenheight() - 40}));
+    XDeleteProperty(probe, root, workareaatom);
+    XSync(probe, False);
+}
+
+TEST_F(x11win, StatesAndCursorsWithoutAWindowManager) {
+    recorded log;
+    window& w = make(rect{10, 10, 110, 60}, log);
+    showandwait(w, log);
+    w.setstayontop(true); // best effort: no window manager, no error
+    EXPECT_TRUE(w.stayontop());
+    w.minimize();
+    EXPECT_TRUE(w.minimized());
+    EXPECT_TRUE(until([&] { return !viewable(w); }));
+    w.restore();
+    EXPECT_FALSE(w.minimized());
+    EXPECT_TRUE(until([&] { return viewable(w); }));
+
+    w.setcursor(cursorshape::hand);
+    EXPECT_EQ(w.cursor(), cursorshape::hand);
+    picture32 p{16, 16, std::vector<uint32_t>(256, 0xFF00FF00)};
+    w.setcursorpicture(p, 8, 8);
+    EXPECT_EQ(w.cursor(), cursorshape::custom);
+    w.seticon(p);
+    Atom type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char* data = nullptr;
+    ASSERT_TRUE(until([&] {
+        if (data) XFree(data), data = nullptr;
+        return XGetWindowProperty(probe, w.nativeid(), XInternAtom(probe, "_NET_WM_ICON", False), 0, 1000, False,
+                                  AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+               n == 2u + 256u;
+    }));
+    EXPECT_EQ(reinterpret_cast<long*>(data)[0], 16);
+    EXPECT_EQ(static_cast<unsigned long>(reinterpret_cast<long*>(data)[2]) & 0xFFFFFFFFul, 0xFF00FF00ul);
+    XFree(data);
+}
