@@ -20,6 +20,9 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
+    // Fetches an address through the open-address dialog, which is not built yet: every
+    // download fails with "Task failed" (status 910).
+    bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
 
 private:
     int tempcounter_ = 0;
