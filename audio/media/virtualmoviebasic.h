@@ -2,6 +2,7 @@
 // an empty movie that keeps its size, colours and delay and knows no package format.
 #pragma once
 
+#include "core/services/objectex.h"
 #include "platform/gfx/bitmap.h"
 
 #include <string>
@@ -10,7 +11,7 @@ namespace tolvex {
 
 class tbitmapenhanced;
 
-class tvirtualmoviebasic {
+class tvirtualmoviebasic : public tobjectex {
 public:
     // owner: the movie player driving it, or none; passive: driven by its holder, no timer.
     explicit tvirtualmoviebasic(void* owner = nullptr, bool passive = true);

@@ -88,8 +88,12 @@ bool tio::unpack(std::string& text, std::string& error) {
         return true;
     }
     if (startswith(text, "C!1")) {
-        text.erase(0, 3);
-        return zlib(text, error, false);
+        std::string plain;
+        const bool ok = zlibrun(
+            std::string_view(text).substr(3), plain, false, [this] { pump(false); }, "");
+        text.swap(plain);
+        if (ok) pump(true);
+        return ok;
     }
     if (text.size() < 3) return zlib(text, error, false);
     error = "Unknown format";

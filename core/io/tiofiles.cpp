@@ -61,7 +61,7 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
     data.clear();
     error = notfound;
     try {
-        if (!isfile(filename)) return false;
+        if (!tmisc::fileexists(filename)) return false;
         error = inuse;
         plat::sys::file f;
         if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) return false;
@@ -239,7 +239,7 @@ bool tio::savesharedsnippet(const std::string& name, const std::string& text) {
     const std::string path = sharedsnippetpath(name);
     if (text.empty()) {
         erasefilewait(path, 1000);
-        return !isfile(path);
+        return !tmisc::fileexists(path);
     }
     std::string error;
     return savestring(path, text, error);

@@ -48,7 +48,7 @@ constexpr size_t chunk = 1 << 20;
 
 } // namespace
 
-bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
+bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
              const std::string& prefix, int64_t limit) {
     output.clear();
     z_stream zs{};
@@ -58,13 +58,14 @@ bool zlibrun(const std::string& input, std::string& output, bool compress, const
     bool ok = false;
     try {
         const size_t n = input.size();
-        // Compression rarely outgrows n + n/10 + 12; inflation starts at the input's size
-        // and grows by at least that step.
+        // Compression rarely outgrows n + n/10 + 12; inflation grows by at least the input's
+        // size. Inflation reserves eight times the input at first and doubles from there:
+        // reserved room that zlib never writes is never touched and costs no memory.
         const size_t step = compress ? 256 : std::max<size_t>(roundup256(n), 256);
         const size_t most = prefix.size() + static_cast<size_t>(std::clamp<int64_t>(limit, 0, maxinflated));
         // The buffer is reserved at the planned size but filled chunk by chunk, so that
         // memory is touched only as far as zlib writes.
-        size_t planned = prefix.size() + (compress ? roundup256(n + n / 10 + 12) : std::min(step, most));
+        size_t planned = prefix.size() + (compress ? roundup256(n + n / 10 + 12) : std::min(8 * step, most));
         output.reserve(planned);
         output = prefix;
         zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
@@ -73,7 +74,10 @@ bool zlibrun(const std::string& input, std::string& output, bool compress, const
         for (;;) {
             if (used == output.size()) {
                 if (!compress && used >= most) break;
-                if (used >= planned) planned = compress ? used + 256 : std::min(used + std::max(step, used / 2), most);
+                if (used >= planned) {
+                    planned = compress ? used + 256 : std::min(used + std::max(step, used), most);
+                    output.reserve(planned);
+                }
                 output.resize(std::min(planned, used + chunk));
             }
             const size_t room = std::min(output.size() - used, chunk);
@@ -93,10 +97,8 @@ bool zlibrun(const std::string& input, std::string& output, bool compress, const
             if (produced == 0 && zs.avail_in == inbefore && zs.avail_out != 0) break;
             if (pump) pump();
         }
-        if (ok) {
-            output.resize(used);
-            if (output.capacity() > 2 * used + 4096) output.shrink_to_fit();
-        }
+        // Reserved room that zlib never wrote was never touched, so it costs no memory.
+        if (ok) output.resize(used);
     } catch (...) {
         ok = false;
     }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 // Inflating outside data never produces more than this many bytes (a build setting).
 #ifndef TOLVEX_MAX_INFLATED
@@ -22,7 +23,7 @@ constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
 // The same from input into output, which begins with prefix; output is empty on failure.
 // Inflation fails once it would produce more than limit bytes.
-bool zlibrun(const std::string& input, std::string& output, bool compress, const std::function<void()>& pump,
+bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
              const std::string& prefix, int64_t limit = maxinflated);
 
 class tzof : public tobjectex {

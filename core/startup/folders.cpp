@@ -6,6 +6,7 @@
 
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
+#include "core/general/pagevariables.h"
 #include "core/general/randomsource.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textsplit.h"
@@ -369,7 +370,7 @@ bool findsiblingexe(const std::string& programname, std::string& file, bool sear
             if (name == s.name) group = s.group;
         auto tryin = [&](const std::string& folder) {
             for (const std::string& f : {folder + name + ".exe", folder + name + "~.exe"})
-                if (isfile(f)) {
+                if (tmisc::fileexists(f)) {
                     file = f;
                     return true;
                 }
@@ -405,7 +406,7 @@ void runsiblingprogram(const std::string& programname, const std::string& file, 
             } else {
                 // One argument, never through a shell: the name arrives as written.
                 std::vector<std::string> args;
-                if (!file.empty() && isfile(file)) args.push_back(file);
+                if (!file.empty() && tmisc::fileexists(file)) args.push_back(file);
                 ok = plat::sys::startprogram(exe, args);
             }
         }
@@ -470,12 +471,16 @@ bool readappendedpack(const std::string& data, std::string& settings, std::strin
 }
 
 bool readpackedoptions(std::string& switchtext, std::string& title, bool& fullscreen) {
+    return readpackedoptionsfrom("", switchtext, title, fullscreen);
+}
+
+bool readpackedoptionsfrom(const std::string& data, std::string& switchtext, std::string& title, bool& fullscreen) {
     switchtext.clear();
     title.clear();
     fullscreen = false;
     try {
         std::string settings, payload;
-        if (!readappendedpack("", settings, payload)) return false;
+        if (!readappendedpack(data, settings, payload)) return false;
         if (payload.compare(0, 4, "pay:") == 0) return false;
         std::string scheme;
         size_t start = 0;
@@ -507,6 +512,19 @@ bool readpackedoptions(std::string& switchtext, std::string& title, bool& fullsc
         return true;
     } catch (...) {
         return false;
+    }
+}
+
+void fillpagefolders() {
+    try {
+        tpagefolders& f = pagefolders();
+        f.makerfolder = makerfolder("");
+        f.basefolder = homefolder.empty() ? f.makerfolder : addbackslash(homefolder);
+        f.windowsdrive = windowsdrive();
+        f.windowstempfolder = windowstempfolder();
+        f.windowsfolder = windowsfolder();
+        f.systemfolder = systemfolder();
+    } catch (...) {
     }
 }
 

@@ -61,6 +61,12 @@ void splitatpackmarker(const std::string& data, std::string& before, std::string
 void splitownexe(std::string& before, std::string& after);
 bool readappendedpack(const std::string& data, std::string& settings, std::string& payload);
 bool readpackedoptions(std::string& switchtext, std::string& title, bool& fullscreen);
+// The same over the given program bytes (empty: the running program file).
+bool readpackedoptionsfrom(const std::string& data, std::string& switchtext, std::string& title, bool& fullscreen);
+
+// Gives the page variables their folders (base, maker, Windows drive, common temporary,
+// Windows and system folders); start-up calls it once the program modes are set.
+void fillpagefolders();
 
 bool isplainrun();
 std::string switchfilesuffix();

@@ -1,5 +1,6 @@
 #include "imaging/effects/gradients.h"
 
+#include "core/general/colors.h"
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
@@ -8,11 +9,7 @@ namespace tolvex {
 
 color mixcolor(color a, color b, int pct) {
     pct = std::clamp(pct, 0, 100);
-    a = plat::colortorgb(a);
-    b = plat::colortorgb(b);
-    auto mix = [&](int ca, int cb) { return (cb * pct + ca * (100 - pct)) / 100; };
-    return (b & ~0xFFFFFF) | plat::rgb(mix(plat::getr(a), plat::getr(b)), mix(plat::getg(a), plat::getg(b)),
-                                       mix(plat::getb(a), plat::getb(b)));
+    return blendcolor(pct, plat::colortorgb(b), plat::colortorgb(a));
 }
 
 bool invertbitmap(plat::bitmap* b, std::string& error) {

@@ -3,6 +3,9 @@
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/controls/virtualcontrol.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace tolvex {
 
 void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
@@ -59,7 +62,9 @@ void drawnestedboxes(plat::canvas* canvas, plat::rect r, int count, int style, c
 }
 
 plat::rect growrect(plat::rect r, int margin) {
-    return {r.left - margin, r.top - margin, r.right + margin, r.bottom + margin};
+    auto move = [](int v, int64_t by) { return static_cast<int>(std::clamp<int64_t>(v + by, INT_MIN, INT_MAX)); };
+    return {move(r.left, -int64_t{margin}), move(r.top, -int64_t{margin}), move(r.right, margin),
+            move(r.bottom, margin)};
 }
 
 void xortext(plat::canvas* canvas, int x, int y, int width, int height, const std::string& text) {

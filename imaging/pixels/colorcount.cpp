@@ -13,17 +13,18 @@ namespace tolvex {
 int countcolors24(plat::bitmap* b) {
     if (!valid24bit(b)) return 0;
     try {
-        std::vector<uint8_t> seen((1 << 24) / 8 + 1, 0);
+        // One bit per colour value: 2 MB, counted a word at a time.
+        std::vector<uint64_t> seen((1 << 24) / 64, 0);
         for (int y = 0; y < b->height(); ++y) {
             const uint8_t* p = b->row(y);
             for (int x = 0; x < b->width(); ++x, p += 3) {
-                const uint32_t v = tripletocolor(readtriple(p));
-                seen[v >> 3] |= static_cast<uint8_t>(1u << (v & 7));
+                const uint32_t v = p[2] | (p[1] << 8) | (p[0] << 16);
+                seen[v >> 6] |= uint64_t{1} << (v & 63);
             }
         }
         int n = 0;
-        for (uint8_t byte : seen)
-            n += std::popcount(byte);
+        for (uint64_t word : seen)
+            n += std::popcount(word);
         return n;
     } catch (...) {
         return 0;

@@ -1,21 +1,11 @@
 #include "imaging/pixels/colorvalues.h"
 
+#include "core/general/colors.h"
+
 #include <algorithm>
 #include <cstdlib>
 
 namespace tolvex {
-
-namespace {
-
-// The inverse, or white for colours whose brightest channel sits in the middle (their
-// inverse would hardly stand out).
-color invertmode1(color c) {
-    const int top = std::max({plat::getr(c), plat::getg(c), plat::getb(c)});
-    if (top >= 100 && top <= 156) return 0xFFFFFF;
-    return (c & ~0xFFFFFF) | (~c & 0xFFFFFF);
-}
-
-} // namespace
 
 pixeltriple colortopixel(color c) {
     return {static_cast<uint8_t>(plat::getb(c)), static_cast<uint8_t>(plat::getg(c)),
@@ -44,7 +34,7 @@ bool colorsdiffer(color a, color b, int threshold) {
 }
 
 color contrastcolor(color c, color background, int threshold) {
-    return colorsdiffer(c, background, threshold) ? c : invertmode1(c);
+    return colorsdiffer(c, background, threshold) ? c : invertcolor(c, 1);
 }
 
 color nearcolor(color c) {

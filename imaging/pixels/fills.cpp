@@ -1,5 +1,6 @@
 #include "imaging/pixels/fills.h"
 
+#include "core/general/paintframe.h"
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
@@ -39,10 +40,16 @@ bool fillbitmap(plat::bitmap* b, color c, const std::string& fillstyle, int styl
 
 bool fillmasked(plat::bitmap* b, plat::bitmap* mask, const std::string& fillstyle, int stylevalue, color c,
                 int maskvalue) {
-    (void)stylevalue;
     if (!valid24bit(b) || c == clnone) return false;
-    // Framed fill styles need the frame painter, which is not part of the system yet.
-    if (!fillstyle.empty()) return false;
+    if (!fillstyle.empty()) {
+        tframeinfo frame;
+        frame.basecolor = plat::colortorgb(c);
+        frame.size = b->height();
+        frame.specification = fillstyle;
+        frame.style = stylevalue;
+        paintframe(frame, b);
+        return true;
+    }
     const bool usemask = maskusable(mask, b);
     const pixeltriple t = colortopixel(plat::colortorgb(c));
     for (int y = 0; y < b->height(); ++y) {

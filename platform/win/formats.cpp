@@ -1,5 +1,7 @@
 #include "platform/win/formats.h"
 
+#include "platform/sys/paths.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -84,13 +86,15 @@ std::vector<std::string> parseurilist(const std::string& data) {
             line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         const std::string path = fileuritopath(line);
-        if (!path.empty()) files.push_back(tosystempath(path));
+        if (path.empty()) continue;
+        std::string own = tosystempath(path);
+        if (!own.empty()) files.push_back(std::move(own)); // a file on none of our drives is left out
     }
     return files;
 }
 
 std::string tosystempath(const std::string& native) {
-    return native;
+    return sys::systempath(native);
 }
 
 std::string encodepng(const bitmap& picture) {

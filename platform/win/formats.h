@@ -14,7 +14,7 @@ namespace plat::win::detail {
 std::vector<std::string> parseurilist(const std::string& data);
 // One file URI as a native path; empty when the entry is not a usable local file URI.
 std::string fileuritopath(const std::string& uri);
-// A native path in the system's own path form.
+// A native path in the system's own path form ("" for a path on none of the drives).
 std::string tosystempath(const std::string& native);
 
 // 24-bit pictures as PNG and as BMP files (what image/png and image/bmp carry).

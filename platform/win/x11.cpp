@@ -236,6 +236,7 @@ public:
         if (kind_ == windowkind::message || !visible_) return;
         if (minimized_) restore();
         if (b.wmrunning() && kind_ == windowkind::toplevel) {
+            // The window manager decides; it raises and focuses the window when it agrees.
             XEvent ev{};
             ev.xclient.type = ClientMessage;
             ev.xclient.window = xid;
@@ -246,11 +247,11 @@ public:
             XSendEvent(b.dpy, b.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         } else {
             XRaiseWindow(b.dpy, xid);
+            if (viewable)
+                XSetInputFocus(b.dpy, xid, RevertToParent, CurrentTime);
+            else
+                wantfocus = true;
         }
-        if (viewable)
-            XSetInputFocus(b.dpy, xid, RevertToParent, CurrentTime);
-        else
-            wantfocus = true;
         XFlush(b.dpy);
     }
     bool active() const override { return active_; }
@@ -260,6 +261,7 @@ public:
         Window to = p ? dynamic_cast<xwindow&>(*p).xid : b.root;
         XReparentWindow(b.dpy, xid, to, bounds_.left, bounds_.top);
         parent = to;
+        embedded = p != nullptr;
         XFlush(b.dpy);
     }
 
@@ -273,7 +275,6 @@ public:
             XShmPutImage(b.dpy, xid, gc, img, area.left, area.top, area.left, area.top,
                          static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), False);
             XSync(b.dpy, False); // the segment is ours again once the server has read it
-            b.queuecheck();
         } else {
             XPutImage(b.dpy, xid, gc, img, area.left, area.top, area.left, area.top,
                       static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
@@ -332,7 +333,6 @@ public:
         const int r = XGrabPointer(b.dpy, xid, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
                                    GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
         if (r == GrabSuccess) b.capturewin = this;
-        b.queuecheck();
     }
     void releasecapture() override {
         if (b.capturewin != this) return;
@@ -384,7 +384,7 @@ public:
     GC gc = nullptr;
     int minw = 1, minh = 1;
     bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;
-    bool acceptsfiles = false, hasshape_ = false;
+    bool acceptsfiles = false, hasshape_ = false, embedded = false;
     region shape;
     cursorshape cur = cursorshape::arrow;
     Cursor custom = 0;
@@ -437,7 +437,6 @@ private:
                     shmctl(shminfo.shmid, IPC_RMID, nullptr);
                     if (ok && lasterror == 0) {
                         shmimage = true;
-                        b.queuecheck();
                         return true;
                     }
                     if (img->data != reinterpret_cast<char*>(-1)) shmdt(shminfo.shmaddr);
@@ -447,7 +446,6 @@ private:
                 img = nullptr;
             }
             b.hasshm = false; // the server cannot reach our memory (a remote display): plain images
-            b.queuecheck();
         }
         img = XCreateImage(d, b.visual, static_cast<unsigned>(b.depth), ZPixmap, 0, nullptr, static_cast<unsigned>(w),
                            static_cast<unsigned>(h), 32, 0);
@@ -469,7 +467,6 @@ private:
             shmdt(shminfo.shmaddr);
             img->data = nullptr;
             shmimage = false;
-            b.queuecheck();
         }
         XDestroyImage(img);
         img = nullptr;
@@ -484,7 +481,9 @@ private:
 public:
     void configured(const XConfigureEvent& ev) {
         int x = ev.x, y = ev.y;
-        if (!ev.send_event && parent != 0 && parent != b.root) {
+        // Embedded windows keep coordinates in their parent; a top-level window that the
+        // window manager framed reports them in the frame, so they are taken from the root.
+        if (!ev.send_event && !embedded && parent != 0 && parent != b.root) {
             Window child;
             XTranslateCoordinates(b.dpy, xid, b.root, 0, 0, &x, &y, &child);
         }
@@ -579,6 +578,7 @@ void xwindow::onevent(XEvent& ev) {
         break;
     case MapNotify:
         viewable = true;
+        if (visible_) minimized_ = false;
         if (kind_ == windowkind::popup && b.popupgrab != this && !b.capturewin) grabforpopup();
         if (wantfocus) {
             wantfocus = false;
@@ -773,9 +773,18 @@ x11backend::x11backend(Display* d) : dpy(d) {
     app::watchfd(ConnectionNumber(d), POLLIN, [](int, short) {
         if (theone) theone->dispatchevents();
     });
+    // Before the loop sleeps: requests still buffered go out, and events that a round trip
+    // pulled into Xlib's queue (where poll() cannot see them) are handled.
+    prepollhook = app::addprepollhook([] {
+        if (!theone) return false;
+        XFlush(theone->dpy);
+        if (XEventsQueued(theone->dpy, QueuedAlready) > 0) theone->dispatchevents();
+        return XEventsQueued(theone->dpy, QueuedAlready) > 0;
+    });
 }
 
 x11backend::~x11backend() {
+    app::removeprepollhook(prepollhook);
     app::unwatchfd(ConnectionNumber(dpy));
     for (Cursor c : cursors)
         if (c) XFreeCursor(dpy, c);
@@ -786,17 +795,6 @@ x11backend::~x11backend() {
 
 std::unique_ptr<window> x11backend::createwindow(const createparams& params) {
     return std::make_unique<xwindow>(*this, params);
-}
-
-void x11backend::queuecheck() {
-    if (pendingdispatch || XEventsQueued(dpy, QueuedAlready) == 0) return;
-    pendingdispatch = true;
-    app::post([] {
-        if (theone) {
-            theone->pendingdispatch = false;
-            theone->dispatchevents();
-        }
-    });
 }
 
 void x11backend::dispatchevents() {
@@ -881,7 +879,6 @@ point x11backend::cursorpos() {
     int rx = 0, ry = 0, wx, wy;
     unsigned int mask;
     XQueryPointer(dpy, root, &r, &c, &rx, &ry, &wx, &wy, &mask);
-    queuecheck();
     return {rx, ry};
 }
 
@@ -929,7 +926,6 @@ bool x11backend::capturescreen(const rect& r, bitmap& out) {
     if (!part.empty()) {
         XImage* img = XGetImage(dpy, root, part.left, part.top, static_cast<unsigned>(part.width()),
                                 static_cast<unsigned>(part.height()), AllPlanes, ZPixmap);
-        queuecheck();
         if (!img) return false;
         frompixels(img, shot, part.left - r.left, part.top - r.top);
         XDestroyImage(img);
@@ -994,7 +990,6 @@ bool x11backend::readproperty(Window w, Atom prop, bool del, Atom& type, int& fo
                                          &after, &chunk);
         if (r != Success || lasterror != 0 || type == None) {
             if (chunk) XFree(chunk);
-            queuecheck();
             return false;
         }
         // Format-32 items arrive as longs on the client side.
@@ -1002,7 +997,6 @@ bool x11backend::readproperty(Window w, Atom prop, bool del, Atom& type, int& fo
         if (data.size() + items * unit > maxclipboardbytes) {
             XFree(chunk);
             if (del) XDeleteProperty(dpy, w, prop);
-            queuecheck();
             return false;
         }
         data.append(reinterpret_cast<const char*>(chunk), items * unit);
@@ -1012,7 +1006,6 @@ bool x11backend::readproperty(Window w, Atom prop, bool del, Atom& type, int& fo
         if (after == 0) break;
     }
     if (del) XDeleteProperty(dpy, w, prop);
-    queuecheck();
     return true;
 }
 
@@ -1029,14 +1022,12 @@ bool x11backend::waitfor(XEvent& out, int timeoutms, bool (*pick)(const XEvent&,
     const int step = 20;
     for (int waited = 0;; waited += step) {
         if (XCheckIfEvent(dpy, &out, pred, reinterpret_cast<XPointer>(&c))) {
-            queuecheck();
             return true;
         }
         if (waited >= timeoutms) break;
         pollfd p{ConnectionNumber(dpy), POLLIN, 0};
         poll(&p, 1, step);
     }
-    queuecheck();
     return false;
 }
 

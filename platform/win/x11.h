@@ -58,8 +58,6 @@ public:
     bool readproperty(Window w, Atom prop, bool del, Atom& type, int& format, std::string& data);
     // Waits (bounded) for an event that the predicate picks; other events stay queued.
     bool waitfor(XEvent& out, int timeoutms, bool (*pick)(const XEvent&, const void*), const void* arg);
-    // Makes sure events that a round trip pulled into Xlib's queue get handled soon.
-    void queuecheck();
     bool wmrunning();
     // Converts 24-bit rows into the server's pixel layout.
     void topixels(const bitmap& b, const rect& r, XImage* img, int destx, int desty) const;
@@ -111,7 +109,7 @@ public:
     static void deliverto(xwindow* w, const event& e);
 
 private:
-    bool pendingdispatch = false;
+    int prepollhook = 0;
 };
 
 x11backend* x11();

@@ -45,16 +45,16 @@ size_t chunksize(Display* d) {
 
 bool x11backend::setclipboard(std::vector<std::pair<clipformat, std::string>> items) {
     if (items.empty()) {
-        if (ownclip) XSetSelectionOwner(dpy, a.clipboard, None, lasttime);
+        if (ownclip) XSetSelectionOwner(dpy, a.clipboard, None, CurrentTime);
         ownclip = false;
         clip.clear();
         XFlush(dpy);
         return true;
     }
     clip = std::move(items);
-    XSetSelectionOwner(dpy, a.clipboard, clipwin, lasttime);
+    // CurrentTime: an input time older than another owner's claim would be refused.
+    XSetSelectionOwner(dpy, a.clipboard, clipwin, CurrentTime);
     ownclip = XGetSelectionOwner(dpy, a.clipboard) == clipwin;
-    queuecheck();
     if (!ownclip) clip.clear();
     return ownclip;
 }
@@ -125,7 +125,7 @@ bool x11backend::getclipboard(clipformat f, std::string& data) {
 bool x11backend::convert(Atom selection, Atom target, Atom prop, Window into, std::string& data, Atom& type) {
     data.clear();
     XDeleteProperty(dpy, into, prop);
-    XConvertSelection(dpy, selection, target, prop, into, lasttime);
+    XConvertSelection(dpy, selection, target, prop, into, CurrentTime);
     XEvent ev;
     const selwait sw{into, selection};
     if (!waitfor(ev, replytimeoutms, pickselection, &sw)) return false;

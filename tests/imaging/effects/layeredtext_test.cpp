@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 namespace tolvex {
@@ -67,6 +68,16 @@ TEST(LayeredText, LayersRunFromShadowToFrontAndBlackBecomesOne) {
     ASSERT_TRUE(drawtext3d(&c, "W", rgb(255, 0, 0), rgb(0, 0, 255), 3, 2, 2, bigfont(0)));
     EXPECT_TRUE(colours(c).count(rgb(255, 0, 0)));
     EXPECT_TRUE(colours(c).count(rgb(0, 0, 255)));
+}
+
+TEST(LayeredText, ExtremeDirectionsStayInRange) {
+    plat::bitmap b(20, 10);
+    int w = 0, h = 0;
+    std::string error;
+    ASSERT_TRUE(drawtext3dex(&b, "x", 0, 0, 1024, 0, 0, INT_MIN, INT_MAX, 255, w, h, false, false, true, false, error));
+    ASSERT_TRUE(drawtext3dex(&b, "x", 0, 0, 1024, 5, 5, INT_MIN, INT_MAX, 255, w, h, true, false, false, false, error));
+    EXPECT_EQ(h, INT_MAX);
+    EXPECT_EQ(w, INT_MAX);
 }
 
 TEST(LayeredText, ClearFillsBlackAndEmptyBitmapFails) {

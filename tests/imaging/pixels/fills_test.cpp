@@ -56,6 +56,16 @@ TEST(FillMasked, OnlyWhereTheMaskHoldsTheValue) {
     EXPECT_EQ(countpixels(b, rgb(9, 9, 9)), 4);
 }
 
+TEST(FillMasked, FillStyleTextPaintsAFrameOverTheWholeHeight) {
+    plat::bitmap b(20, 20), mask(20, 20, plat::pixelformat::pf8bit);
+    b.clear(0);
+    mask.clear(0); // plays no part with a fill style
+    ASSERT_TRUE(fillmasked(&b, &mask, "d,d,d", 1, rgb(0, 0, 200), 255));
+    EXPECT_EQ(b.pixel(0, 0), rgb(0, 0, 200));
+    EXPECT_EQ(b.pixel(19, 19), rgb(0, 0, 200));
+    EXPECT_EQ(b.pixel(10, 10), rgb(0, 0, 200));
+}
+
 TEST(FillMasked, EightBitTargetTakesTheBrightestChannel) {
     plat::bitmap b(2, 1, plat::pixelformat::pf8bit);
     b.clear(0);

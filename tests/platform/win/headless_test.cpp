@@ -1,5 +1,6 @@
 // The window interface on the headless back end: input codes, routing, capture, presentation,
 // shapes, screen, clipboard and message boxes.
+#include "platform/sys/paths.h"
 #include "platform/sys/time.h"
 #include "platform/win/formats.h"
 #include "platform/win/headless.h"
@@ -415,7 +416,9 @@ TEST_F(headlesswin, DroppedUriListsArriveAsPaths) {
     auto drops = r.take(eventkind::dropfiles);
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0].x, 5);
-    EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/home/user/My Notes.txt", "/tmp/a%b", "/short/form"}));
+    EXPECT_EQ(drops[0].files, (std::vector<std::string>{sys::systempath("/home/user/My Notes.txt"),
+                                                        sys::systempath("/tmp/a%b"), sys::systempath("/short/form")}));
+    EXPECT_EQ(drops[0].files[1].substr(1), ":\\tmp\\a%b"); // the system's own form
 
     r.events.clear();
     headless::injecturilist(*r.w, "http://only.invalid/\r\n", 0, 0); // nothing usable: no event

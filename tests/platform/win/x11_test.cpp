@@ -1,5 +1,7 @@
 // The X11 back end against a real server (the Xvfb display of the test script): each test
 // reads the result back through a second connection, another X client or ImageMagick.
+#include "platform/app/app.h"
+#include "platform/sys/paths.h"
 #include "platform/win/win.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
@@ -540,7 +542,8 @@ TEST_F(x11win, FileDroppedByAnXdndSourceArrivesAsAPath) {
     EXPECT_TRUE(finishok);
     const auto drops = log.take(eventkind::dropfiles);
     ASSERT_EQ(drops.size(), 1u);
-    EXPECT_EQ(drops[0].files, (std::vector<std::string>{"/tmp/dropped file.txt", "/tmp/two"}));
+    EXPECT_EQ(drops[0].files,
+              (std::vector<std::string>{sys::systempath("/tmp/dropped file.txt"), sys::systempath("/tmp/two")}));
     EXPECT_EQ(drops[0].x, 50);
     EXPECT_EQ(drops[0].y, 60);
     XDestroyWindow(probe, source);
@@ -593,4 +596,60 @@ TEST_F(x11win, StatesAndCursorsWithoutAWindowManager) {
     EXPECT_EQ(reinterpret_cast<long*>(data)[0], 16);
     EXPECT_EQ(static_cast<unsigned long>(reinterpret_cast<long*>(data)[2]) & 0xFFFFFFFFul, 0xFF00FF00ul);
     XFree(data);
+}
+
+TEST_F(x11win, PopupEndsWithAClickOutsideIt) {
+    recorded olog, plog;
+    window& owner = make(rect{100, 100, 400, 300}, olog);
+    showandwait(owner, olog);
+    createparams p;
+    p.kind = windowkind::popup;
+    p.bounds = rect{150, 150, 250, 220};
+    p.owner = &owner;
+    wins.push_back(createwindow(p));
+    window& pop = *wins.back();
+    pop.sethandler([&plog](window&, const event& e) { plog.events.push_back(e); });
+    showandwait(pop, plog);
+    ASSERT_TRUE(until([&] { return pop.active(); })); // a pop-up takes the keyboard when it shows
+
+    // A click inside the pop-up stays with it.
+    const int screen = DefaultScreen(probe);
+    XTestFakeMotionEvent(probe, screen, 160, 160, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !plog.take(eventkind::mouseup).empty(); }));
+    EXPECT_EQ(plog.take(eventkind::mousedown).at(0).x, 10);
+    EXPECT_TRUE(plog.take(eventkind::deactivate).empty());
+
+    // A click on the desktop ends it and reaches nobody else.
+    XTestFakeMotionEvent(probe, screen, 900, 800, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !plog.take(eventkind::deactivate).empty(); }));
+    EXPECT_FALSE(pop.active());
+    EXPECT_EQ(plog.take(eventkind::mousedown).size(), 1u);
+    EXPECT_TRUE(olog.take(eventkind::mousedown).empty());
+}
+
+TEST_F(x11win, TheEventLoopDeliversXEvents) {
+    // No waitevents here: only the event loop's rounds (the watched connection and the hook
+    // that flushes requests and drains Xlib's queue) bring the events in.
+    recorded log;
+    window& w = make(rect{30, 30, 130, 90}, log);
+    w.show();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((log.take(eventkind::paint).empty() || !viewable(w)) && std::chrono::steady_clock::now() < end)
+        plat::app::processmessages();
+    EXPECT_FALSE(log.take(eventkind::paint).empty());
+    // A round trip of our own (reading the cursor) must not strand events in Xlib's queue.
+    XTestFakeMotionEvent(probe, DefaultScreen(probe), 40, 50, CurrentTime);
+    XSync(probe, False);
+    (void)cursorpos();
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (log.take(eventkind::mousemove).empty() && std::chrono::steady_clock::now() < end2)
+        plat::app::processmessages();
+    ASSERT_FALSE(log.take(eventkind::mousemove).empty());
+    EXPECT_EQ(log.take(eventkind::mousemove).back().x, 10);
 }

@@ -1,0 +1,25 @@
+// The toolkit's answers about its windows and dialogs. The framework windows are not built
+// yet: until they are, there is no main form, no framework window and no dialog.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tolvex {
+
+class tobjectex;
+
+tobjectex* mainform();
+int64_t frontwindowhandle();
+void freemainpages();
+bool iswindowshown(tobjectex* control);
+bool formhashandle(tobjectex* form);
+
+bool findowningdialog(tobjectex* object, tobjectex*& dialog);
+int dialogtag(tobjectex* object);
+bool dialogedittext(tobjectex* object, std::string& text);
+void enddialogwithedit(tobjectex* object, int result);
+// With a text, loads it as the control's animated picture; an empty text frees it.
+void setcontrolpicture(tobjectex*& picture, tobjectex* control, const std::string& imagetext);
+
+} // namespace tolvex
