@@ -7,7 +7,13 @@
 
 namespace tolvex {
 
-class tmimes : public trootobject {};
+class tmimes : public trootobject {
+public:
+    // The MIME type of a name or extension: a name with exactly one "/" is a type already;
+    // else the table's entry ("<none>" for an empty name, "<notfound>" for an unknown one),
+    // else the fallback, else "text/html". The table is empty until the network unit fills it.
+    std::string typeof(const std::string& name, const std::string& fallback);
+};
 
 class tlookupmanagement : public trootobject {
 public:
@@ -39,7 +45,11 @@ public:
 
 class thtml : public trootobject {};
 
-class twec : public trootobject {};
+class twec : public trootobject {
+public:
+    // The web error page of a status; none until the web error service is built.
+    bool errorpage(int status, std::string& page);
+};
 
 class thtmltemplate : public trootobject {};
 

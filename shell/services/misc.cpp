@@ -38,6 +38,13 @@ std::string tmisc::escapeangles(const std::string& text) {
     return copyreplaceall(copyreplaceall(text, "<", "&lt;"), ">", "&gt;");
 }
 
+bool tmisc::downloadurl(std::string&, std::string& content, int, int& status, std::string& error) {
+    content.clear();
+    status = 910;
+    error = "Task failed";
+    return false;
+}
+
 void tmisc::setstarter(std::function<bool(const std::vector<std::string>&)> starter) {
     starter_ = std::move(starter);
 }

@@ -22,6 +22,9 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
+    // Fetches an address through the open-address dialog, which is not built yet: every
+    // download fails with "Task failed" (status 910).
+    bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
 
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.

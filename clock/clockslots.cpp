@@ -1,0 +1,7 @@
+#include "clock/clockslots.h"
+
+namespace tolvex {
+
+void clockdeclareslots(tvirtualstorage*) {}
+
+} // namespace tolvex

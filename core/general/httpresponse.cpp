@@ -1,0 +1,126 @@
+#include "core/general/httpresponse.h"
+
+#include "core/general/dates.h"
+#include "core/general/lines.h"
+#include "core/general/numbers.h"
+#include "core/general/textroutines.h"
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "net/services/netservices.h"
+
+#include <cstdlib>
+
+namespace tolvex {
+
+namespace {
+
+const char* reasonof(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 304:
+        return "Not Modified";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Authorization Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    default:
+        return "";
+    }
+}
+
+std::string httpnow() {
+    tdates* dates = getdates();
+    return dates != nullptr ? dates->httpdatenow() : std::string();
+}
+
+} // namespace
+
+void responseheader(std::string& header, const std::string& content, bool contentlength, bool nocache, int status,
+                    const std::string& mimetype, const std::string& name, const std::string& lastmodified,
+                    const std::string& servername) {
+    try {
+        if (status == -1)
+            status = 200;
+        else if (status < -1)
+            status = status == INT32_MIN ? INT32_MAX : -status;
+        const std::string crlf = "\r\n";
+        std::string h = "HTTP/1.0 " + std::to_string(status) + " " + reasonof(status) + crlf;
+        h += "Date: " + httpnow() + crlf;
+        if (!lastmodified.empty()) h += "Last-Modified: " + lastmodified + crlf;
+        h += "Server: " + (servername.empty() ? std::string("-") : servername) + crlf;
+        tmimes* mimes = getmimes();
+        h += "Content-Type: " +
+             (mimes != nullptr ? mimes->typeof(name, mimetype)
+                               : (mimetype.empty() ? std::string("text/html") : mimetype)) +
+             crlf;
+        if (contentlength) h += "Content-Length: " + std::to_string(content.size()) + crlf;
+        if (nocache)
+            h += "Expires: -1" + crlf + "Cache-Control: no-cache, must-revalidate" + crlf + "Pragma: no-cache" + crlf;
+        h += "Connection: close" + crlf;
+        if (status == 401) h += "WWW-Authenticate: Basic realm=\"" + apptitle + "\"" + crlf;
+        h += crlf;
+        header.insert(0, h);
+    } catch (...) {
+    }
+}
+
+void httpresponseheader(std::string& header, const std::string& content, bool nocache, int status,
+                        const std::string& mimetype, const std::string& name, const std::string& lastmodified,
+                        const std::string& servername) {
+    responseheader(header, content, true, nocache, status, mimetype, name, lastmodified, servername);
+}
+
+void pageresponse(std::string& header, std::string& content, const std::string& name, const std::string& page) {
+    if (page.empty()) {
+        errorresponse(header, content, 404);
+        return;
+    }
+    content = page;
+    header.clear();
+    httpresponseheader(header, content, true, 200, "", name.empty() ? "html" : name, httpnow(), agentname);
+}
+
+void errorresponse(std::string& header, std::string& content, int status) {
+    content.clear();
+    twec* wec = getwec();
+    if (wec == nullptr || !wec->errorpage(status, content)) {
+        status = 404;
+        if (wec != nullptr) wec->errorpage(status, content);
+    }
+    header.clear();
+    httpresponseheader(header, content, true, status, "", "html", httpnow(), agentname);
+}
+
+int responsecode(const std::string& response, int defaultcode) {
+    try {
+        int pos = 1;
+        std::string line;
+        if (!nextline(pos, response, line)) return defaultcode;
+        const int blank = tolvex::pos(" ", line);
+        if (blank == 0) return defaultcode;
+        return texttoint(copy(line, blank + 1, 3));
+    } catch (...) {
+        return defaultcode;
+    }
+}
+
+int httpstatuscode(const std::string& response) {
+    return responsecode(response, 200);
+}
+
+} // namespace tolvex
