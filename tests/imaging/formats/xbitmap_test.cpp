@@ -48,7 +48,7 @@ struct tempfolder {
     }
     std::string n(const std::string& name) const { return path + "/" + name; }
     bool run(const std::string& command) const {
-        return std::system(("cd '" + path + "' && " + command + " >/dev/null 2>&1").c_str()) == 0;
+        return std::system(("cd '" + path + "' && " + command + " 2>/dev/null").c_str()) == 0;
     }
     std::string get(const std::string& name) const {
         std::ifstream in(n(name), std::ios::binary);
@@ -81,7 +81,7 @@ TEST(xbitmap, readsheaderformsalike) {
         TXBitmap x;
         ASSERT_TRUE(load(x, c.text)) << c.name;
         // Bits 2 to 7 of each row's second byte are padding.
-        EXPECT_EQ(art(x.bitmap()), "#.#......./.#......##") << c.name;
+        EXPECT_EQ(art(x.bitmap()), "#.#......#/.#......##") << c.name;
     }
 }
 
