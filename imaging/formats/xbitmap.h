@@ -1,0 +1,34 @@
+// X11 bitmaps in their C-source form (".xbm"): read into and written from a 24-bit bitmap.
+#pragma once
+
+#include "imaging/formats/bytestream.h"
+#include "platform/gfx/bitmap.h"
+
+#include <string>
+
+namespace tolvex {
+
+class TXBitmap {
+public:
+    TXBitmap();
+
+    // Read from and write at the stream's current position. Neither reports a result:
+    // lastloaddecoded() tells whether the last load found a usable header.
+    void LoadFromStream(bytestreamport& stream);
+    void SaveToStream(bytestreamport& stream);
+    bool lastloaddecoded() const { return decoded_; }
+
+    plat::bitmap& bitmap() { return bitmap_; }
+    const plat::bitmap& bitmap() const { return bitmap_; }
+    int width() const { return bitmap_.width(); }
+    int height() const { return bitmap_.height(); }
+    bool empty() const { return bitmap_.empty(); }
+    // Sizes the picture to the source and copies it; the result is 24-bit.
+    void assign(const plat::bitmap& source);
+
+private:
+    plat::bitmap bitmap_;
+    bool decoded_ = false;
+};
+
+} // namespace tolvex
