@@ -22,12 +22,6 @@ constexpr const char* fallbackfamily = "Liberation Sans";
 constexpr int maxppem = 1000;
 constexpr size_t maxcachedfaces = 64;
 
-// The code points 0x80..0x9F of Windows-1252; the five holes keep their byte value.
-constexpr char32_t cp1252high[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                     0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-
 bool iscontrol(char32_t cp) {
     return cp < 32 || (cp >= 0x7F && cp < 0xA0);
 }
@@ -273,48 +267,6 @@ std::vector<std::string> fontfamilies() {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
-}
-
-bool validutf8(std::string_view text) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        const unsigned c = s[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t extra;
-        char32_t cp, minimum;
-        if ((c & 0xE0) == 0xC0) {
-            extra = 1, cp = c & 0x1F, minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2, cp = c & 0x0F, minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3, cp = c & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (n - i <= extra) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
-char32_t cp1252(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? cp1252high[byte - 0x80] : byte;
-}
-
-std::vector<char32_t> decodetext(std::string_view text) {
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    forcodepoints(text, [&](char32_t cp) { out.push_back(cp); });
-    return out;
 }
 
 } // namespace plat

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gfx/bitmap.h"
+#include "platform/text/charset.h"
 
 namespace plat {
 
@@ -78,36 +79,6 @@ std::string resolvefamily(const std::string& name);
 // The families of the installed scalable fonts, sorted, each once.
 std::vector<std::string> fontfamilies();
 
-// Texts are UTF-8 where the bytes are valid UTF-8, else Windows-1252 byte by byte.
-bool validutf8(std::string_view text);
-char32_t cp1252(unsigned char byte);
 
-// Calls fn with each code point of the text.
-template <class F> void forcodepoints(std::string_view text, F&& fn) {
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    if (!validutf8(text)) {
-        for (size_t i = 0; i < n; ++i)
-            fn(cp1252(s[i]));
-        return;
-    }
-    for (size_t i = 0; i < n;) {
-        const unsigned c = s[i];
-        if (c < 0x80) {
-            fn(static_cast<char32_t>(c));
-            ++i;
-            continue;
-        }
-        const size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-        char32_t cp = c & (0x3F >> extra);
-        for (size_t k = 1; k <= extra; ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        fn(cp);
-        i += extra + 1;
-    }
-}
-
-// The code points of a text.
-std::vector<char32_t> decodetext(std::string_view text);
 
 } // namespace plat

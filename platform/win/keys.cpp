@@ -1,6 +1,6 @@
 #include "platform/win/keys.h"
 
-#include "platform/win/text.h"
+#include "platform/text/charset.h"
 #include "platform/win/win.h"
 
 // The keysym groups whose names the tables below use.

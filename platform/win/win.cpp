@@ -3,7 +3,7 @@
 #include "platform/sys/time.h"
 #include "platform/win/backend.h"
 #include "platform/win/formats.h"
-#include "platform/win/text.h"
+#include "platform/text/charset.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -149,7 +149,7 @@ using detail::backend;
 
 bool setclipboardtext(const std::string& text) {
     if (text.size() > maxclipboardbytes) return false;
-    return detail::current().setclipboard({{backend::clipformat::text, detail::systemtoutf8(text)}});
+    return detail::current().setclipboard({{backend::clipformat::text, plat::systemtoutf8(text)}});
 }
 
 bool hasclipboardtext() {

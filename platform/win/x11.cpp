@@ -3,7 +3,7 @@
 
 #include "platform/app/app.h"
 #include "platform/win/keys.h"
-#include "platform/win/text.h"
+#include "platform/text/charset.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>

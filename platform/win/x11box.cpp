@@ -1,6 +1,6 @@
 // The X11 back end's plain message box: a small window with the text and an OK button,
 // drawn with the server's core font, for the moments when no toolkit window can be used.
-#include "platform/win/text.h"
+#include "platform/text/charset.h"
 #include "platform/win/x11.h"
 
 #include <X11/keysym.h>

@@ -2,7 +2,7 @@
 // event loop, INCR for large data; asking another owner for its data) and the receiving
 // side of drag and drop (XDND with text/uri-list).
 #include "platform/win/formats.h"
-#include "platform/win/text.h"
+#include "platform/text/charset.h"
 #include "platform/win/x11.h"
 
 #include <X11/Xatom.h>
