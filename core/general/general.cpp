@@ -13,7 +13,7 @@ namespace tolvex {
 namespace {
 
 std::function<void()>& beephandler() {
-    static std::function<void()> handler;
+    static std::function<void()> handler = [] { plat::win::beep(); };
     return handler;
 }
 

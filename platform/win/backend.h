@@ -29,6 +29,7 @@ public:
     virtual bool getclipboard(clipformat f, std::string& data) = 0;
 
     virtual void messagebox(const std::string& title, const std::string& text) = 0;
+    virtual void beep() = 0;
 };
 
 backend& current();

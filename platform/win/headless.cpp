@@ -69,6 +69,8 @@ public:
         if (nodisplay) std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
 
+    void beep() override { ++beeps; }
+
     bool nodisplay = false; // taken because no display opened: message boxes go to stderr too
 
     // Input routing.
@@ -89,6 +91,7 @@ public:
     bitmap screen{1280, 1024};
     std::map<clipformat, std::string> clipboard;
     std::vector<headless::messageboxrecord> boxes;
+    int beeps = 0;
 };
 
 headlessbackend& hb() {
@@ -481,6 +484,10 @@ const std::vector<messageboxrecord>& messageboxes() {
 }
 void clearmessageboxes() {
     hb().boxes.clear();
+}
+
+int beepcount() {
+    return hb().beeps;
 }
 
 } // namespace headless

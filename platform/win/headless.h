@@ -59,5 +59,7 @@ struct messageboxrecord {
 };
 const std::vector<messageboxrecord>& messageboxes();
 void clearmessageboxes();
+// How often the bell sounded.
+int beepcount();
 
 } // namespace plat::win::headless

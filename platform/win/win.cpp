@@ -201,4 +201,8 @@ void messagebox(const std::string& title, const std::string& text) {
     detail::current().messagebox(title, text);
 }
 
+void beep() {
+    detail::current().beep();
+}
+
 } // namespace plat::win

@@ -223,5 +223,7 @@ void clearclipboard();
 // A plain message box with an OK button; blocks until it is dismissed. With no display at
 // all it writes to standard error.
 void messagebox(const std::string& title, const std::string& text);
+// The display's bell.
+void beep();
 
 } // namespace plat::win

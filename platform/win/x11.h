@@ -50,6 +50,7 @@ public:
     bool getclipboard(clipformat f, std::string& data) override;
 
     void messagebox(const std::string& title, const std::string& text) override;
+    void beep() override;
 
     // Pieces the windows and the event handlers share.
     void handle(XEvent& ev);

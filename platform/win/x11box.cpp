@@ -36,6 +36,11 @@ std::vector<std::string> wraplines(const std::string& text, size_t maxchars) {
 
 } // namespace
 
+void x11backend::beep() {
+    XBell(dpy, 0);
+    XFlush(dpy);
+}
+
 void x11backend::messagebox(const std::string& title, const std::string& text) {
     const std::vector<std::string> lines = wraplines(systemtolatin1(text), 60);
     XFontStruct* font = XLoadQueryFont(dpy, "fixed");
