@@ -1,28 +1,15 @@
-// The shell's small helpers that the framework core calls: file tests, the length-prefixed
-// parts of appended packs, local-network addresses and the program catalogue's flags. The
+// The shell's small helpers that the framework core calls: local-network addresses and the
+// program catalogue's flags (the file tests and pack parts are members of tmisc). The
 // catalogue is not built yet: its queries answer as for an empty catalogue.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "shell/services/shellservices.h"
+
 namespace tolvex {
 
-class tmisc {
-public:
-    // A plain file exists under the name.
-    static bool fileexists(const std::string& filename);
-    // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
-    // false and empty when either does not lie inside the text. Moves the position past it.
-    static bool readpart(int32_t& position, const std::string& source, std::string& part);
-
-    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
-    static bool askpassword(std::string& password);
-    // The busy window's cancel button; no busy window yet, so never pressed.
-    static bool cancelrequested();
-    // Keeps the program icon animating during long work; no tray icon yet.
-    static void showactivity();
-};
 
 // 10/8, 172.16/12, 192.168/16 and 127/8; addresses have their first octet in the low byte.
 bool islocalip(uint32_t address);

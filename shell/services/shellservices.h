@@ -33,6 +33,19 @@ public:
     // The checksum of a run of bytes continuing from a previous one (0 to start).
     static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
 
+    // A plain file exists under the name.
+    static bool fileexists(const std::string& filename);
+    // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
+    // false and empty when either does not lie inside the text. Moves the position past it.
+    static bool readpart(int32_t& position, const std::string& source, std::string& part);
+
+    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
+    static bool askpassword(std::string& password);
+    // The busy window's cancel button; no busy window yet, so never pressed.
+    static bool cancelrequested();
+    // Keeps the program icon animating during long work; no tray icon yet.
+    static void showactivity();
+
 private:
     int tempcounter_ = 0;
     std::function<bool(const std::vector<std::string>&)> starter_;
