@@ -5,6 +5,7 @@
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 #include "platform/sys/time.h"
+#include "platform/win/win.h"
 
 #include <algorithm>
 
