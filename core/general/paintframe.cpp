@@ -55,12 +55,12 @@ void drawring(plat::canvas& canvas, int style, int e, tcolor color) {
 } // namespace
 
 void paintframe(const tframeinfo& frame, plat::bitmap* bitmap) {
-    if (frame.size <= 0 || bitmap == nullptr || bitmap->empty() || frame.specification.empty() || frame.style == 0)
+    if (frame.size <= 0 || bitmap == nullptr || bitmap->empty() || frame.bands.empty() || frame.style == 0)
         return;
     try {
         const tcolor base = std::max<tcolor>(frame.basecolor, 0);
         plat::canvas canvas(*bitmap);
-        std::string spec = copyreplaceall(frame.specification, "|", "\n");
+        std::string spec = copyreplaceall(frame.bands, "|", "\n");
         replacechar(spec, '\r', '\n');
         std::istringstream lines(spec);
         std::string line;

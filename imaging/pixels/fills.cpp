@@ -45,7 +45,7 @@ bool fillmasked(plat::bitmap* b, plat::bitmap* mask, const std::string& fillstyl
         tframeinfo frame;
         frame.basecolor = plat::colortorgb(c);
         frame.size = b->height();
-        frame.specification = fillstyle;
+        frame.bands = fillstyle;
         frame.style = stylevalue;
         paintframe(frame, b);
         return true;
