@@ -1,11 +1,28 @@
 #include "imaging/services/tccs.h"
 
+#include "core/general/textroutines.h"
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
 #include "platform/gfx/region.h"
 
 namespace tolvex {
 
 void tccs::create() {
     checkroundregions();
+}
+
+tccs::~tccs() {
+    try {
+        const std::string file = printimagefile();
+        if (!file.empty()) erasefile(file);
+    } catch (...) {
+    }
+}
+
+std::string tccs::printimagefile() {
+    std::string folder;
+    if (!makerfoldercreate("System\\Critical\\Temp\\", false, folder) || folder.empty()) return {};
+    return addbackslash(folder) + lowercase(productname) + "-printimage.bmp";
 }
 
 void tccs::checkroundregions() {

@@ -6,12 +6,15 @@
 #include "core/services/rootobject.h"
 #include "imaging/effects/blendtable.h"
 
+#include <string>
+
 namespace tolvex {
 
 class tccs : public trootobject {
 public:
     tccs() = default;
-    ~tccs() override = default;
+    // Deletes the temporary print image the printing code leaves behind.
+    ~tccs() override;
 
     void create() override;
 
@@ -23,6 +26,10 @@ public:
     void checkroundregions();
     bool roundnarrower = false;
     bool roundlower = false;
+
+    // The temporary picture a print job is drawn into ("tolvex-printimage.bmp" in the maker
+    // folder's temporary folder); empty when that folder does not exist.
+    static std::string printimagefile();
 
 private:
     tblendtable blend_;

@@ -1,6 +1,12 @@
 #include "imaging/services/tccs.h"
 
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
+#include "platform/sys/temproot.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <thread>
 #include <vector>
@@ -26,6 +32,22 @@ TEST(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
     }
     EXPECT_EQ(seen[0]->blend().buildcount(), 1);
     EXPECT_EQ(blendtable(), tables[0]);
+}
+
+
+class ImageServicesPrintImage : public temproot {};
+
+TEST_F(ImageServicesPrintImage, TheServiceDeletesItsPrintImageWhenItGoes) {
+    const std::string saved = dataroot;
+    dataroot = "C:\\";
+    const std::string file = tccs::printimagefile();
+    EXPECT_EQ(file, "C:\\" + makername + "\\System\\Critical\\Temp\\tolvex-printimage.bmp");
+    put(makername + "/System/Critical/Temp/tolvex-printimage.bmp", "BM");
+    put(makername + "/System/Critical/Temp/other.bmp", "BM");
+    delete new tccs;
+    EXPECT_FALSE(std::filesystem::exists(n(makername + "/System/Critical/Temp/tolvex-printimage.bmp")));
+    EXPECT_TRUE(std::filesystem::exists(n(makername + "/System/Critical/Temp/other.bmp")));
+    dataroot = saved;
 }
 
 } // namespace
