@@ -7,6 +7,7 @@
 #include "core/general/parseurl.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
+#include "core/services/counters.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
@@ -212,6 +213,8 @@ void frameworkstartup() {
     startedonce = true;
     bool ok = guarded([] {
         servertable.fill(nullptr);
+        resetcounters();
+        countobjectkind(okthread, countup); // the main thread
         maywrite = true;
         restricted = !writeprobe(tempfolder(), "Tolvex", 10);
         maywrite = !restricted;
