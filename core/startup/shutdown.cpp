@@ -1,5 +1,6 @@
 #include "core/startup/shutdown.h"
 
+#include "core/services/counters.h"
 #include "core/services/registry.h"
 #include "core/startup/programvalues.h"
 #include "platform/app/app.h"
@@ -19,7 +20,8 @@ void frameworkshutdown() {
         if (programstate >= 3) return;
         programstate = 3;
         freeregisteredobjects();
-        plat::app::terminate(); // the event loop ends: the program leaves its run
+        countobjectkind(okthread, countdown); // the main thread
+        plat::app::terminate();               // the event loop ends: the program leaves its run
     } catch (...) {
     }
 }

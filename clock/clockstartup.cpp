@@ -1,0 +1,11 @@
+#include "clock/clockstartup.h"
+
+#include "shell/runswitch.h"
+
+namespace tolvex {
+
+void clockstartup() {
+    runswitch();
+}
+
+} // namespace tolvex

@@ -1,0 +1,27 @@
+// Preparing the process before the event loop runs: identity, modes, folders, the settings
+// store. frameworkshutdown (shutdown.h) takes it down again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tolvex {
+
+// The program's command-line parameters without the program name; the entry sets them
+// before the first frameworkstartup.
+void setcommandline(std::vector<std::string> parameters);
+
+// Once per run (later calls do nothing).
+void frameworkstartup();
+
+// Whether the program may close now; withpages asks about the main pages too.
+bool programcanclose(bool withpages);
+
+// The clock application's start-up, the first time only.
+void clockstartuponce();
+
+// The argument after "temp:" or "host:" may only name a plain file in the private
+// temporary folder: no folder separators, no drive, not "." or "..".
+bool isplaintempname(const std::string& name);
+
+} // namespace tolvex

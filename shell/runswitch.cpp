@@ -1,0 +1,46 @@
+#include "shell/runswitch.h"
+
+#include "core/general/textcodecs.h"
+#include "core/startup/shutdown.h"
+#include "platform/win/win.h"
+
+namespace tolvex {
+
+namespace {
+
+bool packedcopy = false;
+
+} // namespace
+
+void runswitch() {}
+
+bool catalogueentry(const std::string&, std::string& title, std::string& icon, int& flags) {
+    title.clear();
+    icon.clear();
+    flags = 0;
+    return false;
+}
+
+std::string catalogueversion(const std::string&) {
+    return "";
+}
+
+void setpackedcopy(bool packed) {
+    packedcopy = packed;
+}
+
+bool ispackedcopy() {
+    return packedcopy;
+}
+
+void refuseinpackedcopy(const std::string& parameter) {
+    if (!packedcopy) return;
+    try {
+        plat::win::messagebox("Error",
+                              captiontext("option") + " \"" + parameter + "\" " + escapemarkup("not available"));
+    } catch (...) {
+    }
+    fatalstop();
+}
+
+} // namespace tolvex
