@@ -3,6 +3,9 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
+#include "imaging/formats/jpgt.h"
+#include "imaging/formats/portablepixelmap.h"
+#include "imaging/formats/xbitmap.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
@@ -130,6 +133,37 @@ void applyheaders(loadstate& s) {
     }
 }
 
+step jpgtrow(loadstate& s, std::string& data, std::string& error) {
+    const bool ok = s.enhanced ? readjpgt(s.enhanced, data, error) : readjpgt(s.target, data, error);
+    if (!ok) return step::failed;
+    error.clear();
+    return step::done;
+}
+
+int depthof(const TXBitmap&) {
+    return 1;
+}
+
+int depthof(const TPortablePixelmap& p) {
+    const int kind = p.kind();
+    return kind == 1 || kind == 4 ? 1 : kind == 2 || kind == 5 ? 8 : 24;
+}
+
+// The picture classes report nothing; a load they did not decode is corrupt data.
+template <typename picture> step picturerow(loadstate& s, std::string& data, std::string& error) {
+    picture p;
+    stringbyteport port(data);
+    p.LoadFromStream(port);
+    if (!p.lastloaddecoded()) {
+        error = "Data corrupt";
+        return step::failed;
+    }
+    if (!s.target->assign(p.bitmap()) || !ensure24bit(s.target)) return step::failed;
+    if (s.enhanced) s.enhanced->info.depth = static_cast<uint8_t>(depthof(p));
+    error.clear();
+    return step::done;
+}
+
 step packrow(loadstate&, std::string& data, std::string& error) {
     tio* io = getio();
     if (!io) return step::failed;
@@ -151,11 +185,11 @@ const std::map<std::string, decoder>& decoders() {
         {"ICO", unknown},
         {"CUR", unknown},
         {"ANI", unknown},
-        {"JPGT", unknown},
-        {"XBM", unknown},
-        {"PPM", unknown},
-        {"PGM", unknown},
-        {"PBM", unknown},
+        {"JPGT", jpgtrow},
+        {"XBM", picturerow<TXBitmap>},
+        {"PPM", picturerow<TPortablePixelmap>},
+        {"PGM", picturerow<TPortablePixelmap>},
+        {"PBM", picturerow<TPortablePixelmap>},
         {"OMI", unknown},
         {"TEP", unknown},
         {"ANM", anmrow},
@@ -402,6 +436,20 @@ bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
     return true;
 }
 
+bool xbmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+    TXBitmap x;
+    x.assign(w);
+    if (x.empty()) return false;
+    out.clear();
+    stringbyteport port(out);
+    x.SaveToStream(port);
+    if (out.empty()) {
+        error = "Out of memory";
+        return false;
+    }
+    return true;
+}
+
 const std::map<std::string, encoder>& encoders() {
     static const std::map<std::string, encoder> table = {
         {"BMP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return bitmapdata(&w, o, e); }},
@@ -410,6 +458,8 @@ const std::map<std::string, encoder>& encoders() {
         {"JIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 90); }},
         {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
         {"ANM", anmencode},
+        {"JPGT", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writejpgt(&w, o, e); }},
+        {"XBM", xbmencode},
     };
     return table;
 }
