@@ -3,6 +3,9 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
+#include "imaging/codecs/ani.h"
+#include "imaging/codecs/gif.h"
+#include "imaging/codecs/ico.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
@@ -130,6 +133,25 @@ void applyheaders(loadstate& s) {
     }
 }
 
+// The codec rows: a strip target takes the record too.
+step finished(bool ok, std::string& error) {
+    if (!ok) return step::failed;
+    error.clear();
+    return step::done;
+}
+
+step gifrow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readgif(s.enhanced, data, error) : readgif(s.target, data, error), error);
+}
+
+step icorow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readico(s.enhanced, 0, error, data) : readico(s.target, 0, error, data), error);
+}
+
+step anirow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readani(s.enhanced, error, data) : readani(s.target, error, data), error);
+}
+
 step packrow(loadstate&, std::string& data, std::string& error) {
     tio* io = getio();
     if (!io) return step::failed;
@@ -147,10 +169,10 @@ const std::map<std::string, decoder>& decoders() {
         {"C64", [](loadstate& s, std::string& d, std::string& e) { return base64row(s, d, e, true); }},
         {"IOC", packrow},
         {"IOR", packrow},
-        {"GIF", unknown},
-        {"ICO", unknown},
-        {"CUR", unknown},
-        {"ANI", unknown},
+        {"GIF", gifrow},
+        {"ICO", icorow},
+        {"CUR", icorow},
+        {"ANI", anirow},
         {"JPGT", unknown},
         {"XBM", unknown},
         {"PPM", unknown},
@@ -402,6 +424,11 @@ bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
     return true;
 }
 
+// Icons keep their alpha when they came with one; otherwise the depth the colours need.
+int icondepth(const tbitmapenhanced& w) {
+    return w.info.icon32 ? 32 : 0;
+}
+
 const std::map<std::string, encoder>& encoders() {
     static const std::map<std::string, encoder> table = {
         {"BMP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return bitmapdata(&w, o, e); }},
@@ -410,6 +437,12 @@ const std::map<std::string, encoder>& encoders() {
         {"JIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 90); }},
         {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
         {"ANM", anmencode},
+        {"GIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writegif(&w, o, e); }},
+        {"ICO",
+         [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeico(&w, "ico", e, o, icondepth(w)); }},
+        {"CUR",
+         [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeico(&w, "cur", e, o, icondepth(w)); }},
+        {"ANI", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeani(&w, icondepth(w), e, o); }},
     };
     return table;
 }
