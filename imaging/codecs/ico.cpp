@@ -4,6 +4,7 @@
 #include "imaging/codecs/colortable.h"
 #include "imaging/codecs/gif.h"
 #include "imaging/effects/softmask.h"
+#include "imaging/loading/imageload.h"
 #include "imaging/pixels/colorcount.h"
 #include "imaging/pixels/fills.h"
 #include "imaging/pixels/stretch.h"
@@ -343,12 +344,8 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
             if (!work.assign(*source)) return false;
             work.info = source->info;
         } else {
-            // Icon, cursor and GIF data decode here until the universal loader takes over.
-            std::string ignored;
-            if (!readico(&work, 0, ignored, data) && !readgif(&work, data, ignored)) {
-                error = "Unknown format";
-                return false;
-            }
+            std::string copy = data;
+            if (!loadimage(&work, copy, error)) return false;
         }
         const int frames = std::max(work.info.frames, 1);
         if (frames > 1 && !work.setsize(std::max(work.width() / frames, 1), work.height())) return false;

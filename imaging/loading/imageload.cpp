@@ -6,6 +6,9 @@
 #include "imaging/formats/jpgt.h"
 #include "imaging/formats/portablepixelmap.h"
 #include "imaging/formats/xbitmap.h"
+#include "imaging/codecs/ani.h"
+#include "imaging/codecs/gif.h"
+#include "imaging/codecs/ico.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
@@ -133,8 +136,8 @@ void applyheaders(loadstate& s) {
     }
 }
 
-step jpgtrow(loadstate& s, std::string& data, std::string& error) {
-    const bool ok = s.enhanced ? readjpgt(s.enhanced, data, error) : readjpgt(s.target, data, error);
+// The codec rows: a strip target takes the record too.
+step finished(bool ok, std::string& error) {
     if (!ok) return step::failed;
     error.clear();
     return step::done;
@@ -164,6 +167,22 @@ template <typename picture> step picturerow(loadstate& s, std::string& data, std
     return step::done;
 }
 
+step jpgtrow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readjpgt(s.enhanced, data, error) : readjpgt(s.target, data, error), error);
+}
+
+step gifrow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readgif(s.enhanced, data, error) : readgif(s.target, data, error), error);
+}
+
+step icorow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readico(s.enhanced, 0, error, data) : readico(s.target, 0, error, data), error);
+}
+
+step anirow(loadstate& s, std::string& data, std::string& error) {
+    return finished(s.enhanced ? readani(s.enhanced, error, data) : readani(s.target, error, data), error);
+}
+
 step packrow(loadstate&, std::string& data, std::string& error) {
     tio* io = getio();
     if (!io) return step::failed;
@@ -181,10 +200,10 @@ const std::map<std::string, decoder>& decoders() {
         {"C64", [](loadstate& s, std::string& d, std::string& e) { return base64row(s, d, e, true); }},
         {"IOC", packrow},
         {"IOR", packrow},
-        {"GIF", unknown},
-        {"ICO", unknown},
-        {"CUR", unknown},
-        {"ANI", unknown},
+        {"GIF", gifrow},
+        {"ICO", icorow},
+        {"CUR", icorow},
+        {"ANI", anirow},
         {"JPGT", jpgtrow},
         {"XBM", picturerow<TXBitmap>},
         {"PPM", picturerow<TPortablePixelmap>},
@@ -450,6 +469,11 @@ bool xbmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
     return true;
 }
 
+// Icons keep their alpha when they came with one; otherwise the depth the colours need.
+int icondepth(const tbitmapenhanced& w) {
+    return w.info.icon32 ? 32 : 0;
+}
+
 const std::map<std::string, encoder>& encoders() {
     static const std::map<std::string, encoder> table = {
         {"BMP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return bitmapdata(&w, o, e); }},
@@ -460,6 +484,12 @@ const std::map<std::string, encoder>& encoders() {
         {"ANM", anmencode},
         {"JPGT", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writejpgt(&w, o, e); }},
         {"XBM", xbmencode},
+        {"GIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writegif(&w, o, e); }},
+        {"ICO",
+         [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeico(&w, "ico", e, o, icondepth(w)); }},
+        {"CUR",
+         [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeico(&w, "cur", e, o, icondepth(w)); }},
+        {"ANI", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeani(&w, icondepth(w), e, o); }},
     };
     return table;
 }

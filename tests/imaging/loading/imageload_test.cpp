@@ -52,7 +52,7 @@ TEST(LoadImage, FailuresLeaveOnePixelAndSayWhy) {
         {"truncated zlib", deflated(bmpof(richpicture())).substr(0, 20), "Out of memory"},
         {"broken pack", "C!1garbage", "Out of memory"},
         {"bitmap past the caps", bigheader, "Data corrupt"},
-        {"GIF not here yet", "GIF89a\x01\0\x01\0", "Unknown format"},
+        {"GIF cut short", std::string("GIF89a\x01\0\x01\0", 10), "Data corrupt"},
     };
     for (const auto& c : cases) {
         tbitmapenhanced b(5, 5);
@@ -385,6 +385,43 @@ TEST(SizeFitting, FitAndScale) {
         scaletofit(c.mw, c.mh, c.w, c.h, w, h);
         EXPECT_EQ(w, c.sw) << c.w << "x" << c.h;
         EXPECT_EQ(h, c.sh) << c.w << "x" << c.h;
+    }
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+// Icons, cursors, animated cursors and GIF through the universal encoder and loader: a strip
+// of two 32 x 32 cells of a few colours (none of them white) comes back as it went.
+TEST(SaveImage, IconCursorAnimatedCursorAndGifRoundTrip) {
+    struct formatcase {
+        const char* format;
+        int frames;
+    };
+    const formatcase cases[] = {{"GIF", 2}, {"ICO", 1}, {"CUR", 1}, {"ANI", 2}};
+    for (const auto& c : cases) {
+        tbitmapenhanced b(32 * c.frames, 32);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < b.width(); ++x)
+                b.setpixel(x, y, (x / 8 + y / 8 + x / 32) % 3 ? rgb(200, 30 + 40 * (x / 32), 10) : rgb(5, 6, 7));
+        b.info.format = c.format;
+        b.info.frames = c.frames;
+        b.info.cellwidth = 32;
+        b.info.cellheight = 32;
+        b.info.delay = 100;
+        std::string data, error;
+        ASSERT_TRUE(encodeimage(&b, true, data, error)) << c.format << ": " << error;
+        tbitmapenhanced back;
+        ASSERT_TRUE(loadimage(&back, data, error)) << c.format << ": " << error;
+        EXPECT_EQ(back.info.format, c.format);
+        EXPECT_EQ(back.info.frames, c.frames) << c.format;
+        EXPECT_EQ(rgbbytes(back), rgbbytes(b)) << c.format;
+        plat::bitmap plain;
+        ASSERT_TRUE(loadimage(&plain, data, error)) << c.format << ": " << error;
+        EXPECT_EQ(rgbbytes(plain), rgbbytes(b)) << c.format;
     }
 }
 
