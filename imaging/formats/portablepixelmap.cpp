@@ -187,10 +187,7 @@ void TPortablePixelmap::LoadFromStream(bytestreamport& stream) {
         pnmheader h;
         if (!readheader(bs, stream.position(), h)) return;
         if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        plat::bitmap fresh;
-        if (!fresh.setsize(h.width, h.height)) return;
-        fresh.clear(0xFFFFFF);
-        bitmap_ = std::move(fresh);
+        if (!bitmap_.reset(h.width, h.height, 0xFFFFFF)) return;
         settype(h.kind);
         decoded_ = true;
         if (h.rawstart < 0) return; // the header ended with the data

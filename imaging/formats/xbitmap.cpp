@@ -77,10 +77,7 @@ void TXBitmap::LoadFromStream(bytestreamport& stream) {
         xbmheader h;
         if (!readheader(bs, stream.position(), h)) return;
         if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        plat::bitmap fresh;
-        if (!fresh.setsize(h.width, h.height)) return;
-        fresh.clear(0xFFFFFF);
-        bitmap_ = std::move(fresh);
+        if (!bitmap_.reset(h.width, h.height, 0xFFFFFF)) return;
         decoded_ = true;
 
         int x = 0, y = 0;

@@ -102,6 +102,15 @@ void bitmap::setpixel(int x, int y, color c) {
     }
 }
 
+bool bitmap::reset(int width, int height, color c) {
+    bitmap fresh(0, 0, pf_);
+    if (!fresh.setsize(width, height)) return false;
+    fresh.clear(c);
+    fresh.fill_ = fill_;
+    *this = std::move(fresh);
+    return true;
+}
+
 void bitmap::clear(color c) {
     if (c == clnone || empty()) return;
     if (pf_ == pixelformat::pf8bit) {

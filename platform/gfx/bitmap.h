@@ -63,6 +63,9 @@ public:
     color pixel(int x, int y) const;
     void setpixel(int x, int y, color c);
     void clear(color c);
+    // Replaces the picture by a new one of the same format, of the given size and filled with c;
+    // on failure the old picture stays as it was.
+    bool reset(int width, int height, color c);
 
 private:
     int w_ = 0, h_ = 0;
