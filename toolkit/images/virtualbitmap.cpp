@@ -1,5 +1,6 @@
 #include "toolkit/images/virtualbitmap.h"
 
+#include "core/general/littleendian.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/pixels/bitmapfromtep.h"
@@ -15,26 +16,13 @@ namespace {
 constexpr int32_t vb01header = 12;
 const plat::color white = plat::rgb(255, 255, 255);
 
-void putle32(std::string& s, size_t at, int32_t value) {
-    const auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-int32_t le32(const std::string& s, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-    return static_cast<int32_t>(v);
-}
-
 } // namespace
 
 bool vb01size(const std::string& text, int64_t& width, int64_t& height) {
     width = height = 0;
     if (text.size() < static_cast<size_t>(vb01header) || text.compare(0, 4, "VB01") != 0) return false;
-    width = le32(text, 4);
-    height = le32(text, 8);
+    width = getle<int32_t>(text, 4);
+    height = getle<int32_t>(text, 8);
     return true;
 }
 
@@ -257,8 +245,8 @@ bool tvirtualbitmap::setsize(int w, int h) {
         s.reserve(static_cast<size_t>(length)); // fails before anything changes
         if (s.size() < static_cast<size_t>(vb01header)) s.assign(vb01header, '\0');
         s.replace(0, 4, "VB01");
-        putle32(s, 4, w);
-        putle32(s, 8, h);
+        setle<int32_t>(s, 4, w);
+        setle<int32_t>(s, 8, h);
         s.resize(static_cast<size_t>(length));
         tvirtualimage::setsize(w, h);
         return true;
