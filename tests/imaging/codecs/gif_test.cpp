@@ -119,8 +119,8 @@ TEST(gifwriter, TableSizeFollowsTheColourCount) {
     const struct {
         int colours;
         uint8_t flags;
-    } cases[] = {{1, 0xB0}, {2, 0xB0}, {3, 0xB3}, {16, 0xB3}, {17, 0xB7}, {256, 0xB7}, {5000, 0xB3}};
-    // 5,000 colours come down to the 12 of a small cube.
+    } cases[] = {{1, 0xB0}, {2, 0xB0}, {3, 0xB3}, {16, 0xB3}, {17, 0xB7}, {256, 0xB7}, {5000, 0xB7}};
+    // 5,000 colours come down to at most 256.
     for (const auto& c : cases) {
         plat::bitmap b(100, 50);
         for (int i = 0; i < 5000; ++i)
