@@ -312,7 +312,8 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
             if (!lzwencodeinplace(indices, error)) return false;
             output += indices;
         }
-        output.push_back(0);
+        // The last image's data already ends with its block terminator; a further 0 before the
+        // trailer makes strict readers refuse the file, and ours skip it, so none is written.
         output.push_back(';');
         return true;
     } catch (...) {

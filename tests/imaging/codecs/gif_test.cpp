@@ -95,7 +95,10 @@ TEST(gifwriter, OneTwoColourFrameHasTheSmallestLayout) {
     EXPECT_EQ(occurrences(out, "NETSCAPE2.0"), 0u);
     EXPECT_EQ(out.substr(19, 8), std::string("\x21\xF9\x04\0\0\0\0\0", 8)) << "a plain bitmap: flags and delay 0";
     EXPECT_EQ(out.substr(27, 10), std::string(",\0\0\0\0\x04\0\x03\0\0", 10));
-    EXPECT_EQ(out.substr(out.size() - 3), std::string("\0\0;", 3));
+    std::string data;
+    ASSERT_TRUE(lzwencode(std::string("\0\1\0\1\1\0\1\0\0\1\0\1", 12), data, error));
+    EXPECT_EQ(data.back(), '\0') << "the image data ends with its block terminator";
+    EXPECT_EQ(out.substr(37), data + ";") << "and the trailer follows at once";
 }
 
 TEST(gifwriter, StripOfThreeFramesLoopsAndSharesItsDelay) {
@@ -380,10 +383,8 @@ TEST_F(giftools, ToolsReadOurGifs) {
         for (int f = 0; f < c.frames; ++f)
             expected += cellrgba(strip, f * 21, 21, c.transparent);
         EXPECT_EQ(theirs, expected) << c.frames << " " << c.transparent;
-        if (c.frames == 1 && !c.transparent) {
-            // giflib takes the extra 0 before the trailer for a record of unknown type.
-            put("giflib.gif", out.substr(0, out.size() - 2) + ";");
-            ASSERT_TRUE(run("gif2rgb -1 -o ours.rgb giflib.gif")) << file("tool.log");
+        if (c.frames == 1) {
+            ASSERT_TRUE(run("gif2rgb -1 -o ours.rgb ours.gif")) << file("tool.log");
             EXPECT_EQ(file("ours.rgb"), plat::testing::rgbbytes(strip));
         }
     }
