@@ -390,7 +390,85 @@ TEST_F(giftools, ToolsReadOurGifs) {
     }
 }
 
+// giflib's text description of an animation: local table, interlacing, transparent indices
+// and the disposals 1, 2 and 3, each frame on a rectangle of its own. Frames with a transparent
+// index draw no pure white, which ours would keep as (254, 254, 254).
+const char* const gifbuilddescription = R"(screen width 6
+screen height 5
+screen colors 4
+screen background 0
+pixel aspect byte 0
+screen map
+	rgb 000 000 128 is 0
+	rgb 255 255 255 is 1
+	rgb 255 000 000 is 2
+	rgb 000 255 000 is 3
+end
+graphics control
+	disposal mode 1
+	user input flag off
+	delay 10
+	transparent index -1
+end
+image # 1
+image left 0
+image top 0
+image bits 6 by 5
+001122
+012233
+112233
+000000
+331100
+graphics control
+	disposal mode 2
+	user input flag off
+	delay 10
+	transparent index 0
+end
+image # 2
+image left 1
+image top 1
+image interlaced
+image map
+	rgb 010 020 030 is 0
+	rgb 200 100 050 is 1
+	rgb 250 250 250 is 2
+	rgb 001 002 003 is 3
+end
+image bits 4 by 4
+0123
+1230
+2301
+3012
+graphics control
+	disposal mode 3
+	user input flag off
+	delay 10
+	transparent index 2
+end
+image # 3
+image left 2
+image top 0
+image bits 3 by 3
+322
+232
+223
+graphics control
+	disposal mode 1
+	user input flag off
+	delay 10
+	transparent index -1
+end
+image # 4
+image left 0
+image top 3
+image bits 2 by 2
+32
+23
+)";
+
 TEST_F(giftools, WeReadTheirGifs) {
+    put("g.txt", gifbuilddescription);
     const struct {
         const char* name;
         const char* make;
@@ -411,6 +489,7 @@ TEST_F(giftools, WeReadTheirGifs) {
          "/usr/bin/convert -size 9x7 gradient:orange-purple -colors 8 x.gif && "
          "printf 'GIF87a' | dd of=x.gif bs=1 count=6 conv=notrunc",
          1},
+        {"giflib", "(gifbuild g.txt >x.gif)", 4},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(run(c.make)) << c.name;
