@@ -4,10 +4,8 @@
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/jpeg.h"
-#include "platform/sys/time.h"
 
 #include <algorithm>
-#include <new>
 
 namespace tolvex {
 
@@ -20,53 +18,14 @@ constexpr int64_t jpeggrowth = 12000;
 
 } // namespace
 
-TOptimisedImage::TOptimisedImage() : bitmap_(newbitmap24(1, 1)) {
-    if (!bitmap_) throw std::bad_alloc();
-    bitmap_->setsize(0, 0);
-}
+TOptimisedImage::TOptimisedImage() = default;
 
 TOptimisedImage::~TOptimisedImage() = default;
-
-void TOptimisedImage::setwidth(int width) {
-    bitmap_->setsize(width, bitmap_->height());
-    ensure24bit(bitmap_.get());
-}
-
-void TOptimisedImage::setheight(int height) {
-    bitmap_->setsize(bitmap_->width(), height);
-    ensure24bit(bitmap_.get());
-}
-
-void TOptimisedImage::Draw(plat::canvas& canvas, const plat::rect& r) {
-    try {
-        if (!empty()) canvas.stretchdraw(r, *bitmap_);
-    } catch (...) {
-    }
-}
-
-void TOptimisedImage::assign(const plat::bitmap& source) {
-    try {
-        if (&source == bitmap_.get()) return;
-        plat::bitmap copy;
-        if (!copy.assign(source) || !ensure24bit(&copy)) return;
-        if (!bitmap_->reset(copy.width(), copy.height(), 0xFFFFFF)) return;
-        if (!copy.empty()) copybitmap24(bitmap_.get(), &copy);
-    } catch (...) {
-    }
-}
 
 void TOptimisedImage::assign(const TOptimisedImage& source) {
     if (&source == this) return;
     assign(*source.bitmap_);
     innerformat = source.innerformat;
-}
-
-void TOptimisedImage::progress(int stage, int percent, const std::string& message) {
-    if (!onprogress) return;
-    const uint32_t now = plat::sys::tickcount();
-    if (stage == 1 && now - lastprogress_ < 250) return;
-    lastprogress_ = now;
-    onprogress(this, stage, percent, false, {0, 0, width(), height()}, message);
 }
 
 void TOptimisedImage::reset() {
