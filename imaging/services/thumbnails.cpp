@@ -5,7 +5,6 @@
 #include "core/general/generalroutines.h"
 #include "core/general/lines.h"
 #include "core/general/numbers.h"
-#include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/startup/folders.h"
 #include "imaging/formats/bitmapenhanced.h"
