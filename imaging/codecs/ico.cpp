@@ -4,7 +4,6 @@
 #include "core/general/textsplit.h"
 #include "core/io/tstreamstr.h"
 #include "core/native/counted.h"
-#include "imaging/codecs/gif.h"
 #include "imaging/effects/softmask.h"
 #include "imaging/geometry/palette.h"
 #include "imaging/loading/imageload.h"
@@ -459,14 +458,9 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
             trial.info = work.info;
             std::string out;
             if (!name.empty()) {
-                bool ok = false;
-                if (name == "ico" || name == "cur")
-                    ok = writeico(&trial, name, error, out, 0);
-                else if (name == "gif")
-                    ok = writegif(&trial, out, error);
-                else
-                    error = "Unknown format";
-                if (!ok) return false;
+                trial.info.format = format;
+                trial.info.subformat.clear();
+                if (!saveimage(&trial, out, error)) return false;
                 data = out;
                 return true;
             }
