@@ -170,3 +170,148 @@ TEST(RoundTrip, TextPicturesLoadAsPastedFromSource) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+std::string le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string bmpof(const plat::bitmap& b) {
+    std::string s;
+    EXPECT_TRUE(plat::encodebmp(b, s));
+    return s;
+}
+
+const std::string sanhead = std::string("TPF0\x04TSAN\x00", 10);
+
+std::string sanpicture(const std::string& bytes) {
+    const std::string z = deflated(bytes);
+    return "\x02pI\x0C" + le32(static_cast<uint32_t>(z.size())) + z;
+}
+
+// A zlib stream of n zero bytes built by hand: one fixed-code block of a literal 0 followed by
+// matches of 258 at distance 1, thirteen bits each, so no zlib run has to produce them.
+std::string zeroszlib(int64_t n) {
+    std::string out = "\x78\x01";
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t value, int width) {
+        bits |= value << count;
+        count += width;
+        while (count >= 8) {
+            out += static_cast<char>(bits & 0xFF);
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Huffman codes go most significant bit first.
+    auto code = [&](uint32_t value, int width) {
+        for (int i = width - 1; i >= 0; --i)
+            put((value >> i) & 1, 1);
+    };
+    put(1, 1);     // last block
+    put(1, 2);     // fixed codes
+    code(0x30, 8); // literal 0
+    int64_t left = n - 1;
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        code(0x30, 8);
+    code(0, 7); // end of block
+    if (count > 0) put(0, 8 - count);
+    const uint32_t adler = static_cast<uint32_t>(n % 65521) << 16 | 1;
+    for (int i = 3; i >= 0; --i)
+        out += static_cast<char>((adler >> (8 * i)) & 0xFF);
+    return out;
+}
+
+TEST(BadInput, FailsWithItsReasonAndOnePixel) {
+    std::string nested = bmpof(plat::testing::richpicture(2, 2));
+    for (int i = 0; i < 17; ++i)
+        nested = deflated(nested);
+    plat::bitmap huge(1, 1);
+    std::string hugebmp = bmpof(huge);
+    hugebmp.replace(18, 8, le32(20000) + le32(20000));
+    struct badcase {
+        const char* what;
+        std::string data;
+        const char* error;
+    };
+    const badcase cases[] = {
+        {"17 zlib layers", nested, "Data corrupt"},
+        {"text picture of width 0", "T1000200~6#", "Data corrupt"},
+        {"VB01 of the wrong length", "VB01" + le32(2) + le32(2) + std::string(11, 'x'), "Unknown format"},
+        {"VB01 past the caps", "VB01" + le32(20000) + le32(20000), "Data corrupt"},
+        {"SAN without a picture", sanhead + "\x02pW\x02\x01" + std::string(2, '\0'), "Data corrupt"},
+        {"SAN length past the end", sanhead + "\x02pI\x0C" + le32(0x7FFFFFFF) + "abc", "Data corrupt"},
+        {"SAN unknown value type", sanhead + sanpicture(bmpof(huge)) + "\x02pW\x07\x01" + std::string(2, '\0'),
+         "Data corrupt"},
+        {"SAN picture past the caps", sanhead + sanpicture(hugebmp) + std::string(2, '\0'), "Data corrupt"},
+        {"SAN picture of no format", sanhead + sanpicture("junk") + std::string(2, '\0'), "Out of memory"},
+        {"movie package", "AAN#whatever", "Unknown format"},
+        {"movie script without a script path", "#init\r\n", "File not found"},
+    };
+    for (const auto& c : cases) {
+        tbitmapenhanced b(5, 5);
+        std::string data = c.data, error;
+        EXPECT_FALSE(loadimage(&b, data, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(b.width(), 1) << c.what;
+        EXPECT_EQ(b.height(), 1) << c.what;
+    }
+}
+
+// Its own test: producing the gigabyte the cap allows takes a while.
+TEST(BadInput, InflationStopsAtTheCoreCap) {
+    const std::string few = deflated(zeroszlib(maxinflated + 1));
+    ASSERT_LT(few.size(), 64u * 1024);
+    tbitmapenhanced b(5, 5);
+    std::string data = few, error;
+    EXPECT_FALSE(loadimage(&b, data, error));
+    EXPECT_EQ(error, "Out of memory");
+    EXPECT_EQ(b.width(), 1);
+}
+
+TEST(SanPicture, WritesItsPropertiesInOrder) {
+    struct delaycase {
+        int32_t delay, written;
+    };
+    for (const auto& c : {delaycase{0, 0}, {10, 50}, {700, 700}, {5000, 1000}, {-5, 50}}) {
+        tbitmapenhanced b(6, 1);
+        b.clear(rgb(1, 2, 3));
+        b.info.format = "SAN";
+        b.info.frames = 3;
+        b.info.delay = c.delay;
+        b.info.fliph = 1;
+        std::string data, error, picture;
+        ASSERT_TRUE(saveimage(&b, data, error)) << error;
+        ASSERT_TRUE(zipwrap(&b, picture, error));
+        ASSERT_LT(picture.size(), 256u);
+        const std::string expected = sanhead + "\x02pW\x02\x02" + "\x02pD" +
+                                     (c.written < 128 ? "\x02" + std::string(1, static_cast<char>(c.written))
+                                                      : "\x03" + le32(static_cast<uint32_t>(c.written)).substr(0, 2)) +
+                                     "\x02pI\x06" + std::string(1, static_cast<char>(picture.size())) + picture +
+                                     "\x02pT\x08\x03pFV\x08\x03pFH\x09" + "\x02pF\x02" + std::string(1, '\0') +
+                                     "\x03pSH\x02" + std::string(1, '\0') + "\x03pSV\x02" + std::string(3, '\0');
+        EXPECT_EQ(data, expected) << c.delay;
+    }
+    // Without "pW" the picture is one frame as wide as itself.
+    std::string data = sanhead + sanpicture(bmpof(plat::testing::richpicture(7, 2))) + "\x02pD\x02\x10" +
+                       std::string(2, '\0'),
+                error;
+    tbitmapenhanced b;
+    ASSERT_TRUE(loadimage(&b, data, error)) << error;
+    EXPECT_EQ(b.info.frames, 1);
+    EXPECT_EQ(b.info.cellwidth, 7);
+    EXPECT_EQ(b.info.delay, 16);
+}
+
+} // namespace
+} // namespace tolvex
