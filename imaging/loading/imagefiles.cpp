@@ -41,32 +41,6 @@ template <class target> bool loadfileinto(target* b, const std::string& filename
     }
 }
 
-// Only the four characters that can end or open markup inside a quoted attribute change: any
-// other byte of a file name stays as it is.
-std::string attributeescaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 bool savefileof(plat::bitmap* image, tbitmapenhanced* enhanced, const std::string& filename, std::string& error) {
     error = "Unexpected error";
     if (!image) return false;
