@@ -2,8 +2,10 @@
 
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
+#include "toolkit/images/virtualbitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolvex {
 namespace {
@@ -27,6 +29,14 @@ bool frombitmap(tbitmapenhanced* target, plat::bitmap* source, bool allframes, t
     return true;
 }
 
+bool fromvirtualbitmap(tbitmapenhanced* target, tvirtualbitmap* source) {
+    const int w = source->width(), h = source->height();
+    if (!sizebitmap24(target, w, h)) return false;
+    for (int y = 0; y < h; ++y)
+        if (const uint8_t* row = source->scanline(y)) std::memcpy(target->row(y), row, static_cast<size_t>(w) * 3);
+    return true;
+}
+
 } // namespace
 
 bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframes, bool applyflips,
@@ -46,6 +56,7 @@ bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframe
         }
         if (source.bitmap && !frombitmap(target, source.bitmap, allframes, record)) return false;
         // Framework picture objects of other kinds bring nothing.
+        if (auto* v = dynamic_cast<tvirtualbitmap*>(source.object); v && !fromvirtualbitmap(target, v)) return false;
         target->info = record;
         if (!allframes) {
             target->info.frames = 1;

@@ -2,6 +2,7 @@
 
 #include "core/services/objectex.h"
 #include "imaging/pixels/bitmaps.h"
+#include "toolkit/images/virtualbitmap.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,15 @@ TEST(ImageFromObject, PlainBitmapsOtherObjectsAndFailures) {
     EXPECT_EQ(target.pixel(4, 1), plat::rgb(1, 2, 3));
     EXPECT_EQ(target.info.frames, 1);
     EXPECT_EQ(target.info.format, "");
+
+    tvirtualbitmap virtualpicture;
+    ASSERT_TRUE(virtualpicture.setsize(3, 2));
+    virtualpicture.setpixel(2, 1, plat::rgb(0x10, 0x20, 0x30));
+    ASSERT_TRUE(imagefromobject(&target, &virtualpicture, false, false, error));
+    EXPECT_EQ(target.width(), 3);
+    EXPECT_EQ(target.height(), 2);
+    EXPECT_EQ(target.pixel(2, 1), plat::rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(target.pixel(0, 0), virtualpicture.getpixel(0, 0));
 
     // Another kind of object: the target is made 24-bit, its record reset, and nothing copied.
     tobjectex other;
