@@ -6,26 +6,38 @@
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 
+#include <bit>
+#include <cstring>
+
 namespace tolvex {
 namespace {
+
+// A pixel's three bytes as one number. The four-byte read stays inside the row unless the
+// pixel is the last of its row.
+inline uint32_t pixelbits(const uint8_t* p, bool lastofrow) {
+    if (std::endian::native != std::endian::little || lastofrow) return p[0] | (p[1] << 8) | (p[2] << 16);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFFu;
+}
 
 // The runs straight into one list; false when the bitmap has no pixels or no 24-bit form.
 bool collectruns(plat::bitmap* b, std::vector<plat::rect>& runs) {
     runs.clear();
     if (!b || b->empty() || !ensure24bit(b)) return false;
-    const uint8_t* first = b->row(0);
-    const uint8_t k0 = first[0], k1 = first[1], k2 = first[2];
     const int w = b->width();
-    auto iskey = [&](const uint8_t* p) { return p[0] == k0 && p[1] == k1 && p[2] == k2; };
+    const uint32_t key = pixelbits(b->row(0), w == 1);
     for (int y = 0; y < b->height(); ++y) {
         const uint8_t* p = b->row(y);
+        // Every pixel but the row's last is read as four bytes and masked to its three.
+        auto iskey = [&](int x) { return pixelbits(p + x * 3, x == w - 1) == key; };
         int x = 0;
         while (x < w) {
-            while (x < w && iskey(p + x * 3))
+            while (x < w && iskey(x))
                 ++x;
             if (x == w) break;
             const int start = x;
-            while (x < w && !iskey(p + x * 3))
+            while (x < w && !iskey(x))
                 ++x;
             runs.push_back({start, y, x, y + 1});
         }

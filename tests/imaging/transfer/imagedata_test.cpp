@@ -41,7 +41,7 @@ TEST(FitImage, ModesStretchOrScaleOntoTheKeyColour) {
     ASSERT_TRUE(fitimage(blockpicture(b, 30, 15), "", 20, 20, 0, error));
     EXPECT_EQ(b.width(), 20);
     EXPECT_EQ(b.height(), 20);
-    EXPECT_EQ(b.pixel(10, 4), key);  // above the fitted picture
+    EXPECT_EQ(b.pixel(10, 4), key); // above the fitted picture
     EXPECT_EQ(b.pixel(10, 10), rgb(200, 0, 0));
     EXPECT_EQ(b.pixel(3, 10), key);  // the picture's own key left of its block
     EXPECT_EQ(b.pixel(10, 15), key); // below it
