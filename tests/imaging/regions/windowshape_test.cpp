@@ -43,6 +43,31 @@ TEST(ShapeRects, RegionCoversExactlyThePixels) {
             EXPECT_EQ(r.contains(x, y), b.pixel(x, y) != b.pixel(0, 0)) << x << "," << y;
 }
 
+TEST(MakeRegion, PlainOrRoundedWithTheMeasuredCorrection) {
+    tccs* imaging = getimaging();
+    struct regioncase {
+        bool rounded, narrower, lower;
+        rect bounds;
+    };
+    const regioncase cases[] = {
+        {false, true, true, {2, 3, 30, 20}},
+        {true, false, false, {2, 3, 30, 20}},
+        {true, true, false, {2, 3, 31, 20}},
+        {true, false, true, {2, 3, 30, 21}},
+    };
+    for (const auto& c : cases) {
+        imaging->roundnarrower = c.narrower;
+        imaging->roundlower = c.lower;
+        std::unique_ptr<plat::region> r = makeregion(2, 3, 30, 20, c.rounded);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->bounds(), c.bounds);
+        EXPECT_EQ(r->contains(2, 3), !c.rounded);
+        freeregion(r);
+        EXPECT_FALSE(r);
+    }
+    imaging->checkroundregions();
+}
+
 class HeadlessShape : public ::testing::Test {
 protected:
     void SetUp() override {
