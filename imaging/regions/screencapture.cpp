@@ -1,7 +1,6 @@
 #include "imaging/regions/screencapture.h"
 
 #include "imaging/pixels/bitmaps.h"
-#include "imaging/pixels/fills.h"
 #include "imaging/pixels/stretch.h"
 #include "platform/win/win.h"
 
