@@ -43,8 +43,6 @@ public:
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
     static bool cancelrequested();
-    // Keeps the program icon animating during long work; no tray icon yet.
-    static void showactivity();
 
 private:
     int tempcounter_ = 0;
@@ -60,6 +58,8 @@ public:
     std::string modeletters();
     // The same as words in caption form joined by " + ": "Installed + Portable", "Normal".
     std::string modetext();
+    // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
+    static void showactivity();
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }
