@@ -84,6 +84,37 @@ TEST(ImageData, SwapColourKeepsTheFormat) {
     EXPECT_EQ(out, "");
 }
 
+TEST(ImageData, BlinkIconAndThumbnailAreTextPictures) {
+    tbitmapenhanced b;
+    blockpicture(b, 16, 16);
+    std::string bmp, error, out;
+    ASSERT_TRUE(bitmapdata(&b, bmp, error));
+    makeblinkicon(bmp, 500, out);
+    ASSERT_EQ(out.substr(0, 4), "ANM:");
+    const std::string header = out.substr(0, out.find('#'));
+    for (const char* item : {"c2,", "d500,", "t1,"})
+        EXPECT_NE(header.find(item), std::string::npos) << item;
+    tbitmapenhanced blink;
+    ASSERT_TRUE(loadimage(&blink, out, error)) << error;
+    EXPECT_EQ(blink.width(), 32);
+    EXPECT_EQ(blink.height(), 16);
+    EXPECT_EQ(blink.info.frames, 2);
+    EXPECT_EQ(blink.info.subformat, "TEP");
+    EXPECT_EQ(blink.pixel(7, 7), rgb(200, 0, 0));
+    EXPECT_EQ(blink.pixel(16 + 7, 7), key); // the second frame is empty
+
+    blockpicture(b, 30, 15);
+    ASSERT_TRUE(bitmapdata(&b, bmp, error));
+    tepthumbnail(bmp, "", 20, 20, out);
+    tbitmapenhanced thumb;
+    ASSERT_TRUE(loadimage(&thumb, out, error)) << error;
+    EXPECT_EQ(thumb.info.format, "TEP");
+    EXPECT_EQ(thumb.width(), 20);
+    EXPECT_EQ(thumb.height(), 20);
+    EXPECT_EQ(thumb.pixel(10, 10), rgb(200, 0, 0));
+    EXPECT_EQ(thumb.pixel(10, 2), key);
+}
+
 TEST(ImageData, PreviewIsTheTopLeftPartAsATextPicture) {
     tbitmapenhanced b;
     blockpicture(b, 12, 9);
