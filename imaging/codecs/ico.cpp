@@ -9,7 +9,7 @@
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/colorcount.h"
 #include "imaging/pixels/fills.h"
-#include "imaging/pixels/stretch.h"
+#include "imaging/transfer/imagedata.h"
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
@@ -51,12 +51,15 @@ bool validdepth(int depth) {
     return depth == 1 || depth == 4 || depth == 8 || depth == 24 || depth == 32;
 }
 
-// Brings a copy of the picture to edge x edge.
-bool fitsquare(const plat::bitmap& picture, int edge, plat::bitmap& out) {
-    if (picture.width() == edge && picture.height() == edge) return out.assign(picture);
-    plat::bitmap source;
-    if (!source.assign(picture) || !out.setsize(edge, edge) || !out.setformat(plat::pixelformat::pf24bit)) return false;
-    return stretchcopy(plat::rect{0, 0, edge, edge}, &source, clnone, &out);
+// Brings a copy of the picture to edge x edge, softened as it is stretched; the copy keeps an
+// enhanced picture's record, so a transparent picture's key colour stays untouched.
+bool fitsquare(const plat::bitmap& picture, int edge, tbitmapenhanced& out, std::string& error) {
+    if (!out.assign(picture)) {
+        error = "Out of memory";
+        return false;
+    }
+    if (const auto* enh = dynamic_cast<const tbitmapenhanced*>(&picture)) out.info = enh->info;
+    return fitimage(&out, "soften", edge, edge, 1, error);
 }
 
 bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& format, std::string& error,
@@ -68,8 +71,9 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         if (!picture->setformat(plat::pixelformat::pf24bit)) return false;
         const int type = lowercase(format) == "cur" ? 2 : 1;
         const int edge = snapiconsize((picture->width() + picture->height()) / 2);
-        plat::bitmap copy;
-        if (!fitsquare(*picture, edge, copy)) return false;
+        tbitmapenhanced copy;
+        if (!fitsquare(*picture, edge, copy, error)) return false;
+        error = "Task failed";
         if (!validdepth(depth)) depth = std::max(neededdepth(&copy), 1);
 
         std::vector<pixeltriple> table(1024);
@@ -353,14 +357,6 @@ bool renderedinto(plat::bitmap* target, tbitmapenhanced* enh, ticon* given, std:
     }
 }
 
-// Cuts a strip to its first cell.
-bool firstframe(tbitmapenhanced& strip) {
-    const int frames = std::max(strip.info.frames, 1);
-    if (frames > 1 && !strip.setsize(std::max(strip.width() / frames, 1), strip.height())) return false;
-    strip.info.frames = 1;
-    return true;
-}
-
 } // namespace
 
 int snapiconsize(int edge) {
@@ -420,7 +416,8 @@ ticon* newiconfromimage(const std::string& data, bool transparent) {
     try {
         tbitmapenhanced picture;
         std::string copy = data, error, ico;
-        if (!loadimage(&picture, copy, error) || !firstframe(picture)) return icon;
+        if (!loadimage(&picture, copy, error)) return icon;
+        firstframeonly(&picture);
         picture.info.transparent = transparent ? 1 : 0;
         if (writeico(&picture, "ico", error, ico, 0) && !icon->loadfromdata(ico, error)) icon->clear();
     } catch (...) {
@@ -445,9 +442,10 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
             std::string copy = data;
             if (!loadimage(&work, copy, error)) return false;
         }
-        if (!firstframe(work)) return false;
-        plat::bitmap fitted;
-        if (!fitsquare(work, edge, fitted)) return false;
+        firstframeonly(&work);
+        tbitmapenhanced fitted;
+        if (!fitsquare(work, edge, fitted, error)) return false;
+        error = "Task failed";
         tbitmapenhanced trial;
         const int depths[4] = {24, 8, 4, 1};
         for (int i = 0; i < 4; ++i) {

@@ -87,6 +87,34 @@ TEST(icowriter, TransparentPixelsCarryTheMaskAndTheKey) {
     }
 }
 
+// A picture whose size is no icon edge is fitted softly: the hard black and white halves of a
+// 20 x 20 picture gain grey steps on the 16-pixel icon, and a transparent picture keeps its key.
+TEST(icowriter, FitsOtherSizesSoftlyToTheSnappedEdge) {
+    for (bool transparent : {false, true}) {
+        tbitmapenhanced b;
+        b.setsize(20, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) b.setpixel(x, y, x == 0 ? plat::rgb(9, 200, 90) : x < 10 ? 0 : white);
+        b.info.transparent = transparent;
+        std::string out, error;
+        ASSERT_TRUE(writeico(&b, "ico", error, out, 24)) << error;
+        tbitmapenhanced back;
+        ASSERT_TRUE(readico(&back, 0, error, out)) << error;
+        ASSERT_EQ(back.width(), 16);
+        int grey = 0, key = 0;
+        for (int x = 0; x < 16; ++x) {
+            const plat::color c = back.pixel(x, 8);
+            grey += c != 0 && c != plat::rgb(254, 255, 255) && c != white && c != plat::rgb(9, 200, 90);
+            key += c == plat::rgb(9, 200, 90);
+        }
+        EXPECT_GT(grey, 0) << transparent;
+        EXPECT_EQ(back.info.transparent, transparent);
+        if (!transparent) {
+            EXPECT_EQ(key, 0);
+        }
+    }
+}
+
 TEST(icowriter, HotSpotPrefersTheSecondRow) {
     tbitmapenhanced b(8, 8);
     b.clear(plat::rgb(1, 1, 1));
