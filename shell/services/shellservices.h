@@ -26,6 +26,16 @@ public:
     // download fails with "Task failed" (status 910).
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
 
+    // The bytes of a full program copy: the running program file up to its pack (the whole
+    // file when it has none, so a copy never nests packs), the pack marker, then the settings
+    // text and the content, each after its 4-byte little-endian length. A content whose fourth
+    // character is not ":" carries no kind prefix and gets "raw:" in front. On failure the copy
+    // is empty and the error "Task failed" (no program bytes) or "Out of memory".
+    bool buildcopy(const std::string& settings, const std::string& content, std::string& copy, std::string& error);
+    // The same over the given program bytes (buildcopy reads the running program's).
+    static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
+                              std::string& copy, std::string& error);
+
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
     static const uint32_t* crctable();
