@@ -70,6 +70,10 @@ public:
     std::string modeletters();
     // The same as words in caption form joined by " + ": "Installed + Portable", "Normal".
     std::string modetext();
+    // The notification-area icon: 0 removes it, 1 adds it. There is no tray icon yet.
+    void settrayicon(int) {}
+    // Passes the animate-icon setting to the tray icon; there is none yet.
+    void setanimateicon() {}
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }

@@ -61,6 +61,7 @@ bool termblocked(pid_t pid) {
 class programstart : public ::testing::Test {
 protected:
     fs::path root, state;
+    pid_t lastpid = 0;
 
     void SetUp() override {
         char pattern[] = "/tmp/tolvex-start-XXXXXX";
@@ -117,6 +118,7 @@ protected:
         const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, a.data(), e.data());
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0) return -1;
+        lastpid = pid;
         return finish(pid, terminate);
     }
 
@@ -165,6 +167,12 @@ TEST_F(programstart, temporaryfileargumentisreadanddeleted) {
     EXPECT_FALSE(fs::exists(temp() / "x"));
     EXPECT_EQ(v["allfreed"], "1");
     EXPECT_EQ(v["programstate"], "3");
+    // The units started in their order, the framework's line put in front.
+    EXPECT_EQ(v["components"], "Quillon Engine:3.00.26025 / 01FEB2012 - Virtual Control Management|"
+                               "Network:3.00.54951 / 01FEB2012 - Network Management|"
+                               "Clock:3.00.11122 / 01FEB2012 - Clock Management|");
+    EXPECT_EQ(v["presencefile"], "C:\\tmp\\tolvex-" + std::to_string(getuid()) +
+                                     "\\Orvel Vavuzeruvuz\\zr-presence.Tolvex." + std::to_string(lastpid) + ".txt");
 }
 
 TEST_F(programstart, temporaryargumentsoutsidethetemporaryfolderareneverread) {
