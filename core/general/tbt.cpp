@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/general/lines.h"
+#include "core/general/littleendian.h"
 #include "core/general/numbertexts.h"
 #include "core/general/pathtexts.h"
 #include "core/general/randomsource.h"
@@ -24,18 +25,6 @@ namespace {
 constexpr int keysize = 1000;
 constexpr int zev3header = 13 + keysize;
 constexpr int zev4fixed = 15;
-
-void put32(std::string& s, int at, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-int64_t get32(const std::string& s, int at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i)
-        v |= static_cast<uint32_t>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-    return static_cast<int32_t>(v);
-}
 
 // Long runs let the application handle its window messages now and then.
 struct pumper {
@@ -182,8 +171,8 @@ bool ttbt::encipher(std::string& data, int s, bool zev4, std::string& header, st
     header.assign(zev4 ? "ZEV4" : "ZEV3");
     header.push_back(static_cast<char>(n));
     header.append(8, '\0');
-    put32(header, 5, static_cast<uint32_t>(v));
-    put32(header, 9, static_cast<uint32_t>(data.size()));
+    setle<uint32_t>(header, 5, static_cast<uint32_t>(v));
+    setle<uint32_t>(header, 9, static_cast<uint32_t>(data.size()));
     if (zev4) {
         header.push_back(static_cast<char>(s & 0xFF));
         header.push_back(static_cast<char>(s >> 8));
@@ -254,8 +243,8 @@ bool ttbt::decrypt(std::string& text, std::string& error) {
             return false;
         }
         const int n = static_cast<uint8_t>(text[4]);
-        int64_t v = get32(text, 5);
-        const int64_t length = get32(text, 9);
+        int64_t v = getle<int32_t>(text, 5);
+        const int64_t length = getle<int32_t>(text, 9);
         if (v < 0 || length < 0) return false;
         int s = keysize;
         int start = zev3header;

@@ -2,6 +2,7 @@
 
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/general/littleendian.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/services/counters.h"
@@ -24,19 +25,6 @@ namespace tolvex {
 namespace {
 
 constexpr int realbytes = 10; // an x86-64 extended real without its padding
-
-template <class T> void putle(std::string& s, T v) {
-    auto u = static_cast<std::make_unsigned_t<T>>(v);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        s += static_cast<char>((u >> (8 * i)) & 0xFF);
-}
-
-template <class T> T getle(const std::string& s, size_t at) {
-    std::make_unsigned_t<T> u = 0;
-    for (size_t i = 0; i < sizeof(T) && at + i < s.size(); ++i)
-        u |= static_cast<std::make_unsigned_t<T>>(static_cast<uint8_t>(s[at + i])) << (8 * i);
-    return static_cast<T>(u);
-}
 
 std::string realtobytes(long double v) {
     unsigned char raw[sizeof(long double)] = {};

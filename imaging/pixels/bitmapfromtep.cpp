@@ -13,4 +13,15 @@ countedbitmap bitmapfromtep(const std::string& text) {
     }
 }
 
+std::unique_ptr<tvirtualbitmap> newvirtualbitmap(const std::string& text) {
+    try {
+        auto picture = std::make_unique<tvirtualbitmap>();
+        std::string error;
+        picture->loadtep(text, error);
+        return picture;
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 } // namespace tolvex
