@@ -1,17 +1,14 @@
 #include "shell/services/shellservices.h"
 
+#include "core/general/littleendian.h"
 #include "core/startup/folders.h"
-
-#include <new>
 
 namespace tolvex {
 
 namespace {
 
 void appendpart(std::string& copy, const std::string& part) {
-    const uint32_t n = static_cast<uint32_t>(part.size());
-    for (int i = 0; i < 4; ++i)
-        copy += static_cast<char>((n >> (8 * i)) & 0xFF);
+    putle(copy, static_cast<uint32_t>(part.size()));
     copy += part;
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/menus/menus.h"
 
 #include "core/general/generalroutines.h"
+#include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
 #include "imaging/loading/imageformats.h"
@@ -19,12 +20,8 @@ bool tmenus::ismenu(const std::string& text) {
 std::vector<int> tmenus::menuindexes(const std::string& menu) {
     std::vector<int> indexes;
     if (menu.size() < 8 || !ismenu(menu)) return indexes;
-    for (size_t at = 4; at + 4 <= menu.size(); at += 4) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= uint32_t(uint8_t(menu[at + i])) << (8 * i);
-        indexes.push_back(int32_t(v));
-    }
+    for (size_t at = 4; at + 4 <= menu.size(); at += 4)
+        indexes.push_back(getle<int32_t>(menu, at));
     return indexes;
 }
 
@@ -56,8 +53,7 @@ int tmenus::addentry(std::string* menu, const std::string& kind, const std::stri
         countobjectkind(okmenuitems, countup);
         if (menu != nullptr) {
             if (!ismenu(*menu)) *menu = "MENU";
-            for (int i = 0; i < 4; ++i)
-                *menu += char((uint32_t(index) >> (8 * i)) & 0xFF);
+            putle(*menu, static_cast<int32_t>(index));
         }
         return int(index);
     } catch (...) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/general/littleendian.h"
 #include "core/startup/folders.h"
 #include "shell/services/shellservices.h"
 
@@ -8,9 +9,8 @@ namespace {
 using namespace tolvex;
 
 std::string le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = char((v >> (8 * i)) & 0xFF);
+    std::string s;
+    putle(s, v);
     return s;
 }
 
