@@ -9,18 +9,23 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/native/lanaddress.h"
+#include "core/native/makerpages.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
+#include "core/startup/productdata.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
+#include "imaging/codecs/ico.h"
+#include "imaging/loading/imageformats.h"
 #include "net/services/netservices.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
 #include "platform/sys/time.h"
 #include "shell/runswitch.h"
+#include "shell/services/resources.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formclass.h"
@@ -196,6 +201,40 @@ void readmodes() {
     if (isportable) dataroot = folder;
 }
 
+// A picture as a two-frame animation that blinks every 500 ms. The blink frames come with the
+// image routines; until then there is no animation.
+std::string blinkanimation(const std::string&) {
+    return "";
+}
+
+// Step 11: the icons of the program, its switch and its tray entry.
+void readicons() {
+    std::string error;
+    loadresource("mainicon", mainicon, error);
+    programicon = mainicon;
+    producticon.clear();
+    if (*productdata::trayicon != 0) {
+        std::string picture = productdata::trayicon;
+        decodeconstant(picture);
+        if (!picture.empty() && programicondata(picture, 0, error)) producticon = picture;
+    }
+    if (producticon.empty()) producticon = mainicon;
+    if (!switchicon.empty()) {
+        if (!istextpicture(switchicon)) {
+            trayicon = "raw:" + switchicon;
+            programicon = switchicon;
+        } else {
+            trayicon = "raw:" + blinkanimation(switchicon);
+            programicon = "anm:t1#" + switchicon;
+        }
+    } else if (trayicon.empty()) {
+        trayicon = "raw:" + blinkanimation(mainicon);
+    }
+    productdescription = escapemarkup(productdescription);
+    decodeconstant(trayicon);
+    decodeconstant(productpicture);
+}
+
 void readcommandline(const std::string& parameter) {
     readswitch(parameter);
     readmodes();
@@ -270,8 +309,12 @@ void frameworkstartup() {
             for (char& c : agentname)
                 if (c == ' ') c = '-';
             agentname += "/" + catalogueversion(activeswitch);
-            useragent = agentname + "/Orvel Vavuzeruvuz (+http://localhost/)";
+            useragent = agentname + "/Orvel Vavuzeruvuz (+" + makerpageaddress(0) + ")";
             getstorage();
+        });
+    if (ok) ok = guarded(readicons);
+    if (ok)
+        ok = guarded([] {
             uptimebase = tickms();
             startdatetime = plat::sys::localnow();
             schedulertime = tickms();

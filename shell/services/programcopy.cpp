@@ -1,18 +1,9 @@
 #include "shell/services/shellservices.h"
 
-#include "core/general/littleendian.h"
+#include "core/io/tio.h"
 #include "core/startup/folders.h"
 
 namespace tolvex {
-
-namespace {
-
-void appendpart(std::string& copy, const std::string& part) {
-    putle(copy, static_cast<uint32_t>(part.size()));
-    copy += part;
-}
-
-} // namespace
 
 bool tmisc::buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
                           std::string& copy, std::string& error) {
@@ -27,11 +18,11 @@ bool tmisc::buildcopyfrom(const std::string& program, const std::string& setting
         if (settings.size() > 0x7FFFFFFFu || content.size() + 4 > 0x7FFFFFFFu) return false;
         const bool prefixed = content.size() >= 4 && content[3] == ':';
         const std::string marker = packmarker();
-        copy.reserve(before.size() + marker.size() + 8 + settings.size() + content.size() + (prefixed ? 0 : 4));
         copy = std::move(before);
+        copy.reserve(copy.size() + marker.size() + 8 + settings.size() + content.size() + (prefixed ? 0 : 4));
         copy += marker;
-        appendpart(copy, settings);
-        appendpart(copy, prefixed ? content : "raw:" + content);
+        tio::appendpart(copy, settings);
+        tio::appendpart(copy, prefixed ? content : "raw:" + content);
         error.clear();
         return true;
     } catch (...) {

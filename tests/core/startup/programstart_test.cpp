@@ -238,7 +238,9 @@ TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
     // "/view" is not among the switches a packed copy may run: the program stops by itself
     // after its message, before the event loop.
-    EXPECT_EQ(run(exe, {}, false), 0);
+    const fs::path messages = root / "messages.txt";
+    EXPECT_EQ(run(exe, {}, false, messages), 0);
+    EXPECT_NE(readall(messages).find("Option \"/view\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 
