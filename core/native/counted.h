@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/native/icon.h"
 #include "platform/sys/files.h"
 
 namespace plat {
@@ -19,13 +20,6 @@ class tstringlist {
 public:
     std::vector<std::string> items;
     std::string text() const; // the items, each followed by CR LF
-};
-
-// A small picture with its hot spot, as icons and cursors carry.
-class ticon {
-public:
-    int width = 0, height = 0, hotx = 0, hoty = 0;
-    std::vector<uint32_t> pixels; // 0xAARRGGBB, rows top to bottom
 };
 
 // A font as the toolkit asks for one.

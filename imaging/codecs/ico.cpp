@@ -1,6 +1,9 @@
 #include "imaging/codecs/ico.h"
 
 #include "core/general/textroutines.h"
+#include "core/general/textsplit.h"
+#include "core/io/tstreamstr.h"
+#include "core/native/counted.h"
 #include "imaging/codecs/colortable.h"
 #include "imaging/codecs/gif.h"
 #include "imaging/effects/softmask.h"
@@ -8,6 +11,7 @@
 #include "imaging/pixels/colorcount.h"
 #include "imaging/pixels/fills.h"
 #include "imaging/pixels/stretch.h"
+#include "platform/gfx/canvas.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,6 +19,10 @@
 namespace tolvex {
 
 namespace {
+
+constexpr pixeltriple purewhite{255, 255, 255};
+// Opaque white as icons store it: red 254, green and blue 255.
+constexpr pixeltriple iconwhite{255, 255, 254};
 
 void put16(std::string& s, int v) {
     s.push_back(static_cast<char>(v & 255));
@@ -152,6 +160,9 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
     }
 }
 
+bool renderedinto(plat::bitmap* target, tbitmapenhanced* enh, ticon* given, std::string& error,
+                  const std::string& data);
+
 struct icoentry {
     uint32_t width = 0, bytes = 0, offset = 0;
     int hotx = 0, hoty = 0;
@@ -165,10 +176,10 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         if (preferred > 0) preferred = snapiconsize(preferred);
         error = "Unknown format";
         const size_t size = data.size();
-        if (size < 6) return readiconrendered(target, error, data);
+        if (size < 6) return renderedinto(target, enh, nullptr, error, data);
         const uint32_t type = get16(data, 2), count = get16(data, 4);
         if (type >= 3 || count < 1 || count > 1000 || 6 + 16 * count > size)
-            return readiconrendered(target, error, data);
+            return renderedinto(target, enh, nullptr, error, data);
         int largest = -1, best = -1;
         std::vector<icoentry> entries(count);
         for (uint32_t i = 0; i < count; ++i) {
@@ -178,7 +189,7 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
             e.hoty = static_cast<int>(get16(data, at + 6));
             e.bytes = get32(data, at + 8);
             e.offset = get32(data, at + 12);
-            if (static_cast<uint64_t>(e.offset) + 40 > size) return readiconrendered(target, error, data);
+            if (static_cast<uint64_t>(e.offset) + 40 > size) return renderedinto(target, enh, nullptr, error, data);
             const uint32_t w = get32(data, e.offset + 4), h = get32(data, e.offset + 8);
             if (w * 2 != h || w > 256 || snapiconsize(static_cast<int>(w)) != static_cast<int>(w)) continue;
             e.width = w;
@@ -187,12 +198,12 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
             if (preferred > 0 && static_cast<int>(w) == preferred && (best < 0 || e.bytes >= entries[best].bytes))
                 best = static_cast<int>(i);
         }
-        if (largest < 0) return readiconrendered(target, error, data);
+        if (largest < 0) return renderedinto(target, enh, nullptr, error, data);
         const icoentry& e = entries[best >= 0 ? best : largest];
         const uint32_t headersize = get32(data, e.offset);
         const int w = static_cast<int>(e.width), h = w;
         const int depth = static_cast<int>(get16(data, e.offset + 14));
-        if (!validdepth(depth) || rowsize(w, depth) == 0) return readiconrendered(target, error, data);
+        if (!validdepth(depth) || rowsize(w, depth) == 0) return renderedinto(target, enh, nullptr, error, data);
 
         error = "Out of memory";
         if (!target->setsize(w, h)) return false;
@@ -231,7 +242,7 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
                 } else {
                     t = table[(s[x / 8] >> (7 - x % 8)) & 1];
                 }
-                if (t == pixeltriple{255, 255, 255}) t = pixeltriple{255, 255, 254};
+                if (t == purewhite) t = iconwhite;
                 writetriple(p, t);
             }
             pos += colourrow;
@@ -255,11 +266,11 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
             for (int x = 0; x < w; ++x, p += 3) {
                 const bool clear = depth == 32 ? m[x] <= alphalimit : m[x] != 0;
                 if (!clear) continue;
-                writetriple(p, pixeltriple{255, 255, 255});
+                writetriple(p, purewhite);
                 transparent = true;
             }
         }
-        if (transparent) writetriple(target->row(0), pixeltriple{255, 255, 255});
+        if (transparent) writetriple(target->row(0), purewhite);
         if (enh) {
             resetaniminfo(enh->info);
             enh->info.transparent = transparent ? 1 : 0;
@@ -277,6 +288,74 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         error = "Out of memory";
         return false;
     }
+}
+
+bool renderedinto(plat::bitmap* target, tbitmapenhanced* enh, ticon* given, std::string& error,
+                  const std::string& data) {
+    error = "Out of memory";
+    if (!target) return false;
+    ticon* loaded = nullptr;
+    try {
+        if (!given && data.empty()) {
+            error = "Unknown format";
+            return false;
+        }
+        if (!given) {
+            loaded = newicon();
+            if (!loaded) return false;
+            std::string copy = data, loaderror;
+            tstreamstr stream(&copy);
+            loaded->loadfromstream(stream, loaderror);
+        }
+        const ticon& icon = given ? *given : *loaded;
+        bool ok = false;
+        if (icon.empty()) {
+            error = "Unknown format";
+        } else {
+            const int w = std::max(icon.width, 1), h = std::max(icon.height, 1);
+            plat::bitmap grey;
+            if (target->setformat(plat::pixelformat::pf24bit) && target->reset(w, h, plat::rgb(0, 0, 0)) &&
+                grey.reset(w, h, plat::rgb(10, 10, 10))) {
+                plat::canvas overblack(*target), overgrey(grey);
+                icon.draw(overblack, 0, 0);
+                icon.draw(overgrey, 0, 0);
+                bool transparent = false;
+                for (int y = 0; y < h; ++y) {
+                    uint8_t* p = target->row(y);
+                    const uint8_t* q = grey.row(y);
+                    for (int x = 0; x < 3 * w; x += 3) {
+                        const bool opaque =
+                            isnear(p[x], q[x], 5) && isnear(p[x + 1], q[x + 1], 5) && isnear(p[x + 2], q[x + 2], 5);
+                        if (opaque && readtriple(p + x) == purewhite) {
+                            writetriple(p + x, iconwhite);
+                        } else if (!opaque) {
+                            writetriple(p + x, purewhite);
+                            transparent = true;
+                        }
+                    }
+                }
+                if (transparent) writetriple(target->row(0), purewhite);
+                if (enh) {
+                    resetaniminfo(enh->info);
+                    enh->info.transparent = transparent ? 1 : 0;
+                }
+                ok = true;
+            }
+        }
+        freeobj(loaded);
+        return ok;
+    } catch (...) {
+        freeobj(loaded);
+        return false;
+    }
+}
+
+// Cuts a strip to its first cell.
+bool firstframe(tbitmapenhanced& strip) {
+    const int frames = std::max(strip.info.frames, 1);
+    if (frames > 1 && !strip.setsize(std::max(strip.width() / frames, 1), strip.height())) return false;
+    strip.info.frames = 1;
+    return true;
 }
 
 } // namespace
@@ -324,11 +403,27 @@ bool readico(tbitmapenhanced* target, int preferrededge, std::string& error, con
     return readicointo(target, target, preferrededge, error, data);
 }
 
-bool readiconrendered(plat::bitmap* target, std::string& error, const std::string& data) {
-    (void)target;
-    (void)data;
-    error = "Unknown format";
-    return false;
+bool readiconrendered(plat::bitmap* target, ticon* icon, std::string& error, const std::string& data) {
+    return renderedinto(target, nullptr, icon, error, data);
+}
+
+bool readiconrendered(tbitmapenhanced* target, ticon* icon, std::string& error, const std::string& data) {
+    return renderedinto(target, target, icon, error, data);
+}
+
+ticon* newiconfromimage(const std::string& data, bool transparent) {
+    ticon* icon = newicon();
+    if (!icon) return nullptr;
+    try {
+        tbitmapenhanced picture;
+        std::string copy = data, error, ico;
+        if (!loadimage(&picture, copy, error) || !firstframe(picture)) return icon;
+        picture.info.transparent = transparent ? 1 : 0;
+        if (writeico(&picture, "ico", error, ico, 0) && !icon->loadfromdata(ico, error)) icon->clear();
+    } catch (...) {
+        icon->clear();
+    }
+    return icon;
 }
 
 bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error, const std::string& format, int limit,
@@ -347,9 +442,7 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
             std::string copy = data;
             if (!loadimage(&work, copy, error)) return false;
         }
-        const int frames = std::max(work.info.frames, 1);
-        if (frames > 1 && !work.setsize(std::max(work.width() / frames, 1), work.height())) return false;
-        work.info.frames = 1;
+        if (!firstframe(work)) return false;
         plat::bitmap fitted;
         if (!fitsquare(work, edge, fitted)) return false;
         tbitmapenhanced trial;

@@ -2,6 +2,7 @@
 // multi-image file read. Transparent pictures carry pure white as key in their top-left pixel.
 #pragma once
 
+#include "core/native/icon.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/pixels/colorvalues.h"
 #include "platform/gfx/bitmap.h"
@@ -30,8 +31,13 @@ bool programicondata(std::string& data, int limit, std::string& error);
 // A strip target also receives the record: depth, transparency and the entry's hot spot.
 bool readico(plat::bitmap* target, int preferrededge, std::string& error, const std::string& data);
 bool readico(tbitmapenhanced* target, int preferrededge, std::string& error, const std::string& data);
-// Data the directory reader cannot take, through the platform's icon; there is none yet, so
-// the answer is "Unknown format".
-bool readiconrendered(plat::bitmap* target, std::string& error, const std::string& data);
+// The icon (or, without one, the data loaded into a fresh icon) drawn over black and over a
+// dark grey: pixels that come out alike are opaque, the rest become the white key.
+bool readiconrendered(plat::bitmap* target, ticon* icon, std::string& error, const std::string& data);
+bool readiconrendered(tbitmapenhanced* target, ticon* icon, std::string& error, const std::string& data);
+
+// A new icon of the image data at the depth its colours need, the top-left colour transparent
+// when asked; empty (never nullptr, unless memory runs out) when the data does not decode.
+ticon* newiconfromimage(const std::string& data, bool transparent);
 
 } // namespace tolvex

@@ -1,5 +1,8 @@
 #include "imaging/codecs/ico.h"
 
+#include "core/native/counted.h"
+#include "imaging/codecs/gif.h"
+#include "imaging/loading/imageload.h"
 #include "tests/imaging/codecs/codectools.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +222,91 @@ TEST(icoreader, BadDirectoriesAndShortData) {
     }
 }
 
+TEST(iconrendered, PixelsAlikeOverBlackAndGreyStayTheRestBecomeTheKey) {
+    ticon icon;
+    icon.width = 5;
+    icon.height = 2;
+    // opaque red, opaque white, clear, faint blue, nearly opaque green; twice
+    const std::vector<uint32_t> row = {0xFFFF0000, 0xFFFFFFFF, 0x00123456, 0x640000FF, 0xE600FF00};
+    icon.pixels = row;
+    icon.pixels.insert(icon.pixels.end(), row.begin(), row.end());
+    tbitmapenhanced b;
+    std::string error;
+    ASSERT_TRUE(readiconrendered(&b, &icon, error, "not read when an icon is given"));
+    ASSERT_EQ(b.width(), 5);
+    ASSERT_EQ(b.height(), 2);
+    EXPECT_EQ(b.info.transparent, 1);
+    EXPECT_EQ(b.pixel(0, 0), white) << "the key marks the corner";
+    const plat::color expected[] = {plat::rgb(255, 0, 0), plat::rgb(254, 255, 255), white, white, plat::rgb(0, 230, 0)};
+    for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(b.pixel(x, 1), expected[x]) << x;
+
+    icon.pixels.assign(10, 0xFF204060);
+    plat::bitmap plain;
+    ASSERT_TRUE(readiconrendered(&plain, &icon, error, ""));
+    EXPECT_EQ(plain.pixel(0, 0), plat::rgb(0x20, 0x40, 0x60));
+}
+
+TEST(iconrendered, NothingToRenderIsAnUnknownFormat) {
+    ticon empty;
+    const struct {
+        const char* name;
+        ticon* icon;
+        std::string data;
+    } cases[] = {
+        {"no icon, no data", nullptr, ""}, {"empty icon", &empty, "data"}, {"no icon data", nullptr, "GIF89a"}};
+    for (const auto& c : cases) {
+        tbitmapenhanced b;
+        std::string error;
+        EXPECT_FALSE(readiconrendered(&b, c.icon, error, c.data)) << c.name;
+        EXPECT_EQ(error, "Unknown format") << c.name;
+    }
+}
+
+TEST(newiconfromimage, MakesTheIconOfTheFirstFrameAtItsNeededDepth) {
+    plat::bitmap photo(40, 30);
+    photo.clear(plat::rgb(200, 10, 10));
+    for (int x = 34; x < 40; ++x)
+        for (int y = 24; y < 30; ++y)
+            photo.setpixel(x, y, plat::rgb(10, 10, 200));
+    std::string bmp, gif, error;
+    ASSERT_TRUE(bitmapdata(&photo, bmp, error));
+    tbitmapenhanced strip(48, 16);
+    for (int x = 0; x < 48; ++x)
+        for (int y = 0; y < 16; ++y)
+            strip.setpixel(x, y, x < 16 ? plat::rgb(0, 128, 0) : plat::rgb(0, 0, 128));
+    strip.info.frames = 3;
+    ASSERT_TRUE(writegif(&strip, gif, error));
+    const struct {
+        const char* name;
+        std::string data;
+        bool transparent;
+        int edge;
+        uint32_t corner, other; // pixels (0, 0) and (edge - 1, 0)
+    } cases[] = {
+        {"opaque", bmp, false, 32, 0xFFC80A0A, 0xFFC80A0A},
+        {"transparent", bmp, true, 32, 0x00FFFFFF, 0x00FFFFFF},
+        {"first frame", gif, false, 16, 0xFF008000, 0xFF008000}, // a cell of 16: no odd corner, all opaque
+        {"no picture", "no picture", false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        ticon* icon = newiconfromimage(c.data, c.transparent);
+        ASSERT_NE(icon, nullptr) << c.name;
+        EXPECT_EQ(icon->width, c.edge) << c.name;
+        if (c.edge) {
+            EXPECT_EQ(icon->pixels[0] >> 24, c.corner >> 24) << c.name;
+            if (c.corner >> 24) {
+                EXPECT_EQ(icon->pixels[0], c.corner) << c.name;
+            }
+            EXPECT_EQ(icon->pixels[c.edge - 1] >> 24, c.other >> 24) << c.name;
+            EXPECT_EQ(icon->pixels.back() >> 24, 0xFFu) << c.name << ": the odd corner stays";
+        } else {
+            EXPECT_TRUE(icon->empty());
+        }
+        freeobj(icon);
+    }
+}
+
 class icotools : public testing::toolfolder {};
 
 // Pixels where a tool's RGBA reading of an icon differs from ours: transparent where ours
@@ -290,6 +378,62 @@ TEST_F(icotools, WeReadMagickIcons) {
         }
         EXPECT_EQ(differ, 0);
     }
+}
+
+// Their icons, each entry read by ours to the tool's pixels: ImageMagick's 1, 8 and 32-bit
+// entries of one file, netpbm's, and the entries only the icon object takes (a 20-pixel edge,
+// a PNG entry of 256).
+TEST_F(icotools, WeReadTheirIcons) {
+    const std::string magick3 = "/usr/bin/convert \\( -size 16x16 gradient:red-blue -colors 2 \\) "
+                                "\\( -size 32x32 gradient:yellow-navy -colors 200 \\) "
+                                "\\( -size 48x48 gradient:green-white -alpha set -channel A -fx i/w +channel \\) x.ico";
+    const struct {
+        const char* name;
+        std::string make;
+        int preferred, edge, depth;
+        const char* entry; // the entry as ImageMagick names it
+    } cases[] = {
+        {"magick 1 bit", magick3, 16, 16, 1, "x.ico[0]"},
+        {"magick 8 bit", magick3, 32, 32, 8, "x.ico[1]"},
+        {"magick 32 bit, soft alpha", magick3, 0, 48, 32, "x.ico[2]"},
+        {"netpbm 4 bit, short table",
+         "/usr/bin/convert -size 32x32 gradient:red-blue -colors 16 x.ppm && (pamtowinicon x.ppm >x.ico)", 0, 32, 4,
+         "x.ico"},
+        {"netpbm 8 bit with mask",
+         "/usr/bin/convert -size 24x24 gradient:red-blue -alpha set -region 8x8+0+0 -alpha transparent +region "
+         "-depth 8 x.pam && (pamtowinicon x.pam >x.ico)",
+         0, 24, 8, "x.ico"},
+        {"netpbm edge 20", "/usr/bin/convert -size 20x20 gradient:lime-navy x.ppm && (pamtowinicon x.ppm >x.ico)", 0,
+         20, 0, "x.ico"},
+        {"magick PNG entry",
+         "/usr/bin/convert -size 256x256 gradient:red-blue -alpha set -region 30x20+0+0 -alpha transparent +region "
+         "-define icon:auto-resize=256 x.ico",
+         0, 256, 0, "x.ico"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(run(c.make)) << c.name << file("tool.log");
+        tbitmapenhanced ours;
+        std::string error;
+        ASSERT_TRUE(readico(&ours, c.preferred, error, file("x.ico"))) << c.name << error;
+        ASSERT_EQ(ours.width(), c.edge) << c.name;
+        if (c.depth) {
+            EXPECT_EQ(ours.info.depth, c.depth) << c.name;
+        }
+        EXPECT_EQ(differing(magickrgba(c.entry), ours, ours.info.transparent), 0) << c.name;
+    }
+    // A true cursor: ImageMagick writes the icon type, so the type and hot spot are set here.
+    ASSERT_TRUE(run(magick3));
+    std::string cursor = file("x.ico");
+    cursor[2] = 2;
+    cursor[6 + 16 + 4] = 7;
+    cursor[6 + 16 + 6] = 3;
+    tbitmapenhanced ours;
+    std::string error;
+    ASSERT_TRUE(readico(&ours, 32, error, cursor)) << error;
+    EXPECT_EQ(ours.info.hotx, 7);
+    EXPECT_EQ(ours.info.hoty, 3);
+    put("x.cur", cursor);
+    EXPECT_EQ(differing(magickrgba("cur:x.cur[1]"), ours, ours.info.transparent), 0);
 }
 
 } // namespace
