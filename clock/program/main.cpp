@@ -35,10 +35,11 @@ void writestate(bool allfreed) {
             components += c;
     std::fprintf(f,
                  "activeswitch=%s\nswitchargument=%s\nstandardinstance=%d\nmaywrite=%d\nisinstalled=%d\n"
-                 "isportable=%d\nhostlink=%s\nprogramstate=%d\nallfreed=%d\ncomponents=%s\npresencefile=%s\n",
+                 "isportable=%d\nhostlink=%s\nprogramstate=%d\nallfreed=%d\ncomponents=%s\npresencefile=%s\n"
+                 "applicationicon=%dx%d\n",
                  activeswitch.c_str(), switchargument.c_str(), int(standardinstance), int(maywrite), int(isinstalled),
                  int(isportable), hostlink.c_str(), int(programstate), int(allfreed), components.c_str(),
-                 presencefile.c_str());
+                 presencefile.c_str(), applicationicon.width, applicationicon.height);
     std::fclose(f);
 }
 

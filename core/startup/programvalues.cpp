@@ -39,6 +39,7 @@ std::string producticon;
 std::string programicon;
 std::string trayicon = productdata::trayicon;
 std::string productpicture = productdata::productpicture;
+ticon applicationicon;
 std::string editmenu;
 std::string componentlist;
 

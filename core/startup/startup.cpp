@@ -8,6 +8,7 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
+#include "core/native/counted.h"
 #include "core/native/lanaddress.h"
 #include "core/native/makerpages.h"
 #include "core/services/counters.h"
@@ -230,6 +231,8 @@ void readicons() {
     } else if (trayicon.empty()) {
         trayicon = "raw:" + blinkanimation(mainicon);
     }
+    applicationicon.clear();
+    applicationicon.loadfromdata(mainicon, error);
     productdescription = escapemarkup(productdescription);
     decodeconstant(trayicon);
     decodeconstant(productpicture);
@@ -331,6 +334,12 @@ void frameworkstartup() {
         });
     if (ok) ok = guarded([] { buildeditmenu(editmenu); });
     guarded([] { getstorage()->suspended = false; });
+    if (ok && !switchicon.empty())
+        guarded([] {
+            ticon* icon = newiconfromimage(switchicon, true);
+            if (icon != nullptr && !icon->empty()) applicationicon = *icon;
+            freeobj(icon);
+        });
 }
 
 void buildeditmenu(std::string& menu) {

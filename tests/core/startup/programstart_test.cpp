@@ -167,6 +167,7 @@ TEST_F(programstart, temporaryfileargumentisreadanddeleted) {
     EXPECT_FALSE(fs::exists(temp() / "x"));
     EXPECT_EQ(v["allfreed"], "1");
     EXPECT_EQ(v["programstate"], "3");
+    EXPECT_EQ(v["applicationicon"], "32x32");
     // The units started in their order, the framework's line put in front.
     EXPECT_EQ(v["components"], "Quillon Engine:3.00.26025 / 01FEB2012 - Virtual Control Management|"
                                "Network:3.00.54951 / 01FEB2012 - Network Management|"
