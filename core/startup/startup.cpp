@@ -30,6 +30,7 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formclass.h"
+#include "toolkit/images/editmenuicons.h"
 #include "toolkit/look/cursors.h"
 #include "toolkit/services/toolkitservices.h"
 
@@ -362,18 +363,20 @@ void buildeditmenu(std::string& menu) {
         {13, "print &markers", "", "Tick: Show print related guides and information"},
     };
     tmenus* menus = getmenus();
+    if (menus == nullptr) return;
     for (const item& i : items) {
         if (i.caption == "-")
             menus->addsep(menu);
         else
-            menus->additem(menu, captiontext(i.caption), "", hinttext(i.hint), i.shortcut, i.tag, false);
+            menus->additem(menu, captiontext(i.caption), editmenuicon(i.tag), hinttext(i.hint), i.shortcut, i.tag,
+                           false);
     }
 }
 
 void refreshappearanceservices() {
     try {
-        if (wecslot != nullptr) getwec()->rebuildpages();
-        if (pgslot != nullptr) getpg()->setanimateicon();
+        if (twec* wec = wecslot != nullptr ? getwec() : nullptr) wec->rebuildpages();
+        if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->setanimateicon();
     } catch (...) {
     }
 }
@@ -381,7 +384,8 @@ void refreshappearanceservices() {
 bool programcanclose(bool withpages) {
     bool answer = true;
     try {
-        if (lookupsslot != nullptr && !getlookups()->canclose()) answer = false;
+        tlookupmanagement* lookups = lookupsslot != nullptr ? getlookups() : nullptr;
+        if (lookups != nullptr && !lookups->canclose()) answer = false;
         // The main form is never a framework window other than the main pages yet.
         if (answer && withpages && mainpages != nullptr && mainpagesready != nullptr && !mainpagesready())
             answer = false;

@@ -87,6 +87,8 @@ TEST(editmenu, twelvedisabledentriesinorder) {
         EXPECT_EQ(e->shortcut, expected[i].shortcut);
         EXPECT_EQ(e->tag, expected[i].tag);
         EXPECT_FALSE(e->enabled);
+        // Every entry but the separator and the last one shows a text picture.
+        EXPECT_EQ(!e->icon.empty(), i != 6 && i != 11);
     }
     EXPECT_EQ(getmenus()->entry(indexes[11])->hint, "Tick: Show print related guides and information");
     EXPECT_EQ(objectkindvalue(okmenuitems), before + 12);
