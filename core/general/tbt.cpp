@@ -454,7 +454,7 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
             addline("bad", "Task cancelled");
             break;
         }
-        if (showprogress) tmisc::showactivity();
+        if (showprogress) tpg::showactivity();
         ++processed;
         std::string fileerror;
         if (tbtcryptfile(password, line, fileerror, rounds, mode, false)) {

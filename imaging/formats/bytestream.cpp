@@ -48,6 +48,29 @@ int stringbyteport::write(const uint8_t* buffer, int count) {
     return count;
 }
 
+bool writeall(bytestreamport& stream, const std::string& text) {
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    for (size_t done = 0; done < text.size();) {
+        const int r = stream.write(p + done, static_cast<int>(std::min<size_t>(text.size() - done, 1 << 20)));
+        if (r <= 0) return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+std::string readrest(bytestreamport& stream) {
+    std::string text(static_cast<size_t>(std::max<int64_t>(stream.size() - stream.position(), 0)), '\0');
+    size_t done = 0;
+    while (done < text.size()) {
+        const int r = stream.read(reinterpret_cast<uint8_t*>(text.data() + done),
+                                  static_cast<int>(std::min<size_t>(text.size() - done, 1 << 20)));
+        if (r <= 0) break;
+        done += static_cast<size_t>(r);
+    }
+    text.resize(done);
+    return text;
+}
+
 TByteStream::TByteStream() {
     countobjectkind(okmiscstreams, countup);
 }

@@ -40,6 +40,11 @@ private:
     int64_t pos_ = 0;
 };
 
+// Writes the whole text at the stream's position; false when the stream takes less.
+bool writeall(bytestreamport& stream, const std::string& text);
+// Everything from the stream's position to its end.
+std::string readrest(bytestreamport& stream);
+
 struct tnumberstack {
     static constexpr int capacity = 2048;
     std::array<uint16_t, capacity> numbers{};

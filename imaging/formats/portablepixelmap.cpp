@@ -147,15 +147,6 @@ void readrawsamples(bytestreamport& stream, const pnmheader& h, plat::bitmap& b)
     }
 }
 
-void writeall(bytestreamport& stream, const std::string& out) {
-    const auto* p = reinterpret_cast<const uint8_t*>(out.data());
-    for (size_t done = 0; done < out.size();) {
-        const int r = stream.write(p + done, static_cast<int>(std::min<size_t>(out.size() - done, 1 << 20)));
-        if (r <= 0) return;
-        done += static_cast<size_t>(r);
-    }
-}
-
 } // namespace
 
 TPortablePixelmap::TPortablePixelmap() {

@@ -1,7 +1,5 @@
 #include "imaging/formats/textpicture.h"
 
-#include "platform/sys/time.h"
-
 #include <algorithm>
 #include <array>
 
@@ -144,9 +142,7 @@ std::string tepnumber(int number, bool colour) {
     return out;
 }
 
-TTextPicture::TTextPicture() : bitmap_(newbitmap24(1, 1)) {
-    if (bitmap_) bitmap_->setsize(0, 0);
-}
+TTextPicture::TTextPicture() = default;
 
 TTextPicture::~TTextPicture() = default;
 
@@ -158,23 +154,6 @@ void TTextPicture::setlinestyle(int style) {
     linestyle_ = std::clamp(style, 0, 2);
 }
 
-void TTextPicture::setwidth(int width) {
-    bitmap_->setsize(width, bitmap_->height());
-    ensure24bit(bitmap_.get());
-}
-
-void TTextPicture::setheight(int height) {
-    bitmap_->setsize(bitmap_->width(), height);
-    ensure24bit(bitmap_.get());
-}
-
-void TTextPicture::Draw(plat::canvas& canvas, const plat::rect& r) {
-    try {
-        if (!empty()) canvas.stretchdraw(r, *bitmap_);
-    } catch (...) {
-    }
-}
-
 void TTextPicture::assign(const TTextPicture& source) {
     if (&source == this) return;
     assign(source.bitmap_.get());
@@ -183,24 +162,7 @@ void TTextPicture::assign(const TTextPicture& source) {
 }
 
 void TTextPicture::assign(plat::bitmap* source) {
-    try {
-        if (!source || source == bitmap_.get()) return;
-        plat::bitmap copy;
-        if (!copy.assign(*source) || !ensure24bit(&copy)) return;
-        if (!bitmap_->setsize(copy.width(), copy.height())) return;
-        ensure24bit(bitmap_.get());
-        bitmap_->clear(0xFFFFFF);
-        if (!copy.empty()) copybitmap24(bitmap_.get(), &copy);
-    } catch (...) {
-    }
-}
-
-void TTextPicture::progress(int stage, int percent, const std::string& message) {
-    if (!onprogress) return;
-    const uint32_t now = plat::sys::tickcount();
-    if (stage == 1 && now - lastprogress_ < 250) return;
-    lastprogress_ = now;
-    onprogress(this, stage, percent, false, {0, 0, width(), height()}, message);
+    if (source) assignpicture(*source);
 }
 
 void TTextPicture::LoadFromStream(bytestreamport& stream) {

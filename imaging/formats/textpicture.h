@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/formats/bytestream.h"
+#include "imaging/formats/picturegraphic.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/region.h"
@@ -27,17 +28,10 @@ int teppack(int depth, const int (&indices)[6]);
 // Sides the format can carry (18 bits).
 constexpr int maxtepside = 262143;
 
-class TTextPicture {
+class TTextPicture : public tpicturegraphic<TTextPicture> {
 public:
-    // sender, stage (0 starting, 1 running, 2 ending), percent, redraw, rectangle, message
-    using tprogress = std::function<void(TTextPicture*, int, int, bool, plat::rect, const std::string&)>;
-
     TTextPicture();
     ~TTextPicture();
-    TTextPicture(const TTextPicture&) = delete;
-    TTextPicture& operator=(const TTextPicture&) = delete;
-
-    tprogress onprogress;
 
     plat::bitmap* bitmap() { return bitmap_.get(); }
     void setdepth(int depth);
@@ -45,13 +39,6 @@ public:
     int depth() const { return depth_; }
     int linestyle() const { return linestyle_; }
 
-    bool empty() const { return bitmap_->empty(); }
-    int width() const { return bitmap_->width(); }
-    int height() const { return bitmap_->height(); }
-    void setwidth(int width);
-    void setheight(int height);
-    // Stretches the picture over the rectangle.
-    void Draw(plat::canvas& canvas, const plat::rect& r);
     void assign(const TTextPicture& source);
     // Sizes the picture to the source, fills it white and draws the source at (0, 0).
     void assign(plat::bitmap* source);
@@ -68,10 +55,6 @@ public:
     bool decoded() const { return decoded_; }
 
 private:
-    void progress(int stage, int percent, const std::string& message);
-
-    countedbitmap bitmap_;
-    uint32_t lastprogress_ = 0;
     int linestyle_ = 0;
     int depth_ = 6;
     bool decoded_ = false;

@@ -141,13 +141,7 @@ void TXBitmap::SaveToStream(bytestreamport& stream) {
             if (k > 0) put(v);
         }
         out += "};";
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(out.data());
-        for (size_t done = 0; done < out.size();) {
-            const int step = static_cast<int>(std::min<size_t>(out.size() - done, 1 << 20));
-            const int r = stream.write(p + done, step);
-            if (r <= 0) return;
-            done += static_cast<size_t>(r);
-        }
+        writeall(stream, out);
     } catch (...) {
     }
 }

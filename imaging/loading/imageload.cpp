@@ -3,12 +3,15 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
-#include "imaging/formats/jpgt.h"
-#include "imaging/formats/portablepixelmap.h"
-#include "imaging/formats/xbitmap.h"
 #include "imaging/codecs/ani.h"
 #include "imaging/codecs/gif.h"
 #include "imaging/codecs/ico.h"
+#include "imaging/formats/framestrips.h"
+#include "imaging/formats/jpgt.h"
+#include "imaging/formats/netpbm.h"
+#include "imaging/formats/optimisedimage.h"
+#include "imaging/formats/portablepixelmap.h"
+#include "imaging/formats/xbitmap.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
@@ -120,10 +123,11 @@ step anmrow(loadstate& s, std::string& data, std::string& error) {
     return step::again;
 }
 
-// Applies the headers innermost first, each seeing the format the level below left.
-void applyheaders(loadstate& s) {
+// Applies the headers innermost first, each seeing the format the level below left; a header
+// with a frame list lays the steps of its folded strip out again.
+bool applyheaders(loadstate& s, std::string& error) {
     tbitmapenhanced* b = s.enhanced;
-    if (!b) return;
+    if (!b) return true;
     b->info.format = s.format;
     for (auto h = s.headers.rbegin(); h != s.headers.rend(); ++h) {
         tanimationinformation fresh = *h;
@@ -131,9 +135,11 @@ void applyheaders(loadstate& s) {
         fresh.frames = std::max(1, fresh.frames);
         fresh.cellwidth = std::max(1, b->width() / fresh.frames);
         fresh.cellheight = b->height();
+        if (!fresh.framelist.empty() && !expandframes(b, fresh, error)) return false;
         fresh.format = "ANM";
         b->info = std::move(fresh);
     }
+    return true;
 }
 
 // The codec rows: a strip target takes the record too.
@@ -145,6 +151,10 @@ step finished(bool ok, std::string& error) {
 
 int depthof(const TXBitmap&) {
     return 1;
+}
+
+int depthof(const TOptimisedImage&) {
+    return 24;
 }
 
 int depthof(const TPortablePixelmap& p) {
@@ -209,7 +219,7 @@ const std::map<std::string, decoder>& decoders() {
         {"PPM", picturerow<TPortablePixelmap>},
         {"PGM", picturerow<TPortablePixelmap>},
         {"PBM", picturerow<TPortablePixelmap>},
-        {"OMI", unknown},
+        {"OMI", picturerow<TOptimisedImage>},
         {"TEP", unknown},
         {"ANM", anmrow},
         {"SAN", unknown},
@@ -258,7 +268,7 @@ bool loadinto(plat::bitmap* target, tbitmapenhanced* enhanced, std::string& data
         if (error.empty()) error = "Out of memory";
     }
     if (!s.headers.empty()) {
-        if (error.empty()) applyheaders(s);
+        if (error.empty() && !applyheaders(s, error) && error.empty()) error = "Out of memory";
         s.format = s.outerformat;
         s.binary = s.outerbinary;
     }
@@ -455,8 +465,10 @@ bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
     return true;
 }
 
-bool xbmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
-    TXBitmap x;
+// The picture classes take the pixels and write themselves; they report nothing, so no
+// output is the failure.
+template <typename picture> bool pictureencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+    picture x;
     x.assign(w);
     if (x.empty()) return false;
     out.clear();
@@ -466,6 +478,23 @@ bool xbmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
         error = "Out of memory";
         return false;
     }
+    return true;
+}
+
+// A strip as its "ANM:" header and the shorter of its JPGT and ZIP forms (ZIP on a tie); a
+// folded strip stores each distinct frame once and the steps in the header's frame list.
+bool stripencode(tbitmapenhanced& w, bool fold, std::string& out, std::string& error) {
+    tanimationinformation header = w.info;
+    if (fold) {
+        if (!foldframes(&w, header, error)) return false;
+        w.info.frames = header.frames;
+        w.info.cellwidth = std::max(1, w.width() / std::max(1, header.frames));
+    }
+    std::string jpgt, zip;
+    if (!writejpgt(&w, jpgt, error) || !zipwrap(&w, zip, error)) return false;
+    out.clear();
+    writeanmheader(out, header);
+    out += jpgt.size() < zip.size() ? jpgt : zip;
     return true;
 }
 
@@ -483,7 +512,13 @@ const std::map<std::string, encoder>& encoders() {
         {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
         {"ANM", anmencode},
         {"JPGT", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writejpgt(&w, o, e); }},
-        {"XBM", xbmencode},
+        {"XBM", pictureencode<TXBitmap>},
+        {"OMI", pictureencode<TOptimisedImage>},
+        {"EAN", [](tbitmapenhanced& w, std::string& o, std::string& e) { return stripencode(w, false, o, e); }},
+        {"CAN", [](tbitmapenhanced& w, std::string& o, std::string& e) { return stripencode(w, true, o, e); }},
+        {"PPM", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeppm(&w, o, e); }},
+        {"PGM", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writepgm(&w, o, e); }},
+        {"PBM", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writepbm(&w, o, e); }},
         {"GIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writegif(&w, o, e); }},
         {"ICO",
          [](tbitmapenhanced& w, std::string& o, std::string& e) { return writeico(&w, "ico", e, o, icondepth(w)); }},

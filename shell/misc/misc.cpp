@@ -43,6 +43,4 @@ bool tmisc::cancelrequested() {
     return false;
 }
 
-void tmisc::showactivity() {}
-
 } // namespace tolvex

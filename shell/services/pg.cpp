@@ -39,4 +39,6 @@ std::string tpg::modetext() {
     return text;
 }
 
+void tpg::showactivity() {}
+
 } // namespace tolvex

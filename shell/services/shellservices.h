@@ -53,8 +53,6 @@ public:
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
     static bool cancelrequested();
-    // Keeps the program icon animating during long work; no tray icon yet.
-    static void showactivity();
 
 private:
     int tempcounter_ = 0;
@@ -74,6 +72,8 @@ public:
     void settrayicon(int) {}
     // Passes the animate-icon setting to the tray icon; there is none yet.
     void setanimateicon() {}
+    // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
+    static void showactivity();
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }

@@ -207,6 +207,11 @@ TEST(portablepixelmap, wereadthetoolsfiles) {
         {"np3w.ppm", "pamdepth 65535 src.ppm | pnmtoplainpnm > np3w.ppm"},
         {"np5w.pgm", "pamdepth 65535 p5.pgm > np5w.pgm"},
         {"np6w.ppm", "pamdepth 65535 src.ppm > np6w.ppm"},
+        {"np3.ppm", "pnmtoplainpnm src.ppm > np3.ppm"},
+        {"np2w.pgm", "pamdepth 65535 p5.pgm | pnmtoplainpnm > np2w.pgm"},
+        {"nr4.pbm", "pamtopnm p1.pbm > nr4.pbm"},
+        {"nr5.pgm", "pnmtoplainpnm p5.pgm | pamtopnm > nr5.pgm"},
+        {"nr6.ppm", "pnmtoplainpnm src.ppm | ppmtoppm > nr6.ppm"},
     };
     for (const auto& m : makers) {
         const std::string f = m[0];
