@@ -192,39 +192,56 @@ std::string urldecoded(const std::string& text) {
     return s;
 }
 
+namespace {
+
+// The entity of a character that could end a quoted attribute or open markup; nil for others.
+const char* markupentity(char c) {
+    switch (c) {
+    case '"':
+        return "&quot;";
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 void htmlescape(std::string& text) {
     std::string out;
     out.reserve(text.size() + text.size() / 4);
     char previous = 0;
     for (char c : text) {
-        switch (c) {
-        case '\t':
+        if (const char* entity = markupentity(c))
+            out += entity;
+        else if (c == '\t')
             out += "&#9;";
-            break;
-        case '\'':
+        else if (c == '\'')
             out += "&#39;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case ' ':
+        else if (c == ' ')
             out += previous == ' ' ? "&nbsp;" : " ";
-            break;
-        default:
+        else
             out += c;
-        }
         previous = c;
     }
     text = std::move(out);
+}
+
+std::string attributeescaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (const char* entity = markupentity(c))
+            out += entity;
+        else
+            out += c;
+    }
+    return out;
 }
 
 std::string htmlescaped(const std::string& text) {

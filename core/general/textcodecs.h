@@ -43,6 +43,9 @@ void urldecode(std::string& text);
 std::string urldecoded(const std::string& text);
 void htmlescape(std::string& text);
 std::string htmlescaped(const std::string& text);
+// Only the four characters that can end a quoted attribute or open markup ("&", "<", ">" and the
+// double quote) become entities; every other byte stays, blanks and quotes included.
+std::string attributeescaped(const std::string& text);
 void htmlunescape(std::string& text);
 
 // "<" and ">" become "{" and "}" so that the text cannot form page markup.

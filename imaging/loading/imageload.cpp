@@ -1,5 +1,6 @@
 #include "imaging/loading/imageload.h"
 
+#include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
@@ -11,11 +12,15 @@
 #include "imaging/formats/netpbm.h"
 #include "imaging/formats/optimisedimage.h"
 #include "imaging/formats/portablepixelmap.h"
+#include "imaging/formats/sanpicture.h"
+#include "imaging/formats/tepwriter.h"
+#include "imaging/formats/textpicture.h"
 #include "imaging/formats/xbitmap.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/jpeg.h"
+#include "toolkit/images/virtualbitmap.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,24 +61,9 @@ step unknown(loadstate&, std::string&, std::string& error) {
     return step::failed;
 }
 
-// The size an info header claims, read without trusting the rest of the file.
-bool bmpoversized(const std::string& data) {
-    if (data.size() < 26) return false;
-    auto le32 = [&](size_t at) {
-        return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(data[at])) |
-                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 1])) << 8 |
-                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 2])) << 16 |
-                                    static_cast<uint32_t>(static_cast<uint8_t>(data[at + 3])) << 24);
-    };
-    if (le32(14) < 40) return false;
-    const int64_t w = le32(18), h = le32(22);
-    const int64_t ah = h < 0 ? -h : h;
-    return w > plat::maxbitmapside || ah > plat::maxbitmapside || w * ah > plat::maxbitmappixels;
-}
-
 step bmprow(loadstate& s, std::string& data, std::string& error) {
     if (!decodebmp24(s.target, data)) {
-        if (bmpoversized(data)) error = "Data corrupt";
+        if (!imagesizeallowed(data)) error = "Data corrupt";
         return step::failed;
     }
     error.clear();
@@ -82,8 +72,7 @@ step bmprow(loadstate& s, std::string& data, std::string& error) {
 
 step jpgrow(loadstate& s, std::string& data, std::string& error) {
     if (!decodejpeg24(s.target, data)) {
-        int w = 0, h = 0;
-        if (plat::jpegdimensions(data, w, h) && !plat::bitmapsizeallowed(w, h)) error = "Data corrupt";
+        if (!imagesizeallowed(data)) error = "Data corrupt";
         return step::failed;
     }
     error.clear();
@@ -193,6 +182,80 @@ step anirow(loadstate& s, std::string& data, std::string& error) {
     return finished(s.enhanced ? readani(s.enhanced, error, data) : readani(s.target, error, data), error);
 }
 
+// Line breaks, quotes, "+" and ";" of a text picture pasted from source code are dropped.
+step teprow(loadstate& s, std::string& data, std::string& error) {
+    std::string text;
+    text.reserve(data.size());
+    for (char c : data)
+        if (c != '\r' && c != '\n' && c != '\'' && c != '+' && c != ';') text += c;
+    TTextPicture picture;
+    if (!picture.loadfromtext(text)) return step::failed;
+    if (!picture.decoded()) {
+        error = "Data corrupt";
+        return step::failed;
+    }
+    if (!s.target->assign(*picture.bitmap()) || !ensure24bit(s.target)) return step::failed;
+    if (s.enhanced) s.enhanced->info.depth = static_cast<uint8_t>(picture.depth());
+    error.clear();
+    return step::done;
+}
+
+step sanrow(loadstate& s, std::string& data, std::string& error) {
+    return finished(readsan(s.target, s.enhanced, data, error), error);
+}
+
+step vbmprow(loadstate& s, std::string& data, std::string& error) {
+    error = "Unknown format";
+    int64_t w = 0, h = 0;
+    if (vb01size(data, w, h) && w > 0 && h > 0 &&
+        (w > plat::maxbitmapside || h > plat::maxbitmapside || w * h > plat::maxbitmappixels)) {
+        error = "Data corrupt";
+        return step::failed;
+    }
+    tvirtualbitmap picture;
+    picture.loadfromtext(data);
+    if (picture.isempty()) return step::failed;
+    error = "Out of memory";
+    return finished(picture.savetobitmap(s.target), error);
+}
+
+// A movie package or script: its background picture, and for an enhanced target the movie's
+// frames, size and delay; the target keeps the movie when it allows one.
+step movierow(loadstate& s, std::string& data, std::string& error, bool script) {
+    tbitmapenhanced* b = s.enhanced;
+    if (script) {
+        error = "File not found";
+        if (!b || b->scriptpath.empty()) return step::failed;
+    }
+    std::unique_ptr<tvirtualmoviebasic> temporary;
+    tvirtualmoviebasic* movie = nullptr;
+    if (b && b->allowmovie) {
+        if (!b->movie) b->movie = std::make_unique<tvirtualmoviebasic>(nullptr, true);
+        movie = b->movie.get();
+    } else {
+        temporary = std::make_unique<tvirtualmoviebasic>(nullptr, true);
+        movie = temporary.get();
+    }
+    if (script ? !movie->loadscript(b->scriptpath, data) : !movie->loaddata(data, error)) return step::failed;
+    error = "Out of memory";
+    if (!copybitmap24(s.target, &movie->background)) return step::failed;
+    if (b) {
+        b->info.framelist.clear();
+        b->info.transparent = movie->transparentcolor() != plat::clnone;
+        b->info.flipv = b->info.fliph = 0;
+        b->info.currentcell = 0;
+        b->info.delay = movie->delay;
+        b->info.subformat = "ean";
+        b->info.frames = movie->framecount();
+        b->info.cellwidth = movie->width;
+        b->info.cellheight = movie->height;
+        // A temporary movie is gone after the load: only a kept one is worth rendering later.
+        b->hasmovie = movie == b->movie.get() ? 1 : 0;
+    }
+    error.clear();
+    return step::done;
+}
+
 step packrow(loadstate&, std::string& data, std::string& error) {
     tio* io = getio();
     if (!io) return step::failed;
@@ -220,12 +283,12 @@ const std::map<std::string, decoder>& decoders() {
         {"PGM", picturerow<TPortablePixelmap>},
         {"PBM", picturerow<TPortablePixelmap>},
         {"OMI", picturerow<TOptimisedImage>},
-        {"TEP", unknown},
+        {"TEP", teprow},
         {"ANM", anmrow},
-        {"SAN", unknown},
-        {"VBMP", unknown},
-        {"AAN", unknown},
-        {"AAS", unknown},
+        {"SAN", sanrow},
+        {"VBMP", vbmprow},
+        {"AAN", [](loadstate& s, std::string& d, std::string& e) { return movierow(s, d, e, false); }},
+        {"AAS", [](loadstate& s, std::string& d, std::string& e) { return movierow(s, d, e, true); }},
         {"WMF", unknown},
         {"EMF", unknown},
         {"EXE", unknown},
@@ -294,6 +357,18 @@ bool loadimage(plat::bitmap* target, std::string& data, std::string& error) {
 
 bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error) {
     return loadinto(target, target, data, error);
+}
+
+bool imagesizeallowed(const std::string& data) {
+    if (data.size() >= 26 && (data[0] | 0x20) == 'b' && (data[1] | 0x20) == 'm') {
+        const int32_t infosize = getle<int32_t>(data, 14);
+        if (infosize < 40) return true;
+        const int64_t w = getle<int32_t>(data, 18), h = getle<int32_t>(data, 22);
+        const int64_t ah = h < 0 ? -h : h;
+        return w <= plat::maxbitmapside && ah <= plat::maxbitmapside && w * ah <= plat::maxbitmappixels;
+    }
+    int w = 0, h = 0;
+    return !plat::jpegdimensions(data, w, h) || plat::bitmapsizeallowed(w, h);
 }
 
 bool readanmheader(const std::string& data, tanimationinformation& info) {
@@ -451,17 +526,27 @@ bool jpegat(tbitmapenhanced& w, std::string& out, std::string& error, int qualit
 
 bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip, std::string& out, std::string& error);
 
-// The header of the picture's record, then the picture in its sub-format (BMP when none).
-bool anmencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+// The header of the picture's record, then the picture in the inner format: the sub-format
+// (BMP when none) for ANM, a text picture for ATEP.
+bool anmencode(tbitmapenhanced& w, const std::string& innerformat, std::string& out, std::string& error) {
     const tanimationinformation header = w.info;
-    w.info.format = w.info.subformat.empty() || uppercase(w.info.subformat) == "ANM" ? "BMP" : w.info.subformat;
+    std::string inner = innerformat.empty() ? uppercase(w.info.subformat) : innerformat;
+    if (inner.empty() || inner == "ANM") inner = "BMP";
+    w.info.format = inner;
     w.info.subformat.clear();
     w.info.savebase64 = 0;
-    std::string inner;
-    if (!encodeinto(&w, &w, false, inner, error)) return false;
+    std::string encoded;
+    if (!encodeinto(&w, &w, false, encoded, error)) return false;
     out.clear();
     writeanmheader(out, header);
-    out += inner;
+    out += encoded;
+    return true;
+}
+
+bool vbmpencode(tbitmapenhanced& w, std::string& out, std::string& error) {
+    tvirtualbitmap picture;
+    if (!picture.loadgraphic(&w, error)) return false;
+    out = picture.savetotext();
     return true;
 }
 
@@ -510,7 +595,12 @@ const std::map<std::string, encoder>& encoders() {
         {"JPG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return encodejpegfitted(&w, o, e); }},
         {"JIF", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 90); }},
         {"JPEG", [](tbitmapenhanced& w, std::string& o, std::string& e) { return jpegat(w, o, e, 100); }},
-        {"ANM", anmencode},
+        {"ANM", [](tbitmapenhanced& w, std::string& o, std::string& e) { return anmencode(w, "", o, e); }},
+        {"ATEP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return anmencode(w, "TEP", o, e); }},
+        {"TEP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writetep(&w, o, e); }},
+        {"BTEP", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writetepstyled(&w, 1, e, o); }},
+        {"SAN", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writesan(w, o, e); }},
+        {"VBMP", vbmpencode},
         {"JPGT", [](tbitmapenhanced& w, std::string& o, std::string& e) { return writejpgt(&w, o, e); }},
         {"XBM", pictureencode<TXBitmap>},
         {"OMI", pictureencode<TOptimisedImage>},

@@ -18,6 +18,9 @@ constexpr int maxunwrapdepth = 16;
 bool loadimage(plat::bitmap* target, std::string& data, std::string& error);
 bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error);
 
+// False when a BMP or JPEG header claims a picture beyond the bitmap caps.
+bool imagesizeallowed(const std::string& data);
+
 // The "ANM:" header in front of image data: frames, delay, flags and frame list. Reading resets
 // the record and answers false when the header has no end ("#" or a zero byte).
 bool readanmheader(const std::string& data, tanimationinformation& info);

@@ -43,6 +43,25 @@ public:
     // The checksum of a run of bytes continuing from a previous one (0 to start).
     static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
 
+    // Component streams: "TPF0", the class name and an empty object name, properties (name,
+    // value type, value; integers and lengths little-endian) and two zero bytes. The writers
+    // append at the running length of a buffer that grows in steps; endobject cuts it to size.
+    // Names are cut to 255 bytes and an empty name writes nothing. False when memory runs out.
+    static bool beginobject(int& length, std::string& buffer, const std::string& classname, bool reset);
+    // The shortest of types 2, 3 and 4 (8, 16, 32 bits) that holds the value.
+    static bool writeint(int& length, std::string& buffer, const std::string& name, int32_t value);
+    // Type 6 with a 1-byte length below 256 bytes, else type 12 with a 4-byte length.
+    static bool writetext(int& length, std::string& buffer, const std::string& name, const std::string& text);
+    // Type 9 for true, 8 for false, without value bytes.
+    static bool writebool(int& length, std::string& buffer, const std::string& name, bool value);
+    static bool endobject(int& length, std::string& buffer);
+    // From the 1-based position: the first call (position 1 or below) checks "TPF0", steps over
+    // the class and object names and answers the name "TPF0"; each later call answers the next
+    // property. False, leaving the position, at the end of the list (a zero name length), at
+    // the end of the data, at a length running past it, and at an unknown value type.
+    static bool readproperty(int& position, const std::string& data, std::string& name, std::string& text,
+                             int32_t& number, bool& nottext);
+
     // A plain file exists under the name.
     static bool fileexists(const std::string& filename);
     // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;

@@ -1,0 +1,93 @@
+#include "imaging/formats/sanpicture.h"
+
+#include "core/general/textroutines.h"
+#include "core/io/tzof.h"
+#include "imaging/loading/imageload.h"
+#include "imaging/pixels/bitmaps.h"
+#include "shell/services/shellservices.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace tolvex {
+
+bool writesan(tbitmapenhanced& strip, std::string& out, std::string& error) {
+    out.clear();
+    const tanimationinformation& info = strip.info;
+    const int cell = std::max(1, strip.width() / std::max(info.frames, 1));
+    const int delay = info.delay == 0 ? 0 : std::clamp(info.delay, 50, 1000);
+    std::string picture;
+    if (!zipwrap(&strip, picture, error)) return false;
+    error = "Out of memory";
+    int length = 0;
+    const bool written = tmisc::beginobject(length, out, "TSAN", true) && tmisc::writeint(length, out, "pW", cell) &&
+                         tmisc::writeint(length, out, "pD", delay) && tmisc::writetext(length, out, "pI", picture) &&
+                         tmisc::writebool(length, out, "pT", info.transparent != 0) &&
+                         tmisc::writebool(length, out, "pFV", info.flipv != 0) &&
+                         tmisc::writebool(length, out, "pFH", info.fliph != 0) &&
+                         tmisc::writeint(length, out, "pF", 0) && tmisc::writeint(length, out, "pSH", 0) &&
+                         tmisc::writeint(length, out, "pSV", 0) && tmisc::endobject(length, out);
+    if (!written) {
+        out.clear();
+        return false;
+    }
+    error.clear();
+    return true;
+}
+
+bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string& data, std::string& error) {
+    error = "Data corrupt";
+    if (!target) return false;
+    try {
+        int position = 1;
+        std::string name, text;
+        int32_t number = 0;
+        bool nottext = false;
+        if (!tmisc::readproperty(position, data, name, text, number, nottext)) return false;
+        int64_t cell = INT_MAX; // no "pW": one frame
+        bool picture = false;
+        while (tmisc::readproperty(position, data, name, text, number, nottext)) {
+            const std::string key = uppercase(name);
+            if (key == "PI") {
+                tzof z;
+                if (!z.process(text, error, false)) return false;
+                if (!imagesizeallowed(text)) {
+                    error = "Data corrupt";
+                    return false;
+                }
+                if (!decodebmporjpeg(target, text) || !ensure24bit(target)) return false;
+                picture = true;
+            } else if (!enhanced) {
+                continue;
+            } else if (key == "PW") {
+                cell = std::max(number, 1);
+            } else if (key == "PD") {
+                enhanced->info.delay = std::max(number, 0);
+            } else if (key == "PT") {
+                enhanced->info.transparent = number != 0;
+            } else if (key == "PFV") {
+                enhanced->info.flipv = number != 0;
+            } else if (key == "PFH") {
+                enhanced->info.fliph = number != 0;
+            }
+        }
+        // A proper stream stops at the zero byte that ends its property list.
+        error = "Data corrupt";
+        const bool ended = position >= 1 && static_cast<size_t>(position) <= data.size() && data[position - 1] == '\0';
+        if (!ended || !picture) return false;
+        if (enhanced) {
+            tanimationinformation& info = enhanced->info;
+            info.frames = static_cast<int32_t>(std::max<int64_t>(1, target->width() / cell));
+            info.cellwidth = std::max(1, target->width() / info.frames);
+            info.cellheight = target->height();
+            info.subformat = "ZIP";
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        error = "Out of memory";
+        return false;
+    }
+}
+
+} // namespace tolvex
