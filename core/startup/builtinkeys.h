@@ -35,8 +35,7 @@ inline constexpr const char* packkey = TOLVEX_PACK_KEY;
 #else
 // The 14-byte key of the "pay:" content appended to a copy of the executable: five digits,
 // one byte above 0x7F, seven digits, one control byte. The clock data build uses the same one.
-inline constexpr const char packkeybytes[] = "40718\xB3"
-                                             "2659301\x07";
+inline constexpr const char packkeybytes[] = "40718\xB3" "2659301\x07";
 inline constexpr const char* packkey = packkeybytes;
 #endif
 
