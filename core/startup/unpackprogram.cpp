@@ -25,15 +25,18 @@ constexpr const char* sourcename = "qvd";
 bool makecopy(const std::string& folder, std::string& error) {
     const std::string target = folder + "tolvex" + ".exe";
     const std::string payfile = folder + sourcename + ".pay";
+    tio* io = getio();
+    tmisc* misc = getmisc();
+    if (io == nullptr || misc == nullptr) return false;
     std::string content, loaderror;
-    if (!getio()->loadfile(payfile, content, loaderror)) {
+    if (!io->loadfile(payfile, content, loaderror)) {
         error = loaderror + " - " + sourcename + ".pay";
         return false;
     }
     std::string enciphered, copy;
     if (!tbtcrypttext(builtinkeys::packkey, content, enciphered, error, 1000, 1)) return false;
-    if (!getmisc()->buildcopy("", "pay:" + enciphered, copy, error)) return false;
-    if (!getio()->savefile(target, copy, error)) return false;
+    if (!misc->buildcopy("", "pay:" + enciphered, copy, error)) return false;
+    if (!io->savefile(target, copy, error)) return false;
     // The copy is a program of its own: it starts straight from its file, never through the
     // desktop's opener, which runs no programs.
     error = "Task failed";
