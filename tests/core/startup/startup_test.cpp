@@ -53,6 +53,14 @@ TEST(programcanclose, waitsforrunninglookups) {
     EXPECT_TRUE(programcanclose(false));
 }
 
+TEST(refreshappearanceservices, makesnoservice) {
+    ASSERT_EQ(wecslot, nullptr);
+    ASSERT_EQ(pgslot, nullptr);
+    refreshappearanceservices();
+    EXPECT_EQ(wecslot, nullptr);
+    EXPECT_EQ(pgslot, nullptr);
+}
+
 TEST(editmenu, twelvedisabledentriesinorder) {
     const int32_t before = objectkindvalue(okmenuitems);
     std::string menu;
