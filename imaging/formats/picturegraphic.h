@@ -60,6 +60,8 @@ protected:
     ~tpicturegraphic() = default;
     tpicturegraphic(const tpicturegraphic&) = delete;
     tpicturegraphic& operator=(const tpicturegraphic&) = delete;
+    tpicturegraphic(tpicturegraphic&&) = default;
+    tpicturegraphic& operator=(tpicturegraphic&&) = default;
 
     void progress(int stage, int percent, const std::string& message) {
         if (!onprogress) return;

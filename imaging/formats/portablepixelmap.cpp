@@ -150,8 +150,7 @@ void readrawsamples(bytestreamport& stream, const pnmheader& h, plat::bitmap& b)
 } // namespace
 
 TPortablePixelmap::TPortablePixelmap() {
-    bitmap_.setsize(1, 1);
-    bitmap_.clear(0xFFFFFF);
+    bitmap_->reset(1, 1, 0xFFFFFF);
 }
 
 void TPortablePixelmap::settype(int kind) {
@@ -159,47 +158,48 @@ void TPortablePixelmap::settype(int kind) {
 }
 
 void TPortablePixelmap::assign(const plat::bitmap& source) {
-    plat::bitmap copy;
-    if (!copy.assign(source) || !copy.setformat(plat::pixelformat::pf24bit)) return;
-    bitmap_.assign(copy);
+    assignpicture(source);
 }
 
 void TPortablePixelmap::assign(const TPortablePixelmap& source) {
-    assign(source.bitmap_);
+    assign(*source.bitmap_);
     if (source.kind_ != 0) settype(source.kind_);
 }
 
 void TPortablePixelmap::LoadFromStream(bytestreamport& stream) {
     decoded_ = false;
     try {
-        bitmap_.setformat(plat::pixelformat::pf24bit);
+        progress(0, 0, "Loading");
+        bitmap_->setformat(plat::pixelformat::pf24bit);
         TByteStream bs;
         if (!bs.attach(&stream)) return;
         pnmheader h;
         if (!readheader(bs, stream.position(), h)) return;
         if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        if (!bitmap_.reset(h.width, h.height, 0xFFFFFF)) return;
+        if (!bitmap_->reset(h.width, h.height, 0xFFFFFF)) return;
         settype(h.kind);
         decoded_ = true;
-        if (h.rawstart < 0) return; // the header ended with the data
-        if ((isascii)(h.kind))
-            readtextsamples(bs, h, bitmap_);
-        else
-            readrawsamples(stream, h, bitmap_);
+        // A header that ended with the data leaves the picture white.
+        if (h.rawstart >= 0 && (isascii)(h.kind))
+            readtextsamples(bs, h, *bitmap_);
+        else if (h.rawstart >= 0)
+            readrawsamples(stream, h, *bitmap_);
+        progress(2, 100, "Loading");
     } catch (...) {
     }
 }
 
 void TPortablePixelmap::SaveToStream(bytestreamport& stream) {
     try {
+        progress(0, 0, "Saving");
         if (kind_ < 1) return;
-        bitmap_.setformat(plat::pixelformat::pf24bit);
-        const int w = bitmap_.width(), h = bitmap_.height();
+        bitmap_->setformat(plat::pixelformat::pf24bit);
+        const int w = bitmap_->width(), h = bitmap_->height();
         std::string out = "P" + std::to_string(kind_) + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
         if (kind_ != 1 && kind_ != 4) out += "255\n";
         int64_t count = 0;
         for (int y = 0; y < h; ++y) {
-            const uint8_t* row = bitmap_.row(y);
+            const uint8_t* row = bitmap_->row(y);
             if (kind_ == 4) {
                 for (int x = 0; x < w; x += 8) {
                     int v = 0;
@@ -207,9 +207,8 @@ void TPortablePixelmap::SaveToStream(bytestreamport& stream) {
                         if (row[static_cast<size_t>(x + k) * 3 + 2] == 0) v |= 0x80 >> k;
                     out += static_cast<char>(v);
                 }
-                continue;
             }
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < w && kind_ != 4; ++x) {
                 const uint8_t *p = row + static_cast<size_t>(x) * 3, r = p[2], g = p[1], b = p[0];
                 switch (kind_) {
                 case 1:
@@ -229,8 +228,9 @@ void TPortablePixelmap::SaveToStream(bytestreamport& stream) {
                 }
                 if ((isascii)(kind_) && ++count % 6 == 0) out += "\r\n";
             }
+            progress(1, (y + 1) * 100 / h, "Saving");
         }
-        writeall(stream, out);
+        if (writeall(stream, out)) progress(2, 100, "Saving");
     } catch (...) {
     }
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include "imaging/formats/bytestream.h"
+#include "imaging/formats/picturegraphic.h"
 #include "platform/gfx/bitmap.h"
 
 namespace tolvex {
 
-class TPortablePixelmap {
+class TPortablePixelmap : public tpicturegraphic<TPortablePixelmap> {
 public:
     TPortablePixelmap();
 
@@ -24,16 +25,12 @@ public:
     // Parenthesised so the C library's isascii macro leaves the name alone.
     static bool(isascii)(int kind) { return kind < 4; }
 
-    plat::bitmap& bitmap() { return bitmap_; }
-    const plat::bitmap& bitmap() const { return bitmap_; }
-    int width() const { return bitmap_.width(); }
-    int height() const { return bitmap_.height(); }
-    bool empty() const { return bitmap_.empty(); }
+    plat::bitmap& bitmap() { return *bitmap_; }
+    const plat::bitmap& bitmap() const { return *bitmap_; }
     void assign(const plat::bitmap& source);
     void assign(const TPortablePixelmap& source);
 
 private:
-    plat::bitmap bitmap_;
     int kind_ = 0;
     bool decoded_ = false;
 };

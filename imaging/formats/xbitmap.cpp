@@ -58,32 +58,33 @@ void setgrey(plat::bitmap& b, int x, int y, uint8_t level) {
 } // namespace
 
 TXBitmap::TXBitmap() {
-    bitmap_.setsize(1, 1);
-    bitmap_.clear(0xFFFFFF);
+    bitmap_->reset(1, 1, 0xFFFFFF);
 }
 
 void TXBitmap::assign(const plat::bitmap& source) {
-    plat::bitmap copy;
-    if (!copy.assign(source) || !copy.setformat(plat::pixelformat::pf24bit)) return;
-    bitmap_.assign(copy);
+    assignpicture(source);
 }
 
 void TXBitmap::LoadFromStream(bytestreamport& stream) {
     decoded_ = false;
     try {
-        bitmap_.setformat(plat::pixelformat::pf24bit);
+        progress(0, 0, "Loading");
+        bitmap_->setformat(plat::pixelformat::pf24bit);
         TByteStream bs;
         if (!bs.attach(&stream)) return;
         xbmheader h;
         if (!readheader(bs, stream.position(), h)) return;
         if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        if (!bitmap_.reset(h.width, h.height, 0xFFFFFF)) return;
+        if (!bitmap_->reset(h.width, h.height, 0xFFFFFF)) return;
         decoded_ = true;
 
         int x = 0, y = 0;
         bool open = false;
-        int64_t position = h.datastart, ls = 0, le = 0, mi = 0;
+        int64_t position = h.datastart, ls = 0, le = 0, mi = 0, lines = 0;
+        const int64_t size = std::max<int64_t>(stream.size(), 1);
         while (y < h.height && bs.readline(position, -1, 0, ls, le, mi)) {
+            if (++lines % 40 == 0)
+                progress(1, static_cast<int>(std::min<int64_t>(100, (position + 1) * 100 / size)), "Loading");
             int64_t from = ls, to = le;
             if (!open) {
                 const int64_t brace = bs.findbyte('{', ls, le);
@@ -99,7 +100,7 @@ void TXBitmap::LoadFromStream(bytestreamport& stream) {
             for (int i = 0; i < bytes.count && y < h.height; ++i) {
                 const uint8_t v = bytes.bytes[i];
                 for (int bit = 0; bit < 8; ++bit) {
-                    setgrey(bitmap_, x, y, (v >> bit) & 1 ? 0 : 255);
+                    setgrey(*bitmap_, x, y, (v >> bit) & 1 ? 0 : 255);
                     if (++x == h.width) {
                         x = 0;
                         ++y;
@@ -109,14 +110,16 @@ void TXBitmap::LoadFromStream(bytestreamport& stream) {
             }
             if (close >= 0) break;
         }
+        progress(2, 100, "Loading");
     } catch (...) {
     }
 }
 
 void TXBitmap::SaveToStream(bytestreamport& stream) {
     try {
-        bitmap_.setformat(plat::pixelformat::pf24bit);
-        const int w = bitmap_.width(), h = bitmap_.height();
+        progress(0, 0, "Saving");
+        bitmap_->setformat(plat::pixelformat::pf24bit);
+        const int w = bitmap_->width(), h = bitmap_->height();
         std::string out = "#define image_width " + std::to_string(w) + "\r\n#define image_height " + std::to_string(h) +
                           "\r\nstatic char image_bits[] = {\r\n";
         static constexpr char hex[] = "0123456789abcdef";
@@ -129,7 +132,7 @@ void TXBitmap::SaveToStream(bytestreamport& stream) {
             if (++written % 10 == 0) out += "\r\n";
         };
         for (int y = 0; y < h; ++y) {
-            const uint8_t* row = bitmap_.row(y);
+            const uint8_t* row = bitmap_->row(y);
             int v = 0, k = 0;
             for (int x = 0; x < w; ++x) {
                 if (row[static_cast<size_t>(x) * 3 + 2] == 0) v |= 1 << k;
@@ -139,9 +142,10 @@ void TXBitmap::SaveToStream(bytestreamport& stream) {
                 }
             }
             if (k > 0) put(v);
+            progress(1, (y + 1) * 100 / h, "Saving");
         }
         out += "};";
-        writeall(stream, out);
+        if (writeall(stream, out)) progress(2, 100, "Saving");
     } catch (...) {
     }
 }

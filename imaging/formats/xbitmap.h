@@ -2,13 +2,14 @@
 #pragma once
 
 #include "imaging/formats/bytestream.h"
+#include "imaging/formats/picturegraphic.h"
 #include "platform/gfx/bitmap.h"
 
 #include <string>
 
 namespace tolvex {
 
-class TXBitmap {
+class TXBitmap : public tpicturegraphic<TXBitmap> {
 public:
     TXBitmap();
 
@@ -18,16 +19,12 @@ public:
     void SaveToStream(bytestreamport& stream);
     bool lastloaddecoded() const { return decoded_; }
 
-    plat::bitmap& bitmap() { return bitmap_; }
-    const plat::bitmap& bitmap() const { return bitmap_; }
-    int width() const { return bitmap_.width(); }
-    int height() const { return bitmap_.height(); }
-    bool empty() const { return bitmap_.empty(); }
+    plat::bitmap& bitmap() { return *bitmap_; }
+    const plat::bitmap& bitmap() const { return *bitmap_; }
     // Sizes the picture to the source and copies it; the result is 24-bit.
     void assign(const plat::bitmap& source);
 
 private:
-    plat::bitmap bitmap_;
     bool decoded_ = false;
 };
 

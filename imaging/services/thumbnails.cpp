@@ -8,6 +8,7 @@
 #include "core/io/tio.h"
 #include "core/startup/folders.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imagefiles.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/stretch.h"
@@ -26,11 +27,9 @@ constexpr int maxbmpside = 200;
 
 // The image's first frame within the thumbnail's bounds, never enlarged.
 bool thumbpicture(const std::string& imagepath, tbitmapenhanced& thumb) {
-    tio* io = getio();
-    if (!io) return false;
-    std::string data, error;
+    std::string error;
     tbitmapenhanced image;
-    if (!io->loadfile(imagepath, data, error) || !loadimage(&image, data, error)) return false;
+    if (!loadimagefile(&image, imagepath, error)) return false;
     if (image.info.frames >= 2 && !image.setsize(std::max(1, image.width() / image.info.frames), image.height()))
         return false;
     if (image.width() <= maxthumbwidth && image.height() <= maxthumbheight) return copybitmap24(&thumb, &image);
