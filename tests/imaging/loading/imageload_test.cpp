@@ -187,7 +187,10 @@ TEST_F(LoadOracle, ReadsImageMagickBitmapVariants) {
                               "-type truecolormatte BMP:c.bmp",
                               "-colors 16 -type palette BMP3:d.bmp",
                               "-colors 200 -type palette -compress RLE BMP3:e.bmp",
-                              "-monochrome BMP3:f.bmp"};
+                              "-monochrome BMP3:f.bmp",
+                              "-colors 200 -type palette BMP3:g.bmp",
+                              "-colors 16 -type palette BMP2:h.bmp",
+                              "-monochrome BMP2:i.bmp"};
     for (const std::string v : variants) {
         const std::string file = v.substr(v.find(':') + 1);
         ASSERT_TRUE(convert("src.ppm " + v)) << v;
