@@ -40,7 +40,7 @@ class tbitmapenhanced : public plat::bitmap {
 public:
     tbitmapenhanced();
     tbitmapenhanced(int width, int height);
-    ~tbitmapenhanced();
+    ~tbitmapenhanced() override;
     tbitmapenhanced(const tbitmapenhanced&) = delete;
     tbitmapenhanced& operator=(const tbitmapenhanced&) = delete;
 

@@ -47,7 +47,8 @@ bool saveimage(tbitmapenhanced* image, std::string& out, std::string& error);
 // Loads data and, when its format or sub-format differs from the wanted one, encodes it anew.
 bool convertimagedata(std::string& data, const std::string& format, const std::string& subformat, std::string& error);
 
-// Shrinks only; each side at least 1.
+// Shrinks only; the given sides count as at least 1, but a very thin picture can come out 0
+// on its short side.
 void fitsize(int maxwidth, int maxheight, int width, int height, int& outwidth, int& outheight);
 // Enlarges or shrinks keeping the proportions; each side at least 1.
 void scaletofit(int maxwidth, int maxheight, int width, int height, int& outwidth, int& outheight);

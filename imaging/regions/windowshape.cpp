@@ -1,42 +1,106 @@
 #include "imaging/regions/windowshape.h"
 
 #include "imaging/pixels/bitmaps.h"
+#include "imaging/services/tccs.h"
 #include "platform/win/win.h"
+#include "toolkit/forms/formhelpers.h"
+#include "toolkit/forms/virtualform.h"
 
+#include <bit>
 #include <cstring>
 
 namespace tolvex {
+namespace {
+
+// A pixel's three bytes as one number. The four-byte read stays inside the row unless the
+// pixel is the last of its row.
+inline uint32_t pixelbits(const uint8_t* p, bool lastofrow) {
+    if (std::endian::native != std::endian::little || lastofrow) return p[0] | (p[1] << 8) | (p[2] << 16);
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFFu;
+}
+
+// The runs straight into one list; false when the bitmap has no pixels or no 24-bit form.
+bool collectruns(plat::bitmap* b, std::vector<plat::rect>& runs) {
+    runs.clear();
+    if (!b || b->empty() || !ensure24bit(b)) return false;
+    const int w = b->width();
+    const uint32_t key = pixelbits(b->row(0), w == 1);
+    for (int y = 0; y < b->height(); ++y) {
+        const uint8_t* p = b->row(y);
+        // Every pixel but the row's last is read as four bytes and masked to its three.
+        auto iskey = [&](int x) { return pixelbits(p + x * 3, x == w - 1) == key; };
+        int x = 0;
+        while (x < w) {
+            while (x < w && iskey(x))
+                ++x;
+            if (x == w) break;
+            const int start = x;
+            while (x < w && !iskey(x))
+                ++x;
+            runs.push_back({start, y, x, y + 1});
+        }
+    }
+    return true;
+}
+
+plat::win::window* formwindow(tvirtualform* form) {
+    return form && formhashandle(form) ? form->handle() : nullptr;
+}
+
+} // namespace
 
 std::vector<plat::rect> shaperects(plat::bitmap* b) {
     std::vector<plat::rect> runs;
     try {
-        if (!b || b->empty() || !ensure24bit(b)) return runs;
-        uint8_t key[3];
-        std::memcpy(key, b->row(0), 3);
-        const int w = b->width();
-        for (int y = 0; y < b->height(); ++y) {
-            const uint8_t* p = b->row(y);
-            int x = 0;
-            while (x < w) {
-                while (x < w && std::memcmp(p + x * 3, key, 3) == 0)
-                    ++x;
-                if (x == w) break;
-                const int start = x;
-                while (x < w && std::memcmp(p + x * 3, key, 3) != 0)
-                    ++x;
-                runs.push_back({start, y, x, y + 1});
-            }
-        }
+        collectruns(b, runs);
     } catch (...) {
         runs.clear();
     }
     return runs;
 }
 
-void setwindowshape(plat::win::window* w, plat::bitmap* b) {
-    if (!w || !b) return;
+void setwindowshape(tvirtualform* form, plat::bitmap* b, bool redraw) {
     try {
-        w->setshape(plat::region::fromrects(shaperects(b)));
+        plat::win::window* w = formwindow(form);
+        if (!w || !b) return;
+        std::vector<plat::rect> runs;
+        if (!collectruns(b, runs)) return;
+        // Runs come in rows from the top, each from the left: already bands.
+        w->setshape(plat::region::frombands(std::move(runs)));
+        if (redraw) w->presentall();
+    } catch (...) {
+    }
+}
+
+std::unique_ptr<plat::region> makeregion(int left, int top, int right, int bottom, bool rounded) {
+    try {
+        if (!rounded) return std::make_unique<plat::region>(plat::region::fromrect({left, top, right, bottom}));
+        const tccs* imaging = getimaging();
+        if (imaging && imaging->roundnarrower) ++right;
+        if (imaging && imaging->roundlower) ++bottom;
+        return std::make_unique<plat::region>(plat::region::fromroundrect({left, top, right, bottom}, 10, 13));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void freeregion(std::unique_ptr<plat::region>& region) {
+    region.reset();
+}
+
+void setroundshape(tvirtualform* form, bool rounded, bool redraw) {
+    try {
+        plat::win::window* w = formwindow(form);
+        if (!w) return;
+        std::unique_ptr<plat::region> shape = makeregion(0, 0, form->width(), form->height(), rounded);
+        // A region that could not be made leaves the window its full rectangle.
+        if (shape)
+            w->setshape(std::move(*shape));
+        else
+            w->clearshape();
+        if (redraw) w->presentall();
     } catch (...) {
     }
 }

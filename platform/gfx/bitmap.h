@@ -34,6 +34,12 @@ class bitmap {
 public:
     bitmap() = default;
     bitmap(int width, int height, pixelformat format = pixelformat::pf24bit);
+    // Virtual so that image routines can tell the richer bitmaps built on this one apart.
+    virtual ~bitmap() = default;
+    bitmap(const bitmap&) = default;
+    bitmap(bitmap&&) = default;
+    bitmap& operator=(const bitmap&) = default;
+    bitmap& operator=(bitmap&&) = default;
 
     int width() const { return w_; }
     int height() const { return h_; }

@@ -3,6 +3,7 @@
 #include "platform/gfx/shapes.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace plat {
@@ -147,6 +148,58 @@ region region::fromrects(const std::vector<rect>& rects) {
         parts.swap(next);
     }
     return std::move(parts[0]);
+}
+
+region region::frombands(std::vector<rect>&& rects) {
+    // Check the order first, so that the joining below may work on the list itself.
+    int lastbottom = INT_MIN, bandtop = INT_MIN, bandbottom = INT_MIN, lastright = INT_MIN;
+    for (const rect& r : rects) {
+        if (r.empty()) continue;
+        if (r.top == bandtop) {
+            if (r.bottom != bandbottom || r.left < lastright) return fromrects(rects);
+        } else {
+            if (r.top < lastbottom) return fromrects(rects);
+            bandtop = r.top;
+            bandbottom = lastbottom = r.bottom;
+        }
+        lastright = r.right;
+    }
+    region g;
+    g.rects_ = std::move(rects);
+    std::vector<rect>& v = g.rects_;
+    size_t out = 0, prevband = 0, band = 0;
+    bool haveprev = false;
+    for (size_t i = 0; i < v.size();) {
+        if (v[i].empty()) {
+            ++i;
+            continue;
+        }
+        // Write the band at out, joining rectangles that touch.
+        band = out;
+        const int top = v[i].top;
+        for (; i < v.size() && (v[i].empty() || v[i].top == top); ++i) {
+            if (v[i].empty()) continue;
+            if (out > band && v[out - 1].right == v[i].left)
+                v[out - 1].right = v[i].right;
+            else
+                v[out++] = v[i];
+        }
+        const bool same = haveprev && v[prevband].bottom == top && band - prevband == out - band &&
+                          std::equal(v.begin() + static_cast<long>(prevband), v.begin() + static_cast<long>(band),
+                                     v.begin() + static_cast<long>(band), [](const rect& a, const rect& b) {
+                                         return a.left == b.left && a.right == b.right;
+                                     });
+        if (same) {
+            for (size_t k = prevband; k < band; ++k)
+                v[k].bottom = v[band].bottom;
+            out = band;
+        } else {
+            prevband = band;
+            haveprev = true;
+        }
+    }
+    v.resize(out);
+    return g;
 }
 
 region region::combine(const region& a, const region& b, op how) {

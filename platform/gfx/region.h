@@ -27,6 +27,11 @@ public:
     // canvas::roundrect fills.
     static region fromroundrect(const rect& r, int ew, int eh);
     static region fromrects(const std::vector<rect>& rects);
+    // Takes over a list that is already in bands (bands from the top, each band's rectangles
+    // sharing top and bottom, from the left and apart) and joins touching equal bands in place:
+    // one pass, no copy. Empty rectangles are dropped; a list out of that order goes the way
+    // of fromrects.
+    static region frombands(std::vector<rect>&& rects);
 
     enum class op { and_, or_, xor_, diff };
     static region combine(const region& a, const region& b, op how);

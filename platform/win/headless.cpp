@@ -180,9 +180,9 @@ public:
         lastrect = rect{x0, y0, x1, y1};
     }
 
-    void setshape(const region& s) override {
+    void setshape(region s) override {
         if (hasshape && s == shape) return;
-        shape = s;
+        shape = std::move(s);
         hasshape = true;
     }
     void clearshape() override {

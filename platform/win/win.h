@@ -136,7 +136,7 @@ public:
 
     // The window keeps only the pixels of the region (client coordinates); cleared, the
     // whole rectangle. Setting the same shape again costs only the comparison.
-    virtual void setshape(const region& shape) = 0;
+    virtual void setshape(region shape) = 0;
     virtual void clearshape() = 0;
     virtual bool shaped() const = 0;
 

@@ -282,7 +282,7 @@ public:
         }
     }
 
-    void setshape(const region& s) override {
+    void setshape(region s) override {
         if (kind_ == windowkind::message || !b.hasshape) return;
         if (hasshape_ && s == shape) return;
         std::vector<XRectangle> xr;
@@ -296,7 +296,7 @@ public:
         for (int kind : {ShapeBounding, ShapeInput})
             XShapeCombineRectangles(b.dpy, xid, kind, 0, 0, xr.data(), static_cast<int>(xr.size()), ShapeSet, YXBanded);
         XFlush(b.dpy);
-        shape = s;
+        shape = std::move(s);
         hasshape_ = true;
     }
     void clearshape() override {

@@ -1,6 +1,7 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/startup/programvalues.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
@@ -21,8 +22,9 @@ bool iswindowshown(tobjectex*) {
     return false;
 }
 
-bool formhashandle(tobjectex*) {
-    return false;
+bool formhashandle(tobjectex* form) {
+    const auto* f = dynamic_cast<tvirtualform*>(form);
+    return f && f->handleallocated();
 }
 
 bool findowningdialog(tobjectex*, tobjectex*& dialog) {

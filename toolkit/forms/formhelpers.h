@@ -1,5 +1,5 @@
-// The toolkit's answers about its windows and dialogs. The framework windows are not built
-// yet: until they are, there is no main form, no framework window and no dialog.
+// The toolkit's answers about its windows and dialogs. Framework windows hold only their native
+// window and bounds yet: until the toolkit grows, there is no main form and no dialog.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,7 @@ tobjectex* mainform();
 int64_t frontwindowhandle();
 void freemainpages();
 bool iswindowshown(tobjectex* control);
+// The form is a framework window that has its native window.
 bool formhashandle(tobjectex* form);
 
 bool findowningdialog(tobjectex* object, tobjectex*& dialog);

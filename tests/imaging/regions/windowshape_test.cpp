@@ -1,5 +1,11 @@
 #include "imaging/regions/windowshape.h"
 
+#include "imaging/services/tccs.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
+#include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/virtualform.h"
+
 #include <gtest/gtest.h>
 
 namespace tolvex {
@@ -7,17 +13,6 @@ namespace {
 
 using plat::rect;
 using plat::rgb;
-
-// A bitmap from rows of characters: '#' black, '.' white, 'k' the key red.
-plat::bitmap picture(const std::vector<std::string>& rows) {
-    plat::bitmap b(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x) {
-            const char c = rows[y][x];
-            b.setpixel(x, y, c == '#' ? rgb(0, 0, 0) : c == 'k' ? rgb(255, 0, 0) : rgb(255, 255, 255));
-        }
-    return b;
-}
 
 TEST(ShapeRects, OneRectanglePerRun) {
     struct shapecase {
@@ -37,15 +32,84 @@ TEST(ShapeRects, OneRectanglePerRun) {
         EXPECT_EQ(shaperects(&b), c.runs) << c.what;
     }
     EXPECT_TRUE(shaperects(nullptr).empty());
-    setwindowshape(nullptr, nullptr); // nothing happens
+    setwindowshape(nullptr, nullptr, true); // nothing happens
 }
 
 TEST(ShapeRects, RegionCoversExactlyThePixels) {
     plat::bitmap b = picture({"......", ".####.", "##..##", ".####."});
-    const plat::region r = plat::region::fromrects(shaperects(&b));
+    const plat::region r = plat::region::frombands(shaperects(&b));
     for (int y = 0; y < b.height(); ++y)
         for (int x = 0; x < b.width(); ++x)
             EXPECT_EQ(r.contains(x, y), b.pixel(x, y) != b.pixel(0, 0)) << x << "," << y;
+}
+
+TEST(MakeRegion, PlainOrRoundedWithTheMeasuredCorrection) {
+    tccs* imaging = getimaging();
+    struct regioncase {
+        bool rounded, narrower, lower;
+        rect bounds;
+    };
+    const regioncase cases[] = {
+        {false, true, true, {2, 3, 30, 20}},
+        {true, false, false, {2, 3, 30, 20}},
+        {true, true, false, {2, 3, 31, 20}},
+        {true, false, true, {2, 3, 30, 21}},
+    };
+    for (const auto& c : cases) {
+        imaging->roundnarrower = c.narrower;
+        imaging->roundlower = c.lower;
+        std::unique_ptr<plat::region> r = makeregion(2, 3, 30, 20, c.rounded);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->bounds(), c.bounds);
+        EXPECT_EQ(r->contains(2, 3), !c.rounded);
+        freeregion(r);
+        EXPECT_FALSE(r);
+    }
+    imaging->checkroundregions();
+}
+
+class HeadlessShape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::win::useheadless();
+        form.setbounds({30, 40, 30 + 41, 40 + 37});
+        ASSERT_TRUE(form.createhandle());
+    }
+    std::vector<rect> stored() { return plat::win::headless::shaperects(*form.handle()); }
+    tvirtualform form;
+};
+
+TEST_F(HeadlessShape, TheWindowKeepsExactlyTheDialPixels) {
+    for (const bool inverted : {false, true}) {
+        plat::bitmap dial = discpicture(41, 37, inverted);
+        setwindowshape(&form, &dial, true);
+        EXPECT_EQ(pixelsof(stored()), keptpixels(dial)) << inverted;
+        EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), inverted ? 2 : 1);
+    }
+    // No bitmap and a form without its window: nothing changes.
+    const std::vector<rect> before = stored();
+    setwindowshape(&form, nullptr, true);
+    plat::bitmap empty;
+    setwindowshape(&form, &empty, true);
+    EXPECT_EQ(stored(), before);
+    tvirtualform bare;
+    plat::bitmap dial = discpicture(41, 37, false);
+    setwindowshape(&bare, &dial, true);
+    setroundshape(&bare, true, true);
+    setroundshape(nullptr, true, true);
+    EXPECT_FALSE(bare.handleallocated());
+}
+
+TEST_F(HeadlessShape, RoundShapeIsTheRoundedRectangleOfTheFormsSize) {
+    getimaging()->checkroundregions();
+    setroundshape(&form, true, false);
+    const auto want = pixelsof(plat::region::fromroundrect({0, 0, 41, 37}, 10, 13).rects());
+    EXPECT_EQ(pixelsof(stored()), want);
+    EXPECT_FALSE(want.count({0, 0}));
+    EXPECT_TRUE(want.count({20, 0}));
+    setroundshape(&form, false, false);
+    EXPECT_EQ(stored(), std::vector<rect>({{0, 0, 41, 37}}));
+    EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), 0);
 }
 
 } // namespace

@@ -71,6 +71,28 @@ TEST(Region, RectAndRectList) {
     EXPECT_TRUE(region::fromrects({}).empty());
 }
 
+TEST(Region, FromBandsGivesTheListFromRectsGives) {
+    struct bandcase {
+        const char* what;
+        std::vector<rect> rects;
+    };
+    const bandcase cases[] = {
+        {"rows of one pixel, equal rows join", {{1, 0, 3, 1}, {5, 0, 6, 1}, {1, 1, 3, 2}, {5, 1, 6, 2}, {0, 2, 7, 3}}},
+        {"touching runs join, empty ones drop", {{0, 0, 2, 1}, {2, 0, 4, 1}, {5, 0, 5, 1}, {0, 1, 4, 2}}},
+        {"a gap between bands", {{0, 0, 2, 1}, {0, 3, 2, 4}}},
+        {"overlap inside a band", {{0, 0, 4, 1}, {2, 0, 6, 1}}},
+        {"out of order", {{0, 2, 3, 3}, {0, 0, 1, 1}, {4, 0, 5, 1}, {3, 0, 4, 1}}},
+        {"bands of unequal height", {{0, 0, 2, 2}, {3, 0, 4, 1}}},
+        {"nothing", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<rect> copy = c.rects;
+        const region g = region::frombands(std::move(copy));
+        expectbanded(g);
+        EXPECT_EQ(g, region::fromrects(c.rects)) << c.what;
+    }
+}
+
 TEST(Region, CombineTable) {
     const region a = region::fromrect({0, 0, 4, 4}), b = region::fromrect({2, 2, 6, 6});
     struct item {

@@ -1,0 +1,93 @@
+// Window shapes read back from a real X server (the Xvfb display of the test script).
+#include "imaging/regions/windowshape.h"
+
+#include "imaging/services/tccs.h"
+#include "platform/win/win.h"
+#include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/virtualform.h"
+
+// GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace tolvex {
+namespace {
+
+class X11Shape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
+        if (!d || !*d) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        const std::string display = d;
+        // The X11 tests of every folder share one server: one at a time.
+        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
+                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(lockfd, 0);
+        ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
+        ASSERT_TRUE(plat::win::usex11(display));
+        probe = XOpenDisplay(display.c_str());
+        ASSERT_NE(probe, nullptr);
+        form = std::make_unique<tvirtualform>();
+        form->setbounds({60, 50, 60 + 120, 50 + 90});
+        ASSERT_TRUE(form->createhandle());
+        form->handle()->show();
+    }
+    void TearDown() override {
+        form.reset();
+        plat::win::useheadless();
+        if (probe) XCloseDisplay(probe);
+        if (lockfd >= 0) close(lockfd);
+    }
+
+    // The pixels of the window's shape as the server holds it, from the window's top-left.
+    pixelset readback(int kind) {
+        int count = 0, ordering = 0;
+        XRectangle* rs = XShapeGetRectangles(probe, form->handle()->nativeid(), kind, &count, &ordering);
+        std::vector<plat::rect> got;
+        for (int i = 0; i < count; ++i)
+            got.push_back({rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
+        if (rs) XFree(rs);
+        return pixelsof(got);
+    }
+    // Our requests and the probe's travel on two connections: read until ours are through.
+    bool shapeis(const pixelset& want) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (readback(ShapeBounding) != want || readback(ShapeInput) != want) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            plat::win::waitevents(10);
+        }
+        return true;
+    }
+
+    int lockfd = -1;
+    Display* probe = nullptr;
+    std::unique_ptr<tvirtualform> form;
+};
+
+TEST_F(X11Shape, BoundingAndInputShapesHoldExactlyTheDialPixels) {
+    for (const bool inverted : {false, true}) {
+        plat::bitmap dial = discpicture(120, 90, inverted);
+        setwindowshape(form.get(), &dial, true);
+        EXPECT_TRUE(shapeis(keptpixels(dial))) << inverted;
+    }
+}
+
+TEST_F(X11Shape, RoundShapeIsTheRoundedRectangleOfTheFormsSize) {
+    getimaging()->checkroundregions();
+    setroundshape(form.get(), true, true);
+    EXPECT_TRUE(shapeis(pixelsof(plat::region::fromroundrect({0, 0, 120, 90}, 10, 13).rects())));
+    setroundshape(form.get(), false, true);
+    EXPECT_TRUE(shapeis(pixelsof({{0, 0, 120, 90}})));
+}
+
+} // namespace
+} // namespace tolvex

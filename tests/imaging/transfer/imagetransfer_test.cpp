@@ -1,0 +1,175 @@
+#include "imaging/transfer/imagetransfer.h"
+
+#include "core/services/objectex.h"
+#include "imaging/pixels/bitmaps.h"
+#include "toolkit/images/virtualbitmap.h"
+
+#include <gtest/gtest.h>
+
+namespace tolvex {
+namespace {
+
+// A strip of three 4 x 3 cells; each pixel tells its cell, column and row.
+void makestrip(tbitmapenhanced& s) {
+    s.setsize(12, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 12; ++x)
+            s.setpixel(x, y, plat::rgb(x / 4, x % 4, y));
+    resetaniminfo(s.info);
+    s.info.format = "GIF";
+    s.info.frames = 3;
+    s.info.cellwidth = 4;
+    s.info.cellheight = 3;
+    s.info.delay = 100;
+    s.info.flipv = 1;
+}
+
+TEST(ImageFromObject, FramesRecordAndFlips) {
+    tbitmapenhanced strip;
+    makestrip(strip);
+    struct fillcase {
+        bool allframes, flips;
+        int width, frames, delay, flipv;
+    };
+    const fillcase cases[] = {{false, false, 4, 1, 0, 1}, {true, false, 12, 3, 100, 1}, {true, true, 12, 3, 100, 0}};
+    for (const auto& c : cases) {
+        tbitmapenhanced target(2, 2);
+        std::string error = "x";
+        ASSERT_TRUE(imagefromobject(&target, &strip, c.allframes, c.flips, error));
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(target.width(), c.width);
+        EXPECT_EQ(target.height(), 3);
+        EXPECT_EQ(target.info.frames, c.frames);
+        EXPECT_EQ(target.info.delay, c.delay);
+        EXPECT_EQ(target.info.flipv, c.flipv);
+        EXPECT_EQ(target.info.format, "GIF");
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(target.pixel(x, y), plat::rgb(x / 4, x % 4, c.flips ? 2 - y : y)) << x << "," << y;
+    }
+    // imagefromsource never flips.
+    tbitmapenhanced target;
+    std::string error;
+    ASSERT_TRUE(imagefromsource(&target, &strip, true, error));
+    EXPECT_EQ(target.pixel(0, 0), plat::rgb(0, 0, 0));
+    EXPECT_EQ(target.info.flipv, 1);
+}
+
+TEST(ImageFromObject, PlainBitmapsOtherObjectsAndFailures) {
+    plat::bitmap plain(5, 2);
+    plain.clear(plat::rgb(1, 2, 3));
+    tbitmapenhanced target(1, 1);
+    target.info.frames = 4;
+    std::string error;
+    ASSERT_TRUE(imagefromobject(&target, &plain, false, true, error));
+    EXPECT_EQ(target.width(), 5);
+    EXPECT_EQ(target.pixel(4, 1), plat::rgb(1, 2, 3));
+    EXPECT_EQ(target.info.frames, 1);
+    EXPECT_EQ(target.info.format, "");
+
+    tvirtualbitmap virtualpicture;
+    ASSERT_TRUE(virtualpicture.setsize(3, 2));
+    virtualpicture.setpixel(2, 1, plat::rgb(0x10, 0x20, 0x30));
+    ASSERT_TRUE(imagefromobject(&target, &virtualpicture, false, false, error));
+    EXPECT_EQ(target.width(), 3);
+    EXPECT_EQ(target.height(), 2);
+    EXPECT_EQ(target.pixel(2, 1), plat::rgb(0x10, 0x20, 0x30));
+    EXPECT_EQ(target.pixel(0, 0), virtualpicture.getpixel(0, 0));
+
+    // Another kind of object: the target is made 24-bit, its record reset, and nothing copied.
+    tobjectex other;
+    tbitmapenhanced eight(3, 3);
+    eight.setformat(plat::pixelformat::pf8bit);
+    eight.info.format = "BMP";
+    ASSERT_TRUE(imagefromobject(&eight, &other, true, false, error));
+    EXPECT_EQ(eight.format(), plat::pixelformat::pf24bit);
+    EXPECT_EQ(eight.info.format, "");
+    EXPECT_EQ(eight.width(), 3);
+
+    EXPECT_FALSE(imagefromobject(&target, nullptr, true, false, error));
+    EXPECT_EQ(error, "Unexpected error");
+    EXPECT_FALSE(imagefromobject(nullptr, &plain, true, false, error));
+    EXPECT_FALSE(imagefromobject(&target, timagesource::fromclipboard(), true, false, error));
+    EXPECT_EQ(error, "Unknown format");
+}
+
+TEST(AssignImage, SourcesAndErrors) {
+    std::string error;
+    plat::bitmap target(7, 7, plat::pixelformat::pf8bit);
+    ASSERT_TRUE(assignimage(&target, nullptr, error));
+    EXPECT_EQ(target.width(), 1);
+    EXPECT_EQ(target.format(), plat::pixelformat::pf24bit);
+
+    tbitmapenhanced source(3, 2);
+    source.clear(plat::rgb(9, 8, 7));
+    source.info.format = "XBM";
+    tbitmapenhanced enhancedtarget;
+    ASSERT_TRUE(assignimage(&enhancedtarget, &source, error));
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(enhancedtarget.width(), 3);
+    EXPECT_EQ(enhancedtarget.pixel(2, 1), plat::rgb(9, 8, 7));
+    EXPECT_EQ(enhancedtarget.info.format, "XBM");
+
+    plat::bitmap empty;
+    ASSERT_TRUE(assignimage(&target, &empty, error));
+    EXPECT_EQ(target.width(), 1);
+    EXPECT_EQ(target.height(), 1);
+
+    EXPECT_FALSE(assignimage(&target, timagesource::fromclipboard(), error));
+    EXPECT_EQ(error, "Unknown format");
+    tobjectex other;
+    EXPECT_FALSE(assignimage(&target, &other, error));
+    EXPECT_EQ(error, "Unknown format");
+    EXPECT_FALSE(assignimage(nullptr, nullptr, error));
+    EXPECT_EQ(error, "Unexpected error");
+}
+
+TEST(Frames, KindsFirstFrameAndBlinkFrames) {
+    plat::bitmap plain(4, 4);
+    tbitmapenhanced still(4, 4), strip;
+    makestrip(strip);
+    const plat::bitmap* asplain = &strip; // the kind is found whatever the pointer's type
+    EXPECT_FALSE(isenhanced(&plain));
+    EXPECT_TRUE(isenhanced(&still));
+    EXPECT_TRUE(isenhanced(asplain));
+    EXPECT_FALSE(isanimated(&still));
+    EXPECT_TRUE(isanimated(asplain));
+    EXPECT_FALSE(isanimated(nullptr));
+
+    firstframeonly(&plain); // not enhanced: untouched
+    EXPECT_EQ(plain.width(), 4);
+    firstframeonly(&strip);
+    EXPECT_EQ(strip.width(), 4);
+    EXPECT_EQ(strip.info.frames, 1);
+
+    tbitmapenhanced picture(40, 20);
+    picture.clear(plat::rgb(10, 20, 30));
+    picture.setfillcolor(0);
+    makeblinkframes(&picture);
+    EXPECT_EQ(picture.width(), 80);
+    EXPECT_EQ(picture.height(), 20);
+    EXPECT_EQ(picture.info.frames, 2);
+    EXPECT_EQ(picture.info.cellwidth, 40);
+    EXPECT_EQ(picture.info.delay, 500);
+    EXPECT_EQ(picture.info.transparent, 1);
+    EXPECT_EQ(picture.pixel(39, 19), plat::rgb(10, 20, 30));
+    EXPECT_EQ(picture.pixel(40, 0), 0xFFFFFF);
+    EXPECT_EQ(picture.pixel(79, 19), 0xFFFFFF);
+}
+
+TEST(Movies, NothingPlaysWithoutAMovie) {
+    tbitmapenhanced image(4, 4), target;
+    EXPECT_FALSE(hasmovie(&image));
+    image.hasmovie = 1;
+    EXPECT_FALSE(hasmovie(&image)); // the flag alone is not a movie
+    image.movie = std::make_unique<tvirtualmoviebasic>();
+    EXPECT_TRUE(hasmovie(&image));
+    std::string error, data = "old";
+    EXPECT_FALSE(moviestrip(&target, nullptr, error));
+    EXPECT_EQ(error, "Task failed");
+    EXPECT_FALSE(moviefiletodata("C:\\nothing.aas", "", data, error));
+    EXPECT_EQ(data, "");
+}
+
+} // namespace
+} // namespace tolvex
