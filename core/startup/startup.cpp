@@ -20,6 +20,8 @@
 #include "core/timers/tickclock.h"
 #include "imaging/codecs/ico.h"
 #include "imaging/loading/imageformats.h"
+#include "imaging/loading/imageload.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "net/services/netservices.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
@@ -203,12 +205,6 @@ void readmodes() {
     if (isportable) dataroot = folder;
 }
 
-// A picture as a two-frame animation that blinks every 500 ms. The blink frames come with the
-// image routines; until then there is no animation.
-std::string blinkanimation(const std::string&) {
-    return "";
-}
-
 // Step 11: the icons of the program, its switch and its tray entry.
 void readicons() {
     std::string error;
@@ -378,6 +374,20 @@ void refreshappearanceservices() {
         if (twec* wec = wecslot != nullptr ? getwec() : nullptr) wec->rebuildpages();
         if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->setanimateicon();
     } catch (...) {
+    }
+}
+
+std::string blinkanimation(const std::string& picture) {
+    try {
+        tbitmapenhanced strip;
+        std::string data = picture, error, animation;
+        if (!loadimage(&strip, data, error)) return "";
+        makeblinkframes(&strip);
+        strip.info.format = "ANM";
+        strip.info.subformat = "BMP";
+        return encodeimage(&strip, false, animation, error) ? animation : "";
+    } catch (...) {
+        return "";
     }
 }
 

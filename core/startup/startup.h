@@ -25,6 +25,10 @@ void refreshappearanceservices();
 // the menu text.
 void buildeditmenu(std::string& menu);
 
+// A picture as a two-frame animation that blinks every 500 ms ("ANM:" over a BMP strip), the
+// tray icon's form; empty when the picture does not load.
+std::string blinkanimation(const std::string& picture);
+
 // The clock application's start-up, the first time only.
 void clockstartuponce();
 

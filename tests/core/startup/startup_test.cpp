@@ -5,7 +5,10 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/startup.h"
 #include "core/startup/units.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "net/services/netservices.h"
+#include "shell/services/resources.h"
 #include "toolkit/services/toolkitservices.h"
 
 namespace {
@@ -59,6 +62,22 @@ TEST(refreshappearanceservices, makesnoservice) {
     refreshappearanceservices();
     EXPECT_EQ(wecslot, nullptr);
     EXPECT_EQ(pgslot, nullptr);
+}
+
+TEST(blinkanimation, twoframesof500msthesecondwhite) {
+    std::string icon, error;
+    ASSERT_TRUE(loadresource("mainicon", icon, error));
+    std::string animation = blinkanimation(icon);
+    ASSERT_EQ(animation.substr(0, 4), "ANM:");
+    tbitmapenhanced strip;
+    ASSERT_TRUE(loadimage(&strip, animation, error)) << error;
+    EXPECT_EQ(strip.width(), 64);
+    EXPECT_EQ(strip.height(), 32);
+    EXPECT_EQ(strip.info.frames, 2);
+    EXPECT_EQ(strip.info.delay, 500);
+    EXPECT_EQ(strip.pixel(32 + 16, 16), plat::rgb(255, 255, 255));
+    EXPECT_NE(strip.pixel(10, 22), plat::rgb(255, 255, 255));
+    EXPECT_EQ(blinkanimation("no picture"), "");
 }
 
 TEST(editmenu, twelvedisabledentriesinorder) {
