@@ -1,5 +1,6 @@
 #include "core/native/icon.h"
 
+#include "core/general/littleendian.h"
 #include "core/io/tstreamstr.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/canvas.h"
@@ -16,22 +17,17 @@ namespace tolvex {
 namespace {
 
 uint32_t get16(const std::string& d, size_t at) {
-    return static_cast<uint8_t>(d[at]) | static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8;
+    return getle<uint16_t>(d, at);
 }
 
 uint32_t get32(const std::string& d, size_t at) {
-    return get16(d, at) | get16(d, at + 2) << 16;
+    return getle<uint32_t>(d, at);
 }
 
 uint32_t getbig32(const std::string& d, size_t at) {
     return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) << 24 |
            static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 16 |
            static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 8 | static_cast<uint8_t>(d[at + 3]);
-}
-
-void put32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s[at + i] = static_cast<char>((v >> (8 * i)) & 255);
 }
 
 uint32_t argb(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
@@ -95,9 +91,9 @@ bool decodedib(const std::string& d, const entry& e, std::vector<uint32_t>& out)
     file[0] = 'B';
     file[1] = 'M';
     file.append(d, at, std::min(d.size() - at, headersize + table + colourbytes + maskrow * h));
-    put32(file, 2, static_cast<uint32_t>(std::min<size_t>(file.size(), UINT32_MAX)));
-    put32(file, 10, static_cast<uint32_t>(14 + headersize + table));
-    put32(file, 14 + 8, static_cast<uint32_t>(e.height));
+    setle<uint32_t>(file, 2, static_cast<uint32_t>(std::min<size_t>(file.size(), UINT32_MAX)));
+    setle<uint32_t>(file, 10, static_cast<uint32_t>(14 + headersize + table));
+    setle<uint32_t>(file, 14 + 8, static_cast<uint32_t>(e.height));
     plat::bitmap colours;
     if (!plat::decodebmp(file, colours)) return false;
     if (colours.format() != plat::pixelformat::pf24bit && !colours.setformat(plat::pixelformat::pf24bit)) return false;

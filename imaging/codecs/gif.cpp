@@ -1,12 +1,13 @@
 #include "imaging/codecs/gif.h"
 
 #include "core/general/textroutines.h"
-#include "imaging/codecs/colortable.h"
 #include "imaging/codecs/lzw.h"
+#include "imaging/geometry/palette.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tolvex {
@@ -19,6 +20,12 @@ constexpr pixeltriple nearwhite{254, 254, 254};
 pixeltriple nonwhitepixel(pixeltriple p) {
     return p == purewhite ? nearwhite : p;
 }
+
+// A colour table as read: 256 triples (entries past the count black) and the count.
+struct colortable {
+    std::array<pixeltriple, 256> entries{};
+    int count = 0;
+};
 
 int word(const std::string& data, size_t at) {
     return static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8);
@@ -251,9 +258,11 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
         const int h = bitmap->height();
         frames = std::min(frames, bitmap->width() / cellw);
 
-        colortable table;
-        if (!fitcolortable(*bitmap, 256, table)) return false;
-        const int size = table.count < 3 ? 2 : table.count <= 16 ? 16 : 256;
+        std::vector<pixeltriple> table(256);
+        int count = 0;
+        if (!reducecolors(bitmap, 256, table, count, error)) return false;
+        error = "Unexpected error";
+        const int size = count < 3 ? 2 : count <= 16 ? 16 : 256;
         const int sizefield = size == 2 ? 0 : size == 16 ? 3 : 7;
 
         output.reserve(static_cast<size_t>(bitmap->width()) * h / 2 + 1024);
@@ -264,7 +273,7 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
         output.push_back(0);
         output.push_back(0);
         for (int i = 0; i < size; ++i) {
-            const pixeltriple e = i < table.count ? table.entries[i] : pixeltriple{};
+            const pixeltriple e = i < count ? table[i] : pixeltriple{};
             output.push_back(static_cast<char>(e.r));
             output.push_back(static_cast<char>(e.g));
             output.push_back(static_cast<char>(e.b));
@@ -274,8 +283,10 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
             putword(output, 0);
             output.push_back(0);
         }
-        firstmatch lookup;
-        lookup.build(table.entries.data(), table.count);
+        // palettelookup for every pixel, through an index of the table
+        auto index = std::make_unique<tpaletteindex>();
+        index->build(table.data(), count);
+        const int missing = count == 1 ? 0 : 1;
         std::string indices;
         for (int f = 0; f < frames; ++f) {
             output += "\x21\xF9\x04";
@@ -293,13 +304,16 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
             char* q = indices.data();
             for (int y = 0; y < h; ++y) {
                 const uint8_t* p = bitmap->row(y) + static_cast<size_t>(f) * cellw * 3;
-                for (int x = 0; x < cellw; ++x, p += 3)
-                    *q++ = static_cast<char>(lookup.lookup(readtriple(p), table.count == 1 ? 0 : 1));
+                for (int x = 0; x < cellw; ++x, p += 3) {
+                    const int i = index->find(readtriple(p));
+                    *q++ = static_cast<char>(i < 0 ? missing : i);
+                }
             }
             if (!lzwencodeinplace(indices, error)) return false;
             output += indices;
         }
-        output.push_back(0);
+        // The last image's data already ends with its block terminator; a further 0 before the
+        // trailer makes strict readers refuse the file, and ours skip it, so none is written.
         output.push_back(';');
         return true;
     } catch (...) {

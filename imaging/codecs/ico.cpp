@@ -4,9 +4,8 @@
 #include "core/general/textsplit.h"
 #include "core/io/tstreamstr.h"
 #include "core/native/counted.h"
-#include "imaging/codecs/colortable.h"
-#include "imaging/codecs/gif.h"
 #include "imaging/effects/softmask.h"
+#include "imaging/geometry/palette.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/colorcount.h"
 #include "imaging/pixels/fills.h"
@@ -14,6 +13,7 @@
 #include "platform/gfx/canvas.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace tolvex {
@@ -72,14 +72,16 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         if (!fitsquare(*picture, edge, copy)) return false;
         if (!validdepth(depth)) depth = std::max(neededdepth(&copy), 1);
 
-        colortable table;
+        std::vector<pixeltriple> table(1024);
+        int count = 0;
         const int entries = depth <= 8 ? 1 << depth : 0;
-        if (entries && !fitcolortable(copy, entries, table)) return false;
+        if (entries && !reducecolors(&copy, entries, table, count, error)) return false;
+        error = "Task failed";
         color key = clnone;
         int hotx = 0, hoty = 0;
         if (transparent) {
             key = tripletocolor(readtriple(copy.row(0)));
-            if (entries) table.entries[0] = readtriple(copy.row(0));
+            if (entries) table[0] = readtriple(copy.row(0));
             findhotspot(&copy, key, hotx, hoty);
         }
         plat::bitmap mask;
@@ -111,11 +113,12 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         put16(output, depth);
         output.append(24, '\0');
         for (int i = 0; i < entries; ++i) {
-            const pixeltriple e = table.entries[i];
+            const pixeltriple e = table[i];
             output += {static_cast<char>(e.b), static_cast<char>(e.g), static_cast<char>(e.r), '\0'};
         }
-        firstmatch lookup;
-        lookup.build(table.entries.data(), table.count);
+        // paletteposition for every pixel, through an index of the table
+        auto positions = std::make_unique<tpaletteindex>();
+        positions->build(table.data(), entries);
         const pixeltriple keytriple = colortopixel(key == clnone ? 0 : key);
         std::string row;
         for (int y = edge - 1; y >= 0; --y) {
@@ -134,7 +137,7 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
                     if (depth == 32) q[3] = static_cast<char>(std::max<int>(m[x], 1));
                     continue;
                 }
-                const int index = clear ? 0 : lookup.lookup(t, 0);
+                const int index = clear ? 0 : std::max(positions->find(t), 0);
                 if (depth == 8) {
                     row[x] = static_cast<char>(index);
                 } else if (depth == 4) {
@@ -455,14 +458,9 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
             trial.info = work.info;
             std::string out;
             if (!name.empty()) {
-                bool ok = false;
-                if (name == "ico" || name == "cur")
-                    ok = writeico(&trial, name, error, out, 0);
-                else if (name == "gif")
-                    ok = writegif(&trial, out, error);
-                else
-                    error = "Unknown format";
-                if (!ok) return false;
+                trial.info.format = format;
+                trial.info.subformat.clear();
+                if (!saveimage(&trial, out, error)) return false;
                 data = out;
                 return true;
             }

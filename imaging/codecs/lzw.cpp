@@ -53,15 +53,30 @@ void thashtable::add(uint32_t key, int code) {
 }
 
 int thashtable::find(uint32_t key) const {
+    int slot;
+    return find(key, slot);
+}
+
+int thashtable::find(uint32_t key, int& emptyslot) const {
+    emptyslot = -1;
     if (!slots_) return -1;
     const uint32_t wanted = key << 12;
     int s = lzwhash(key);
     for (;;) {
         const uint32_t v = slots_[s];
-        if (v >= emptybelow) return -1;
+        if (v >= emptybelow) {
+            emptyslot = s;
+            return -1;
+        }
         if ((v & ~4095u) == wanted) return static_cast<int>(v & 4095);
         s = lzwprobe(s);
     }
+}
+
+void thashtable::addat(int emptyslot, uint32_t key, int code) {
+    if (!slots_ || emptyslot < 0 || count_ >= maxentries) return;
+    slots_[emptyslot] = (key << 12) + (static_cast<uint32_t>(code) & 4095);
+    ++count_;
 }
 
 namespace {
@@ -130,7 +145,8 @@ bool encodeinto(const std::string& indices, std::string& output, std::string& er
         int prefix = p[0];
         for (size_t i = 1; i < n; ++i) {
             const uint32_t key = (static_cast<uint32_t>(prefix) << 8) | p[i];
-            const int code = table.find(key);
+            int slot;
+            const int code = table.find(key, slot);
             if (code >= 0) {
                 prefix = code;
                 continue;
@@ -144,7 +160,7 @@ bool encodeinto(const std::string& indices, std::string& output, std::string& er
                 next = firstcode;
                 width = 9;
             } else {
-                table.add(key, next++);
+                table.addat(slot, key, next++);
             }
         }
         out.put(prefix, width);

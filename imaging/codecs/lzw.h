@@ -23,6 +23,10 @@ public:
     void add(uint32_t key, int code);
     // The code stored for the key, or -1.
     int find(uint32_t key) const;
+    // find that also gives the empty slot where the probe ended (-1 when the table is gone),
+    // so that the string missing there is added by addat without probing again.
+    int find(uint32_t key, int& emptyslot) const;
+    void addat(int emptyslot, uint32_t key, int code);
 
 private:
     uint32_t* slots_;

@@ -10,36 +10,6 @@ namespace tolvex {
 
 namespace {
 
-// Triples to palette positions; the palette never holds more than a few hundred entries, so
-// a small open-addressed table keeps every lookup to a probe or two.
-class tpaletteindex {
-public:
-    void clear() { used_.fill(0); }
-    int find(int32_t key) const {
-        for (uint32_t slot = hash(key);; slot = (slot + 1) & mask)
-            if (!used_[slot])
-                return -1;
-            else if (keys_[slot] == key)
-                return positions_[slot];
-    }
-    void add(int32_t key, int position) {
-        uint32_t slot = hash(key);
-        while (used_[slot] && keys_[slot] != key)
-            slot = (slot + 1) & mask;
-        if (used_[slot]) return; // the first position stays
-        used_[slot] = 1;
-        keys_[slot] = key;
-        positions_[slot] = position;
-    }
-
-private:
-    static constexpr uint32_t size = 4096, mask = size - 1;
-    static uint32_t hash(int32_t key) { return (static_cast<uint32_t>(key) * 2654435761u) >> 20; }
-    std::array<uint8_t, size> used_{};
-    std::array<int32_t, size> keys_{};
-    std::array<int32_t, size> positions_{};
-};
-
 struct tcutdown {
     pixeltriple key, nearkey;
     int step = 1;
@@ -52,6 +22,12 @@ struct tcutdown {
 };
 
 } // namespace
+
+void tpaletteindex::build(const pixeltriple* palette, int count) {
+    clear();
+    for (int i = 0; i < count; ++i)
+        add(tripletoint(palette[i]), i);
+}
 
 bool reducecolors(plat::bitmap* b, int limit, std::vector<pixeltriple>& palette, int& count, std::string& error) {
     error = "Unexpected error";

@@ -95,7 +95,10 @@ TEST(gifwriter, OneTwoColourFrameHasTheSmallestLayout) {
     EXPECT_EQ(occurrences(out, "NETSCAPE2.0"), 0u);
     EXPECT_EQ(out.substr(19, 8), std::string("\x21\xF9\x04\0\0\0\0\0", 8)) << "a plain bitmap: flags and delay 0";
     EXPECT_EQ(out.substr(27, 10), std::string(",\0\0\0\0\x04\0\x03\0\0", 10));
-    EXPECT_EQ(out.substr(out.size() - 3), std::string("\0\0;", 3));
+    std::string data;
+    ASSERT_TRUE(lzwencode(std::string("\0\1\0\1\1\0\1\0\0\1\0\1", 12), data, error));
+    EXPECT_EQ(data.back(), '\0') << "the image data ends with its block terminator";
+    EXPECT_EQ(out.substr(37), data + ";") << "and the trailer follows at once";
 }
 
 TEST(gifwriter, StripOfThreeFramesLoopsAndSharesItsDelay) {
@@ -119,8 +122,8 @@ TEST(gifwriter, TableSizeFollowsTheColourCount) {
     const struct {
         int colours;
         uint8_t flags;
-    } cases[] = {{1, 0xB0}, {2, 0xB0}, {3, 0xB3}, {16, 0xB3}, {17, 0xB7}, {256, 0xB7}, {5000, 0xB3}};
-    // 5,000 colours come down to the 12 of a small cube.
+    } cases[] = {{1, 0xB0}, {2, 0xB0}, {3, 0xB3}, {16, 0xB3}, {17, 0xB7}, {256, 0xB7}, {5000, 0xB7}};
+    // 5,000 colours come down to at most 256.
     for (const auto& c : cases) {
         plat::bitmap b(100, 50);
         for (int i = 0; i < 5000; ++i)
@@ -380,16 +383,92 @@ TEST_F(giftools, ToolsReadOurGifs) {
         for (int f = 0; f < c.frames; ++f)
             expected += cellrgba(strip, f * 21, 21, c.transparent);
         EXPECT_EQ(theirs, expected) << c.frames << " " << c.transparent;
-        if (c.frames == 1 && !c.transparent) {
-            // giflib takes the extra 0 before the trailer for a record of unknown type.
-            put("giflib.gif", out.substr(0, out.size() - 2) + ";");
-            ASSERT_TRUE(run("gif2rgb -1 -o ours.rgb giflib.gif")) << file("tool.log");
+        if (c.frames == 1) {
+            ASSERT_TRUE(run("gif2rgb -1 -o ours.rgb ours.gif")) << file("tool.log");
             EXPECT_EQ(file("ours.rgb"), plat::testing::rgbbytes(strip));
         }
     }
 }
 
+// giflib's text description of an animation: local table, interlacing, transparent indices
+// and the disposals 1, 2 and 3, each frame on a rectangle of its own. Frames with a transparent
+// index draw no pure white, which ours would keep as (254, 254, 254).
+const char* const gifbuilddescription = R"(screen width 6
+screen height 5
+screen colors 4
+screen background 0
+pixel aspect byte 0
+screen map
+	rgb 000 000 128 is 0
+	rgb 255 255 255 is 1
+	rgb 255 000 000 is 2
+	rgb 000 255 000 is 3
+end
+graphics control
+	disposal mode 1
+	user input flag off
+	delay 10
+	transparent index -1
+end
+image # 1
+image left 0
+image top 0
+image bits 6 by 5
+001122
+012233
+112233
+000000
+331100
+graphics control
+	disposal mode 2
+	user input flag off
+	delay 10
+	transparent index 0
+end
+image # 2
+image left 1
+image top 1
+image interlaced
+image map
+	rgb 010 020 030 is 0
+	rgb 200 100 050 is 1
+	rgb 250 250 250 is 2
+	rgb 001 002 003 is 3
+end
+image bits 4 by 4
+0123
+1230
+2301
+3012
+graphics control
+	disposal mode 3
+	user input flag off
+	delay 10
+	transparent index 2
+end
+image # 3
+image left 2
+image top 0
+image bits 3 by 3
+322
+232
+223
+graphics control
+	disposal mode 1
+	user input flag off
+	delay 10
+	transparent index -1
+end
+image # 4
+image left 0
+image top 3
+image bits 2 by 2
+32
+23
+)";
+
 TEST_F(giftools, WeReadTheirGifs) {
+    put("g.txt", gifbuilddescription);
     const struct {
         const char* name;
         const char* make;
@@ -410,6 +489,7 @@ TEST_F(giftools, WeReadTheirGifs) {
          "/usr/bin/convert -size 9x7 gradient:orange-purple -colors 8 x.gif && "
          "printf 'GIF87a' | dd of=x.gif bs=1 count=6 conv=notrunc",
          1},
+        {"giflib", "(gifbuild g.txt >x.gif)", 4},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(run(c.make)) << c.name;

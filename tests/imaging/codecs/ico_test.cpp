@@ -114,6 +114,39 @@ TEST(icowriter, ProgramIconFitsTheLimitAtTheFirstDepthThatFits) {
     EXPECT_FALSE(programicondata(none, 1500, error));
 }
 
+TEST(icowriter, IconDataInANamedFormatIsTheFirstResultWhateverItsSize) {
+    tbitmapenhanced photo(30, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            photo.setpixel(x, y, plat::rgb(x * 8, y * 8, 90));
+    const struct {
+        const char* format;
+        int edge;
+        std::string signature; // empty: refused
+        int width;             // of the picture the data holds
+    } cases[] = {
+        {"ico", 20, std::string("\0\0\1\0", 4), 16}, // edges snap for icons
+        {"GIF", 20, "GIF89a", 20},                   // and stay for other formats
+        {"bmp", 0, "BM", 32},
+        {"nosuchformat", 20, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string data = "kept", error;
+        const bool ok = makeicondata(&photo, data, error, c.format, 10, c.edge);
+        EXPECT_EQ(ok, !c.signature.empty()) << c.format;
+        if (!ok) {
+            EXPECT_EQ(data, "kept");
+            EXPECT_EQ(error, "Unknown format") << c.format;
+            continue;
+        }
+        EXPECT_EQ(data.substr(0, c.signature.size()), c.signature) << c.format;
+        tbitmapenhanced back;
+        std::string copy = data;
+        ASSERT_TRUE(loadimage(&back, copy, error)) << c.format << error;
+        EXPECT_EQ(back.width(), c.width) << c.format;
+    }
+}
+
 TEST(icoreader, ReadsBackWhatItWrote) {
     for (int depth : {1, 4, 8, 24, 32})
         for (bool transparent : {false, true}) {
