@@ -1,7 +1,9 @@
 #include "shell/runswitch.h"
 
 #include "core/general/textcodecs.h"
+#include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
+#include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
 
 namespace tolvex {
@@ -12,7 +14,13 @@ bool packedcopy = false;
 
 } // namespace
 
-void runswitch() {}
+void runswitch() {
+    // No built-in program is part of this build yet; unpack mode stops the program once done.
+    if (activeswitch == "/pay") {
+        unpackprogram();
+        fatalstop();
+    }
+}
 
 bool catalogueentry(const std::string&, std::string& title, std::string& icon, int& flags) {
     title.clear();

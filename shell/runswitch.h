@@ -5,7 +5,8 @@
 
 namespace tolvex {
 
-// Runs the program that activeswitch names (none are built in yet).
+// Runs the program that activeswitch names: so far only unpack mode ("/pay"), which stops the
+// program when it is done.
 void runswitch();
 // The catalogue entry of a switch: false when there is none (the catalogue is empty yet).
 bool catalogueentry(const std::string& switchtext, std::string& title, std::string& icon, int& flags);

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "core/native/icon.h"
 #include "platform/win/win.h"
+#include "shell/services/resources.h"
 
 namespace tolvex {
 
@@ -109,6 +111,10 @@ bool tliteform::create(int style, int exstyle, hwnd parent) {
         if (!native_) return false;
         handle_ = ++nexthandle;
         native_->setcursor(plat::win::cursorshape::arrow);
+        std::string icondata, error;
+        ticon icon;
+        if (loadresource("mainicon", icondata, error) && icon.loadfromdata(icondata, error))
+            native_->seticon(icon.picture());
         const hwnd self = handle_;
         // The back end's events arrive as the window messages they stand for.
         native_->sethandler([self](plat::win::window&, const plat::win::event& e) {

@@ -1,5 +1,7 @@
 #include "core/startup/programvalues.h"
 
+#include "core/startup/productdata.h"
+
 namespace tolvex {
 
 uint8_t programstate = 0;
@@ -12,7 +14,7 @@ std::string switchtitle;
 std::string programname = "Tolvex";
 bool isrenamed = false;
 std::string productname = "Tolvex";
-std::string productdescription;
+std::string productdescription = productdata::description;
 bool isinstalled = false;
 bool isportable = false;
 std::string homefolder;
@@ -35,8 +37,9 @@ std::string useragent;
 std::string mainicon;
 std::string producticon;
 std::string programicon;
-std::string trayicon;
-std::string productpicture;
+std::string trayicon = productdata::trayicon;
+std::string productpicture = productdata::productpicture;
+ticon applicationicon;
 std::string editmenu;
 std::string componentlist;
 

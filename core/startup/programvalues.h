@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/native/icon.h"
+
 namespace tolvex {
 
 class tobjectex;
@@ -48,6 +50,8 @@ extern std::string producticon;
 extern std::string programicon;
 extern std::string trayicon;
 extern std::string productpicture;
+// The application's icon: the main icon, or the switch's catalogue icon when it has one.
+extern ticon applicationicon;
 extern std::string editmenu;
 extern std::string componentlist;
 

@@ -5,17 +5,36 @@
 #include "core/general/filehelpers.h"
 #include "core/general/generalroutines.h"
 #include "core/general/parseurl.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
+#include "core/native/counted.h"
+#include "core/native/lanaddress.h"
+#include "core/native/makerpages.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
+#include "core/startup/productdata.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
+#include "imaging/codecs/ico.h"
+#include "imaging/loading/imageformats.h"
+#include "imaging/loading/imageload.h"
+#include "imaging/transfer/imagetransfer.h"
+#include "net/services/netservices.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
+#include "platform/sys/process.h"
 #include "platform/sys/time.h"
 #include "shell/runswitch.h"
+#include "shell/services/resources.h"
+#include "shell/services/shellservices.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/formclass.h"
+#include "toolkit/images/editmenuicons.h"
+#include "toolkit/look/cursors.h"
+#include "toolkit/services/toolkitservices.h"
 
 #include <chrono>
 #include <random>
@@ -28,7 +47,8 @@ namespace {
 std::vector<std::string> commandline;
 bool startedonce = false;
 bool clockstarted = false;
-bool switched = false; // the run carries a switch (given, packed or forced "/menu")
+bool switched = false;  // the run carries a switch (given, packed or forced "/menu")
+std::string switchicon; // the catalogue icon of the switch
 
 const std::string menumarkervalue = "3.00.24100";
 const std::string makersub = "Orvel Vavuzeruvuz\\";
@@ -117,7 +137,9 @@ void readswitch(std::string parameter) {
     int flags = 0;
     bool listed = catalogueentry(sw, title, icon, flags);
     auto takeentry = [&] {
-        if (listed) apptitle = title;
+        if (!listed) return;
+        apptitle = title;
+        switchicon = icon;
     };
     if (sw == "/remove" && !sametext(productname, "setup")) {
         takeentry();
@@ -183,6 +205,36 @@ void readmodes() {
     if (isportable) dataroot = folder;
 }
 
+// Step 11: the icons of the program, its switch and its tray entry.
+void readicons() {
+    std::string error;
+    loadresource("mainicon", mainicon, error);
+    programicon = mainicon;
+    producticon.clear();
+    if (*productdata::trayicon != 0) {
+        std::string picture = productdata::trayicon;
+        decodeconstant(picture);
+        if (!picture.empty() && programicondata(picture, 0, error)) producticon = picture;
+    }
+    if (producticon.empty()) producticon = mainicon;
+    if (!switchicon.empty()) {
+        if (!istextpicture(switchicon)) {
+            trayicon = "raw:" + switchicon;
+            programicon = switchicon;
+        } else {
+            trayicon = "raw:" + blinkanimation(switchicon);
+            programicon = "anm:t1#" + switchicon;
+        }
+    } else if (trayicon.empty()) {
+        trayicon = "raw:" + blinkanimation(mainicon);
+    }
+    applicationicon.clear();
+    applicationicon.loadfromdata(mainicon, error);
+    productdescription = escapemarkup(productdescription);
+    decodeconstant(trayicon);
+    decodeconstant(productpicture);
+}
+
 void readcommandline(const std::string& parameter) {
     readswitch(parameter);
     readmodes();
@@ -218,7 +270,12 @@ void frameworkstartup() {
         maywrite = true;
         restricted = !writeprobe(tempfolder(), "Tolvex", 10);
         maywrite = !restricted;
+        // No application window stands behind the program here: the process id names this
+        // instance the way the window's handle did, unique among the running ones.
+        apphandle = plat::sys::currentprocessid();
+        presencefile = makertempfolder() + "zr-presence." + "Tolvex" + "." + std::to_string(apphandle) + ".txt";
         openforms.fill(nullptr);
+        registervirtualformclass();
         readcommandline(commandline.empty() ? "" : commandline[0]);
     });
     if (ok)
@@ -231,6 +288,7 @@ void frameworkstartup() {
                 packedfullscreen = fullscreen;
                 readcommandline(sw.empty() ? "/view" : sw);
                 if (!title.empty()) apptitle = title;
+                if (!packedpayload.empty()) switchicon.clear();
             }
             if (!isinstalled && !switched && menumarker() != menumarkervalue) {
                 switched = true;
@@ -251,24 +309,96 @@ void frameworkstartup() {
             for (char& c : agentname)
                 if (c == ' ') c = '-';
             agentname += "/" + catalogueversion(activeswitch);
-            useragent = agentname + "/Orvel Vavuzeruvuz (+http://localhost/)";
+            useragent = agentname + "/Orvel Vavuzeruvuz (+" + makerpageaddress(0) + ")";
             getstorage();
+        });
+    if (ok) ok = guarded(readicons);
+    if (ok)
+        ok = guarded([] {
             uptimebase = tickms();
             startdatetime = plat::sys::localnow();
             schedulertime = tickms();
             schedulerminutes = datetimeminutes(startdatetime);
             productname = "Tolvex";
             if (apptitle.empty()) apptitle = "Tolvex";
+            checklanaddress();
             if (dataroot.empty()) accessoriesfolder();
         });
+    if (ok)
+        ok = guarded([] {
+            arrowcursor = systemcursor(plat::win::cursorshape::arrow);
+            createfontmaps();
+        });
+    if (ok) ok = guarded([] { buildeditmenu(editmenu); });
     guarded([] { getstorage()->suspended = false; });
+    if (ok && !switchicon.empty())
+        guarded([] {
+            ticon* icon = newiconfromimage(switchicon, true);
+            if (icon != nullptr && !icon->empty()) applicationicon = *icon;
+            freeobj(icon);
+        });
+}
+
+void buildeditmenu(std::string& menu) {
+    struct item {
+        int tag;
+        std::string caption, shortcut, hint;
+    };
+    const item items[] = {
+        {1, "Cu&t", "CTRL+T", "Delete to clipboard"},
+        {2, "&Copy", "CTRL+C", "Copy to clipboard"},
+        {9, "Copy &All", "CTRL+A", "Copy all to clipboard"},
+        {3, "&Paste", "CTRL+P", "Insert clipboard content"},
+        {4, "&Delete", "CTRL+D", "Remove"},
+        {8, "&Select All", "CTRL+S", "Highlight all content"},
+        {0, "-", "", ""},
+        {5, "&Upper" + std::string(" ") + "Case", "CTRL+U", "Make upper case - ABCD"},
+        {6, "&Lower" + std::string(" ") + "Case", "CTRL+L", "Make lower case - abcd"},
+        {7, "&Edit", "CTRL+E", "Modify content"},
+        {12, "P&rint", "CTRL+X", "Show print window"},
+        {13, "print &markers", "", "Tick: Show print related guides and information"},
+    };
+    tmenus* menus = getmenus();
+    if (menus == nullptr) return;
+    for (const item& i : items) {
+        if (i.caption == "-")
+            menus->addsep(menu);
+        else
+            menus->additem(menu, captiontext(i.caption), editmenuicon(i.tag), hinttext(i.hint), i.shortcut, i.tag,
+                           false);
+    }
+}
+
+void refreshappearanceservices() {
+    try {
+        if (twec* wec = wecslot != nullptr ? getwec() : nullptr) wec->rebuildpages();
+        if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->setanimateicon();
+    } catch (...) {
+    }
+}
+
+std::string blinkanimation(const std::string& picture) {
+    try {
+        tbitmapenhanced strip;
+        std::string data = picture, error, animation;
+        if (!loadimage(&strip, data, error)) return "";
+        makeblinkframes(&strip);
+        strip.info.format = "ANM";
+        strip.info.subformat = "BMP";
+        return encodeimage(&strip, false, animation, error) ? animation : "";
+    } catch (...) {
+        return "";
+    }
 }
 
 bool programcanclose(bool withpages) {
     bool answer = true;
     try {
-        // No name-lookup service and no framework windows other than the main pages yet.
-        if (withpages && mainpages != nullptr && mainpagesready != nullptr && !mainpagesready()) answer = false;
+        tlookupmanagement* lookups = lookupsslot != nullptr ? getlookups() : nullptr;
+        if (lookups != nullptr && !lookups->canclose()) answer = false;
+        // The main form is never a framework window other than the main pages yet.
+        if (answer && withpages && mainpages != nullptr && mainpagesready != nullptr && !mainpagesready())
+            answer = false;
     } catch (...) {
     }
     return answer;

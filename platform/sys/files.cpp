@@ -421,4 +421,16 @@ bool copypermissions(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool setexecutable(const std::string& path) {
+    std::string n;
+    if (!native(path, n)) return false;
+    struct stat st {};
+    if (::stat(n.c_str(), &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return fail(EISDIR);
+    const mode_t m = st.st_mode & 07777;
+    const mode_t want = m | ((m & (S_IRUSR | S_IRGRP | S_IROTH)) >> 2);
+    if (want != m && ::chmod(n.c_str(), want) != 0) return fail(errno);
+    return true;
+}
+
 } // namespace plat::sys

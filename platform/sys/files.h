@@ -91,5 +91,7 @@ bool renamefile(const std::string& from, const std::string& to);
 bool copyfile(const std::string& from, const std::string& to, bool overwrite);
 // Gives the target the permission bits of the source (both files).
 bool copypermissions(const std::string& from, const std::string& to);
+// Lets whoever may read the file run it as a program (adds the execute bit to each read bit).
+bool setexecutable(const std::string& path);
 
 } // namespace plat::sys

@@ -97,6 +97,10 @@ bool startcommand(const std::string& name, const std::vector<std::string>& args,
     return spawn(name, true, args, out);
 }
 
+int currentprocessid() {
+    return int(::getpid());
+}
+
 bool startself(const std::vector<std::string>& args, process* out) {
     std::string self = exenativepath();
     if (self.empty()) {

@@ -24,6 +24,9 @@ bool startself(const std::vector<std::string>& args, process* out = nullptr);
 // cannot be started.
 bool openwithassociated(const std::string& target);
 
+// This process's id.
+int currentprocessid();
+
 // Waits for a started program; answers its exit code, or -1 when it did not exit normally or
 // the wait failed. timeoutms < 0 waits without limit; on time-out answers -2 and keeps it.
 int waitprocess(process& p, int timeoutms = -1);

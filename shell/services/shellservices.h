@@ -26,6 +26,16 @@ public:
     // download fails with "Task failed" (status 910).
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
 
+    // The bytes of a full program copy: the running program file up to its pack (the whole
+    // file when it has none, so a copy never nests packs), the pack marker, then the settings
+    // text and the content, each after its 4-byte little-endian length. A content whose fourth
+    // character is not ":" carries no kind prefix and gets "raw:" in front. On failure the copy
+    // is empty and the error "Task failed" (no program bytes) or "Out of memory".
+    bool buildcopy(const std::string& settings, const std::string& content, std::string& copy, std::string& error);
+    // The same over the given program bytes (buildcopy reads the running program's).
+    static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
+                              std::string& copy, std::string& error);
+
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
     static const uint32_t* crctable();
@@ -77,6 +87,10 @@ public:
     std::string modeletters();
     // The same as words in caption form joined by " + ": "Installed + Portable", "Normal".
     std::string modetext();
+    // The notification-area icon: 0 removes it, 1 adds it. There is no tray icon yet.
+    void settrayicon(int) {}
+    // Passes the animate-icon setting to the tray icon; there is none yet.
+    void setanimateicon() {}
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
     static void showactivity();
     // The system's volume control program; there is none to start here.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/menus/menus.h"
 
 namespace tolvex {
 
@@ -10,8 +11,6 @@ class tfonts : public trootobject {};
 class turldlg : public trootobject {};
 
 class tdraws : public trootobject {};
-
-class tmenus : public trootobject {};
 
 class tsystemimages : public trootobject {};
 

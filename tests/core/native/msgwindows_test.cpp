@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/native/msgwindows.h"
+#include "platform/win/headless.h"
 #include "platform/win/win.h"
 
 namespace tolvex {
@@ -72,6 +73,12 @@ TEST_F(liteform, oneButtonPressAtATimeWithSignedCoordinates) {
     EXPECT_EQ(rec.calls, (std::vector<std::string>{"down 0 -5,12", "up 0 30,-2"}));
     EXPECT_FALSE(form.buttondown);
     EXPECT_EQ(form.lastx, 30);
+}
+
+TEST_F(liteform, theWindowShowsTheMainIcon) {
+    const plat::win::picture32& icon = plat::win::headless::icon(*form.native());
+    EXPECT_EQ(icon.width, 32);
+    EXPECT_EQ(icon.height, 32);
 }
 
 TEST_F(liteform, closeWithoutEventsAnswersZeroAndTheWindowStays) {

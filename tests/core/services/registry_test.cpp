@@ -6,6 +6,7 @@
 #include "core/startup/shutdown.h"
 
 #include "platform/app/app.h"
+#include "toolkit/forms/formclass.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,9 @@ TEST_F(Registry, OverflowGoesToEntryZeroAndIsNotFreed) {
 
 TEST_F(Registry, ShutdownFreesLateServicesAndNothingTwice) {
     ASSERT_NE(getservice<tfirst>(&firstslot), nullptr);
+    registervirtualformclass();
     frameworkshutdown();
+    EXPECT_FALSE(virtualformclassregistered());
     EXPECT_EQ(firstslot, nullptr);
     EXPECT_EQ(secondslot, nullptr);
     for (const auto& entry : sysinfo.items)

@@ -1,16 +1,20 @@
 // Starts the built program in a folder of its own and reads back what its start-up fixed.
 #include <gtest/gtest.h>
 
+#include "core/general/tbt.h"
+#include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -57,6 +61,7 @@ bool termblocked(pid_t pid) {
 class programstart : public ::testing::Test {
 protected:
     fs::path root, state;
+    pid_t lastpid = 0;
 
     void SetUp() override {
         char pattern[] = "/tmp/tolvex-start-XXXXXX";
@@ -84,11 +89,13 @@ protected:
     }
 
     // Runs exe with the arguments; terminate sends SIGTERM once it is running. Answers the
-    // exit status (-1 when it did not exit normally).
-    int run(const fs::path& exe, const std::vector<std::string>& args, bool terminate = true) {
+    // exit status (-1 when it did not exit normally). With a messages file the program runs
+    // without any display, where its message boxes go to standard error, which lands there.
+    int run(const fs::path& exe, const std::vector<std::string>& args, bool terminate = true,
+            const fs::path& messages = {}) {
         std::vector<std::string> env = {"TOLVEX_ROOT=" + root.string(), "HOME=" + (root / "home").string(),
-                                        "TMPDIR=" + (root / "tmp").string(), "TOLVEX_BACKEND=headless",
-                                        "TOLVEX_STATEFILE=" + state.string()};
+                                        "TMPDIR=" + (root / "tmp").string(), "TOLVEX_STATEFILE=" + state.string()};
+        if (messages.empty()) env.push_back("TOLVEX_BACKEND=headless");
         for (char** e = environ; *e; ++e) {
             std::string v = *e;
             if (v.rfind("PATH=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0)
@@ -103,8 +110,20 @@ protected:
         for (auto& s : env)
             e.push_back(s.data());
         e.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!messages.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = 0;
-        if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, a.data(), e.data()) != 0) return -1;
+        const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, a.data(), e.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return -1;
+        lastpid = pid;
+        return finish(pid, terminate);
+    }
+
+    // Waits for a child to end, first sending SIGTERM once it runs when terminate is set.
+    static int finish(pid_t pid, bool terminate) {
         int status = 0;
         bool sent = !terminate;
         for (int i = 0; i < 6000; ++i) { // a guard against a hung program, not a timing check
@@ -148,6 +167,13 @@ TEST_F(programstart, temporaryfileargumentisreadanddeleted) {
     EXPECT_FALSE(fs::exists(temp() / "x"));
     EXPECT_EQ(v["allfreed"], "1");
     EXPECT_EQ(v["programstate"], "3");
+    EXPECT_EQ(v["applicationicon"], "32x32");
+    // The units started in their order, the framework's line put in front.
+    EXPECT_EQ(v["components"], "Quillon Engine:3.00.26025 / 01FEB2012 - Virtual Control Management|"
+                               "Network:3.00.54951 / 01FEB2012 - Network Management|"
+                               "Clock:3.00.11122 / 01FEB2012 - Clock Management|");
+    EXPECT_EQ(v["presencefile"], "C:\\tmp\\tolvex-" + std::to_string(getuid()) +
+                                     "\\Orvel Vavuzeruvuz\\zr-presence.Tolvex." + std::to_string(lastpid) + ".txt");
 }
 
 TEST_F(programstart, temporaryargumentsoutsidethetemporaryfolderareneverread) {
@@ -213,8 +239,79 @@ TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
     // "/view" is not among the switches a packed copy may run: the program stops by itself
     // after its message, before the event loop.
-    EXPECT_EQ(run(exe, {}, false), 0);
+    const fs::path messages = root / "messages.txt";
+    EXPECT_EQ(run(exe, {}, false, messages), 0);
+    EXPECT_NE(readall(messages).find("Option \"/view\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
+}
+
+// The children of this test process, orphans included (it is their subreaper).
+std::vector<pid_t> children() {
+    std::vector<pid_t> found;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string stat = readall(entry.path() / "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == getpid() && state != 'Z') found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+TEST_F(programstart, unpackmodebuildsaprogramcopycarryingtheenciphereddata) {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); // the copy outlives the qvd that starts it
+    fs::path exe = install("prog/qvd");
+    const std::string data = std::string("clock data\0\x01\xFF", 13) + std::string(3000, 'z');
+    writeall(root / "prog/qvd.pay", data);
+    ASSERT_EQ(run(exe, {"/pay"}, false), 0);
+
+    const fs::path copy = root / "prog/tolvex.exe";
+    ASSERT_TRUE(fs::exists(copy));
+    EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
+    const std::string bytes = readall(copy);
+    std::string program, rest, settings, payload;
+    tolvex::splitatpackmarker(bytes, program, rest);
+    EXPECT_TRUE(program == readall(exe)); // the program's own bytes, unchanged
+    ASSERT_TRUE(tolvex::readappendedpack(bytes, settings, payload));
+    EXPECT_EQ(settings, "");
+    ASSERT_EQ(payload.substr(0, 4), "pay:");
+    std::string plain, error;
+    ASSERT_TRUE(tolvex::tbtcrypttext(tolvex::builtinkeys::packkey, payload.substr(4), plain, error, 1000, 0)) << error;
+    EXPECT_TRUE(plain == data);
+
+    // The copy was started and runs as a plain program: its data is no packed document.
+    std::vector<pid_t> started = children();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(started[0]) + "/exe"), copy);
+    EXPECT_EQ(finish(started[0], true), 0);
+    EXPECT_EQ(values()["standardinstance"], "1");
+    EXPECT_EQ(values()["allfreed"], "1");
+}
+
+TEST_F(programstart, unpackmodeunderawrongnameorwithoutdatastops) {
+    const struct {
+        std::string exe;
+        bool data;
+        std::string message;
+    } cases[] = {
+        {"a/tolvex", true, "Destination name in collision with source"},
+        {"b/other", true, "Source name not true"},
+        {"c/qvd", false, "File not found - qvd.pay"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exe);
+        fs::path exe = install(c.exe);
+        if (c.data) writeall(exe.parent_path() / "qvd.pay", "data");
+        const fs::path messages = root / "messages.txt";
+        EXPECT_EQ(run(exe, {"/pay"}, false, messages), 0);
+        EXPECT_NE(readall(messages).find(c.message), std::string::npos) << readall(messages);
+        EXPECT_FALSE(fs::exists(exe.parent_path() / "tolvex.exe"));
+    }
 }
 
 } // namespace

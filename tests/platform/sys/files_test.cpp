@@ -83,6 +83,24 @@ TEST_F(files, attributes) {
     EXPECT_FALSE(folderexists("C:\\plain.txt"));
 }
 
+TEST_F(files, executableBitFollowsEachReadBit) {
+    const struct {
+        mode_t before, after;
+    } cases[] = {{0644, 0755}, {0600, 0700}, {0640, 0750}, {0755, 0755}, {0200, 0200}};
+    for (const auto& c : cases) {
+        put("run", "x");
+        ASSERT_EQ(chmod(n("run").c_str(), c.before), 0);
+        EXPECT_TRUE(setexecutable("C:\\run"));
+        struct stat st {};
+        ASSERT_EQ(stat(n("run").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.after) << std::oct << c.before;
+        chmod(n("run").c_str(), 0600);
+    }
+    EXPECT_FALSE(setexecutable("C:\\missing"));
+    std::filesystem::create_directory(n("dir"));
+    EXPECT_FALSE(setexecutable("C:\\dir"));
+}
+
 TEST_F(files, copyRenameDelete) {
     put("a.txt", "alpha");
     put("b.txt", "beta");

@@ -1,0 +1,68 @@
+#include "core/startup/unpackprogram.h"
+
+#include "core/general/generalroutines.h"
+#include "core/general/pathtexts.h"
+#include "core/general/tbt.h"
+#include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
+#include "core/io/tio.h"
+#include "core/services/getters.h"
+#include "core/startup/builtinkeys.h"
+#include "core/startup/shutdown.h"
+#include "platform/sys/files.h"
+#include "platform/sys/folders.h"
+#include "platform/sys/process.h"
+#include "shell/pages/messagepages.h"
+#include "shell/services/shellservices.h"
+#include "toolkit/errorbox.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char* sourcename = "qvd";
+
+bool makecopy(const std::string& folder, std::string& error) {
+    const std::string target = folder + "tolvex" + ".exe";
+    const std::string payfile = folder + sourcename + ".pay";
+    tio* io = getio();
+    tmisc* misc = getmisc();
+    if (io == nullptr || misc == nullptr) return false;
+    std::string content, loaderror;
+    if (!io->loadfile(payfile, content, loaderror)) {
+        error = loaderror + " - " + sourcename + ".pay";
+        return false;
+    }
+    std::string enciphered, copy;
+    if (!tbtcrypttext(builtinkeys::packkey, content, enciphered, error, 1000, 1)) return false;
+    if (!misc->buildcopy("", "pay:" + enciphered, copy, error)) return false;
+    if (!io->savefile(target, copy, error)) return false;
+    // The copy is a program of its own: it starts straight from its file, never through the
+    // desktop's opener, which runs no programs.
+    error = "Task failed";
+    return plat::sys::setexecutable(target) && plat::sys::startprogram(target, {});
+}
+
+} // namespace
+
+void unpackprogram() {
+    std::string error = "Task failed";
+    bool done = false;
+    try {
+        const std::string exe = plat::sys::exepath();
+        const std::string name = stripext(extractname(exe));
+        if (sametext(name, "Tolvex")) {
+            showerrorpage(escapemarkup("Destination name in collision with source"));
+            fatalstop();
+        }
+        if (!sametext(name, sourcename)) {
+            showerrorpage(escapemarkup("Source name not true"));
+            fatalstop();
+        }
+        done = makecopy(extractpath(exe), error);
+    } catch (...) {
+    }
+    if (!done) showerror(escapemarkup(error));
+}
+
+} // namespace tolvex

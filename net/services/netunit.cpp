@@ -1,0 +1,40 @@
+#include "net/services/netunit.h"
+
+#include "core/general/textcodecs.h"
+#include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
+#include "core/startup/startup.h"
+#include "core/startup/units.h"
+
+namespace tolvex {
+
+std::array<std::string, 15> networkcolumns;
+
+namespace {
+
+unitcounter networkunit;
+
+} // namespace
+
+void networkunitinit() {
+    if (!networkunit.enter()) return;
+    frameworkstartup();
+    try {
+        static const char* const words[] = {"date",   "default",  "type",    "sent",   "recv",
+                                            "idle",   "resource", "url",     "des",    "state",
+                                            "banned", "allowed",  "url/min", "url/hr", "url/day"};
+        for (size_t i = 0; i < networkcolumns.size(); ++i)
+            networkcolumns[i] = captiontext(words[i]);
+        componentlist +=
+            captiontext("Network") + "\t" + "3.00.54951 / 01FEB2012 - " + captiontext("network management") + "\r\n";
+    } catch (...) {
+    }
+}
+
+void networkunitfin() {
+    if (!networkunit.leave()) return;
+    frameworkshutdown();
+    networkcolumns.fill({});
+}
+
+} // namespace tolvex

@@ -1,0 +1,11 @@
+#include "shell/pages/messagepages.h"
+
+#include "toolkit/errorbox.h"
+
+namespace tolvex {
+
+void showerrorpage(const std::string& text) {
+    showerror(text);
+}
+
+} // namespace tolvex

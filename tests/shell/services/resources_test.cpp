@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "core/io/tio.h"
+#include "imaging/codecs/ico.h"
+#include "shell/services/resources.h"
+
+namespace {
+
+using namespace tolvex;
+
+TEST(resources, themainiconisa32pixelclockfacewithitscornerskeyedout) {
+    std::string icon, error;
+    ASSERT_TRUE(loadresource("MainIcon", icon, error)) << error;
+    ASSERT_GE(icon.size(), 22u);
+    EXPECT_EQ(icon.substr(0, 4), std::string("\0\0\1\0", 4)); // an icon file
+    tbitmapenhanced picture;
+    ASSERT_TRUE(readico(&picture, 32, error, icon)) << error;
+    EXPECT_EQ(picture.width(), 32);
+    EXPECT_EQ(picture.height(), 32);
+    EXPECT_NE(picture.pixel(10, 22), picture.pixel(0, 0)); // the face against the keyed corner
+
+    std::string other = "left";
+    EXPECT_FALSE(loadresource("nosuchresource", other, error));
+    EXPECT_EQ(other, "");
+    EXPECT_EQ(error, "Not found");
+}
+
+TEST(resources, constantsdecodebytheirprefix) {
+    tio io;
+    std::string packed = "abc", error;
+    ASSERT_TRUE(io.deflateraw(packed, error));
+    std::string icon;
+    ASSERT_TRUE(loadresource("mainicon", icon, error));
+    const struct {
+        std::string constant, decoded;
+    } cases[] = {{"", ""},
+                 {"raw:abc", "abc"},
+                 {"RAW:a:b", "a:b"},
+                 {"b64:YWJj", "abc"},
+                 {"YWJj", "abc"},
+                 {"c64:" + io.base64encode(packed, 0), "abc"},
+                 {"res:mainicon", icon},
+                 {"res:none", ""}};
+    for (const auto& c : cases) {
+        std::string text = c.constant;
+        decodeconstant(text);
+        EXPECT_EQ(text, c.decoded) << c.constant;
+    }
+}
+
+TEST(resources, anunknownprefixstopstheprogram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string text = "zzz:data";
+    EXPECT_EXIT(decodeconstant(text), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
