@@ -1,9 +1,6 @@
 #include "clock/clockstartup.h"
 
-#include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
-#include "core/startup/shutdown.h"
-#include "core/startup/startup.h"
 #include "core/startup/units.h"
 #include "shell/runswitch.h"
 
@@ -20,18 +17,15 @@ void clockstartup() {
 }
 
 void clockunitinit() {
-    if (!clockunit.enter()) return;
-    frameworkstartup();
+    if (!enterunit(clockunit)) return;
     try {
-        componentlist +=
-            captiontext("clock") + "\t" + "3.00.11122 / 01FEB2012 - " + captiontext("clock management") + "\r\n";
+        componentlist += componentline("clock", "3.00.11122 / 01FEB2012", "clock management");
     } catch (...) {
     }
 }
 
 void clockunitfin() {
-    if (!clockunit.leave()) return;
-    frameworkshutdown();
+    leaveunit(clockunit);
 }
 
 } // namespace tolvex

@@ -51,31 +51,42 @@ void setframeworklabels() {
     labels["b"] = "b"; // the byte unit, as it stands
 }
 
-void coredataunitinit() {
-    if (!coredataunit.enter()) return;
+bool enterunit(unitcounter& unit) {
+    if (!unit.enter()) return false;
     frameworkstartup();
+    return true;
+}
+
+bool leaveunit(unitcounter& unit) {
+    if (!unit.leave()) return false;
+    frameworkshutdown();
+    return true;
+}
+
+std::string componentline(const std::string& name, const std::string& version, const std::string& description) {
+    return captiontext(name) + "\t" + version + " - " + captiontext(description) + "\r\n";
+}
+
+void coredataunitinit() {
+    enterunit(coredataunit);
 }
 
 void coredataunitfin() {
-    if (!coredataunit.leave()) return;
-    frameworkshutdown();
+    leaveunit(coredataunit);
 }
 
 void frameworkunitinit() {
-    if (!frameworkunit.enter()) return;
-    frameworkstartup();
+    if (!enterunit(frameworkunit)) return;
     try {
         setframeworklabels();
-        componentlist = captiontext("Quillon Engine") + "\t" + "3.00.26025 / 01FEB2012 - " +
-                        captiontext("virtual control management") + "\r\n" + componentlist;
+        componentlist =
+            componentline("Quillon Engine", "3.00.26025 / 01FEB2012", "virtual control management") + componentlist;
     } catch (...) {
     }
 }
 
 void frameworkunitfin() {
-    if (!frameworkunit.leave()) return;
-    frameworkshutdown();
-    labels.clear();
+    if (leaveunit(frameworkunit)) labels.clear();
 }
 
 const std::string& frameworklabel(const std::string& word) {

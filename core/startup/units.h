@@ -16,6 +16,14 @@ struct unitcounter {
     bool leave() { return count++ == -1; }
 };
 
+// A unit's initialisation starts the framework first, its finalisation shuts it down first;
+// each answers whether the unit's own work is due.
+bool enterunit(unitcounter& unit);
+bool leaveunit(unitcounter& unit);
+// A line of the component list: the name's caption, a tab, the version with its date, " - ",
+// the description's caption and CR LF.
+std::string componentline(const std::string& name, const std::string& version, const std::string& description);
+
 void coredataunitinit();
 void coredataunitfin();
 void frameworkunitinit();

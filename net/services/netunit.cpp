@@ -2,8 +2,6 @@
 
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
-#include "core/startup/shutdown.h"
-#include "core/startup/startup.h"
 #include "core/startup/units.h"
 
 namespace tolvex {
@@ -17,24 +15,20 @@ unitcounter networkunit;
 } // namespace
 
 void networkunitinit() {
-    if (!networkunit.enter()) return;
-    frameworkstartup();
+    if (!enterunit(networkunit)) return;
     try {
         static const char* const words[] = {"date",   "default",  "type",    "sent",   "recv",
                                             "idle",   "resource", "url",     "des",    "state",
                                             "banned", "allowed",  "url/min", "url/hr", "url/day"};
         for (size_t i = 0; i < networkcolumns.size(); ++i)
             networkcolumns[i] = captiontext(words[i]);
-        componentlist +=
-            captiontext("Network") + "\t" + "3.00.54951 / 01FEB2012 - " + captiontext("network management") + "\r\n";
+        componentlist += componentline("Network", "3.00.54951 / 01FEB2012", "network management");
     } catch (...) {
     }
 }
 
 void networkunitfin() {
-    if (!networkunit.leave()) return;
-    frameworkshutdown();
-    networkcolumns.fill({});
+    if (leaveunit(networkunit)) networkcolumns.fill({});
 }
 
 } // namespace tolvex
