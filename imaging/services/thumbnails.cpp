@@ -12,10 +12,9 @@
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/stretch.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "platform/sys/folders.h"
 #include "shell/services/shellservices.h"
-
-#include <algorithm>
 
 namespace tolvex {
 
@@ -30,8 +29,7 @@ bool thumbpicture(const std::string& imagepath, tbitmapenhanced& thumb) {
     std::string error;
     tbitmapenhanced image;
     if (!loadimagefile(&image, imagepath, error)) return false;
-    if (image.info.frames >= 2 && !image.setsize(std::max(1, image.width() / image.info.frames), image.height()))
-        return false;
+    firstframeonly(&image);
     if (image.width() <= maxthumbwidth && image.height() <= maxthumbheight) return copybitmap24(&thumb, &image);
     int w = 0, h = 0;
     scaletofit(maxthumbwidth, maxthumbheight, image.width(), image.height(), w, h);
