@@ -503,21 +503,6 @@ bool encodejpegfitted(plat::bitmap* picture, std::string& out, std::string& erro
 
 namespace {
 
-// Mirrors each cell of a strip in place.
-void flipstrip(plat::bitmap& w, int cellwidth, bool vertical, bool horizontal) {
-    const int bpp = w.bytesperpixel();
-    if (vertical)
-        for (int y = 0; y < w.height() / 2; ++y)
-            std::swap_ranges(w.row(y), w.row(y) + w.stride(), w.row(w.height() - 1 - y));
-    if (horizontal && cellwidth > 0)
-        for (int y = 0; y < w.height(); ++y)
-            for (int x0 = 0; x0 < w.width(); x0 += cellwidth) {
-                const int x1 = std::min(w.width(), x0 + cellwidth) - 1;
-                for (int a = x0, b = x1; a < b; ++a, --b)
-                    std::swap_ranges(w.row(y) + a * bpp, w.row(y) + (a + 1) * bpp, w.row(y) + b * bpp);
-            }
-}
-
 using encoder = std::function<bool(tbitmapenhanced&, std::string&, std::string&)>;
 
 bool jpegat(tbitmapenhanced& w, std::string& out, std::string& error, int quality) {
@@ -643,8 +628,7 @@ bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip,
                 w.info.frames = 1;
             }
             if (!keepsflips(format) && (w.info.flipv || w.info.fliph)) {
-                const int cell = w.info.cellwidth > 0 ? w.info.cellwidth : w.width();
-                flipstrip(w, cell, w.info.flipv, w.info.fliph);
+                if (!flipcells(&w, w.info.flipv, error, w.info.fliph)) return false;
                 w.info.flipv = w.info.fliph = 0;
             }
         }

@@ -306,6 +306,15 @@ TEST(SaveImage, CutsStripsAndAppliesFlipsForPlainFormats) {
     EXPECT_EQ(b.width(), 4);
     EXPECT_EQ(b.pixel(0, 0), rgb(255, 0, 0));
 
+    // A transparent strip keeps each cell's key pixel where it was while the rest is mirrored.
+    b.info.transparent = 1;
+    b.info.flipv = 0;
+    b.setpixel(1, 1, rgb(0, 0, 255));
+    ASSERT_TRUE(saveimage(&b, data, error));
+    ASSERT_TRUE(plat::decodebmp(data, back));
+    EXPECT_EQ(back.pixel(0, 0), rgb(255, 0, 0));
+    EXPECT_EQ(back.pixel(0, 1), rgb(0, 0, 255));
+
     plat::bitmap plain(3, 3);
     ASSERT_TRUE(saveimage(&plain, data, error));
     EXPECT_EQ(data.substr(0, 2), "BM");

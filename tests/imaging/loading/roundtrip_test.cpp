@@ -45,12 +45,14 @@ tbitmapenhanced* strip(tbitmapenhanced& b) {
     return &b;
 }
 
-// The first cell turned upside down: what formats without frames or flips keep of the strip.
+// The first cell turned upside down, its key pixel left in place as the strip is transparent:
+// what formats without frames or flips keep of the strip.
 plat::bitmap firstcellflipped(const plat::bitmap& s) {
     plat::bitmap cell(16, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 16; ++x)
             cell.setpixel(x, 31 - y, s.pixel(x, y));
+    cell.setpixel(0, 0, s.pixel(0, 0));
     return cell;
 }
 
@@ -82,7 +84,7 @@ TEST(RoundTrip, EveryFormatKeepsPixelsAndRecord) {
         {"BMP", "", [](const std::string& s) { return packed(s); }, "BMP", "", false, 0},
         {"BMP", "", [](const std::string& s) { return "C!0" + s; }, "BMP", "", false, 0},
         {"JPG", "", none, "JPG", "", false, 12},
-        {"JIF", "", none, "JPG", "", false, 3},
+        {"JIF", "", none, "JPG", "", false, 4}, // quality 90 rings round the lone key pixel
         {"JPEG", "", none, "JPG", "", false, 3},
         {"TEP", "", none, "TEP", "", false, 0},
         {"BTEP", "", none, "TEP", "", false, 0},
