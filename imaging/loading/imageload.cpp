@@ -16,6 +16,7 @@
 #include "imaging/formats/tepwriter.h"
 #include "imaging/formats/textpicture.h"
 #include "imaging/formats/xbitmap.h"
+#include "imaging/loading/drawgraphic.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bmp.h"
@@ -160,7 +161,7 @@ template <typename picture> step picturerow(loadstate& s, std::string& data, std
         error = "Data corrupt";
         return step::failed;
     }
-    if (!s.target->assign(p.bitmap()) || !ensure24bit(s.target)) return step::failed;
+    if (!drawgraphic(s.target, &p)) return step::failed;
     if (s.enhanced) s.enhanced->info.depth = static_cast<uint8_t>(depthof(p));
     error.clear();
     return step::done;
@@ -194,7 +195,7 @@ step teprow(loadstate& s, std::string& data, std::string& error) {
         error = "Data corrupt";
         return step::failed;
     }
-    if (!s.target->assign(*picture.bitmap()) || !ensure24bit(s.target)) return step::failed;
+    if (!drawgraphic(s.target, &picture)) return step::failed;
     if (s.enhanced) s.enhanced->info.depth = static_cast<uint8_t>(picture.depth());
     error.clear();
     return step::done;
