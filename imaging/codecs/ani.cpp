@@ -1,5 +1,6 @@
 #include "imaging/codecs/ani.h"
 
+#include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "imaging/codecs/gif.h"
 #include "imaging/codecs/ico.h"
@@ -15,18 +16,6 @@ namespace tolvex {
 
 namespace {
 
-uint32_t le32(const std::string& d, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(d[at])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(d[at + 3])) << 24;
-}
-
-void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s.push_back(static_cast<char>((v >> (8 * i)) & 255));
-}
-
 // Display rates are sixtieths of a second.
 int32_t ratetodelay(int64_t rate) {
     return static_cast<int32_t>(std::max<long double>(std::nearbyint(static_cast<long double>(rate) * 16.666L), 20));
@@ -36,7 +25,7 @@ int32_t ratetodelay(int64_t rate) {
 std::vector<uint32_t> values(const std::string& data, size_t at, size_t length) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i + 4 <= length; i += 4)
-        out.push_back(le32(data, at + i));
+        out.push_back(getle<uint32_t>(data, at + i));
     return out;
 }
 
@@ -63,7 +52,7 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
         error = "Unknown format";
         if (data.size() < 8 || data.compare(0, 4, "RIFF") != 0) return false;
         // Both the size field and the real length bound the walk.
-        const size_t end = static_cast<size_t>(std::min<uint64_t>(8ull + le32(data, 4), data.size()));
+        const size_t end = static_cast<size_t>(std::min<uint64_t>(8ull + getle<uint32_t>(data, 4), data.size()));
         int64_t steps = 0, rate = 0;
         std::vector<uint32_t> seq, rates;
         bool haveseq = false, haverates = false;
@@ -78,7 +67,7 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
             }
             if (end - pos < 8) break;
             const std::string name = lowercase(data.substr(pos, 4));
-            const size_t length = le32(data, pos + 4);
+            const size_t length = getle<uint32_t>(data, pos + 4);
             const size_t content = pos + 8;
             if (name == "acon" || name == "info" || name == "fram") {
                 pos += 4;
@@ -118,8 +107,8 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
                 haverates = true;
             } else if (name == "anih") {
                 error = "Data corrupt";
-                steps = length >= 36 ? le32(data, content + 8) : 0;
-                rate = length >= 36 ? le32(data, content + 28) : 0;
+                steps = length >= 36 ? getle<uint32_t>(data, content + 8) : 0;
+                rate = length >= 36 ? getle<uint32_t>(data, content + 28) : 0;
                 if (steps < 1 || !stripfits(cellw, cellh, steps)) return false;
             }
             pos = content + length;
@@ -213,28 +202,28 @@ bool writeanifrom(plat::bitmap* strip, tbitmapenhanced* enh, int depth, std::str
 
         std::string body = "ACON";
         body += "anih";
-        put32(body, 36);
+        putle<uint32_t>(body, 36);
         for (uint32_t v : {36u, static_cast<uint32_t>(distinct.size()), static_cast<uint32_t>(frames), 0u, 0u,
                            static_cast<uint32_t>(depth), 0u, rate, repeats ? 3u : 1u})
-            put32(body, v);
+            putle<uint32_t>(body, v);
         if (repeats) {
             body += "seq ";
-            put32(body, static_cast<uint32_t>(4 * seq.size()));
+            putle<uint32_t>(body, static_cast<uint32_t>(4 * seq.size()));
             for (uint32_t v : seq)
-                put32(body, v);
+                putle<uint32_t>(body, v);
         }
         std::string list = "fram";
         for (const std::string& cur : distinct) {
             list += "icon";
-            put32(list, static_cast<uint32_t>(cur.size()));
+            putle<uint32_t>(list, static_cast<uint32_t>(cur.size()));
             list += cur;
             if (cur.size() % 2) list.push_back('\0'); // chunks start on even offsets
         }
         body += "LIST";
-        put32(body, static_cast<uint32_t>(list.size()));
+        putle<uint32_t>(body, static_cast<uint32_t>(list.size()));
         body += list;
         output = "RIFF";
-        put32(output, static_cast<uint32_t>(body.size()));
+        putle<uint32_t>(output, static_cast<uint32_t>(body.size()));
         output += body;
         error.clear();
         return true;

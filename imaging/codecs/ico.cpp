@@ -1,5 +1,6 @@
 #include "imaging/codecs/ico.h"
 
+#include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/io/tstreamstr.h"
@@ -23,24 +24,6 @@ namespace {
 constexpr pixeltriple purewhite{255, 255, 255};
 // Opaque white as icons store it: red 254, green and blue 255.
 constexpr pixeltriple iconwhite{255, 255, 254};
-
-void put16(std::string& s, int v) {
-    s.push_back(static_cast<char>(v & 255));
-    s.push_back(static_cast<char>((v >> 8) & 255));
-}
-
-void put32(std::string& s, uint32_t v) {
-    put16(s, static_cast<int>(v & 0xFFFF));
-    put16(s, static_cast<int>(v >> 16));
-}
-
-uint32_t get16(const std::string& d, size_t at) {
-    return static_cast<uint8_t>(d[at]) | (static_cast<uint8_t>(d[at + 1]) << 8);
-}
-
-uint32_t get32(const std::string& d, size_t at) {
-    return get16(d, at) | (get16(d, at + 2) << 16);
-}
 
 // Bytes of a row padded to a multiple of 4.
 size_t rowsize(int width, int depth) {
@@ -100,21 +83,21 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         const uint32_t resource =
             static_cast<uint32_t>(40 + 4 * entries + (colourrow + maskrow) * static_cast<size_t>(edge));
         output.reserve(22 + resource);
-        put16(output, 0);
-        put16(output, type);
-        put16(output, 1);
+        putle<uint16_t>(output, 0);
+        putle<uint16_t>(output, type);
+        putle<uint16_t>(output, 1);
         output.push_back(static_cast<char>(std::min(edge, 255)));
         output.push_back(static_cast<char>(std::min(edge, 255)));
-        put16(output, entries); // 256 colours: bytes 0, 1
-        put16(output, hotx);
-        put16(output, hoty);
-        put32(output, resource);
-        put32(output, 22);
-        put32(output, 40);
-        put32(output, static_cast<uint32_t>(edge));
-        put32(output, static_cast<uint32_t>(2 * edge));
-        put16(output, 1);
-        put16(output, depth);
+        putle<uint16_t>(output, entries); // 256 colours: bytes 0, 1
+        putle<uint16_t>(output, hotx);
+        putle<uint16_t>(output, hoty);
+        putle<uint32_t>(output, resource);
+        putle<uint32_t>(output, 22);
+        putle<uint32_t>(output, 40);
+        putle<uint32_t>(output, static_cast<uint32_t>(edge));
+        putle<uint32_t>(output, static_cast<uint32_t>(2 * edge));
+        putle<uint16_t>(output, 1);
+        putle<uint16_t>(output, depth);
         output.append(24, '\0');
         for (int i = 0; i < entries; ++i) {
             const pixeltriple e = table[i];
@@ -184,7 +167,7 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         error = "Unknown format";
         const size_t size = data.size();
         if (size < 6) return renderedinto(target, enh, nullptr, error, data);
-        const uint32_t type = get16(data, 2), count = get16(data, 4);
+        const uint32_t type = getle<uint16_t>(data, 2), count = getle<uint16_t>(data, 4);
         if (type >= 3 || count < 1 || count > 1000 || 6 + 16 * count > size)
             return renderedinto(target, enh, nullptr, error, data);
         int largest = -1, best = -1;
@@ -192,12 +175,12 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         for (uint32_t i = 0; i < count; ++i) {
             const size_t at = 6 + 16 * i;
             icoentry& e = entries[i];
-            e.hotx = static_cast<int>(get16(data, at + 4));
-            e.hoty = static_cast<int>(get16(data, at + 6));
-            e.bytes = get32(data, at + 8);
-            e.offset = get32(data, at + 12);
+            e.hotx = static_cast<int>(getle<uint16_t>(data, at + 4));
+            e.hoty = static_cast<int>(getle<uint16_t>(data, at + 6));
+            e.bytes = getle<uint32_t>(data, at + 8);
+            e.offset = getle<uint32_t>(data, at + 12);
             if (static_cast<uint64_t>(e.offset) + 40 > size) return renderedinto(target, enh, nullptr, error, data);
-            const uint32_t w = get32(data, e.offset + 4), h = get32(data, e.offset + 8);
+            const uint32_t w = getle<uint32_t>(data, e.offset + 4), h = getle<uint32_t>(data, e.offset + 8);
             if (w * 2 != h || w > 256 || snapiconsize(static_cast<int>(w)) != static_cast<int>(w)) continue;
             e.width = w;
             if (largest < 0 || (w >= entries[largest].width && e.bytes >= entries[largest].bytes))
@@ -207,9 +190,9 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         }
         if (largest < 0) return renderedinto(target, enh, nullptr, error, data);
         const icoentry& e = entries[best >= 0 ? best : largest];
-        const uint32_t headersize = get32(data, e.offset);
+        const uint32_t headersize = getle<uint32_t>(data, e.offset);
         const int w = static_cast<int>(e.width), h = w;
-        const int depth = static_cast<int>(get16(data, e.offset + 14));
+        const int depth = static_cast<int>(getle<uint16_t>(data, e.offset + 14));
         if (!validdepth(depth) || rowsize(w, depth) == 0) return renderedinto(target, enh, nullptr, error, data);
 
         error = "Out of memory";
@@ -221,7 +204,7 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         if (depth <= 8) {
             int n = 1 << depth;
             // A shorter table when the header says fewer colours are used.
-            const uint32_t used = headersize >= 36 ? get32(data, e.offset + 32) : 0;
+            const uint32_t used = headersize >= 36 ? getle<uint32_t>(data, e.offset + 32) : 0;
             if (used > 0 && used < static_cast<uint32_t>(n)) n = static_cast<int>(used);
             if (pos > size || size - pos < 4u * n) return false;
             for (int i = 0; i < n; ++i, pos += 4)
