@@ -63,6 +63,12 @@ protected:
     tpicturegraphic(tpicturegraphic&&) = default;
     tpicturegraphic& operator=(tpicturegraphic&&) = default;
 
+    // Makes the picture white at the size a header gives; false for no size or one past the caps.
+    bool resetto(int width, int height) {
+        return width >= 1 && height >= 1 && plat::bitmapsizeallowed(width, height) &&
+               bitmap_->reset(width, height, 0xFFFFFF);
+    }
+
     void progress(int stage, int percent, const std::string& message) {
         if (!onprogress) return;
         const uint32_t now = plat::sys::tickcount();

@@ -175,8 +175,7 @@ void TPortablePixelmap::LoadFromStream(bytestreamport& stream) {
         if (!bs.attach(&stream)) return;
         pnmheader h;
         if (!readheader(bs, stream.position(), h)) return;
-        if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        if (!bitmap_->reset(h.width, h.height, 0xFFFFFF)) return;
+        if (!resetto(h.width, h.height)) return;
         settype(h.kind);
         decoded_ = true;
         // A header that ended with the data leaves the picture white.

@@ -74,8 +74,7 @@ void TXBitmap::LoadFromStream(bytestreamport& stream) {
         if (!bs.attach(&stream)) return;
         xbmheader h;
         if (!readheader(bs, stream.position(), h)) return;
-        if (h.width < 1 || h.height < 1 || !plat::bitmapsizeallowed(h.width, h.height)) return;
-        if (!bitmap_->reset(h.width, h.height, 0xFFFFFF)) return;
+        if (!resetto(h.width, h.height)) return;
         decoded_ = true;
 
         int x = 0, y = 0;
