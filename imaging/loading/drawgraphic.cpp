@@ -11,6 +11,8 @@ namespace tolvex {
 bool drawbitmaponcolor(plat::bitmap* target, const plat::bitmap* picture, color background) {
     if (!target || !picture) return false;
     try {
+        const auto* from = dynamic_cast<const tbitmapenhanced*>(picture);
+        auto* to = dynamic_cast<tbitmapenhanced*>(target);
         // Drawing a picture into itself reads a copy.
         plat::bitmap snapshot;
         if (picture == target) {
@@ -23,8 +25,7 @@ bool drawbitmaponcolor(plat::bitmap* target, const plat::bitmap* picture, color 
             plat::canvas canvas(*target);
             canvas.draw(0, 0, *picture);
         }
-        const auto* from = dynamic_cast<const tbitmapenhanced*>(picture == &snapshot ? target : picture);
-        if (auto* to = dynamic_cast<tbitmapenhanced*>(target); to && from && from != to) to->info = from->info;
+        if (to && from && from != to) to->info = from->info;
         return true;
     } catch (...) {
         return false;
