@@ -1,24 +1,27 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/startup/programvalues.h"
+#include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
 tobjectex* mainform() {
-    return nullptr;
+    tvirtualform* main = firstmainform();
+    if (main != nullptr && main->companion != nullptr) return main->companion;
+    return main;
 }
 
 int64_t frontwindowhandle() {
+    // The newest shown form: the highest occupied slot of the open forms.
+    for (auto it = openforms.rbegin(); it != openforms.rend(); ++it)
+        if (*it != nullptr) return static_cast<int64_t>(reinterpret_cast<intptr_t>(*it));
     return 0;
 }
 
-void freemainpages() {
-    // Owned by the toolkit once it makes the main pages; nothing is made before.
-    mainpages = nullptr;
-}
-
-bool iswindowshown(tobjectex*) {
+bool iswindowshown(tobjectex* control) {
+    if (auto* form = dynamic_cast<tvirtualform*>(control)) return form->isvisible();
+    if (auto* c = dynamic_cast<tvirtualcontrol*>(control)) return c->isshowing();
     return false;
 }
 
