@@ -15,8 +15,8 @@ namespace tolvex {
 
 class tvirtualcontrol;
 
-// How many cells of a strip fit an export: at most 307,200,000 bytes of pixels and, past
-// 65,535 pixels of width, fewer than the frames by at least one. 0 when none fit.
+// How many cells of a strip fit an export: at most 307,200,000 bytes of pixels and at most
+// 65,535 pixels of width. 0 when none fit.
 int stripcellcount(int frames, int cellwidth, int cellheight);
 
 class tvirtualbitmapanimated : public tobjectex {
