@@ -255,7 +255,7 @@ public:
     void repaint(bool deferred);
     void invalidatenow() { repaint(false); }
     void invalidatedeferred() { repaint(true); }
-    bool canpaint() const;
+    virtual bool canpaint() const;
     bool isupdating() const;
     void drawprogress(plat::canvas& canvas);
     // Grey while disabled, lighter while hot or focused, none otherwise.
