@@ -33,6 +33,8 @@ public:
     const uint16_t* heighttable = heights;
     // Each at least 1 once measured; the means are running means (see remeasure).
     uint16_t minwidth = 1, minheight = 1, maxwidth = 1, maxheight = 1, meanwidth = 0, meanheight = 0;
+    // The height of a text row in this font: its largest character height.
+    uint16_t rowheight() const { return maxheight; }
 
     // The font's name (ASCII case ignored), size or style differs from the measured one; a
     // change of colour alone does not count.
