@@ -1,4 +1,4 @@
-// Error boxes and the desktop work area as the toolkit offers them. Until the toolkit's own
+// Error boxes, the desktop work area and the screen as the toolkit offers them. Until the toolkit's own
 // dialog and screen objects exist they stand on the platform's message box and work area.
 #pragma once
 
@@ -17,5 +17,7 @@ void showinfoguarded(const std::string& text);
 const std::string& lastinfotext();
 // The part of the screen that panels leave free.
 trect getworkarea();
+// The whole primary screen: (0, 0, screen width, screen height).
+trect getscreenrect();
 
 } // namespace tolvex
