@@ -9,6 +9,7 @@
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
 

@@ -15,6 +15,7 @@
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualpage.h"
@@ -263,7 +264,7 @@ void tvirtualform::paintsizetext(plat::canvas& canvas, const std::string& text) 
 void tvirtualform::paintmoveoverlay(plat::canvas* canvas) {
     const plat::rect area = plat::win::workarea();
     const plat::point cursor = plat::win::cursorpos();
-    const bool maysnap = !secondary || this == mainpages;
+    const bool maysnap = !secondary || static_cast<tobjectex*>(this) == mainform();
     if (maysnap) {
         if (cursor.x <= area.left)
             snapzone = 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
@@ -157,7 +158,7 @@ bool tvirtualform::createhandle() {
         window_->setstayontop(stayontop != 0);
         bounds_ = window_->bounds();
         canvas_ = std::make_unique<plat::canvas>(window_->buffer());
-        updateshape();
+        applyshape(false);
     } catch (...) {
         swallowed();
         window_.reset();
@@ -392,11 +393,15 @@ void tvirtualform::arrange() {
 }
 
 void tvirtualform::updateshape() {
+    applyshape(true);
+}
+
+void tvirtualform::applyshape(bool redraw) {
     if (!window_) return;
     const bool rounded =
         rootpage != nullptr ? (rootpage->cornerstyle == 1 || (rootpage->cornerstyle == 0 && roundedcorners))
                             : roundedcorners;
-    setroundshape(this, rounded, true);
+    setroundshape(this, rounded, redraw);
 }
 
 void tvirtualform::reload() {

@@ -193,6 +193,8 @@ private:
     void paintmoveoverlay(plat::canvas* canvas);
     void paintsizetext(plat::canvas& canvas, const std::string& text);
     void noteactivity();
+    // The rounded or plain window region of the form's size.
+    void applyshape(bool redraw);
     void leaveopenforms();
     void enteropenforms();
 };

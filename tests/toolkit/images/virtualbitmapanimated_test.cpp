@@ -6,10 +6,13 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 #include "imaging/formats/tepwriter.h"
 #include "imaging/pixels/colorcount.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +72,16 @@ public:
 // A control that records its repaints.
 class recordingcontrol : public tvirtualcontrol {
 public:
+    explicit recordingcontrol(tvirtualform* form) : tvirtualcontrol(form) {}
+    bool canpaint() const override { return true; }
     void invalidate() override { ++invalidations; }
     int invalidations = 0;
 };
 
 TEST_F(VirtualBitmapAnimated, StepsThroughItsCellsOnTheTimer) {
     const int64_t animations = frameworkcounters.virtualanimations;
-    recordingcontrol owner;
+    tvirtualform form_owner;
+    recordingcontrol owner(&form_owner);
     tvirtualbitmapanimated picture(&owner);
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0), rgb(4, 0, 0)}, 2, 3, 100);
     picture.assign(strip.get());
