@@ -111,6 +111,8 @@ bool tvirtualform::paintpage(tvirtualcontrol* control, bool withchildren) {
 }
 
 bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer) {
+    // A window that is not shown has nothing to bring up to date.
+    if (dying || !isvisible()) return false;
     if (defer && !paintnow) {
         requestrepaint();
         return false;

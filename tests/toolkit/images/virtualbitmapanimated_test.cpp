@@ -6,8 +6,6 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/forms/virtualform.h"
 #include "imaging/formats/tepwriter.h"
 #include "imaging/pixels/colorcount.h"
 #include "platform/sys/time.h"
