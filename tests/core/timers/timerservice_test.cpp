@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/forms/virtualform.h"
+
 #include <memory>
 #include <vector>
 
@@ -204,7 +206,7 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     timers->addtimer(true, recorder(runs), 1000 * ms);
     static bool ready = false;
     ready = false;
-    mainpages = reinterpret_cast<tvirtualform*>(&ready); // stands for an open main window
+    mainpages = new tvirtualform; // an open main window; the shutdown frees it
     mainpagesready = [] { return ready; };
     programstate = 1;
     tickat(10);
