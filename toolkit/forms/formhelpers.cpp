@@ -14,10 +14,11 @@ tobjectex* mainform() {
 }
 
 int64_t frontwindowhandle() {
-    // The newest shown form: the highest occupied slot of the open forms.
+    // The newest shown form: the highest occupied slot of the open forms; else the main form.
+    // A form's handle is the form itself, which names it on either back end.
     for (auto it = openforms.rbegin(); it != openforms.rend(); ++it)
         if (*it != nullptr) return static_cast<int64_t>(reinterpret_cast<intptr_t>(*it));
-    return 0;
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(mainform()));
 }
 
 bool iswindowshown(tobjectex* control) {
