@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
@@ -11,7 +12,5 @@ class tfonts : public trootobject {};
 class turldlg : public trootobject {};
 
 class tdraws : public trootobject {};
-
-class tsystemimages : public trootobject {};
 
 } // namespace tolvex
