@@ -126,6 +126,19 @@ TEST_F(VirtualBitmapAnimated, RestsOnTheFirstCellWhenStopped) {
     EXPECT_TRUE(picture.hastimer());
 }
 
+TEST_F(VirtualBitmapAnimated, OutlivingTheTimerServiceBringsNoNewOne) {
+    auto picture = std::make_unique<tvirtualbitmapanimated>();
+    auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 1, 1, 40);
+    picture->assign(strip.get());
+    ASSERT_TRUE(picture->hastimer());
+    delete timers; // as the shutdown frees it
+    timers = nullptr;
+    ASSERT_EQ(timersslot, nullptr);
+    picture->setanimating(false);
+    picture.reset();
+    EXPECT_EQ(timersslot, nullptr);
+}
+
 TEST_F(VirtualBitmapAnimated, RefusesBadRecordsAndData) {
     tvirtualbitmapanimated picture;
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 2, 2, 0);
