@@ -1,0 +1,15 @@
+// Shared pieces of the audio format service: the valid format values and exact rounding.
+#pragma once
+
+#include <cstdint>
+
+namespace tolvex {
+
+// The nine sample rates a format text may hold.
+inline constexpr int audiorates[9] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+bool isaudiorate(int rate);
+
+// num / den to the nearest whole number, halves to even; den above 0, num 0 or more.
+int64_t roundedquotient(int64_t num, int64_t den);
+
+} // namespace tolvex

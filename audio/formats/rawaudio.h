@@ -1,0 +1,11 @@
+// File extensions of the audio format service.
+#pragma once
+
+#include <string>
+
+namespace tolvex {
+
+// The upper-case extension of a file name ("WAV" of "x.wav"), or a bare extension itself.
+std::string audioextension(const std::string& nameorext);
+
+} // namespace tolvex
