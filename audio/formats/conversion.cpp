@@ -30,14 +30,14 @@ template <int sb, int sc, int tb, int tc>
 void convertframes(const unsigned char* source, int64_t n, int64_t sourcerate, int64_t targetrate, int64_t m,
                    unsigned char* out) {
     constexpr int64_t sfs = sb / 8 * sc;
-    // Frame d reads the source frame holding byte offset round(d x sr x sfs / tr); the
-    // quotient and remainder grow by a fixed step, so no division runs per frame.
+    // Frame d reads the source frame holding byte offset d x sr x sfs / tr to the nearest
+    // (halves down, as nearestframe); the quotient and remainder grow by a fixed step, so no
+    // division runs per frame.
     const int64_t step = sourcerate * sfs;
     const int64_t stepq = step / targetrate, stepr = step % targetrate;
     int64_t q = 0, r = 0;
     for (int64_t d = 0; d < m; ++d) {
-        int64_t offset = q;
-        if (r > targetrate - r || (r == targetrate - r && (q & 1) != 0)) ++offset;
+        const int64_t offset = r > targetrate - r ? q + 1 : q;
         int64_t frame = offset / sfs;
         if (frame > n - 1) frame = n - 1; // rounding can name the frame after the last
         const unsigned char* p = source + frame * sfs;

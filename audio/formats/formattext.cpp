@@ -20,6 +20,11 @@ int64_t roundedquotient(int64_t num, int64_t den) {
     return q;
 }
 
+int64_t nearestframe(int64_t num, int64_t den) {
+    const int64_t q = num / den, r = num % den;
+    return r > den - r ? q + 1 : q;
+}
+
 namespace {
 
 const char* const unitwords[5] = {"hz", "bit", "ch", "mono", "stereo"};

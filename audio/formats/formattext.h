@@ -11,5 +11,8 @@ bool isaudiorate(int rate);
 
 // num / den to the nearest whole number, halves to even; den above 0, num 0 or more.
 int64_t roundedquotient(int64_t num, int64_t den);
+// The same with halves rounded down: the frame picks of resampling, so that doubling the
+// length gives every frame twice (half-even would give 0 0 1 2 2 2 3 4 ...).
+int64_t nearestframe(int64_t num, int64_t den);
 
 } // namespace tolvex

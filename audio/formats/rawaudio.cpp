@@ -3,8 +3,8 @@
 #include "audio/formats/rawaudio.h"
 
 #include "audio/services/audioservices.h"
-#include "core/general/textcodecs.h"
 #include "core/general/generalroutines.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 
 namespace tolvex {

@@ -13,10 +13,14 @@ namespace {
 // Bytes per frame of the frame kinds; 0 for an unknown kind.
 int64_t framebytes(int kind) {
     switch (kind) {
-    case 0: return 2;
-    case 1: return 4;
-    case 2: return 1; // 8-bit mono
-    default: return 0;
+    case 0:
+        return 2;
+    case 1:
+        return 4;
+    case 2:
+        return 1; // 8-bit mono
+    default:
+        return 0;
     }
 }
 
@@ -74,7 +78,7 @@ bool tass::changespeed(int kind, int percent, std::string& error, std::string& d
         const int64_t n = static_cast<int64_t>(data.size()) / fs;
         if (length == 100 || n == 0) return true;
         const int64_t m = std::max<int64_t>(1, roundedquotient(length * n, 100));
-        return resample(data, fs, n, m, [&](int64_t e) { return roundedquotient(e * 100, length); });
+        return resample(data, fs, n, m, [&](int64_t e) { return nearestframe(e * 100, length); });
     } catch (...) {
         error = "Out of memory";
         return false;
@@ -94,7 +98,7 @@ bool tass::stretch(int kind, int64_t targetlength, std::string& error, std::stri
             return true;
         }
         if (n == m) return true;
-        return resample(data, fs, n, m, [&](int64_t e) { return roundedquotient(e * n, m); });
+        return resample(data, fs, n, m, [&](int64_t e) { return nearestframe(e * n, m); });
     } catch (...) {
         error = "Out of memory";
         return false;
@@ -146,8 +150,7 @@ bool tass::mix(int kind, std::string& data, std::string& error, const std::strin
         if (units == 0) return false;
         data.resize(static_cast<size_t>(wholeunits(static_cast<int64_t>(data.size()), units)));
         const int64_t count =
-            std::min(static_cast<int64_t>(data.size()), wholeunits(static_cast<int64_t>(second.size()), units)) /
-            units;
+            std::min(static_cast<int64_t>(data.size()), wholeunits(static_cast<int64_t>(second.size()), units)) / units;
         for (int64_t i = 0; i < count; ++i) {
             if (units == 2)
                 put16(data, i, (get16(data, i) + get16(second, i)) / 2);

@@ -33,6 +33,7 @@ bool walkwavechunks(const std::string& data, size_t datalimit, twavechunks& foun
         const size_t at = static_cast<size_t>(pos);
         const uint64_t size = getle<uint32_t>(data, at + 4);
         if (data.compare(at, 4, "data") == 0) {
+            error = "Unknown format";
             if (pos + 4 > datalimit) return false;
             error = "Data corrupt";
             if (!haveformat) return false;

@@ -66,8 +66,7 @@ public:
 
     // Nearest-frame conversion in place; on failure the data is emptied. A result above
     // maxaudiobytes fails with "Out of memory".
-    bool convert(const std::string& sourcespec, const std::string& targetspec, std::string& error,
-                 std::string& data);
+    bool convert(const std::string& sourcespec, const std::string& targetspec, std::string& error, std::string& data);
     bool convertdialog(const std::string& sourcespec, std::string& targetspec, bool dialog, std::string& error,
                        std::string& data);
 

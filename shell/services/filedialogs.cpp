@@ -21,8 +21,8 @@ bool opendialog(tvirtualcontrol*, const std::string& formats, const std::string&
     return answered(false, formats, path);
 }
 
-bool savefiledialog(tvirtualcontrol*, const std::string& formats, const std::string&, std::string& path,
-                    std::string&, const std::string&) {
+bool savefiledialog(tvirtualcontrol*, const std::string& formats, const std::string&, std::string& path, std::string&,
+                    const std::string&) {
     return answered(true, formats, path);
 }
 

@@ -11,8 +11,8 @@ class tvirtualcontrol;
 
 // The format list holds one "name (ext;ext)" line per entry; path and the selected entry are
 // in/out. True when the user accepted a file.
-bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
-                std::string& path, std::string& entry, const std::string& leaveout);
+bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder, std::string& path,
+                std::string& entry, const std::string& leaveout);
 // Asks before an existing file is replaced.
 bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
                     std::string& path, std::string& entry, const std::string& leaveout);

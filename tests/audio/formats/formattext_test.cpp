@@ -52,8 +52,8 @@ TEST_F(FormatText, SizesUseWholeKilohertz) {
     EXPECT_EQ(ass.bytesperms("11025 8 1"), 11);
     EXPECT_EQ(ass.bytesperms(""), 88);
     EXPECT_EQ(ass.durationms("44100 16 2", 176 * 1000), 1000);
-    EXPECT_EQ(ass.durationms("8000 8 1", 12), 2);  // 1.5 to even
-    EXPECT_EQ(ass.durationms("8000 8 1", 20), 2);  // 2.5 to even
+    EXPECT_EQ(ass.durationms("8000 8 1", 12), 2); // 1.5 to even
+    EXPECT_EQ(ass.durationms("8000 8 1", 20), 2); // 2.5 to even
     EXPECT_EQ(ass.durationms("", 1000), 0);
     EXPECT_EQ(tass::wholeunits(1001, 4), 1000);
     EXPECT_EQ(tass::wholeunits(7, 0), 7);
@@ -65,7 +65,7 @@ TEST_F(FormatText, DisplayFormAndListOfOfferedFormats) {
     EXPECT_EQ(ass.formatdisplay(7, 7, 7, false), "44100hz 16bit 1ch/mono");
     EXPECT_EQ(ass.specdisplay("8000 8 1", true), "8000hz 8bit 1ch/mono");
     const std::string list = ass.formatlist(false, false);
-    EXPECT_EQ(list.substr(0, 48), "48000 16 2\r\n48000 16 1\r\n48000 8 2\r\n48000 8 1\r\n");
+    EXPECT_EQ(list.substr(0, 46), "48000 16 2\r\n48000 16 1\r\n48000 8 2\r\n48000 8 1\r\n");
     EXPECT_EQ(list.find("24000"), std::string::npos);
     EXPECT_EQ(lines(list).size(), 32u);
     EXPECT_TRUE(list.ends_with("8000 8 1\r\n"));
@@ -83,19 +83,33 @@ TEST_F(FormatText, RawExtensionsBothWays) {
         const char* name;
         const char* spec;
     } cases[] = {
-        {"x.au48", "48000 16 1"}, {"C:\\a.b\\X.AS48", "48000 16 2"}, {"x.au44", "44100 16 1"},
-        {"as44", "44100 16 2"},   {".au32", "32000 16 1"},            {"x.au24", "24000 16 1"},
-        {"x.as24", "24000 16 2"}, {"x.Au22", "22050 16 1"},           {"x.au16", "16000 16 1"},
-        {"x.au12", "12000 16 1"}, {"x.au11", "11025 16 1"},           {"x.au8", "8000 16 1"},
-        {"x.au", "8000 8 1"},     {"AU", "8000 8 1"},                 {"x.as", ""},
-        {"x.wav", ""},            {"C:\\music\\au", ""},              {"x.au.wav", ""},
+        {"x.au48", "48000 16 1"},
+        {"C:\\a.b\\X.AS48", "48000 16 2"},
+        {"x.au44", "44100 16 1"},
+        {"as44", "44100 16 2"},
+        {".au32", "32000 16 1"},
+        {"x.au24", "24000 16 1"},
+        {"x.as24", "24000 16 2"},
+        {"x.Au22", "22050 16 1"},
+        {"x.au16", "16000 16 1"},
+        {"x.au12", "12000 16 1"},
+        {"x.au11", "11025 16 1"},
+        {"x.au8", "8000 16 1"},
+        {"x.au", "8000 8 1"},
+        {"AU", "8000 8 1"},
+        {"x.as", ""},
+        {"x.wav", ""},
+        {"C:\\music\\au", ""},
+        {"x.au.wav", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ass.rawspec(c.name), c.spec) << c.name;
         EXPECT_EQ(ass.rawspecoffile(c.name), c.spec) << c.name;
         EXPECT_EQ(israwaudioext(c.name), *c.spec != 0) << c.name;
-        if (*c.spec) EXPECT_EQ(ass.rawspec(ass.rawext(c.spec)), c.spec);
+        if (*c.spec) {
+            EXPECT_EQ(ass.rawspec(ass.rawext(c.spec)), c.spec);
+        }
     }
     EXPECT_EQ(ass.rawext("8000 8 1"), "AU");
     EXPECT_EQ(ass.rawext("8000  8 1"), ""); // the normalized text exactly

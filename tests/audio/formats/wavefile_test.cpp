@@ -85,7 +85,9 @@ TEST(WaveFile, HeaderCutAtEveryByteIsRefusedWithoutReadingPastIt) {
             ASSERT_TRUE(ok);
             EXPECT_EQ(data, whole.substr(58, cut - 58));
         }
-        if (!ok) EXPECT_EQ(spec, "unchanged");
+        if (!ok) {
+            EXPECT_EQ(spec, "unchanged");
+        }
     }
 }
 
@@ -99,20 +101,16 @@ TEST(WaveFile, ChunkLayoutsAndBadFields) {
         {"plain", riff(pcm + chunk("data", samples)), nullptr},
         {"junk first", riff(chunk("JUNK", std::string(28, 'j')) + pcm + chunk("data", samples)), nullptr},
         {"odd list padded", riff(pcm + chunk("LIST", "abc") + chunk("data", samples)), nullptr},
-        {"extended format", riff(chunk("fmt ", formatbody(1, 2, 22050, 16) + std::string("\0\0", 2)) +
-                                 chunk("data", samples)),
-         nullptr},
+        {"extended format",
+         riff(chunk("fmt ", formatbody(1, 2, 22050, 16) + std::string("\0\0", 2)) + chunk("data", samples)), nullptr},
         {"riff size past the file", "RIFF\xFF\xFF\xFF\xFFWAVE" + pcm + chunk("data", samples), nullptr},
         {"data size past the file", riff(pcm + chunk("data", samples, 0xFFFFFFFF)), nullptr},
         {"data at 196", riff(chunk("JUNK", std::string(152, 'j')) + pcm + chunk("data", samples)), nullptr},
-        {"data at 198", riff(chunk("JUNK", std::string(154, 'j')) + pcm + chunk("data", samples)),
-         "Unknown format"},
-        {"data at 200", riff(chunk("JUNK", std::string(156, 'j')) + pcm + chunk("data", samples)),
-         "Unknown format"},
+        {"data at 198", riff(chunk("JUNK", std::string(154, 'j')) + pcm + chunk("data", samples)), "Unknown format"},
+        {"data at 200", riff(chunk("JUNK", std::string(156, 'j')) + pcm + chunk("data", samples)), "Unknown format"},
         {"no tags", "RIFX" + riff(pcm + chunk("data", samples)).substr(4), "Unknown format"},
         {"not wave", "RIFF\x10\0\0\0AVI " + pcm + chunk("data", samples), "Unknown format"},
-        {"format tag 3", riff(chunk("fmt ", formatbody(3, 2, 22050, 16)) + chunk("data", samples)),
-         "Unknown format"},
+        {"format tag 3", riff(chunk("fmt ", formatbody(3, 2, 22050, 16)) + chunk("data", samples)), "Unknown format"},
         {"extensible", riff(chunk("fmt ", formatbody(0xFFFE, 2, 22050, 16)) + chunk("data", samples)),
          "Unknown format"},
         {"data before format", riff(chunk("data", samples) + pcm), "Data corrupt"},
@@ -128,9 +126,9 @@ TEST(WaveFile, ChunkLayoutsAndBadFields) {
         {"three channels", riff(chunk("fmt ", formatbody(1, 3, 22050, 16)) + chunk("data", samples)),
          "Unsupported format"},
         {"zero rate", riff(chunk("fmt ", formatbody(1, 2, 0, 16)) + chunk("data", samples)), "Unsupported format"},
-        {"rate 96000", riff(chunk("fmt ", formatbody(1, 2, 96000, 16)) + chunk("data", samples)),
-         "Unsupported format"},
-        {"rate wraps to 22050", riff(chunk("fmt ", formatbody(1, 2, 22050u + 0x80000000u, 16)) + chunk("data", samples)),
+        {"rate 96000", riff(chunk("fmt ", formatbody(1, 2, 96000, 16)) + chunk("data", samples)), "Unsupported format"},
+        {"rate wraps to 22050",
+         riff(chunk("fmt ", formatbody(1, 2, 22050u + 0x80000000u, 16)) + chunk("data", samples)),
          "Unsupported format"},
         {"24 bits", riff(chunk("fmt ", formatbody(1, 2, 22050, 24)) + chunk("data", samples)), "Unsupported format"},
     };
@@ -186,7 +184,8 @@ TEST_F(WaveFileSox, SoxReadsEveryFormatWeWrite) {
                 EXPECT_EQ(info(i, "Precision"), std::to_string(bits) + "-bit");
                 EXPECT_NE(info(i, "Duration").find("= " + std::to_string(frames) + " samples"), std::string::npos)
                     << info(i, "Duration");
-                EXPECT_NEAR(stat(must("sox " + file + " -n stat"), "Length (seconds)"), 0.1, 1e-6);
+                EXPECT_NEAR(stat(must("sox " + file + " -n stat"), "Length (seconds)"),
+                            static_cast<double>(frames) / rate, 1e-6);
                 EXPECT_EQ(must("sox " + file + " -t raw -"), data);
             }
 }
@@ -194,20 +193,20 @@ TEST_F(WaveFileSox, SoxReadsEveryFormatWeWrite) {
 TEST_F(WaveFileSox, SoxFilesDecodeToTheirExactSamples) {
     const struct {
         int rate, bits, channels;
-        const char* spec;  // nullptr: refused with the error
+        const char* spec; // nullptr: refused with the error
         const char* error;
     } cases[] = {
-        {8000, 8, 1, "8000 8 1", nullptr},      {11025, 16, 2, "11025 16 2", nullptr},
-        {22050, 8, 2, "22050 8 2", nullptr},    {44100, 16, 1, "44100 16 1", nullptr},
-        {48000, 16, 2, "48000 16 2", nullptr},  {12000, 8, 1, "12000 8 1", nullptr},
-        {8000, 24, 1, nullptr, "Unknown format"}, {8000, 32, 2, nullptr, "Unknown format"},
-        {8000, 16, 3, nullptr, "Unknown format"}, {96000, 16, 1, nullptr, "Unsupported format"},
+        {8000, 8, 1, "8000 8 1", nullptr},           {11025, 16, 2, "11025 16 2", nullptr},
+        {22050, 8, 2, "22050 8 2", nullptr},         {44100, 16, 1, "44100 16 1", nullptr},
+        {48000, 16, 2, "48000 16 2", nullptr},       {12000, 8, 1, "12000 8 1", nullptr},
+        {8000, 24, 1, nullptr, "Unknown format"},    {8000, 32, 2, nullptr, "Unknown format"},
+        {8000, 16, 3, nullptr, "Unknown format"},    {96000, 16, 1, nullptr, "Unsupported format"},
         {6000, 8, 2, nullptr, "Unsupported format"},
     };
     tass ass;
     for (const auto& c : cases) {
-        const std::string args = "-r " + std::to_string(c.rate) + " -b " + std::to_string(c.bits) + " -c " +
-                                 std::to_string(c.channels);
+        const std::string args =
+            "-r " + std::to_string(c.rate) + " -b " + std::to_string(c.bits) + " -c " + std::to_string(c.channels);
         SCOPED_TRACE(args);
         const std::string file = path("f.wav");
         must("sox -D -n " + args + " " + file + " synth 0.25 sine 440");
