@@ -2,8 +2,6 @@
 #include "audio/formats/formattext.h"
 
 #include "audio/services/audioservices.h"
-#include "core/general/textcodecs.h"
-#include "core/general/textroutines.h"
 
 #include <algorithm>
 
@@ -27,18 +25,11 @@ int64_t nearestframe(int64_t num, int64_t den) {
 
 namespace {
 
-const char* const unitwords[5] = {"hz", "bit", "ch", "mono", "stereo"};
-
 int validrate(int rate) {
     return isaudiorate(rate) ? rate : 44100;
 }
 
 } // namespace
-
-void tass::create() {
-    for (int i = 0; i < 5; ++i)
-        units[i] = lowercase(escapemarkup(unitwords[i]));
-}
 
 void tass::parsespec(const std::string& text, int& rate, int& bits, int& channels) {
     rate = 44100;
@@ -106,7 +97,7 @@ int64_t tass::wholeunits(int64_t length, int64_t unit) {
 }
 
 std::string tass::formatdisplay(int rate, int bits, int channels, bool usekept) {
-    auto word = [&](int i) { return usekept && !units[i].empty() ? units[i] : std::string(unitwords[i]); };
+    auto word = [&](int i) { return usekept && !units[i].empty() ? units[i] : std::string(audiounitwords[i]); };
     rate = validrate(rate);
     bits = bits == 8 ? 8 : 16;
     channels = channels == 2 ? 2 : 1;

@@ -9,6 +9,9 @@ namespace tolvex {
 inline constexpr int audiorates[9] = {8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 bool isaudiorate(int rate);
 
+// The unit words of the display form.
+inline constexpr const char* audiounitwords[5] = {"hz", "bit", "ch", "mono", "stereo"};
+
 // num / den to the nearest whole number, halves to even; den above 0, num 0 or more.
 int64_t roundedquotient(int64_t num, int64_t den);
 // The same with halves rounded down: the frame picks of resampling, so that doubling the

@@ -42,17 +42,13 @@ std::string audioextension(const std::string& nameorext) {
     return extensionof(nameorext);
 }
 
-bool israwaudioext(const std::string& nameorext) {
-    try {
-        return rawlookup(nameorext) != nullptr;
-    } catch (...) {
-        return false;
-    }
+std::string rawaudioformat(const std::string& nameorext) {
+    const char* spec = rawlookup(nameorext);
+    return spec ? spec : "";
 }
 
 std::string tass::rawspec(const std::string& filename) {
-    const char* spec = rawlookup(filename);
-    return spec ? spec : "";
+    return rawaudioformat(filename);
 }
 
 std::string tass::rawspecoffile(const std::string& filename) {
