@@ -1,5 +1,5 @@
 #include "audio/services/audioservices.h"
-#include "soxoracle.h"
+#include "audiotesting.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,6 @@
 
 namespace tolvex {
 namespace {
-
-std::string le16(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>((v >> 8) & 0xFF);
-    }
-    return s;
-}
 
 TEST(Conversion, TableOfFormatChanges) {
     const struct {

@@ -1,5 +1,5 @@
 #include "audio/services/audioservices.h"
-#include "soxoracle.h"
+#include "audiotesting.h"
 
 #include <gtest/gtest.h>
 
@@ -26,15 +26,6 @@ std::vector<int> numbers(const std::string& data, int framesize) {
                           ? static_cast<unsigned char>(data[at])
                           : static_cast<unsigned char>(data[at]) | (static_cast<unsigned char>(data[at + 1]) << 8));
     return out;
-}
-
-std::string le16(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) {
-        s += static_cast<char>(v & 0xFF);
-        s += static_cast<char>((v >> 8) & 0xFF);
-    }
-    return s;
 }
 
 TEST(SampleEdits, SpeedPicksFrames) {

@@ -1,7 +1,7 @@
 #include "audio/formats/wavefile.h"
 #include "audio/services/audioservices.h"
+#include "audiotesting.h"
 #include "core/general/littleendian.h"
-#include "soxoracle.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,10 @@ TEST(WaveFile, GoldenHeaderOfEightBitMono) {
                            "fact\x04\0\0\0\xE8\x03\0\0data\xE8\x03\0\0",
                            58);
     EXPECT_EQ(head, want);
+    std::string file(1000, '\x80'), spec = "8000 8 1", error;
+    ASSERT_TRUE(ass.encodeaudio(file, spec, error, "C:\\x.wav"));
+    EXPECT_EQ(file.size(), 1058u);
+    EXPECT_EQ(file.substr(0, 58), want);
     // A trailing partial frame counts in the RIFF size only.
     const std::string stereo = ass.wavehead("44100 16 2", 1001);
     EXPECT_EQ(getle<uint32_t>(stereo, 4), 1051u);

@@ -1,5 +1,5 @@
-// sox as the independent oracle of the WAVE and conversion tests: a private folder, running a
-// command, and files in and out.
+// Helpers of the sound format tests: 16-bit sample strings, and sox as the independent oracle
+// (a private folder, running a command, files in and out).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +7,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <unistd.h>
 
 namespace tolvex {
+
+// 16-bit little-endian samples.
+inline std::string le16(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+    }
+    return s;
+}
 
 class SoxOracle : public testing::Test {
 protected:
