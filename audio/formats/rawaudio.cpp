@@ -9,6 +9,12 @@
 
 namespace tolvex {
 
+std::string audioextension(const std::string& nameorext) {
+    // A text without a dot or a path is a bare extension.
+    if (nameorext.find_first_of(".\\/:") == std::string::npos) return uppercase(nameorext);
+    return extractext(nameorext, true);
+}
+
 namespace {
 
 struct rawformat {
@@ -23,24 +29,14 @@ const rawformat rawformats[13] = {
     {"AU", "8000 8 1"},
 };
 
-// The extension of a file name, or the text itself when it is a bare extension.
-std::string extensionof(const std::string& nameorext) {
-    if (nameorext.find_first_of(".\\/:") == std::string::npos) return uppercase(nameorext);
-    return extractext(nameorext, true);
-}
-
 const char* rawlookup(const std::string& nameorext) {
-    const std::string ext = extensionof(nameorext);
+    const std::string ext = audioextension(nameorext);
     for (const rawformat& f : rawformats)
         if (ext == f.extension) return f.spec;
     return nullptr;
 }
 
 } // namespace
-
-std::string audioextension(const std::string& nameorext) {
-    return extensionof(nameorext);
-}
 
 std::string rawaudioformat(const std::string& nameorext) {
     const char* spec = rawlookup(nameorext);
