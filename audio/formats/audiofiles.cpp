@@ -41,8 +41,17 @@ bool tass::encodeaudio(std::string& data, std::string& spec, std::string& error,
             return true;
         }
         if (ext == "TXT") {
-            std::string text = textaudiohead(spec) + "\r\n";
-            text += getio()->base64encode(data, 68);
+            const std::string head = textaudiohead(spec) + "\r\n";
+            // Room for the head and the lines up front: one allocation for the whole file.
+            const size_t groups = (data.size() + 2) / 3;
+            std::string text;
+            text.reserve(head.size() + groups * 4 + (groups * 4 / 68 + 1) * 2);
+            if (!data.empty() && !getio()->base64encodeex(data, text, 68, error)) {
+                data.clear();
+                spec.clear();
+                return false;
+            }
+            text.insert(0, head);
             data.swap(text);
             return true;
         }

@@ -88,6 +88,7 @@ TEST(AudioFiles, EncodingByExtension) {
          }(),
          true, "8000 8 1", std::string(80, '\x83')},
         {"x.au8", "8000 8 1", "\x81", true, "8000 16 1", std::string("\0\x01", 2)},
+        {"x.TXT", "8000 8 2", "", true, "8000 8 2", "Audio-Stream 8000 8 2:\r\n"},
         {"x.mp3", "8000 8 1", "\x80", false, "", ""},
         {"x", "8000 8 1", "\x80", false, "", ""},
     };
