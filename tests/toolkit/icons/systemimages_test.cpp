@@ -108,6 +108,7 @@ TEST(SystemImages, MapsFileTypesToTheirIcons) {
         {"run.bat", "*fileexe*"},
         {"tune.rmi", "*filemid*"},
         {"sound.snd", "*filewav*"},
+        {"raw.au44", "*filewav*"},
         {"track.cda", "*filecda*"},
         {"data.csv", "*filelog*"},
         {"old.bak", "*fileini*"},
