@@ -7,7 +7,6 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmap.h"
 
-
 namespace tolvex {
 namespace {
 
