@@ -9,15 +9,12 @@
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "tests/platform/win/x11session.h"
+
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace tolvex {
 namespace {
@@ -25,25 +22,16 @@ namespace {
 class X11Form : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
-        const std::string display = d;
-        // The X11 tests of every folder share one server: one at a time.
-        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(lockfd, 0);
-        ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
-        ASSERT_TRUE(plat::win::usex11(display));
-        probe = XOpenDisplay(display.c_str());
-        ASSERT_NE(probe, nullptr);
+        if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        probe = session.probe;
         registervirtualformclass();
         roundedcorners = true;
     }
     void TearDown() override {
         form.reset();
-        plat::win::useheadless();
-        if (probe) XCloseDisplay(probe);
-        if (lockfd >= 0) close(lockfd);
+        session.stop();
     }
     pixelset boundingshape() {
         int count = 0, ordering = 0;
@@ -71,7 +59,7 @@ protected:
         return same;
     }
 
-    int lockfd = -1;
+    x11session session;
     Display* probe = nullptr;
     std::unique_ptr<tvirtualform> form;
 };
