@@ -1,9 +1,10 @@
 #include "audio/midi/midibasic.h"
 
+#include "core/native/counted.h"
+#include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "core/native/counted.h"
 #include "platform/sound/midiout.h"
 
 #include <algorithm>
@@ -82,7 +83,9 @@ void tmidibasic::reset() {
 
 bool tmidibasic::readchunk(std::string_view data, int64_t& position, std::string& id, std::string_view& chunk) {
     const auto length = int64_t(data.size());
-    auto bytes = [&](int64_t n) { return data.substr(size_t(position - 1), size_t(std::min(n, length - position + 1))); };
+    auto bytes = [&](int64_t n) {
+        return data.substr(size_t(position - 1), size_t(std::min(n, length - position + 1)));
+    };
     if (position >= length) return false;
     id = std::string(bytes(4));
     position += 4;
@@ -291,6 +294,7 @@ void tmidibasic::tick(tobjectex*) {
             position = 0;
         } else {
             const int64_t now = tickms();
+            tempopercent = std::clamp(tempopercent, 10, 1000); // the owner may write it directly
             if (tempopercent != lasttempopercent) {
                 lasttempopercent = tempopercent;
                 starttime = now - position * 100 / tempopercent;
@@ -335,17 +339,28 @@ void tmidibasic::dispatch() {
             ++track.nextevent;
             sent = true;
             switch (e.kind) {
-            case midinote: shortmessage(uint8_t(0x90 + track.channel), e.value, e.velocity, 0); break;
-            case midipan: setpan(track.channel, e.value); break;
-            case midivolume: setvolume(track.channel, e.value); break;
-            case midisustain: setsustain(track.channel, e.value >= 1); break;
-            case midimodulation: setmodulation(track.channel, e.value); break;
-            default: break;
+            case midinote:
+                shortmessage(uint8_t(0x90 + track.channel), e.value, e.velocity, 0);
+                break;
+            case midipan:
+                setpan(track.channel, e.value);
+                break;
+            case midivolume:
+                setvolume(track.channel, e.value);
+                break;
+            case midisustain:
+                setsustain(track.channel, e.value >= 1);
+                break;
+            case midimodulation:
+                setmodulation(track.channel, e.value);
+                break;
+            default:
+                break;
             }
         }
     }
-    const bool finished = std::all_of(tracks.begin(), tracks.end(),
-                                      [](const tmiditrack& t) { return t.nextevent >= t.eventcount; });
+    const bool finished =
+        std::all_of(tracks.begin(), tracks.end(), [](const tmiditrack& t) { return t.nextevent >= t.eventcount; });
     // Without an open device nothing is sent, so waiting would never end.
     if (playing && (finished || !keepopen || !deviceopen)) stop();
 }

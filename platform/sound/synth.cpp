@@ -5,6 +5,7 @@
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 
@@ -121,13 +122,27 @@ void synthbase::apply(int block, uint32_t message) {
     if (status < 0x80 || status >= 0xF0) return;
     const int c = block * channelsperblock + (status & 0x0F);
     switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(synth_, c, a); break;
-    case 0x90: b == 0 ? fluid_synth_noteoff(synth_, c, a) : fluid_synth_noteon(synth_, c, a, b); break;
-    case 0xA0: fluid_synth_key_pressure(synth_, c, a, b); break;
-    case 0xB0: fluid_synth_cc(synth_, c, a, b); break;
-    case 0xC0: fluid_synth_program_change(synth_, c, a); break;
-    case 0xD0: fluid_synth_channel_pressure(synth_, c, a); break;
-    case 0xE0: fluid_synth_pitch_bend(synth_, c, a | b << 7); break;
+    case 0x80:
+        fluid_synth_noteoff(synth_, c, a);
+        break;
+    case 0x90:
+        b == 0 ? fluid_synth_noteoff(synth_, c, a) : fluid_synth_noteon(synth_, c, a, b);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth_, c, a, b);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth_, c, a, b);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth_, c, a);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth_, c, a);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth_, c, a | b << 7);
+        break;
     }
 }
 

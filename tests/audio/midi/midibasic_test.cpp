@@ -125,8 +125,8 @@ TEST_F(MidiBasic, TrackZerosFirstTempoSeedsTheLaterTracks) {
                              track(tempo(0, 240000) + on(0, 60) + off(100, 60) + tempo(0, 1200000) + on(10, 62)) +
                              track(on(100, 64) + tempo(0, 360000) + off(100, 64)) + track(on(100, 67));
     ASSERT_TRUE(load(data));
-    EXPECT_EQ(timesof(*midi, 0), (std::vector<int64_t>{0, 200, 300}));         // no end event in track 0
-    EXPECT_EQ(timesof(*midi, 1), (std::vector<int64_t>{200, 500, 500}));       // its own tempo, then its end
+    EXPECT_EQ(timesof(*midi, 0), (std::vector<int64_t>{0, 200, 300}));   // no end event in track 0
+    EXPECT_EQ(timesof(*midi, 1), (std::vector<int64_t>{200, 500, 500})); // its own tempo, then its end
     EXPECT_EQ(eventsof(*midi, 2), (std::vector<tmidirecord>{note(67, 100, 200), endat(200)}));
     EXPECT_EQ(midi->tempo, 240000);
     // A tempo after track 0's second note is not its first: later tracks keep the default.
@@ -136,9 +136,9 @@ TEST_F(MidiBasic, TrackZerosFirstTempoSeedsTheLaterTracks) {
 
 TEST_F(MidiBasic, NotesFollowTheNoteRule) {
     ASSERT_TRUE(load(header(0, 1) + track(off(0, 60) + on(1, 60) + on(1, 60, 90) + off(1, 60) + off(1, 60) +
-                                         on(1, 61, 0) + ev(1, {0x3E, 0x50}) + ev(1, {0x90, 0xC8, 0xFF}))));
+                                          on(1, 61, 0) + ev(1, {0x3E, 0x50}) + ev(1, {0x90, 0xC8, 0xFF}))));
     EXPECT_EQ(eventsof(*midi, 0), (std::vector<tmidirecord>{note(60, 100, 5), note(60, 0, 10), note(60, 90, 10),
-                                                           note(60, 0, 15), note(62, 80, 30), note(127, 127, 35)}));
+                                                            note(60, 0, 15), note(62, 80, 30), note(127, 127, 35)}));
     EXPECT_EQ(midi->tracks[0].notecount, 6);
 }
 
@@ -152,9 +152,9 @@ TEST_F(MidiBasic, SettingsBeforeTheSecondNoteAreTheTracksOwn) {
     EXPECT_EQ(t.program, 14);
     EXPECT_EQ(t.volume, 80);
     EXPECT_EQ(t.pan, 20);
-    const std::vector<tmidirecord> expected{{midivolume, 80, 0, 0},     {midipan, 20, 0, 0},        note(60, 100, 0),
-                                            note(62, 100, 0),           {midipan, 99, 0, 0},        {midimodulation, 127, 0, 0},
-                                            {midisustain, 127, 0, 0},   {midivolume, 70, 0, 0}};
+    const std::vector<tmidirecord> expected{
+        {midivolume, 80, 0, 0}, {midipan, 20, 0, 0},         note(60, 100, 0),         note(62, 100, 0),
+        {midipan, 99, 0, 0},    {midimodulation, 127, 0, 0}, {midisustain, 127, 0, 0}, {midivolume, 70, 0, 0}};
     EXPECT_EQ(eventsof(*midi, 0), expected);
     EXPECT_EQ(t.eventcount, 8);
     // Nothing offered: channel 0, program 0, volume 100, pan 63.
@@ -167,7 +167,7 @@ TEST_F(MidiBasic, SettingsBeforeTheSecondNoteAreTheTracksOwn) {
 
 TEST_F(MidiBasic, AFormatZeroTrackPlaysOnItsFirstChannel) {
     ASSERT_TRUE(load(header(0, 1) + track(ev(0, {0xC2, 14}) + on(0, 60, 100, 2) + on(10, 64, 100, 5) +
-                                         on(10, 67, 100, 9) + endoftrack())));
+                                          on(10, 67, 100, 9) + endoftrack())));
     midi->keepopen = true;
     midi->start();
     const size_t first = recorder->messages.size();
@@ -186,21 +186,27 @@ TEST_F(MidiBasic, MalformedTracksKeepWhatCouldBeRead) {
         std::vector<tmidirecord> events;
     };
     const testcase cases[] = {
-        {"chunk size 0xFFFFFFFF", header(0, 1) + "MTrk" + be(0xFFFFFFFF, 4) + on(0, 60) + off(10, 60),
+        {"chunk size 0xFFFFFFFF",
+         header(0, 1) + "MTrk" + be(0xFFFFFFFF, 4) + on(0, 60) + off(10, 60),
          {note(60, 100, 0), note(60, 0, 50)}},
-        {"meta length 2^28 - 1", header(0, 1) + track(on(0, 60) + ev(0, {0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}) + on(0, 61)),
+        {"meta length 2^28 - 1",
+         header(0, 1) + track(on(0, 60) + ev(0, {0xFF, 0x01, 0xFF, 0xFF, 0xFF, 0x7F}) + on(0, 61)),
          {note(60, 100, 0)}},
-        {"SysEx without its end", header(0, 1) + track(on(0, 60) + ev(0, {0xF0, 0x7E, 0x90, 0x3D, 0x40})),
+        {"SysEx without its end",
+         header(0, 1) + track(on(0, 60) + ev(0, {0xF0, 0x7E, 0x90, 0x3D, 0x40})),
          {note(60, 100, 0)}},
-        {"SysEx scans from after its status", header(0, 1) + track(ev(0, {0xF0, 0x01, 0xF7}) + ev(0, {0xF7, 0x02, 0xF7}) + on(0, 61)),
+        {"SysEx scans from after its status",
+         header(0, 1) + track(ev(0, {0xF0, 0x01, 0xF7}) + ev(0, {0xF7, 0x02, 0xF7}) + on(0, 61)),
          {note(61, 100, 0)}},
         {"a note cut short", header(0, 1) + track(on(0, 60) + ev(0, {0x90, 0x3D})), {note(60, 100, 0)}},
         {"meta with no type", header(0, 1) + track(on(0, 60) + ev(0, {0xFF})), {note(60, 100, 0)}},
         {"a tempo cut short", header(0, 1) + track(on(0, 60) + ev(0, {0xFF, 0x51, 0x03, 0x01})), {note(60, 100, 0)}},
-        {"skipped statuses", header(0, 1) + track(ev(0, {0xA0, 1, 2}) + ev(0, {0xD0, 1}) + ev(0, {0xE0, 0, 64}) +
-                                                  ev(0, {0xF8}) + ev(0, {0xF3}) + on(2, 60)),
+        {"skipped statuses",
+         header(0, 1) + track(ev(0, {0xA0, 1, 2}) + ev(0, {0xD0, 1}) + ev(0, {0xE0, 0, 64}) + ev(0, {0xF8}) +
+                              ev(0, {0xF3}) + on(2, 60)),
          {note(60, 100, 10)}},
-        {"a last chunk of one byte is not read", header(0, 2) + track(on(0, 60)) + chunk("MTrk", std::string(1, '\0')),
+        {"a last chunk of one byte is not read",
+         header(0, 2) + track(on(0, 60)) + chunk("MTrk", std::string(1, '\0')),
          {note(60, 100, 0)}},
     };
     for (const auto& c : cases) {
@@ -225,7 +231,8 @@ TEST_F(MidiBasic, TheFirstHundredTracksPlayAndOtherChunksAreSkipped) {
 }
 
 TEST_F(MidiBasic, DataThatIsNoMidiFileIsRefused) {
-    const std::string cases[] = {"", "MTh", "RIFF" + be(4, 4) + "WAVE", "MThd", std::string("MThd\0\0", 6), "MTrk" + be(2, 4) + "ab"};
+    const std::string cases[] = {
+        "", "MTh", "RIFF" + be(4, 4) + "WAVE", "MThd", std::string("MThd\0\0", 6), "MTrk" + be(2, 4) + "ab"};
     for (const auto& data : cases) {
         SCOPED_TRACE(data);
         ASSERT_TRUE(load(header(0, 1) + track(on(0, 60))));
@@ -251,10 +258,10 @@ TEST_F(MidiBasic, EveryMessageGoesOutAtItsTime) {
     EXPECT_EQ(recorder->resets, 1); // the open resets
     EXPECT_EQ(objectkindvalue(okmidi), 1);
     std::string error;
-    ASSERT_TRUE(midi->playmididata(header(1, 2) + track(ev(0, {0xC0, 14}) + on(0, 60) + off(100, 60)) +
-                                       track(ev(0, {0xB1, 10, 20}) + on(40, 64, 90, 1) + ev(0, {0xB1, 64, 127}) +
-                                             off(40, 64, 1)),
-                                   error));
+    ASSERT_TRUE(midi->playmididata(
+        header(1, 2) + track(ev(0, {0xC0, 14}) + on(0, 60) + off(100, 60)) +
+            track(ev(0, {0xB1, 10, 20}) + on(40, 64, 90, 1) + ev(0, {0xB1, 64, 127}) + off(40, 64, 1)),
+        error));
     EXPECT_EQ(recorder->resets, 4); // loading stops twice (the player and the parser reset), starting resets
     std::vector<entry> expected{{1000, 0, 0x0EC0}, {1000, 0, 0x3F0AB0}, {1000, 0, 0x6407B0},
                                 {1000, 0, 0x00C1}, {1000, 0, 0x140AB1}, {1000, 0, 0x6407B1}};
@@ -275,8 +282,8 @@ TEST_F(MidiBasic, EveryMessageGoesOutAtItsTime) {
 TEST_F(MidiBasic, EventsDueTogetherGoOutInOneTick) {
     midi->keepopen = true;
     std::string error;
-    ASSERT_TRUE(midi->playmididata(header(1, 2) + track(on(0, 60) + on(10, 61) + on(10, 62)) + track(on(15, 70)),
-                                   error));
+    ASSERT_TRUE(
+        midi->playmididata(header(1, 2) + track(on(0, 60) + on(10, 61) + on(10, 62)) + track(on(15, 70)), error));
     const size_t first = recorder->messages.size();
     tickat(1000 + 500);
     const auto sent = sentafter(first);
@@ -307,7 +314,7 @@ TEST_F(MidiBasic, ASpeedChangeKeepsThePosition) {
     runto(4000);
     // At 2000 the file stood at 1598 ms; from 2001 the last 402 ms run at half speed.
     EXPECT_EQ(recorder->messages.back().tick, 2805u);
-    for (auto [asked, got] : {std::pair{5, 10}, {5000, 1000}, {-3, 10}, {100, 100}}) {
+    for (auto [asked, got] : {std::pair{5, 10}, std::pair{5000, 1000}, std::pair{-3, 10}, std::pair{100, 100}}) {
         midi->settempo(asked);
         EXPECT_EQ(midi->tempopercent, got);
     }
@@ -401,12 +408,12 @@ TEST_F(MidiBasic, ChannelMessagesAreClamped) {
         uint32_t message;
     };
     const testcase cases[] = {
-        {&tmidibasic::setprogram, 3, 14, 0x0EC3},     {&tmidibasic::setprogram, 20, 200, 0x7FCF},
-        {&tmidibasic::setpan, -1, 64, 0x400AB0},      {&tmidibasic::setvolume, 15, -5, 0x0007BF},
+        {&tmidibasic::setprogram, 3, 14, 0x0EC3},       {&tmidibasic::setprogram, 20, 200, 0x7FCF},
+        {&tmidibasic::setpan, -1, 64, 0x400AB0},        {&tmidibasic::setvolume, 15, -5, 0x0007BF},
         {&tmidibasic::setmodulation, 1, 300, 0x7F01B1},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE((midi->*c.op)(c.channel, c.value));
+        EXPECT_TRUE(((*midi).*c.op)(c.channel, c.value));
         EXPECT_EQ(recorder->messages.back().message, c.message);
     }
     EXPECT_TRUE(midi->setsustain(2, true));

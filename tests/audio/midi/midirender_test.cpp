@@ -87,7 +87,9 @@ protected:
         while (now < 1000 + closeafter) {
             ++now;
             midi.tick(nullptr);
-            if (now == 1000 + playms + 1) EXPECT_FALSE(midi.playing);
+            if (now == 1000 + playms + 1) {
+                EXPECT_FALSE(midi.playing);
+            }
         }
         midi.keepopen = false;
         midi.tick(nullptr);
@@ -104,8 +106,8 @@ protected:
 // Tubular bells: three notes of 500 ms after one second of rest (5 ms ticks).
 const std::string bells = header(0, 1) + track(ev(0, {0xC0, 14}) + on(200, 60) + off(100, 60) + on(0, 64) +
                                                off(100, 64) + on(0, 67) + off(100, 67) + endoftrack());
-const std::string nobells = header(0, 1) + track(ev(0, {0xC0, 14}) + off(300, 60) + off(100, 64) + off(100, 67) +
-                                                 endoftrack());
+const std::string nobells =
+    header(0, 1) + track(ev(0, {0xC0, 14}) + off(300, 60) + off(100, 64) + off(100, 67) + endoftrack());
 
 TEST_F(MidiRender, NotesSoundAfterTheirRestAndTheFileEndsWithItsTail) {
     const std::string path = render(bells, 2500, 2600);
