@@ -2,6 +2,7 @@
 
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
+#include "platform/sound/midiout.h"
 #include "shell/runswitch.h"
 
 namespace tolvex {
@@ -13,6 +14,8 @@ unitcounter clockunit;
 } // namespace
 
 void clockstartup() {
+    // The sound output is chosen now, so a machine without one says so once at start.
+    plat::sound::currentdevice();
     runswitch();
 }
 
