@@ -48,6 +48,14 @@ std::vector<std::string> splitwords(const std::string& line) {
     return words;
 }
 
+// Appends with a grow step that keeps pace with the list, so long scripts do not copy their
+// instructions over and over.
+template <class L, class V> void append(L& list, V value) {
+    const int index = list.count();
+    if (index >= list.capacity()) list.setgrowstep(std::max(200, index));
+    list.setitem(index, value);
+}
+
 int32_t readvalue(const std::string& word) {
     if (!word.empty() && word[0] == '#') return hextocolor(word);
     return texttoint(word);
@@ -74,8 +82,27 @@ int64_t reduceangle(int64_t degrees) {
     return degrees < -359 || degrees > 359 ? degrees % 360 : degrees;
 }
 
-long double radians(long double degrees) {
-    return degrees * std::numbers::pi_v<long double> / 180;
+// Cosine and sine of degrees, exact at the quarter turns so that hands drawn straight up,
+// down or sideways land on whole pixels whatever their length.
+bool quarterturn(long double degrees, int& quarter) {
+    const long double quarters = degrees / 90;
+    if (quarters != std::trunc(quarters) || std::fabs(quarters) >= 1e15L) return false;
+    quarter = static_cast<int>(((static_cast<int64_t>(quarters) % 4) + 4) % 4);
+    return true;
+}
+
+long double cosdeg(long double degrees) {
+    static constexpr long double values[4] = {1, 0, -1, 0};
+    int quarter = 0;
+    if (quarterturn(degrees, quarter)) return values[quarter];
+    return std::cos(degrees * std::numbers::pi_v<long double> / 180);
+}
+
+long double sindeg(long double degrees) {
+    static constexpr long double values[4] = {0, 1, 0, -1};
+    int quarter = 0;
+    if (quarterturn(degrees, quarter)) return values[quarter];
+    return std::sin(degrees * std::numbers::pi_v<long double> / 180);
 }
 
 } // namespace
@@ -303,10 +330,10 @@ bool tspace::compileline(const std::string& source, std::string& error, std::str
         break;
     }
     const int index = opcodes.count();
-    opcodes.setitem(index, static_cast<uint8_t>(op));
-    operands.setitem(index, operand);
-    isvariable.setitem(index, keepmarks && isvar);
-    negated.setitem(index, keepmarks && isvar && negative);
+    append(opcodes, static_cast<uint8_t>(op));
+    append(operands, operand);
+    append(isvariable, keepmarks && isvar);
+    append(negated, keepmarks && isvar && negative);
     const bool haslabel = isspacejump(op) || op == oplabel;
     labels_.push_back(haslabel ? label : std::string());
     lines_.push_back(line_);
@@ -370,19 +397,19 @@ bool tspace::compile(const std::string& script, int& line, std::string& error) {
 // ---- running ---------------------------------------------------------------------------------
 
 int64_t tspace::polarx(int32_t origin, int64_t length, int64_t degrees) {
-    return origin + static_cast<int64_t>(std::trunc(length * std::cos(radians(degrees))));
+    return origin + static_cast<int64_t>(std::trunc(length * cosdeg(degrees)));
 }
 
 int64_t tspace::polary(int32_t origin, int64_t length, int64_t degrees) {
-    return origin - static_cast<int64_t>(std::trunc(length * std::sin(radians(degrees))));
+    return origin - static_cast<int64_t>(std::trunc(length * sindeg(degrees)));
 }
 
 long double tspace::polarxf(long double origin, long double length, long double degrees) {
-    return origin + length * std::cos(radians(degrees));
+    return origin + length * cosdeg(degrees);
 }
 
 long double tspace::polaryf(long double origin, long double length, long double degrees) {
-    return origin - length * std::sin(radians(degrees));
+    return origin - length * sindeg(degrees);
 }
 
 bool tspace::polarpoint(int32_t& x, int32_t& y, int64_t degrees, int64_t length, bool noscale) const {
