@@ -414,7 +414,10 @@ long double tspace::polaryf(long double origin, long double length, long double 
 
 bool tspace::polarpoint(int32_t& x, int32_t& y, int64_t degrees, int64_t length, bool noscale) const {
     degrees = reduceangle(degrees);
-    if (!noscale) length = length * unit / 100;
+    const __int128 scaled = noscale ? __int128{length} : __int128{length} * unit / 100;
+    // Beyond this one of the two offsets leaves the 32-bit range whatever the angle.
+    if (scaled > int64_t{1} << 40 || scaled < -(int64_t{1} << 40)) return false;
+    length = static_cast<int64_t>(scaled);
     const int64_t px = polarx(x, length, degrees), py = polary(y, length, degrees);
     if (px != static_cast<int32_t>(px) || py != static_cast<int32_t>(py)) return false;
     x = static_cast<int32_t>(px);
@@ -425,6 +428,7 @@ bool tspace::polarpoint(int32_t& x, int32_t& y, int64_t degrees, int64_t length,
 bool tspace::polarpointf(int32_t& x, int32_t& y, long double degrees, long double length, bool noscale) const {
     degrees = wrapanglef(degrees);
     if (!noscale) length = length * unit * 0.01L;
+    if (!(std::fabs(length) <= 1e12L)) return false;
     const long double px = std::trunc(polarxf(x, length, degrees)), py = std::trunc(polaryf(y, length, degrees));
     if (!(px >= -2147483648.0L && px <= 2147483647.0L && py >= -2147483648.0L && py <= 2147483647.0L)) return false;
     x = static_cast<int32_t>(px);

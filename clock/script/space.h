@@ -71,7 +71,7 @@ public:
     const std::string& lasterror() const { return lasterror_; }
 
     // Polar points: degrees anticlockwise from three o'clock, screen y growing downwards; each
-    // offset truncated toward zero.
+    // offset truncated toward zero. Lengths up to 2^40 either way.
     static int64_t polarx(int32_t origin, int64_t length, int64_t degrees);
     static int64_t polary(int32_t origin, int64_t length, int64_t degrees);
     static long double polarxf(long double origin, long double length, long double degrees);
