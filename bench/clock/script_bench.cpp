@@ -104,6 +104,10 @@ void compileandrunfivephases(benchmark::State& state) {
         }
         for (int phase = 0; phase < 5; ++phase)
             space.execute(&canvas, 200, 200, 200, 200, phase == 0 ? 0 : 30 + 60 * phase, phase);
+        if (!space.lasterror().empty()) {
+            state.SkipWithError(space.lasterror().c_str());
+            break;
+        }
         benchmark::DoNotOptimize(picture.bits());
     }
 }
