@@ -125,7 +125,6 @@ struct tspace::trun {
     std::vector<plat::point> polygon;
     tshading shade;
     int64_t executed = 0;
-    bool stopped = false;
 };
 
 tspace::tspace() {
@@ -599,7 +598,6 @@ void tspace::runinstructions(trun& r) {
             p.len = fit(operand());
             break;
         case opstop:
-            r.stopped = true;
             return;
         case opbrushstyle:
             canvas.brush.style = operand() == 0 ? plat::brushstyle::clear : plat::brushstyle::solid;
