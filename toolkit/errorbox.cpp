@@ -27,4 +27,8 @@ trect getworkarea() {
     }
 }
 
+trect getscreenrect() {
+    return {0, 0, screenwidth(), screenheight()};
+}
+
 } // namespace tolvex

@@ -1,4 +1,4 @@
-// Error boxes and the desktop work area as the toolkit offers them. Until the toolkit's own
+// Error boxes, the desktop work area and the screen as the toolkit offers them. Until the toolkit's own
 // dialog and screen objects exist they stand on the platform's message box and work area.
 #pragma once
 
@@ -14,5 +14,7 @@ void showerror(const std::string& text);
 void infobox(const std::string& text);
 // The part of the screen that panels leave free.
 trect getworkarea();
+// The whole primary screen: (0, 0, screen width, screen height).
+trect getscreenrect();
 
 } // namespace tolvex
