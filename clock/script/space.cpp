@@ -13,6 +13,7 @@
 #include "imaging/geometry/angles.h"
 #include "imaging/pixels/boxes.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/look/appearance.h"
 
 #include <algorithm>
 #include <array>
@@ -25,12 +26,6 @@ namespace tolvex {
 namespace {
 
 const char* const systemvariables[6] = {"$handmode", "$temp", "$syscol1", "$syscol2", "$sysbol1", "$sysbol2"};
-
-// The background of the standard colour set (its entry 1), as it stands before the
-// appearance is loaded.
-tcolor standardbackground() {
-    return 0xDEF0EF; // 239, 240, 222
-}
 
 bool isblankbyte(char c) {
     return c == ' ' || static_cast<uint8_t>(c) == 160;
@@ -464,7 +459,7 @@ tcolor tspace::safecolor(tcolor c) const {
 }
 
 tcolor tspace::choosecolor(int64_t v) const {
-    return v == -1 ? standardbackground() : fit(v);
+    return v == -1 ? standardcolors.background : fit(v);
 }
 
 void tspace::startshading(trun& r) {

@@ -4,6 +4,7 @@
 #include "core/general/colors.h"
 #include "core/services/getters.h"
 #include "platform/win/headless.h"
+#include "toolkit/look/appearance.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +171,13 @@ TEST(tspace, SizeZeroAndReferenceZeroDivideByNothing) {
 }
 
 TEST(tspace, DrawingColoursAvoidWhiteAndTakeTheBackgroundForMinusOne) {
-    const plat::color background = plat::rgb(239, 240, 222);
+    // The standard set's background as it is at the time of the run.
+    struct keepcolors {
+        colorset saved = standardcolors;
+        ~keepcolors() { standardcolors = saved; }
+    } keep;
+    const plat::color background = plat::rgb(12, 34, 56);
+    standardcolors.background = background;
     struct {
         const char* script;
         plat::color pixel;
