@@ -1,6 +1,7 @@
 #include "clock/dial/tolvexface.h"
 
 #include "clock/chime/chiming.h"
+#include "clock/script/space.h"
 #include "core/containers/tdynamictext.h"
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
@@ -50,6 +51,7 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform() {
     cachedfaceindex = -2;
     faceindex = -1;
     nextsecond = tickms() + 1000 * msfixed;
+    engine = new tspace;
     painted = newbitmap();
     data = new tdynamictext;
     edgepoints = new tdynamicpoint;
@@ -76,7 +78,7 @@ ttolvexface::~ttolvexface() {
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(timer);
         page = nullptr;
         freeobject(chime);
-        // No menu or engine is made yet: the dial menu and the script engine are not built.
+        // No menu is made yet: the dial menu is not built.
         menu = nullptr;
         freeobject(face);
         freeobject(background);
@@ -88,7 +90,7 @@ ttolvexface::~ttolvexface() {
         freeobject(chimeintro);
         freeobject(chimeending);
         freeobject(stylekinds);
-        engine = nullptr;
+        freeobject(engine);
     } catch (...) {
     }
 }

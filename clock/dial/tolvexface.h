@@ -55,7 +55,7 @@ public:
     void chimesequence(std::string& sequence);
     void samplesequence(std::string& sequence);
 
-    tspace* engine = nullptr; // the hands script engine; made once the script engine exists
+    tspace* engine = nullptr; // the hands script engine
     tvirtualbitmap* face = nullptr;
     tvirtualbitmap* background = nullptr;
     tvirtualbitmap* painted = nullptr;
