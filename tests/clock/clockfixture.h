@@ -3,6 +3,7 @@
 // and MIDI goes to a recording device unless a test picks another.
 #pragma once
 
+#include "audio/midi/smfbuilder.h"
 #include "clock/chime/chiming.h"
 #include "clock/dial/tolvexface.h"
 #include "core/containers/tdynamictext.h"
@@ -27,23 +28,13 @@
 
 namespace tolvex {
 
-// Standard MIDI File bytes: one track of program 14 whose notes each sound for a while.
+// Standard MIDI File bytes: one track of program 14 whose notes each sound for a while, one
+// after the other (delta ticks of 5 ms at the default tempo).
 inline std::string smfbytes(std::initializer_list<std::pair<int, int>> notes, int velocity = 100) {
-    auto be = [](uint32_t v, int bytes) {
-        std::string out;
-        for (int i = bytes - 1; i >= 0; --i)
-            out += char(v >> (8 * i) & 0xFF);
-        return out;
-    };
-    // Delta ticks of 5 ms at the default tempo; every note here is shorter than 635 ms.
-    std::string events = std::string("\x00\xC0\x0E", 3);
-    for (const auto& [note, ms] : notes) {
-        events += std::string(1, '\0') + char(0x90) + char(note) + char(velocity);
-        events += std::string(1, char(ms / 5)) + char(0x80) + char(note) + '\0';
-    }
-    events += std::string("\x00\xFF\x2F\x00", 4);
-    return std::string("MThd") + be(6, 4) + be(0, 2) + be(1, 2) + be(96, 2) + "MTrk" + be(uint32_t(events.size()), 4) +
-           events;
+    std::string events = smf::ev(0, {0xC0, 14});
+    for (const auto& [note, ms] : notes)
+        events += smf::on(0, note, velocity) + smf::off(uint32_t(ms / 5), note);
+    return smf::header(0, 1) + smf::track(events + smf::endoftrack());
 }
 
 class clockfixture : public ::testing::Test {
