@@ -1,5 +1,6 @@
 #include "shell/runswitch.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
@@ -47,6 +48,7 @@ void refuseinpackedcopy(const std::string& parameter) {
         plat::win::messagebox("Error",
                               captiontext("option") + " \"" + parameter + "\" " + escapemarkup("not available"));
     } catch (...) {
+        swallowed();
     }
     fatalstop();
 }

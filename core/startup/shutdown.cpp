@@ -1,5 +1,6 @@
 #include "core/startup/shutdown.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/services/registry.h"
@@ -33,6 +34,7 @@ void frameworkshutdown() {
         countobjectkind(okthread, countdown); // the main thread
         plat::app::terminate();               // the event loop ends: the program leaves its run
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/pixels/colorcount.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/bytestream.h"
 #include "imaging/pixels/bitmaps.h"
@@ -27,6 +28,7 @@ int countcolors24(plat::bitmap* b) {
             n += std::popcount(word);
         return n;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -64,6 +66,7 @@ int countcolorsupto(plat::bitmap* b, int limit) {
         }
         return count;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/transfer/imagetransfer.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/images/virtualbitmap.h"
@@ -69,6 +70,7 @@ bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframe
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -100,6 +102,7 @@ bool assignimage(plat::bitmap* target, timagesource source, std::string& error) 
         }
         return error.empty();
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -120,6 +123,7 @@ void firstframeonly(plat::bitmap* object) {
         e->info.frames = 1;
         e->setsize(std::max(e->info.cellwidth, 1), e->height());
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -135,6 +139,7 @@ void makeblinkframes(plat::bitmap* object) {
         e->info.frames = 2;
         e->info.cellwidth = e->width() / 2;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -150,6 +155,7 @@ bool moviestrip(tbitmapenhanced* target, plat::bitmap* image, std::string& error
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -167,6 +173,7 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }

@@ -1,3 +1,4 @@
+#include "core/diag/swallowed.h"
 #include "net/services/netservices.h"
 
 #include "core/general/lines.h"
@@ -40,6 +41,7 @@ bool tnetsession::formboundary(const std::string& header, std::string& boundary)
             return !boundary.empty();
         }
     } catch (...) {
+        swallowed();
         boundary.clear();
     }
     return false;

@@ -1,5 +1,6 @@
 #include "toolkit/images/virtualbitmap.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
@@ -103,6 +104,7 @@ bool tvirtualimage::loadtep(const std::string& text, std::string& error) {
         }
         return copyfrom(*b, error);
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         error = "Out of memory";
         return false;
@@ -119,6 +121,7 @@ bool tvirtualimage::loadgraphic(plat::bitmap* graphic, std::string& error) {
         }
         return copyfrom(*graphic, error);
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         error = "Out of memory";
         return false;
@@ -136,6 +139,7 @@ bool tvirtualimage::loadgraphic(tvirtualimage* graphic, std::string& error) {
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         return false;
     }
@@ -153,6 +157,7 @@ bool tvirtualimage::savetobitmap(plat::bitmap* b) {
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -226,6 +231,7 @@ void tvirtualbitmap::loadfromtext(const std::string& text) {
         *pixels_ = text;
         tvirtualimage::setsize(static_cast<int>(w), static_cast<int>(h));
     } catch (...) {
+        swallowed();
         setsize(0, 0);
     }
 }
@@ -251,6 +257,7 @@ bool tvirtualbitmap::setsize(int w, int h) {
         tvirtualimage::setsize(w, h);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

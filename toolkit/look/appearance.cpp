@@ -1,5 +1,6 @@
 #include "toolkit/look/appearance.h"
 
+#include "core/diag/swallowed.h"
 #include "core/language/language.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
@@ -22,6 +23,7 @@ void loadappearance() {
         timeadjustment.minutes = std::clamp(static_cast<int>((packed >> 8) & 0xFF), 0, 59);
         timeadjustment.seconds = std::clamp(static_cast<int>((packed >> 16) & 0xFF), 0, 59);
     } catch (...) {
+        swallowed();
     }
 }
 
