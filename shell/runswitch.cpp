@@ -7,6 +7,8 @@
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
 
+#include <cstdlib>
+
 namespace tolvex {
 
 namespace {
@@ -16,10 +18,12 @@ bool packedcopy = false;
 } // namespace
 
 void runswitch() {
-    // No built-in program is part of this build yet; unpack mode stops the program once done.
+    // No built-in program is part of this build yet. Unpack mode has nothing to run after its
+    // copy: the program ends there as after its last window (its fatal errors stop it earlier).
     if (activeswitch == "/pay") {
         unpackprogram();
-        fatalstop();
+        frameworkshutdown();
+        std::exit(0);
     }
 }
 

@@ -40,7 +40,7 @@ void frameworkshutdown() {
 
 void fatalstop() {
     frameworkshutdown();
-    std::exit(0);
+    std::exit(1); // whoever started the program learns that it failed
 }
 
 bool setclosingmodalmode() {
