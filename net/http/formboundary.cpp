@@ -1,6 +1,6 @@
-#include "core/diag/swallowed.h"
-#include "net/services/netservices.h"
+#include "net/session/netsession.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/lines.h"
 #include "core/general/textroutines.h"
 
