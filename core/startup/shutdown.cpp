@@ -49,4 +49,8 @@ bool setclosingmodalmode() {
     return closingmodal;
 }
 
+bool closingmodalmode() {
+    return closingmodal;
+}
+
 } // namespace tolvex
