@@ -3,6 +3,7 @@
 #include "audio/midi/midibasic.h"
 #include "clock/dial/tolvexface.h"
 #include "core/containers/tdynamictext.h"
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
@@ -57,6 +58,7 @@ tchiming::~tchiming() {
         delete midi;
         midi = nullptr;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -211,6 +213,7 @@ void tchiming::tick(tobjectex*) {
             nextcheck = now + 500 * msfixed;
         }
     } catch (...) {
+        swallowed();
     }
 }
 

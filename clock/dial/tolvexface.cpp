@@ -3,6 +3,7 @@
 #include "clock/chime/chiming.h"
 #include "clock/script/space.h"
 #include "core/containers/tdynamictext.h"
+#include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
@@ -92,6 +93,7 @@ ttolvexface::~ttolvexface() {
         freeobject(stylekinds);
         freeobject(engine);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -105,6 +107,7 @@ void ttolvexface::loadclockdata(uint8_t mode) {
         }
         loadclockdatafrom(payload);
     } catch (...) {
+        swallowed();
         dataloaded = false;
     }
 }
@@ -124,6 +127,7 @@ void ttolvexface::loadclockdatafrom(const std::string& payload) {
         setbounds({savedleft, savedtop, savedleft + width(), savedtop + height()});
         dataloaded = true;
     } catch (...) {
+        swallowed();
         dataloaded = false;
     }
 }
@@ -153,6 +157,7 @@ bool ttolvexface::finditem(const std::string& letter, int n, int& position, std:
             return false;
         });
     } catch (...) {
+        swallowed();
         position = -1;
         name.clear();
     }
@@ -202,6 +207,7 @@ void ttolvexface::facelist(const std::string& separator, std::string& list) {
     try {
         kindlist("F", separator, list);
     } catch (...) {
+        swallowed();
         list.clear();
     }
 }
@@ -218,6 +224,7 @@ void ttolvexface::chimelist(const std::string& separator, std::string& list) {
             return true;
         });
     } catch (...) {
+        swallowed();
         list.clear();
     }
 }
@@ -244,6 +251,7 @@ void ttolvexface::stylelist(const std::string& separator, std::string& list) {
             return true;
         });
     } catch (...) {
+        swallowed();
         list.clear();
     }
 }
@@ -252,6 +260,7 @@ void ttolvexface::modelist(const std::string& separator, std::string& list) {
     try {
         kindlist("M", separator, list);
     } catch (...) {
+        swallowed();
         list.clear();
     }
 }
@@ -287,6 +296,7 @@ void ttolvexface::chimekey(bool hours24, std::string& key) {
         if (!hours24 && hour > 11) hour -= 12;
         key = zeropad(hour, 2) + zeropad(minute, 2);
     } catch (...) {
+        swallowed();
         key = "0000";
     }
 }
@@ -319,6 +329,7 @@ void ttolvexface::chimesequence(std::string& sequence) {
         }
         if (sequence.empty() && enabled) sequence = style.get(mm);
     } catch (...) {
+        swallowed();
         sequence.clear();
     }
 }
@@ -333,6 +344,7 @@ void ttolvexface::samplesequence(std::string& sequence) {
             sequence = style.get("test");
         }
     } catch (...) {
+        swallowed();
         sequence.clear();
     }
     if (sequence.empty()) sequence = "i ss ss ss";

@@ -1,5 +1,6 @@
 #include "shell/services/shellservices.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/builtinkeys.h"
@@ -33,6 +34,7 @@ bool tmisc::readpayloadfrom(const std::string& program, std::string& data, std::
         }
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         error = "Out of memory";
         return false;
