@@ -1,7 +1,9 @@
 #include "clock/clockstartup.h"
 
+#include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
+#include "platform/sound/midiout.h"
 #include "shell/runswitch.h"
 
 namespace tolvex {
@@ -13,6 +15,8 @@ unitcounter clockunit;
 } // namespace
 
 void clockstartup() {
+    // The sound output is chosen now, so a machine without one says so once at start.
+    plat::sound::currentdevice();
     runswitch();
 }
 
@@ -21,6 +25,7 @@ void clockunitinit() {
     try {
         componentlist += componentline("clock", "3.00.11122 / 01FEB2012", "clock management");
     } catch (...) {
+        swallowed();
     }
 }
 
