@@ -28,10 +28,8 @@ constexpr int slotface = 500, slotchime = 510, slotstyle = 511, slotmode = 512;
 
 constexpr const char* packheader = "core";
 
-tvirtualbitmap* newbitmap() {
-    auto* bitmap = new tvirtualbitmap;
-    bitmap->setsize(1, 1);
-    return bitmap;
+plat::bitmap* newbitmap() {
+    return new plat::bitmap(1, 1);
 }
 
 template <class T> void freeobject(T*& object) {
@@ -67,6 +65,7 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform() {
     face = newbitmap();
     background = newbitmap();
     handslayer = newbitmap();
+    desktop = newbitmap();
     chime = new tchiming(this);
     setbounds({0, 0, 100, 100});
     if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&ttolvexface::tick>(this), 50 * msfixed);
@@ -84,6 +83,7 @@ ttolvexface::~ttolvexface() {
         freeobject(face);
         freeobject(background);
         freeobject(handslayer);
+        freeobject(desktop);
         freeobject(data);
         freeobject(edgepoints);
         freeobject(outsidepoints);

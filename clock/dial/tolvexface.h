@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/containers/dynamiclist.h"
+#include "platform/gfx/bitmap.h"
 #include "toolkit/forms/virtualform.h"
 
 #include <cstdint>
@@ -56,13 +57,14 @@ public:
     void samplesequence(std::string& sequence);
 
     tspace* engine = nullptr; // the hands script engine
-    tvirtualbitmap* face = nullptr;
-    tvirtualbitmap* background = nullptr;
-    tvirtualbitmap* painted = nullptr;
-    tvirtualbitmap* handslayer = nullptr;
+    plat::bitmap* face = nullptr;
+    plat::bitmap* background = nullptr;
+    plat::bitmap* painted = nullptr;
+    plat::bitmap* handslayer = nullptr;
+    plat::bitmap* desktop = nullptr; // the screen under the dial, read once per paint
     tdynamictext* data = nullptr;
     tchiming* chime = nullptr;
-    std::string appearancesignature;
+    std::string appliedsignature; // the appearance signature of the last reload
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up
@@ -73,7 +75,7 @@ public:
     int timer = 0;
     int32_t faceindex = -1;
     int32_t cachedfaceindex = -2;
-    int32_t smoothdial = 0, smoothhands = 0;
+    int32_t smoothdial = 0, smoothhandsamount = 0;
     uint8_t secondmovement = 0;
     bool drawing = false;
     bool backgroundhandsonly = false;
@@ -90,6 +92,7 @@ public:
     bool forceredraw = false;
     bool secondshown = false;
     bool smoothedge = false;
+    bool showhint = false; // hover help over the dial; nothing shows it yet
     int64_t nextsecond = 0;
     tdynamicpoint* edgepoints = nullptr;
     tdynamicpoint* outsidepoints = nullptr;
@@ -100,6 +103,27 @@ public:
 
     // The 50 ms tick of the dial; its work comes with the rendering.
     void tick(tobjectex* sender);
+
+    // Rendering (dialrender.cpp).
+    bool paintpage(tvirtualcontrol* control, bool withchildren) override;
+    void updateshape() override;
+    // Composes the dial into painted: background, hands, smoothing and edge blending.
+    void composedial();
+    void drawhands(plat::bitmap* target);
+    void smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount);
+    void smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, int y, int amount);
+    static void addsample(const uint8_t* pixel, const uint8_t* key, int* sums, int& count);
+    void outsidepoint(const tpoint& edge, tpoint& outside);
+    bool dialimage(plat::bitmap* target);
+
+    // Appearance (dialappearance.cpp).
+    void reload() override;
+    bool appearancechanged(bool store);
+    void appearancesignature(std::string& signature);
+    bool colourschanged();
+    void tintface(plat::bitmap* bitmap);
+    // The "Data corrupt" face shown when the chosen face cannot be decoded.
+    void placeholderface();
 
 private:
     // Visits the items of a kind in store order with their stored and item names.

@@ -112,6 +112,8 @@ public:
     // The program-wide start options as the appearance loader last set them (1 on, 0 off);
     // nothing acts on them yet.
     uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
+    // Set while the program controller's start-up phase runs; nothing sets it yet.
+    uint8_t starting = 0;
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
     static void showactivity();
     // The system's volume control program; there is none to start here.
