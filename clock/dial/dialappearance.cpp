@@ -219,10 +219,6 @@ void ttolvexface::reload() {
             backgroundhandsonly = handsonly;
         }
 
-        // The dial may be smaller than a framework window's usual minimum.
-        setminwidth(std::min(minwidth, 8));
-        setminheight(std::min(minheight, 8));
-        if (plat::win::window* window = handle()) window->setminsize(minwidth, minheight);
         if (width() != side || height() != side) {
             const plat::rect b = bounds();
             setbounds({b.left, b.top, b.left + side, b.top + side});

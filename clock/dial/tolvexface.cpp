@@ -67,6 +67,9 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform() {
     handslayer = newbitmap();
     desktop = newbitmap();
     chime = new tchiming(this);
+    // A dial may be far smaller than the usual framework window.
+    setminwidth(8);
+    setminheight(8);
     setbounds({0, 0, 100, 100});
     if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&ttolvexface::tick>(this), 50 * msfixed);
     constructed = true;
