@@ -1,3 +1,5 @@
 # The dial script engine: compiling a hands script and running its five drawing phases, as the
 # dial does at every paint.
 tolvex_bench(bench_clock ${CMAKE_CURRENT_SOURCE_DIR}/clock/script_bench.cpp)
+# One full redraw of a 400 x 400 dial with the heap allocations it makes.
+tolvex_bench(bench_dial ${CMAKE_CURRENT_SOURCE_DIR}/clock/dial_bench.cpp)
