@@ -2,6 +2,7 @@
 
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
@@ -75,6 +76,7 @@ tvirtualstorage::~tvirtualstorage() {
         if (savingenabled && maywritefile && (changecounter != savedmark || !plat::sys::fileexists(schemefilename())))
             save();
     } catch (...) {
+        swallowed();
     }
     countobjectkind(okvirtualstorage, 0);
 }
@@ -141,6 +143,7 @@ bool tvirtualstorage::settype(int slot, int type) {
         if (wasset) storetext(slot, old);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -327,6 +330,7 @@ bool tvirtualstorage::getbool(int slot) const {
             return false;
         }
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -352,6 +356,7 @@ int32_t tvirtualstorage::getint(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -375,6 +380,7 @@ int64_t tvirtualstorage::getcurrency(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -389,6 +395,7 @@ void tvirtualstorage::gettext(int slot, std::string& text) const {
     try {
         if (known(slot) && types_[slot] <= 6) text = textvalue(slot);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -453,6 +460,7 @@ void tvirtualstorage::setbool(int slot, uint8_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -460,6 +468,7 @@ void tvirtualstorage::setint(int slot, int32_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value != 0 ? 1 : 0);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -467,6 +476,7 @@ void tvirtualstorage::settext(int slot, const std::string& text) {
     try {
         if (known(slot)) storetext(slot, text.empty() ? defaults_[slot] : text);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -495,6 +505,7 @@ void tvirtualstorage::changed() {
         broadcast();
         countchange();
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -512,6 +523,7 @@ void tvirtualstorage::broadcast() {
         for (tobjectex* f : openforms)
             if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -531,6 +543,7 @@ bool tvirtualstorage::restoredefaults(bool ask, bool all) {
         broadcast();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
