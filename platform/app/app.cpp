@@ -7,6 +7,7 @@
 // until the loop reads them from its signalfd, so no thread ever gets them asynchronously.
 #include "platform/app/app.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -50,7 +51,14 @@ struct blocksignalsatstart {
     }
 } const blocksignals;
 
+// The loop's clock; a test's replacement when set (UI thread only).
+std::function<uint64_t()>& clocksource() {
+    static auto* source = new std::function<uint64_t()>;
+    return *source;
+}
+
 uint64_t nowms() {
+    if (const auto& source = clocksource()) return source();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
@@ -83,6 +91,7 @@ struct watch {
 
 struct prepoll {
     int id;
+    bool last;
     std::shared_ptr<std::function<bool()>> fn;
 };
 
@@ -185,6 +194,14 @@ struct loop {
         schedule(id, it->second);
     }
 
+    void movetimer(int id, uint32_t ms) {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        due.erase({it->second.due, it->second.seq, id});
+        it->second.due = nowms() + ms;
+        schedule(id, it->second);
+    }
+
     void removetimer(int id) {
         auto it = timers.find(id);
         if (it == timers.end()) return;
@@ -276,7 +293,10 @@ struct loop {
             ready.clear();
             for (size_t i = 2; i < pollfds.size(); ++i)
                 if (pollfds[i].revents) ready.emplace_back(pollfds[i].fd, pollfds[i].revents);
-            for (auto [fd, revents] : ready) {
+            for (const auto& r : ready) {
+                // Plain names: clang 14 refuses lambdas that capture structured bindings.
+                const int fd = r.first;
+                const short revents = r.second;
                 auto it = watches.find(fd);
                 if (it == watches.end()) continue;
                 auto handler = it->second.handler;
@@ -414,17 +434,31 @@ void killtimer(int id) {
     onui([id] { L().removetimer(id); });
 }
 
+void retimer(int id, uint32_t ms) {
+    onui([id, ms] { L().movetimer(id, ms); });
+}
+
+int timerwait() {
+    return L().nexttimeout();
+}
+
+void setclocksource(std::function<uint64_t()> source) {
+    clocksource() = std::move(source);
+}
+
 void setsessionendhandler(std::function<void(int signo)> handler) {
     onui([h = std::move(handler)]() mutable {
         L().sessionend = std::make_shared<std::function<void(int)>>(std::move(h));
     });
 }
 
-int addprepollhook(std::function<bool()> hook) {
+int addprepollhook(std::function<bool()> hook, bool last) {
     loop& l = L();
     int id = l.nextprepollid.fetch_add(1);
-    onui([id, h = std::move(hook)]() mutable {
-        L().prepolls.push_back({id, std::make_shared<std::function<bool()>>(std::move(h))});
+    onui([id, last, h = std::move(hook)]() mutable {
+        auto& v = L().prepolls;
+        auto at = last ? v.end() : std::find_if(v.begin(), v.end(), [](const prepoll& p) { return p.last; });
+        v.insert(at, {id, last, std::make_shared<std::function<bool()>>(std::move(h))});
     });
     return id;
 }
