@@ -21,7 +21,6 @@ namespace {
 
 constexpr int64_t onems = msfixed;
 constexpr int64_t waitcap = 200 * msfixed;
-constexpr int64_t periodcap = 500 * msfixed;
 constexpr int64_t idleafter = 10000 * msfixed;
 constexpr int64_t idlemark = 60000 * msfixed;
 constexpr int64_t lancheckevery = 5000 * msfixed;
@@ -71,7 +70,6 @@ void tmt::create() {
         tick(nullptr);
     });
     if (registeredsingleton()) {
-        std::weak_ptr<bool> alive = alive_;
         plat::app::setsessionendhandler([this, alive](int) {
             if (auto a = alive.lock(); a && *a) beginclose();
         });
