@@ -486,7 +486,7 @@ public:
             Window child;
             XTranslateCoordinates(b.dpy, xid, b.root, 0, 0, &x, &y, &child);
         }
-        // A size beyond what the back buffer holds keeps the buffer's; the rest stays unpainted.
+        // A server size beyond what a back buffer holds is taken clamped; the rest stays unpainted.
         apply(clampbounds(rect{x, y, x + ev.width, y + ev.height}, 1, 1));
     }
 };
