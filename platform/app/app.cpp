@@ -154,6 +154,10 @@ struct loop {
     }
 
     void runposted() {
+        // Posters push before they set the flag, so with the flag clear everything pushed is
+        // either taken already or on its way with its own wake-up: a round of a timer alone
+        // costs no read and no lock.
+        if (!signalled.load()) return;
         // Drain the eventfd before clearing the flag: a poster that finds the flag set relies
         // on a wake-up that is still unread or on its work being in the batch taken below.
         uint64_t count;
