@@ -1,5 +1,6 @@
 #include "core/timers/timerservice.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/datetimeminutes.h"
 #include "core/native/lanaddress.h"
 #include "core/services/counters.h"
@@ -126,6 +127,7 @@ int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) 
         arm();
         return slot + 1;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -204,6 +206,7 @@ void tmt::beginclose() {
         }
         programstate = 1;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -265,6 +268,7 @@ void tmt::tick(tobjectex* /*sender*/) {
                     try {
                         callback(this);
                     } catch (...) {
+                        swallowed();
                     }
                     if (!*alive || dying_) return;
                     if (i < incall_.count()) incall_.items()[i] = 0;
@@ -313,6 +317,7 @@ void tmt::tick(tobjectex* /*sender*/) {
             nextbusy_ = tickms() + busyevery;
         }
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -7,6 +7,8 @@
 // until the loop reads them from its signalfd, so no thread ever gets them asynchronously.
 #include "platform/app/app.h"
 
+#include "platform/sys/swallowed.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -72,6 +74,7 @@ template <class F> void guarded(const char* where, F&& f) {
     try {
         f();
     } catch (...) {
+        plat::sys::swallowed(where);
         report(where);
     }
 }

@@ -1,7 +1,9 @@
 #include "toolkit/images/virtualbitmapanimated.h"
 
 #include "core/diag/frameworkstatistics.h"
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imagefiles.h"
@@ -39,6 +41,12 @@ bool samerecord(const tanimationinformation& a, const tanimationinformation& b) 
            a.headerlength == b.headerlength;
 }
 
+// The running timer service, never made here: a picture freed after the shutdown freed the
+// service must not bring it back.
+tmt* runningtimers() {
+    return dynamic_cast<tmt*>(timersslot);
+}
+
 bool iswhite(const uint8_t* p) {
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
 }
@@ -60,7 +68,7 @@ tvirtualbitmapanimated::tvirtualbitmapanimated(tvirtualcontrol* owner)
 }
 
 tvirtualbitmapanimated::~tvirtualbitmapanimated() {
-    if (tmt* timers = timer_ ? gettimers() : nullptr) timers->removetimer(timer_);
+    if (tmt* timers = timer_ ? runningtimers() : nullptr) timers->removetimer(timer_);
     countanimation(false);
     countobjectkind(okvirtualbitmapanimated, countdown);
 }
@@ -80,6 +88,7 @@ bool tvirtualbitmapanimated::loadfromfile(const std::string& filename, std::stri
         assign(ok ? &fresh : nullptr);
         return ok;
     } catch (...) {
+        swallowed();
         assign(static_cast<plat::bitmap*>(nullptr));
         return false;
     }
@@ -97,6 +106,7 @@ bool tvirtualbitmapanimated::loadfromdata(const std::string& data, std::string& 
         if (!ok && error.empty()) error = "Data corrupt";
         assign(ok ? &fresh : nullptr);
     } catch (...) {
+        swallowed();
         ok = false;
         assign(static_cast<plat::bitmap*>(nullptr));
     }
@@ -153,6 +163,7 @@ void tvirtualbitmapanimated::loadcells(plat::bitmap* bitmap, tvirtualbitmapanima
         applyanimation(record, true);
         if (info_.frames > 1) countanimation(true);
     } catch (...) {
+        swallowed();
         std::string error;
         strip_->loadgraphic(static_cast<plat::bitmap*>(nullptr), error);
     }
@@ -189,6 +200,7 @@ bool tvirtualbitmapanimated::applyanimation(tanimationinformation record, bool r
         restarttimer();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -213,13 +225,14 @@ int tvirtualbitmapanimated::cellshown() const {
 void tvirtualbitmapanimated::restarttimer() {
     try {
         const bool wanted = animating_ && info_.delay > 0 && info_.frames > 0 && !strip_->isempty();
-        tmt* timers = wanted || timer_ ? gettimers() : nullptr;
-        if (!timers) {
+        if (!wanted) {
+            if (tmt* timers = runningtimers()) timers->removetimer(timer_);
             timer_ = 0;
             return;
         }
-        if (!wanted) {
-            timers->removetimer(timer_);
+        tmt* timers = gettimers();
+        if (!timers) {
+            timer_ = 0;
             return;
         }
         const int64_t interval = int64_t{info_.delay} * msfixed;
@@ -228,6 +241,7 @@ void tvirtualbitmapanimated::restarttimer() {
         else
             timer_ = timers->addtimer(true, notifyof<&tvirtualbitmapanimated::tick>(this), interval);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -251,6 +265,7 @@ void tvirtualbitmapanimated::tick(tobjectex*) {
         const int next = info_.currentcell + 1;
         info_.currentcell = next < info_.frames ? next : 0;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -260,6 +275,7 @@ void tvirtualbitmapanimated::repaint() {
     try {
         if (canrepaint()) repaintcalls();
     } catch (...) {
+        swallowed();
     }
     repainting_ = 0;
 }
@@ -292,6 +308,7 @@ void tvirtualbitmapanimated::draw(plat::canvas* canvas, const plat::rect& area, 
             canvas->draw(area.left, area.top, *strip_->renderbitmap());
         }
     } catch (...) {
+        swallowed();
     }
     strip_->endrender();
 }
@@ -333,6 +350,7 @@ void tvirtualbitmapanimated::drawtobitmap(plat::bitmap* target, const plat::rect
             }
         }
     } catch (...) {
+        swallowed();
     }
     strip_->endrender();
 }
@@ -377,6 +395,7 @@ bool tvirtualbitmapanimated::tostrip(plat::bitmap* target) {
         if (auto* e = dynamic_cast<tbitmapenhanced*>(target)) e->info = fresh;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
