@@ -284,7 +284,9 @@ bool asyncselect(int socket, uint32_t events, notice handler) {
     if (!ensureepoll() || !setnonblocking(socket)) return false;
     if (socket >= int(table.size())) table.resize(size_t(socket) + 64);
     watch& w = table[size_t(socket)];
-    if (w.generation == 0) {
+    {
+        // Selecting again replaces the old registration, as does a reused descriptor.
+        if (w.interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
         w = watch{};
         if (++generations == 0) ++generations;
         w.generation = generations;
