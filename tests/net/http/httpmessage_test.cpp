@@ -188,7 +188,7 @@ TEST(thttpmessage, DefaultPortsBySchemeAndService) {
         std::string scheme;
         int port;
     } cases[] = {
-        {1, 0, "http", 80}, {1, 8080, "HTTP", 8080}, {1, 8080, "https", 443},
+        {1, 0, "http", 80}, {1, 8080, "HTTP", 8080},   {1, 8080, "https", 443},
         {1, 0, "ftp", 21},  {7, 0, "nosuchscheme", 7},
     };
     for (const auto& c : cases)
