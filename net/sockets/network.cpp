@@ -232,7 +232,7 @@ void tnetwork::listen(int port, int backlog, uint64_t& handle, const std::string
         if (socket >= 0 && plat::net::bindport(socket, uint16_t(port)) &&
             watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdaccept | plat::net::fdconnect |
                               plat::net::fdclose) &&
-            plat::net::listenport(socket, uint16_t(port), backlog > 0 ? backlog : 5)) {
+            plat::net::listensocket(socket, backlog > 0 ? backlog : 5)) {
             slot& s = slots_[size_t(index)];
             s = slot{};
             s.handle = nexthandle(index);

@@ -47,6 +47,7 @@ struct watch {
     bool paused = false;
     bool closequeued = false;
     bool unconnected = false; // a stream socket before its connect or listen: nothing to report
+    bool lingering = false;   // closed by its owner; drained until the peer closes
     uint32_t interest = 0;    // what epoll watches now (0: not in the set)
 };
 
@@ -81,6 +82,30 @@ void postnotice(int socket, uint32_t word) {
 
 void dispatch(int, short);
 
+constexpr int maxlingerers = 256;
+constexpr uint32_t lingerms = 2000;
+int lingerers = 0;
+
+// Reads and drops what is waiting (bounded); true at the end of the stream or on an error.
+bool discard(int socket) {
+    char scrap[16384];
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t k = ::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (k == 0) return true;
+        if (k < 0) return !(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+    return false;
+}
+
+void endlinger(int socket) {
+    watch* w = find(socket);
+    if (w == nullptr || !w->lingering) return;
+    epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    *w = watch{};
+    --lingerers;
+    ::close(socket);
+}
+
 bool ensureepoll() {
     if (epollfd >= 0) return true;
     epollfd = epoll_create1(EPOLL_CLOEXEC);
@@ -91,7 +116,7 @@ bool ensureepoll() {
 
 void update(int socket) {
     watch* w = find(socket);
-    if (w == nullptr) return;
+    if (w == nullptr || w->lingering) return;
     uint32_t m = 0;
     if (w->unconnected) {
         // An unconnected stream socket reads as hung up; it has nothing to say yet.
@@ -138,6 +163,10 @@ int pendingbytes(int socket) {
 void handle(int socket, uint32_t generation, uint32_t ready) {
     watch* w = find(socket);
     if (w == nullptr || w->generation != generation) return;
+    if (w->lingering) {
+        if (discard(socket) || (ready & (EPOLLHUP | EPOLLERR))) endlinger(socket);
+        return;
+    }
     uint32_t out[3];
     int count = 0;
     const bool failed = (ready & (EPOLLERR | EPOLLHUP)) != 0;
@@ -278,7 +307,11 @@ int64_t systemsends() {
 bool asyncselect(int socket, uint32_t events, notice handler) {
     if (socket < 0) return false;
     if (events == 0 || !handler) {
-        release(socket);
+        // Stops the notices only; the socket stays as it is.
+        if (watch* w = find(socket); w != nullptr && !w->lingering) {
+            if (w->interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+            *w = watch{};
+        }
         return true;
     }
     if (!ensureepoll() || !setnonblocking(socket)) return false;
@@ -313,17 +346,38 @@ bool isregistered(int socket) {
     return find(socket) != nullptr;
 }
 
-void release(int socket) {
+bool release(int socket) {
     watch* w = find(socket);
-    if (w == nullptr) return;
-    const bool drain = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof;
+    if (w == nullptr) return false;
+    const bool linger = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof && !w->lingering;
     if (w->interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
     *w = watch{};
-    if (!drain) return;
-    char scrap[16384];
-    for (int i = 0; i < 16; ++i)
-        if (::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) <= 0) break;
+    if (!linger) return false;
+    // Input left unread when a socket closes makes the system answer with a reset, which can
+    // destroy a reply the peer has not read yet. So the write side ends here (the peer sees
+    // the end of the reply), and what still comes in is read and dropped until the peer
+    // closes or a short time has passed; only then does the descriptor close.
+    discard(socket);
     ::shutdown(socket, SHUT_WR);
+    if (lingerers >= maxlingerers) return false;
+    if (++generations == 0) ++generations;
+    w->generation = generations;
+    w->lingering = true;
+    w->interest = EPOLLIN | EPOLLRDHUP;
+    epoll_event e{};
+    e.events = w->interest;
+    e.data.u64 = tag(socket, w->generation);
+    if (epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e) != 0) {
+        *w = watch{};
+        return false;
+    }
+    ++lingerers;
+    const uint32_t generation = w->generation;
+    plat::app::settimer(lingerms, false, [socket, generation] {
+        watch* x = find(socket);
+        if (x != nullptr && x->generation == generation && x->lingering) endlinger(socket);
+    });
+    return true;
 }
 
 int connect(int socket, uint32_t address, uint16_t port) {
@@ -480,7 +534,10 @@ bool bindport(int socket, uint16_t port) {
 }
 
 bool listenport(int socket, uint16_t port, int backlog) {
-    if (!bindport(socket, port)) return false;
+    return bindport(socket, port) && listensocket(socket, backlog);
+}
+
+bool listensocket(int socket, int backlog) {
     // Small backlogs stall a burst of connects in SYN retries.
     if (::listen(socket, backlog < 128 ? 128 : backlog) != 0) return false;
     if (watch* w = find(socket)) {

@@ -44,9 +44,11 @@ using notice = std::function<void(int socket, uint32_t word)>;
 // A socket accepted from a registered listener gets the listener's events and handler.
 bool asyncselect(int socket, uint32_t events, notice handler);
 bool isregistered(int socket);
-// Stops reporting; for a connected stream also drops pending input (bounded) and shuts the
-// write side, so that the close which follows ends with FIN and not with a reset.
-void release(int socket);
+// Stops reporting. A connected stream's write side is shut and its descriptor kept a little
+// while, reading and dropping what the peer still sends, so that unread input does not
+// turn the close into a reset that destroys the reply; true then, and the caller must not
+// close the descriptor itself.
+bool release(int socket);
 
 // 0 when the connect started or finished (the connect notice follows), else the errno.
 // Refused destinations answer 0 and get a connect notice with EACCES.
@@ -71,6 +73,8 @@ bool waitwritable(int socket, int ms);
 bool bindport(int socket, uint16_t port);
 // Binds and listens with a backlog of at least 128.
 bool listenport(int socket, uint16_t port, int backlog);
+// Listens on a bound socket, backlog at least 128.
+bool listensocket(int socket, int backlog);
 bool peeraddress(int socket, uint32_t& address, uint16_t& port);
 // The pending error of the socket (and clears it).
 int socketerror(int socket);

@@ -57,7 +57,7 @@ int socketaccept(int socket, void* address, uint32_t* length) {
 
 int socketclose(int socket) {
     if (socket < 0) return -1;
-    plat::net::release(socket);
+    if (plat::net::release(socket)) return 0; // the socket layer closes it after its lingering
     return ::close(socket);
 }
 

@@ -66,10 +66,8 @@ class Sockets : public ::testing::Test {
 protected:
     void SetUp() override { setloopbackonly(true); }
     void TearDown() override {
-        for (int s : opened) {
-            release(s);
-            ::close(s);
-        }
+        for (int s : opened)
+            if (!release(s)) ::close(s);
     }
     int stream() {
         const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
