@@ -219,6 +219,52 @@ TEST_F(Sockets, PeerResetDuringALargeSendRaisesNoSignal) {
     EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << error;
 }
 
+TEST_F(Sockets, ReusedDescriptorNeverGetsTheOldSocketsReadiness) {
+    notices n;
+    uint16_t port = 0;
+    const int l = listener(n, port);
+    const int first = connected(n, port), second = connected(n, port);
+    ASSERT_TRUE(pumpuntil([&] { return n.count(l, fdaccept) >= 1; }));
+    int a = -1, b = -1;
+    ASSERT_TRUE(pumpuntil([&] {
+        if (a < 0) a = take(l);
+        if (b < 0) b = take(l);
+        return a >= 0 && b >= 0 && n.count(first, fdwrite) == 1 && n.count(second, fdwrite) == 1;
+    }));
+    // Both clients become readable in the same round; the first notice closes the other
+    // client and opens a new socket on its number.
+    int closed = -1, reused = -1;
+    std::vector<std::pair<int, uint32_t>> later;
+    ASSERT_TRUE(asyncselect(first, allstream, [&](int s, uint32_t w) {
+        n.seen.emplace_back(s, w);
+        if (closed >= 0 || eventof(w) != fdread) return;
+        closed = second;
+        asyncselect(second, 0, nullptr);
+        ::close(second);
+        opened.erase(std::find(opened.begin(), opened.end(), second));
+        reused = stream();
+        asyncselect(reused, fdread | fdwrite | fdclose, [&](int r, uint32_t x) { later.emplace_back(r, x); });
+    }));
+    ASSERT_TRUE(asyncselect(second, allstream, [&](int s, uint32_t w) {
+        n.seen.emplace_back(s, w);
+        if (closed >= 0 || eventof(w) != fdread) return;
+        closed = first;
+        asyncselect(first, 0, nullptr);
+        ::close(first);
+        opened.erase(std::find(opened.begin(), opened.end(), first));
+        reused = stream();
+        asyncselect(reused, fdread | fdwrite | fdclose, [&](int r, uint32_t x) { later.emplace_back(r, x); });
+    }));
+    settle();
+    ASSERT_EQ(plat::net::send(a, "x", 1), 1);
+    ASSERT_EQ(plat::net::send(b, "y", 1), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(pumpuntil([&] { return closed >= 0; }));
+    settle();
+    if (reused != closed) GTEST_SKIP() << "the system gave the new socket another number";
+    EXPECT_TRUE(later.empty()) << "notice " << (later.empty() ? 0 : later[0].second);
+}
+
 TEST_F(Sockets, GuardRefusesEveryDestinationOutsideLoopback) {
     const char* const outside[] = {"10.0.0.1", "192.0.2.1", "198.51.100.7", "8.8.8.8", "128.0.0.1"};
     const int u = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
