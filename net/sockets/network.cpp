@@ -488,18 +488,15 @@ bool tnetwork::isvalid(uint64_t handle) const {
 }
 
 uint8_t tnetwork::state(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->state : uint8_t(statefree);
+    return field(handle, &slot::state, uint8_t(statefree));
 }
 
 uint8_t tnetwork::kind(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->kind : uint8_t(kindnone);
+    return field(handle, &slot::kind, uint8_t(kindnone));
 }
 
 uint8_t tnetwork::reason(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->reason : uint8_t(reasoninvalid);
+    return field(handle, &slot::reason, uint8_t(reasoninvalid));
 }
 
 int tnetwork::resultcode(uint64_t handle) const {
@@ -518,58 +515,47 @@ int tnetwork::resultcode(uint64_t handle) const {
 }
 
 int tnetwork::socket(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->socket : -1;
+    return field(handle, &slot::socket, -1);
 }
 
 int tnetwork::port(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->port : 0;
+    return field(handle, &slot::port, 0);
 }
 
 uint32_t tnetwork::peeraddress(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->peer : 0;
+    return field(handle, &slot::peer, 0);
 }
 
 uint32_t tnetwork::clientaddress(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->client : 0;
+    return field(handle, &slot::client, 0);
 }
 
 std::string tnetwork::resource(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->resource : std::string();
+    return field(handle, &slot::resource, std::string());
 }
 
 std::string tnetwork::description(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->description : std::string();
+    return field(handle, &slot::description, std::string());
 }
 
 int64_t tnetwork::bytessent(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->sent : 0;
+    return field(handle, &slot::sent, 0);
 }
 
 int64_t tnetwork::bytesreceived(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->received : 0;
+    return field(handle, &slot::received, 0);
 }
 
 int tnetwork::chunksize(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->chunk : 0;
+    return field(handle, &slot::chunk, 0);
 }
 
 int tnetwork::rate(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->rate : 0;
+    return field(handle, &slot::rate, 0);
 }
 
 int tnetwork::budget(uint64_t handle) const {
-    const slot* s = find(handle);
-    return s != nullptr ? s->budget : 0;
+    return field(handle, &slot::budget, 0);
 }
 
 std::string tnetwork::idletext(uint64_t handle) const {

@@ -139,6 +139,11 @@ private:
 
     slot* find(uint64_t handle);
     const slot* find(uint64_t handle) const;
+    // A slot's field by handle, or the invalid value.
+    template <class T, class U> T field(uint64_t handle, T slot::*member, U invalid) const {
+        const slot* s = find(handle);
+        return s != nullptr ? s->*member : T(invalid);
+    }
     int reserveslot();
     uint64_t nexthandle(int index);
     void mapsocket(int socket, uint64_t handle);

@@ -413,10 +413,10 @@ int connect(int socket, uint32_t address, uint16_t port) {
     return error;
 }
 
-int send(int socket, const void* data, int n) {
-    if (n <= 0) return 0;
-    const ssize_t k = ::send(socket, data, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (k >= 0) return int(k);
+namespace {
+
+// A send that would block re-enables the write notice for when there is room again.
+int sendfailed(int socket) {
     lasterr = errno;
     if (wouldblock(lasterr))
         if (watch* w = find(socket)) {
@@ -424,6 +424,15 @@ int send(int socket, const void* data, int n) {
             update(socket);
         }
     return -1;
+}
+
+} // namespace
+
+int send(int socket, const void* data, int n) {
+    if (n <= 0) return 0;
+    const ssize_t k = ::send(socket, data, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) return int(k);
+    return sendfailed(socket);
 }
 
 int recv(int socket, void* buffer, int n) {
@@ -449,13 +458,7 @@ int sendto(int socket, uint32_t address, uint16_t port, const void* data, int n)
     const ssize_t k = ::sendto(socket, data, size_t(n < 0 ? 0 : n), MSG_NOSIGNAL | MSG_DONTWAIT,
                                reinterpret_cast<const sockaddr*>(&a), sizeof a);
     if (k >= 0) return int(k);
-    lasterr = errno;
-    if (wouldblock(lasterr))
-        if (watch* w = find(socket)) {
-            w->writearmed = true;
-            update(socket);
-        }
-    return -1;
+    return sendfailed(socket);
 }
 
 int recvfrom(int socket, void* buffer, int n, uint32_t& address, uint16_t& port) {

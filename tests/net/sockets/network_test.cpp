@@ -41,6 +41,29 @@ int freeport() {
     return ntohs(a.sin_port);
 }
 
+// What a shell command writes to its standard output.
+std::string output(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+// A python3 script in the build folder, named by the port it uses.
+std::string writescript(const std::string& name, int port, const std::string& script) {
+    const std::string path = std::string(TOLVEX_BUILD_DIR) + "/" + name + "-" + std::to_string(port) + ".py";
+    if (FILE* f = fopen(path.c_str(), "w")) {
+        fputs(script.c_str(), f);
+        fclose(f);
+    }
+    return path;
+}
+
 class Network : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -407,18 +430,9 @@ TEST_F(Network, CurlFetchesAReplyThatTheServerClosesAtOnce) {
     const int port = freeport();
     ASSERT_NE(serve(port), 0u);
     auto curl = std::async(std::launch::async, [port] {
-        std::string out;
-        const std::string bounded = "head -c 4000000 /dev/zero | curl -s --noproxy '*' --max-time 10 -H 'Expect:' "
-                                    "--data-binary @- http://127.0.0.1:" +
-                                    std::to_string(port) + "/index.html";
-        if (FILE* p = popen(bounded.c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-                out.append(buffer, n);
-            pclose(p);
-        }
-        return out;
+        return output("head -c 4000000 /dev/zero | curl -s --noproxy '*' --max-time 10 -H 'Expect:' --data-binary @- "
+                      "http://127.0.0.1:" +
+                      std::to_string(port) + "/index.html");
     });
     std::string request;
     bool replied = false;
@@ -466,22 +480,8 @@ TEST_F(Network, ReplySurvivesACloseWithUnreadInput) {
                                "    print(data.decode().split('\\r\\n\\r\\n')[1], end='')\n"
                                "except OSError as e:\n"
                                "    print('error', e.errno, end='')\n";
-    const std::string path = std::string(TOLVEX_BUILD_DIR) + "/i39client-" + std::to_string(port) + ".py";
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(script.c_str(), f);
-    fclose(f);
-    auto client = std::async(std::launch::async, [path] {
-        std::string out;
-        if (FILE* p = popen(("python3 " + path).c_str(), "r")) {
-            char buffer[256];
-            size_t n;
-            while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-                out.append(buffer, n);
-            pclose(p);
-        }
-        return out;
-    });
+    const std::string path = writescript("reader", port, script);
+    auto client = std::async(std::launch::async, [path] { return output("python3 " + path); });
     std::string request;
     bool replied = false;
     ASSERT_TRUE(rununtil(
@@ -519,11 +519,7 @@ TEST_F(Network, ClientFetchesFromAPythonServer) {
                                "    data+=d\n"
                                "line=data.split(b'\\r\\n')[0]\n"
                                "c.sendall(b'HTTP/1.0 200 OK\\r\\n\\r\\n'+line+b'|'+b'z'*300000); c.close()\n";
-    const std::string path = std::string(TOLVEX_BUILD_DIR) + "/i39server-" + std::to_string(port) + ".py";
-    FILE* f = fopen(path.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    fputs(script.c_str(), f);
-    fclose(f);
+    const std::string path = writescript("server", port, script);
     FILE* server = popen(("python3 " + path).c_str(), "r");
     ASSERT_NE(server, nullptr);
     char ready[16] = {};
