@@ -2,11 +2,10 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
-
-class tfonts : public trootobject {};
 
 class turldlg : public trootobject {};
 
