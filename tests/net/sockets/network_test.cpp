@@ -491,8 +491,10 @@ TEST_F(Network, ReplySurvivesACloseWithUnreadInput) {
                 net->receive(s, request);
                 int end = 0;
                 if (tnetsession::headerend(request, end)) {
+                    // The body read so far may have spent this second's budget.
+                    net->tick();
                     std::string queue = "HTTP/1.0 413 Too Large\r\n\r\ntoo large";
-                    net->send(s, queue);
+                    EXPECT_EQ(net->send(s, queue), 35);
                     net->close(s);
                     replied = true;
                 }
