@@ -1,4 +1,4 @@
-#include "net/services/netservices.h"
+#include "net/session/netsession.h"
 
 #include "core/general/lines.h"
 #include "core/general/textroutines.h"

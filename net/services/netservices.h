@@ -2,21 +2,14 @@
 #pragma once
 
 #include "core/services/rootobject.h"
-#include "net/http/httpmessage.h"
 #include "net/http/mimes.h"
 #include "net/lookups/lookups.h"
+#include "net/session/netsession.h"
 #include "net/sockets/network.h"
 
 #include <string>
 
 namespace tolvex {
-
-class tnetsession : public trootobject, public thttpmessage {
-public:
-    // The boundary of a multipart/form-data request from its header text; false and an
-    // empty boundary when the content type is another one.
-    static bool formboundary(const std::string& header, std::string& boundary);
-};
 
 class trawlog : public trootobject {};
 
