@@ -2,8 +2,8 @@
 
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
-#include "net/services/netservices.h"
 #include "net/services/schemeport.h"
+#include "net/session/netsession.h"
 #include "platform/net/sockets.h"
 #include "shell/services/shellservices.h"
 
