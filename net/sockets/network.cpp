@@ -147,7 +147,11 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
     if (index < 0) return;
     try {
         const int socket = opensocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (socket < 0) {
+        // Unwatched, the socket would block the UI thread in its connect.
+        if (socket >= 0 &&
+            !watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdconnect | plat::net::fdclose))
+            freesocket(socket);
+        if (socket < 0 || !plat::net::isregistered(socket)) {
             slots_[size_t(index)].reserved = false;
             return;
         }
@@ -173,7 +177,6 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.ownidle = 0;
         s.rate = 0;
         setslotrate(s, 0);
-        watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdconnect | plat::net::fdclose);
         s.handle = nexthandle(index);
         mapsocket(socket, s.handle);
         s.parent = 0;

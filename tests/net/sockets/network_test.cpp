@@ -2,6 +2,7 @@
 
 #include "core/general/textcodecs.h"
 #include "core/native/systemhelpers.h"
+#include "core/services/counters.h"
 #include "core/timers/tickclock.h"
 #include "net/lookups/lookups.h"
 #include "net/services/netservices.h"
@@ -245,10 +246,15 @@ TEST_F(Network, FullSlotsGiveHandleZeroAndChangeNothing) {
 }
 
 TEST_F(Network, StaleHandleAnswersTheInvalidValues) {
+    const int32_t slots = objectkindvalue(oknetwork), sockets = objectkindvalue(oksocket);
     uint64_t old = 0, fresh = 0;
     net->openudp(freeport(), "first", old);
     ASSERT_NE(old, 0u);
+    EXPECT_EQ(objectkindvalue(oknetwork), slots + 1);
+    EXPECT_EQ(objectkindvalue(oksocket), sockets + 1);
     net->close(old);
+    EXPECT_EQ(objectkindvalue(oknetwork), slots);
+    EXPECT_EQ(objectkindvalue(oksocket), sockets);
     net->openudp(freeport(), "second", fresh);
     ASSERT_NE(fresh, 0u);
     EXPECT_EQ(uint32_t(old), uint32_t(fresh)); // the same slot, another id
