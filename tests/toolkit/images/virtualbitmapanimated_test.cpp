@@ -8,8 +8,11 @@
 #include "core/timers/timerservice.h"
 #include "imaging/formats/tepwriter.h"
 #include "imaging/pixels/colorcount.h"
+#include "platform/gfx/bmp.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualcontrol.h"
+
+#include "../../platform/sys/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,12 @@ std::unique_ptr<tbitmapenhanced> cells(const std::vector<plat::color>& colours, 
     return b;
 }
 
-// The timer service runs on an injected clock and is ticked by the test itself.
-class VirtualBitmapAnimated : public ::testing::Test {
+// The timer service runs on an injected clock and is ticked by the test itself; a fresh
+// folder stands in as drive C:.
+class VirtualBitmapAnimated : public temproot {
 public:
     void SetUp() override {
+        temproot::SetUp();
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
@@ -56,6 +61,7 @@ public:
         programstate = 0;
         plat::sys::settickSource(nullptr);
         resettickclock();
+        temproot::TearDown();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -126,6 +132,19 @@ TEST_F(VirtualBitmapAnimated, RestsOnTheFirstCellWhenStopped) {
     EXPECT_TRUE(picture.hastimer());
 }
 
+TEST_F(VirtualBitmapAnimated, OutlivingTheTimerServiceBringsNoNewOne) {
+    auto picture = std::make_unique<tvirtualbitmapanimated>();
+    auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 1, 1, 40);
+    picture->assign(strip.get());
+    ASSERT_TRUE(picture->hastimer());
+    delete timers; // as the shutdown frees it
+    timers = nullptr;
+    ASSERT_EQ(timersslot, nullptr);
+    picture->setanimating(false);
+    picture.reset();
+    EXPECT_EQ(timersslot, nullptr);
+}
+
 TEST_F(VirtualBitmapAnimated, RefusesBadRecordsAndData) {
     tvirtualbitmapanimated picture;
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 2, 2, 0);
@@ -173,6 +192,22 @@ TEST_F(VirtualBitmapAnimated, LoadsAnimationTextsAndRemovesItsTimerWhenFreed) {
     EXPECT_EQ(objectkindvalue(oktimer), timerkind);
 }
 
+TEST_F(VirtualBitmapAnimated, LoadsFilesAndEmptiesOnAMissingOne) {
+    auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 3, 2, 0);
+    std::string bmp;
+    ASSERT_TRUE(plat::encodebmp(*strip, bmp));
+    put("cells.bmp", bmp);
+    tvirtualbitmapanimated picture;
+    std::string error;
+    ASSERT_TRUE(picture.loadfromfile("C:\\cells.bmp", error)) << error;
+    EXPECT_EQ(picture.strip().width(), 6);
+    EXPECT_EQ(picture.frames(), 1);
+    EXPECT_EQ(picture.strip().getpixel(5, 1), rgb(2, 0, 0));
+    EXPECT_FALSE(picture.loadfromfile("C:\\missing.bmp", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(picture.isempty());
+}
+
 TEST_F(VirtualBitmapAnimated, DrawsTheCellShownFlippedAndOnItsBackground) {
     // Two cells 3 x 2; cell 1 has its key (top-left) colour and one dark pixel.
     const plat::color key = rgb(0, 255, 0), dark = rgb(9, 9, 9), c0 = rgb(50, 50, 50);
@@ -206,6 +241,16 @@ TEST_F(VirtualBitmapAnimated, DrawsTheCellShownFlippedAndOnItsBackground) {
         picture.draw(nullptr, {0, 0, 3, 2}, rowbyrow, nullptr, background, plat::clnone); // nothing
         picture.draw(&canvas, {0, 0, 0, 2}, rowbyrow, nullptr, background, plat::clnone);
     }
+
+    // A recolour colour tints black pixels; without a background there is no key colour.
+    auto glyph = cells({rgb(0, 0, 0)}, 2, 1, 0);
+    glyph->setpixel(1, 0, rgb(9, 9, 9));
+    picture.assign(glyph.get());
+    plat::bitmap target(2, 1);
+    plat::canvas canvas(target);
+    picture.draw(&canvas, {0, 0, 2, 1}, false, nullptr, plat::clnone, rgb(0, 0, 200));
+    EXPECT_EQ(target.pixel(0, 0), rgb(0, 0, 200));
+    EXPECT_EQ(target.pixel(1, 0), rgb(9, 9, 9));
 }
 
 TEST_F(VirtualBitmapAnimated, BitmapTargetsShowThroughExactlyAtKeyPixels) {
