@@ -1,5 +1,6 @@
 // The header line routines of the shell's helper service: every HTTP client and server of
 // the program reads and changes header lines through them.
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "net/http/httpmessage.h"
 #include "shell/services/shellservices.h"
@@ -51,6 +52,7 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
         }
         return found;
     } catch (...) {
+        swallowed();
         value.clear();
         return false;
     }
@@ -83,6 +85,7 @@ void tmisc::setheader(std::string& block, const std::string& name, const std::st
             block += line;
         }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -95,6 +98,7 @@ void tmisc::putheader(std::string& message, const std::string& name, bool overwr
         setheader(header, name, value);
         message = header + message.substr(limit);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "net/http/httpmessage.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "net/services/schemeport.h"
@@ -107,6 +108,7 @@ bool thttpmessage::splitrequestline(std::string& message, int& length, std::stri
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -149,6 +151,7 @@ bool thttpmessage::rangerequested(const std::string& message, const std::string&
             return false;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -163,6 +166,7 @@ bool thttpmessage::byterange64(const std::string& message, int64_t& start, const
         length *= 10000;
         return true;
     } catch (...) {
+        swallowed();
         start = length = 0;
         return false;
     }
@@ -178,6 +182,7 @@ bool thttpmessage::byterange(const std::string& message, int32_t& start, const s
         length = int32_t(count);
         return true;
     } catch (...) {
+        swallowed();
         start = length = 0;
         return false;
     }
@@ -196,6 +201,7 @@ void thttpmessage::basiccredentials(const std::string& user, const std::string& 
     try {
         if (tio* io = getio()) text = io->base64encode(user + ":" + password, 0);
     } catch (...) {
+        swallowed();
         text.clear();
     }
 }

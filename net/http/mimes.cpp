@@ -1,5 +1,6 @@
 #include "net/http/mimes.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/lines.h"
 
 namespace tolvex {
@@ -124,6 +125,7 @@ void tmimes::mimetype(const std::string& name, const std::string& defaulttype, s
         if (type.empty()) type = defaulttype;
         if (type.empty()) type = "text/html";
     } catch (...) {
+        swallowed();
         type = "text/html";
     }
 }
@@ -172,6 +174,7 @@ void tmimes::reset() {
         defaultlist(list);
         loadlist(list);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "net/lookups/lookups.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -121,6 +122,7 @@ tlookupmanagement::~tlookupmanagement() {
                 workers_[size_t(i)] = nullptr;
             }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -165,6 +167,7 @@ void tlookupmanagement::request(const std::string& text, uint64_t& handle, callb
         e.reserved = false;
         handle = e.handle;
     } catch (...) {
+        swallowed();
         handle = 0;
     }
 }
@@ -177,6 +180,7 @@ void tlookupmanagement::finish(entry& e) {
         try {
             done(this, handle, e.data);
         } catch (...) {
+            swallowed();
         }
     }
     // The callback may have freed or reused nothing else: the entry is still this request's.
@@ -292,6 +296,7 @@ void tlookupmanagement::tick(tobjectex*) {
             if (auto* timers = dynamic_cast<tmt*>(timersslot))
                 timers->setinterval(timer_, (tickms() - activity_ < quietafter ? 20 : 200) * msfixed);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -311,6 +316,7 @@ void tlookupmanagement::workerdone(tobjectex* sender) {
         e->state = statedone;
         finish(*e);
     } catch (...) {
+        swallowed();
     }
 }
 

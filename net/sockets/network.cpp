@@ -1,5 +1,6 @@
 #include "net/sockets/network.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbertexts.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
@@ -69,6 +70,7 @@ tnetwork::~tnetwork() {
         }
         closeall();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -198,6 +200,7 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
             markclosing(*again);
         }
     } catch (...) {
+        swallowed();
         slots_[size_t(index)].reserved = false;
     }
 }
@@ -254,6 +257,7 @@ void tnetwork::listen(int port, int backlog, uint64_t& handle, const std::string
             socket = -1;
         }
     } catch (...) {
+        swallowed();
     }
     if (socket >= 0) freesocket(socket);
     slots_[size_t(index)].reserved = false;
@@ -286,6 +290,7 @@ void tnetwork::openudp(int port, const std::string& description, uint64_t& handl
             socket = -1;
         }
     } catch (...) {
+        swallowed();
     }
     if (socket >= 0) freesocket(socket);
     slots_[size_t(index)].reserved = false;
@@ -320,6 +325,7 @@ void tnetwork::adopt(uint64_t listening, int port, uint64_t& handle, int socket)
         nettraffic.inboundrequests += msfixed;
         handle = s.handle;
     } catch (...) {
+        swallowed();
     }
     slots_[size_t(index)].reserved = false;
 }
@@ -358,6 +364,7 @@ void tnetwork::close(uint64_t handle) {
     try {
         if (find(handle) != nullptr) release(indexof(handle));
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -385,6 +392,7 @@ int tnetwork::send(uint64_t handle, std::string& queue) {
         stamp(*s);
         return k;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -425,6 +433,7 @@ int tnetwork::receive(uint64_t handle, std::string& text) {
             }
         }
     } catch (...) {
+        swallowed();
     }
     return total;
 }
@@ -449,6 +458,7 @@ int tnetwork::receivefrom(uint64_t handle, uint32_t& sender, uint16_t& senderpor
         s->received += int64_t(k) * msfixed;
         return k;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -468,6 +478,7 @@ int tnetwork::sendto(uint64_t handle, uint32_t address, const std::string& text,
         s->sent += int64_t(k) * msfixed;
         return k;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -705,6 +716,7 @@ lresult tnetwork::onsocketevent(hwnd, uint32_t message, wparam socket, lparam ev
             break;
         }
     } catch (...) {
+        swallowed();
     }
     return 0;
 }
@@ -734,6 +746,7 @@ void tnetwork::tick(tobjectex*) {
             markclosing(s);
         }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -747,6 +760,7 @@ void tnetwork::pump(tobjectex*) {
         if (pumptimer_ != 0)
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->setinterval(pumptimer_, pumpinterval());
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -788,6 +802,7 @@ std::string tnetwork::statustable(bool title, std::string separator, std::string
                    separator + lineend;
         }
     } catch (...) {
+        swallowed();
     }
     return out;
 }

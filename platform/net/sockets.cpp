@@ -1,6 +1,7 @@
 #include "platform/net/sockets.h"
 
 #include "platform/app/app.h"
+#include "platform/sys/swallowed.h"
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -595,6 +596,7 @@ uint32_t resolve(const std::string& name) {
     try {
         return r ? (*r)(name) : defaultresolve(name);
     } catch (...) {
+        plat::sys::swallowed();
         return 0;
     }
 }
