@@ -1,6 +1,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -77,6 +78,10 @@ protected:
         form->show();
         form->arrange();
         form->handle()->activate();
+        // Only the probes are tab stops.
+        std::unique_ptr<tvirtualcontrols> all(form->controllist(false, false));
+        for (tvirtualcontrol* c : all->items())
+            if (std::find(probes.begin(), probes.end(), c) == probes.end()) c->tabstop = 0;
     }
     void TearDown() override {
         form.reset();
@@ -139,6 +144,7 @@ TEST_F(FormInput, KeysReachShortcutsLettersAndMouseKeys) {
     EXPECT_EQ(probes[2]->clicks, 1);
     // Handled by the focused control: nobody else is clicked.
     probes[0]->handles = "CTRL+C";
+    form->setfocuscontrol(probes[0]);
     headless::injectkeystroke(XK_c, ssctrl);
     EXPECT_EQ(probes[2]->clicks, 1);
     // Alt held before O clicks the "ALT+O" control; O arriving with Alt first does not.
@@ -306,15 +312,18 @@ TEST_F(FormInput, OwnModalLoopsNestAndEndByKeysAndOutsidePresses) {
         tvirtualform pop;
         pop.setbounds({600, 100, 800, 300});
         pop.keepopen = open;
-        bool ended = false;
+        bool ran = false;
         plat::app::post([&] {
             press(at(probes[0]));
             release(at(probes[0]));
-            if (!pop.isvisible()) ended = true;
-            pop.endmodal(2);
+            plat::app::post([&] {
+                ran = true;
+                pop.endmodal(2);
+            });
         });
         pop.modalloop();
-        EXPECT_EQ(ended, !open);
+        EXPECT_EQ(!ran, !open);
+        plat::app::processmessages();
     }
     // A second own loop answers false.
     tvirtualform twice;
@@ -338,9 +347,16 @@ TEST_F(FormInput, TheStandardRunKeepsTheSchedulerTicking) {
     EXPECT_EQ(outerruns, 1);
 }
 
+// The left button held on a focused control: cursor moves neither end nor step the resize.
+void holdbutton(tvirtualform& f, tvirtualcontrol* c) {
+    f.buttondown = 1;
+    f.currentkey = 0;
+    f.focused = c;
+}
+
 TEST_F(FormInput, ResizeByCorners) {
-    make(0);
-    form->setbounds({100, 100, 500, 400});
+    make(1);
+    holdbutton(*form, probes[0]);
     struct row {
         uint8_t corner;
         bool balanced;
@@ -353,7 +369,6 @@ TEST_F(FormInput, ResizeByCorners) {
     for (const row& r : rows) {
         balancedresize = r.balanced;
         form->setbounds({100, 100, 500, 400});
-        form->resizing = 0;
         plat::win::setcursorpos(200, 200);
         form->resizeby(r.corner);
         plat::win::setcursorpos(210, 220);
@@ -365,31 +380,40 @@ TEST_F(FormInput, ResizeByCorners) {
 }
 
 TEST_F(FormInput, MovesSnapAndKeysMoveTheWindow) {
-    make(0);
+    make(1);
     headless::setworkarea({0, 0, 1024, 740});
+    tvirtualform dialog;
+    dialog.secondary = 1;
+    dialog.show();
+    auto* inside = tvirtualcontrol::create<probe>(&dialog);
     struct row {
-        bool secondary;
+        tvirtualform* f;
+        tvirtualcontrol* c;
         plat::rect got;
-    } rows[] = {{false, {0, 0, 512, 740}}, {true, {-20, 100, 380, 400}}};
+    } rows[] = {{form.get(), probes[0], {0, 0, 512, 740}}, {&dialog, inside, {-50, 100, 350, 400}}};
     for (const row& r : rows) {
-        form->secondary = r.secondary;
-        form->setbounds({100, 100, 500, 400});
+        holdbutton(*r.f, r.c);
+        r.f->setbounds({100, 100, 500, 400});
         plat::win::setcursorpos(150, 110);
-        form->phase = phasepress;
-        form->dragmove();
-        form->phase = phasemove;
+        r.f->phase = phasepress;
+        r.f->dragmove();
+        r.f->phase = phasemove;
         plat::win::setcursorpos(30, 110);
-        form->dragmove();
-        EXPECT_TRUE(form->moving);
+        r.f->dragmove();
+        EXPECT_TRUE(r.f->moving);
         plat::win::setcursorpos(0, 110);
-        form->dragmove();
-        form->repaintwindow(); // the move paint picks the snap zone
-        form->setmoving(false);
-        EXPECT_EQ(form->bounds(), r.got) << r.secondary;
+        r.f->dragmove();
+        r.f->repaintwindow(); // the move paint picks the snap zone
+        r.f->setmoving(false);
+        EXPECT_EQ(r.f->bounds(), r.got) << r.f->secondary;
+        r.f->buttondown = 0;
+        r.f->focused = nullptr;
     }
+    tvirtualcontrol::freecontrol(reinterpret_cast<tvirtualcontrol*&>(inside));
     // Keyboard moves with drag-anywhere on: 10, 1 with Shift, Page Up 50.
     form->draganywhere = 1;
     form->setbounds({100, 100, 500, 400});
+    form->handle()->activate();
     struct key {
         unsigned long sym;
         uint8_t shift;
