@@ -15,6 +15,8 @@ void showerror(const std::string& text);
 void showinfoguarded(const std::string& text);
 // The last text showinfoguarded was given (tests read it).
 const std::string& lastinfotext();
+// Shows a notice under the title "Information" and waits until it is dismissed.
+void infobox(const std::string& text);
 // The part of the screen that panels leave free.
 trect getworkarea();
 // The whole primary screen: (0, 0, screen width, screen height).

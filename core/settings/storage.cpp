@@ -4,6 +4,7 @@
 
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
@@ -77,6 +78,7 @@ tvirtualstorage::~tvirtualstorage() {
         if (savingenabled && maywritefile && (changecounter != savedmark || !plat::sys::fileexists(schemefilename())))
             save();
     } catch (...) {
+        swallowed();
     }
     countobjectkind(okvirtualstorage, 0);
 }
@@ -143,6 +145,7 @@ bool tvirtualstorage::settype(int slot, int type) {
         if (wasset) storetext(slot, old);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -329,6 +332,7 @@ bool tvirtualstorage::getbool(int slot) const {
             return false;
         }
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -354,6 +358,7 @@ int32_t tvirtualstorage::getint(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -377,6 +382,7 @@ int64_t tvirtualstorage::getcurrency(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -391,6 +397,7 @@ void tvirtualstorage::gettext(int slot, std::string& text) const {
     try {
         if (known(slot) && types_[slot] <= 6) text = textvalue(slot);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -455,6 +462,7 @@ void tvirtualstorage::setbool(int slot, uint8_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -462,6 +470,7 @@ void tvirtualstorage::setint(int slot, int32_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value != 0 ? 1 : 0);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -469,6 +478,7 @@ void tvirtualstorage::settext(int slot, const std::string& text) {
     try {
         if (known(slot)) storetext(slot, text.empty() ? defaults_[slot] : text);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -497,6 +507,7 @@ void tvirtualstorage::changed() {
         broadcast();
         countchange();
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -514,6 +525,7 @@ void tvirtualstorage::broadcast() {
         for (tobjectex* f : openforms)
             if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -533,6 +545,7 @@ bool tvirtualstorage::restoredefaults(bool ask, bool all) {
         broadcast();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "toolkit/forms/formhelpers.h"
 
+#include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
@@ -63,6 +64,7 @@ void setcontrolpicture(tvirtualbitmapanimated*& picture, tvirtualcontrol* contro
         }
         picture->setdata(imagetext);
     } catch (...) {
+        swallowed();
     }
 }
 
