@@ -247,8 +247,43 @@ void tvirtualform::sethintcontrol(tvirtualcontrol* control) {
     const std::string text = shown ? control->tooltiptext : std::string();
     hinthidepause = shown ? control->tooltiptime : 3000;
     if (text != hint) {
-        hintshown = 0;
+        showhint(false);
         hint = text;
+    }
+}
+
+void tvirtualform::showhint(bool flag) {
+    try {
+        hintshown = flag && !hint.empty();
+        if (!hintshown) {
+            if (hintwindow) hintwindow->hide();
+            return;
+        }
+        if (!hintwindow) {
+            plat::win::createparams params;
+            params.kind = plat::win::windowkind::popup;
+            params.classname = "TVirtualHint";
+            params.owner = window_.get();
+            hintwindow = plat::win::createwindow(params);
+            if (!hintwindow) return;
+        }
+        plat::canvas measure(hintwindow->buffer());
+        measure.font.color = standardcolors.font;
+        const int w = measure.textwidth(hint) + 8, h = measure.textheight(hint) + 6;
+        const plat::point c = plat::win::cursorpos();
+        hintwindow->setbounds({c.x, c.y + 20, c.x + w, c.y + 20 + h});
+        plat::canvas canvas(hintwindow->buffer());
+        canvas.brush.color = standardcolors.background;
+        canvas.brush.style = plat::brushstyle::solid;
+        canvas.pen.color = standardcolors.border;
+        canvas.rectangle(0, 0, w, h);
+        canvas.font.color = standardcolors.font;
+        canvas.brush.style = plat::brushstyle::clear;
+        canvas.textout(4, 3, hint);
+        hintwindow->show();
+        hintwindow->presentall();
+    } catch (...) {
+        swallowed();
     }
 }
 

@@ -130,6 +130,7 @@ void tvirtualform::teardown() {
     try {
         focused = hover = hintcontrol = nullptr;
         paintsuspended = 1;
+        hintwindow.reset();
         hide();
         SetParent(nullptr);
         if (window_) window_->acceptfiles(false);
@@ -369,7 +370,7 @@ void tvirtualform::tick(tobjectex*) {
             const int64_t rest = now - lastmovetime;
             const bool wanted = rest >= 500 * ms && rest < (500 + hinthidepause) * ms;
             if (wanted != (hintshown != 0)) {
-                hintshown = wanted;
+                showhint(wanted);
                 activity = true;
             }
         }

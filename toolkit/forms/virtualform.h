@@ -210,6 +210,9 @@ public:
     uint8_t hintshown = 0;
     int64_t hinthidepause = 3000;
     int64_t lastmovetime = 0;
+    // The pop-up that shows the hint near the cursor; made when first shown.
+    std::unique_ptr<plat::win::window> hintwindow;
+    void showhint(bool flag);
 
     // Window drags (formdrag.cpp).
     void setresizing(bool flag);

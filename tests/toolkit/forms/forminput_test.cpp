@@ -455,6 +455,32 @@ TEST_F(FormInput, DropsStopAtTheFirstRefusalAndKeepFolders) {
     EXPECT_TRUE(got.empty());
 }
 
+TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
+    make(2);
+    probes[0]->hinttext = "Saves the file";
+    probes[0]->usagehelptext = "Ctrl+S";
+    probes[0]->tooltiptext = "Save";
+    probes[0]->tooltiptime = 2000;
+    const plat::point p = at(probes[0]);
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    EXPECT_EQ(form->hover, probes[0]);
+    EXPECT_EQ(form->helptext(), "Saves the file\r\n\r\nCtrl+S");
+    EXPECT_EQ(form->hint, "Save");
+    advance(400);
+    EXPECT_FALSE(form->hintshown);
+    advance(150);
+    ASSERT_TRUE(form->hintshown);
+    ASSERT_NE(form->hintwindow, nullptr);
+    EXPECT_TRUE(form->hintwindow->visible());
+    EXPECT_EQ(headless::presented(*form->hintwindow).pixel(0, 0), standardcolors.border);
+    advance(2000);
+    EXPECT_FALSE(form->hintwindow->visible());
+    // Another control takes the hover; its empty hint hides the window.
+    headless::injectmouse(mouseaction::move, mousebutton::left, at(probes[1]).x, at(probes[1]).y);
+    EXPECT_EQ(form->hover, probes[1]);
+    EXPECT_EQ(form->hint, "");
+}
+
 TEST(MenusKeyletter, TakesTheFirstCharacterInUpperCase) {
     EXPECT_EQ(tmenus::keyletter("save"), 'S');
     EXPECT_EQ(tmenus::keyletter("9"), '9');
