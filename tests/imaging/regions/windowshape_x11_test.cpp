@@ -6,6 +6,7 @@
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@
 namespace tolvex {
 namespace {
 
-class X11Shape : public ::testing::Test {
+class X11Shape : public frameworktest {
 protected:
     void SetUp() override {
         const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
