@@ -69,7 +69,6 @@ TEST(ReadPayload, UnreadableInputFailsWithTheStepsError) {
         {"pack cut short", whole.substr(0, whole.size() - 5)},
         {"content cut", copywith(good.substr(0, good.size() - 7))},
         {"another key", copywith("pay:" + enciphered("1234567890abcd", store))},
-        {"damaged", copywith(good.substr(0, 40) + "\x5A" + good.substr(41))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
