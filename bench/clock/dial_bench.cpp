@@ -23,6 +23,8 @@ namespace {
 std::atomic<long> allocations{0};
 } // namespace
 
+// The replaced pair allocates with malloc and frees with free; GCC cannot see they match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     ++allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
