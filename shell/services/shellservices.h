@@ -68,6 +68,31 @@ public:
     // false and empty when either does not lie inside the text. Moves the position past it.
     static bool readpart(int32_t& position, const std::string& source, std::string& part);
 
+    // Record archives ("KRB!"): per record a 2-byte name length, a 4-byte length of the marker
+    // plus data, the name, "C!0" (stored) or "C!1" (packed) and the data, little-endian.
+    // The next record from the 1-based position (below 1 starts at the beginning and checks the
+    // signature, "Unknown format" without it): its name, marker, the 1-based position of the
+    // marker and the length of marker plus data; the position moves past the record. False at
+    // the end (error empty) and at a record that does not lie whole in the archive ("Data
+    // corrupt"), the position left on it.
+    static bool archivenextentry(const std::string& archive, int& position, std::string& name, std::string& marker,
+                                 int& dataposition, int& datalength, std::string& error);
+    // The data of the record whose marker lies at the 1-based position: stored data as it is,
+    // packed data inflated under the core's cap ("Out of memory" past it, "Data corrupt" when
+    // it does not inflate); another marker is "Data corrupt".
+    static bool archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                                 std::string& error);
+    // Appends one stored record at the buffer's used length, writing "KRB!" first into an
+    // empty buffer; names are cut to 65,535 bytes; an empty name finishes the archive.
+    static bool archivestore(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                             std::string& error);
+    // Virtual paths use "/": "\" counts as "/" and a drive letter is dropped. The folder
+    // always begins and ends with "/"; the name is what follows its last "/".
+    static void splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
+    static bool isfolderpath(const std::string& path);
+    // The part after the last "/" or "\"; true when it is not empty.
+    static bool virtualfilename(const std::string& path, std::string& name);
+
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
