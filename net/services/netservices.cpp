@@ -11,9 +11,4 @@ std::string tmimes::typeof(const std::string& name, const std::string& fallback)
     return "text/html";
 }
 
-bool twec::errorpage(int, std::string& page) {
-    page.clear();
-    return false;
-}
-
 } // namespace tolvex
