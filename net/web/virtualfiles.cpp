@@ -163,11 +163,9 @@ bool tvirtualfolder::addfile(const std::string& filename, const std::string& arc
     isnew = false;
     error = "Out of memory";
     try {
+        // A record with another tag comes without data (length 0) and is stored empty.
         std::string data;
-        const std::string marker = copy(archive, dataposition, 3);
-        if ((marker == "C!0" || marker == "C!1") &&
-            !tmisc::archiveentrydata(archive, dataposition, datalength, data, error))
-            return false;
+        if (datalength > 0 && !tmisc::archivedata(archive, dataposition, datalength, data, error)) return false;
         if (data.size() > INT32_MAX) {
             error = "Capacity reached";
             return false;
@@ -285,11 +283,17 @@ bool tvirtualfiles::loadarchive(const std::string& archive, std::string& error) 
         }
         const std::string& bytes = isdiskpath(archive) ? fromdisk : archive;
         bool badname = false;
-        int position = 0, dataposition = 0, datalength = 0;
-        std::string name, marker, file, folderpath;
+        int position = 0, total = 0, dataposition = 0, datalength = 0;
+        std::string name, tag, file, folderpath;
         for (;;) {
-            if (!tmisc::archivenextentry(bytes, position, name, marker, dataposition, datalength, error)) {
-                if (!error.empty()) return false; // no signature, or a record cut short
+            if (!tmisc::archivenextraw(position, total, bytes, name, tag, dataposition, datalength, error)) {
+                if (!error.empty()) return false; // no magic
+                // The walk stops at the end and at a record cut short; bytes left over mean
+                // the archive was cut.
+                if (position <= total) {
+                    error = "Data corrupt";
+                    return false;
+                }
                 break;
             }
             if (name.empty() || name[0] == '|') continue;
@@ -433,7 +437,6 @@ bool tvirtualfiles::packall(std::string& archive, std::string& error) const {
     archive.clear();
     try {
         int used = 0;
-        if (!bufferappend(used, archive, "KRB!")) return false;
         for (const auto& f : folders_) {
             for (int i = 0; i < f->count(); ++i) {
                 if (!f->inuse(i)) continue;

@@ -52,8 +52,8 @@ public:
     bool init(const std::string& folderpath, int32_t own, int32_t parent, double when);
     // The entry named by the path's file name; false and -1 when there is none.
     bool findfile(const std::string& filepath, int& index) const;
-    // Adds or replaces the entry from the archive record whose marker lies at dataposition.
-    // A record with a marker other than "C!0" or "C!1" gets empty content.
+    // Adds or replaces the entry from the archive record whose tag lies at dataposition; a
+    // record without data (length 0: another tag) gets empty content.
     bool addfile(const std::string& filename, const std::string& archive, int dataposition, int datalength,
                  double when, int32_t attributes, int32_t flags, std::string& error, bool& isnew);
 

@@ -1,5 +1,5 @@
-// Record archives and virtual paths: the "KRB!" format that packed websites and standalone
-// documents travel in, read record by record without copying the archive.
+// Record archives and virtual paths: the "KRB!" container that packed websites, standalone
+// documents and animation packages travel in, read record by record without copying it.
 #include "shell/services/shellservices.h"
 
 #include <algorithm>
@@ -8,49 +8,62 @@
 #include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/littleendian.h"
+#include "core/general/textroutines.h"
+#include "core/io/tio.h"
 #include "core/io/tzof.h"
+#include "core/services/getters.h"
 
 namespace tolvex {
 
 namespace {
 
-constexpr std::string_view signature = "KRB!";
-constexpr int recordheader = 6; // 2-byte name length, 4-byte marker-plus-data length
+constexpr int headerbytes = 6; // 2-byte name length, 4-byte tag-plus-data length
+constexpr size_t longestname = 65535;
+
+void resetoutputs(std::string& name, std::string& tag, int& dataposition, int& datalength) {
+    name.clear();
+    tag.clear();
+    dataposition = 1;
+    datalength = 0;
+}
 
 } // namespace
 
-bool tmisc::archivenextentry(const std::string& archive, int& position, std::string& name, std::string& marker,
-                             int& dataposition, int& datalength, std::string& error) {
-    name.clear();
-    marker.clear();
-    dataposition = 0;
-    datalength = 0;
-    error.clear();
+bool tmisc::archiveadd(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                       std::string& error, bool compress) {
+    error = "Out of memory";
     try {
-        if (position < 1) {
-            if (archive.compare(0, signature.size(), signature) != 0) {
-                error = "Unknown format";
-                return false;
-            }
-            position = static_cast<int>(signature.size()) + 1;
+        if (used == 0 || buffer.empty()) {
+            used = 0;
+            buffer.clear();
+            if (!bufferappend(used, buffer, "KRB!")) return false;
         }
-        const int64_t size = static_cast<int64_t>(archive.size());
-        const int64_t at = int64_t(position) - 1; // 0-based start of the record
-        if (at >= size) return false;             // the end of the records
-        error = "Data corrupt";
-        if (at + recordheader > size) return false;
-        const uint32_t namelength = getle<uint16_t>(archive, static_cast<size_t>(at));
-        const uint32_t length = getle<uint32_t>(archive, static_cast<size_t>(at) + 2);
-        // Lengths come from outside: the whole record must lie in the archive before anything
-        // is taken from it.
-        if (length & 0x80000000u) return false;
-        const int64_t end = at + recordheader + int64_t(namelength) + int64_t(length);
-        if (end > size || end > INT32_MAX) return false;
-        name.assign(archive, static_cast<size_t>(at) + recordheader, namelength);
-        marker.assign(archive, static_cast<size_t>(at) + recordheader + namelength, std::min<uint32_t>(length, 3));
-        dataposition = static_cast<int>(at + recordheader + namelength + 1);
-        datalength = static_cast<int>(length);
-        position = static_cast<int>(end + 1);
+        if (name.empty()) {
+            bufferappend(used, buffer, std::string());
+            error.clear();
+            return true;
+        }
+        std::string tag = "C!0";
+        std::string packed;
+        if (compress) {
+            tio* io = getio();
+            packed = data;
+            if (io == nullptr || !io->pack(packed, error)) return false;
+            tag.clear(); // the packed text begins with its own tag
+        }
+        const std::string& payload = compress ? packed : data;
+        const size_t n = std::min(name.size(), longestname);
+        const int64_t d = int64_t(tag.size()) + int64_t(payload.size());
+        if (d > INT32_MAX || int64_t(used) + headerbytes + int64_t(n) + d > INT32_MAX) {
+            error = "Capacity reached";
+            return false;
+        }
+        std::string header;
+        putle(header, static_cast<uint16_t>(n));
+        putle(header, static_cast<int32_t>(d));
+        header.append(name, 0, n);
+        header += tag;
+        if (!bufferappend(used, buffer, header) || !bufferappendref(used, buffer, payload)) return false;
         error.clear();
         return true;
     } catch (...) {
@@ -60,8 +73,68 @@ bool tmisc::archivenextentry(const std::string& archive, int& position, std::str
     }
 }
 
-bool tmisc::archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
+bool tmisc::archivestore(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                         std::string& error) {
+    return archiveadd(used, buffer, name, data, error, false);
+}
+
+bool tmisc::archivestorecopy(int& used, std::string& buffer, std::string name, std::string data,
                              std::string& error) {
+    return archiveadd(used, buffer, name, data, error, false);
+}
+
+bool tmisc::archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
+                           std::string& tag, int& dataposition, int& datalength, std::string& error) {
+    error = "Data corrupt";
+    resetoutputs(name, tag, dataposition, datalength);
+    try {
+        if (position < 1 || total < 1) {
+            total = static_cast<int>(std::min<size_t>(archive.size(), INT32_MAX));
+            position = std::max(position, 1);
+            if (total < 4 || !sametext(copy(archive, position, 4), "KRB!")) {
+                error = "Unknown format";
+                return false;
+            }
+            position += 4;
+        }
+        error.clear();
+        const int64_t p = position;
+        if (p + 5 > total) return false; // the end of the archive
+        const uint32_t n = getle<uint16_t>(archive, static_cast<size_t>(p - 1));
+        const int32_t d = getle<int32_t>(archive, static_cast<size_t>(p - 1) + 2);
+        // Lengths come from outside: the whole record must lie in the archive before anything
+        // is taken from it.
+        if (d < 0 || p + headerbytes + int64_t(n) + int64_t(d) - 1 > total) return false;
+        error = "Out of memory";
+        const size_t at = static_cast<size_t>(p - 1) + headerbytes;
+        name.assign(archive, at, n);
+        tag.assign(archive, at + n, std::min<size_t>(static_cast<size_t>(d), 3));
+        if (tag == "C!0" || tag == "C!1") {
+            dataposition = static_cast<int>(p + headerbytes + n);
+            datalength = d;
+        }
+        position = static_cast<int>(p + headerbytes + n + d);
+        error.clear();
+        return true;
+    } catch (...) {
+        swallowed();
+        resetoutputs(name, tag, dataposition, datalength);
+        return false;
+    }
+}
+
+bool tmisc::archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
+                        std::string& error) {
+    data.clear();
+    std::string tag;
+    int dataposition = 1, datalength = 0;
+    if (!archivenextraw(position, total, archive, name, tag, dataposition, datalength, error)) return false;
+    if (tag != "C!0" && tag != "C!1") return true;
+    return archivedata(archive, dataposition, datalength, data, error);
+}
+
+bool tmisc::archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                        std::string& error) {
     data.clear();
     error = "Data corrupt";
     try {
@@ -75,6 +148,7 @@ bool tmisc::archiveentrydata(const std::string& archive, int dataposition, int d
             return true;
         }
         if (record.substr(0, 3) != "C!1") return false;
+        // As the I/O service unpacks, but telling damaged data from data past the cap.
         bool overlimit = false;
         if (!zlibrun(record.substr(3), data, false, nullptr, "", maxinflated, &overlimit)) {
             error = overlimit ? "Out of memory" : "Data corrupt";
@@ -90,50 +164,22 @@ bool tmisc::archiveentrydata(const std::string& archive, int dataposition, int d
     }
 }
 
-bool tmisc::archivestore(int& used, std::string& buffer, const std::string& name, const std::string& data,
-                         std::string& error) {
-    error = "Out of memory";
+bool tmisc::splitvirtualpath(const std::string& path, std::string& name, std::string& folder) {
     try {
-        if (name.empty()) {
-            if (!bufferappend(used, buffer, std::string())) return false;
-            error.clear();
-            return true;
-        }
-        if (used == 0 && !bufferappend(used, buffer, std::string(signature))) return false;
-        const size_t namelength = std::min<size_t>(name.size(), 65535);
-        if (int64_t(data.size()) + 3 > INT32_MAX ||
-            int64_t(used) + recordheader + int64_t(namelength) + 3 + int64_t(data.size()) > INT32_MAX) {
-            error = "Capacity reached";
-            return false;
-        }
-        std::string header;
-        putle(header, static_cast<uint16_t>(namelength));
-        putle(header, static_cast<uint32_t>(data.size() + 3));
-        header.append(name, 0, namelength);
-        header += "C!0";
-        if (!bufferappend(used, buffer, header) || !bufferappendref(used, buffer, data)) return false;
-        error.clear();
-        return true;
-    } catch (...) {
-        swallowed();
-        return false;
-    }
-}
-
-void tmisc::splitvirtualpath(const std::string& path, std::string& name, std::string& folder) {
-    try {
-        std::string p = path;
-        std::replace(p.begin(), p.end(), '\\', '/');
-        if (p.size() >= 2 && p[1] == ':') p.erase(0, 2);
-        const size_t slash = p.rfind('/');
-        name = slash == std::string::npos ? p : p.substr(slash + 1);
-        folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+        const size_t cut = path.find_last_of("/\\");
+        name = cut == std::string::npos ? path : path.substr(cut + 1);
+        folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+        std::replace(folder.begin(), folder.end(), '\\', '/');
+        if (folder.size() >= 2 && folder[1] == ':') folder.erase(0, 2);
+        const bool any = !name.empty() || !folder.empty();
         if (folder.empty() || folder.front() != '/') folder.insert(0, "/");
         if (folder.back() != '/') folder += '/';
+        return any;
     } catch (...) {
         swallowed();
         name.clear();
         folder = "/";
+        return false;
     }
 }
 
@@ -142,8 +188,8 @@ bool tmisc::isfolderpath(const std::string& path) {
 }
 
 bool tmisc::virtualfilename(const std::string& path, std::string& name) {
-    const size_t cut = path.find_last_of("/\\");
-    name = cut == std::string::npos ? path : path.substr(cut + 1);
+    std::string folder;
+    splitvirtualpath(path, name, folder);
     return !name.empty();
 }
 

@@ -277,6 +277,50 @@ TEST_F(tvirtualfilesdisk, FailedWritesAreCountedInTheError) {
     EXPECT_EQ(error, "Path not found");
 }
 
+TEST(tmisc, WalksRecordArchives) {
+    std::string archive;
+    int used = 0;
+    std::string error;
+    ASSERT_TRUE(tmisc::archivestore(used, archive, std::string(65536, 'n'), "", error));
+    const std::string text(2000, 'a');
+    ASSERT_TRUE(tmisc::archiveadd(used, archive, "packed", text, error, true));
+    ASSERT_TRUE(tmisc::archiveadd(used, archive, "tiny", "z", error, true)); // deflating cannot shrink it
+    ASSERT_TRUE(tmisc::archivestore(used, archive, "", "", error));
+    EXPECT_EQ(archive.substr(4, 6), std::string("\xFF\xFF\x03\x00\x00\x00", 6));
+
+    archive.replace(0, 4, "krb!"); // the magic is read in any case
+    int position = 0, total = 0;
+    std::string name, data;
+    ASSERT_TRUE(tmisc::archivenext(position, total, archive, name, data, error));
+    EXPECT_EQ(name.size(), 65535u);
+    EXPECT_EQ(data, "");
+    ASSERT_TRUE(tmisc::archivenext(position, total, archive, name, data, error));
+    EXPECT_EQ(name, "packed");
+    EXPECT_EQ(data, text);
+    std::string tag;
+    int dataposition = 0, datalength = 0;
+    ASSERT_TRUE(tmisc::archivenextraw(position, total, archive, name, tag, dataposition, datalength, error));
+    EXPECT_EQ(tag, "C!0");
+    EXPECT_EQ(datalength, 4);
+    ASSERT_TRUE(tmisc::archivedata(archive, dataposition, datalength, data, error));
+    EXPECT_EQ(data, "z");
+    EXPECT_FALSE(tmisc::archivenextraw(position, total, archive, name, tag, dataposition, datalength, error));
+    EXPECT_EQ(error, "");
+
+    position = total = 0;
+    EXPECT_FALSE(tmisc::archivenext(position, total, "KRB!", name, data, error));
+    EXPECT_EQ(error, "");
+    position = total = 0;
+    EXPECT_FALSE(tmisc::archivenext(position, total, "KRX!" + record("a", "C!0", "a"), name, data, error));
+    EXPECT_EQ(error, "Unknown format");
+    position = total = 0;
+    ASSERT_TRUE(tmisc::archivenext(position, total, "KRB!" + record("odd", "C!7", "zz"), name, data, error));
+    EXPECT_EQ(name, "odd");
+    EXPECT_EQ(data, "");
+    EXPECT_FALSE(tmisc::archivedata("KRB!" + record("odd", "C!7", "zz"), 14, 5, data, error));
+    EXPECT_EQ(error, "Data corrupt");
+}
+
 TEST(tmisc, SplitsVirtualPaths) {
     struct row {
         std::string path, name, folder;
