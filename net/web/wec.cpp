@@ -4,6 +4,7 @@
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
+#include "toolkit/look/appearance.h"
 
 namespace tolvex {
 
@@ -28,7 +29,7 @@ constexpr int plainpages[] = {400, 405, 416, 504, 910};
 
 // The opening body tag with the scheme's page colours, as the look-and-feel prepared it.
 std::string pagebodyelement() {
-    return "<body>";
+    return standardcolors.bodytext;
 }
 
 std::string statustextof(int status) {
