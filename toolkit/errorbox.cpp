@@ -20,4 +20,8 @@ trect getworkarea() {
     }
 }
 
+trect getscreenrect() {
+    return {0, 0, screenwidth(), screenheight()};
+}
+
 } // namespace tolvex

@@ -1,4 +1,4 @@
-// Error boxes and the desktop work area as the toolkit offers them. Until the toolkit's own
+// Error boxes, the desktop work area and the screen as the toolkit offers them. Until the toolkit's own
 // dialog and screen objects exist they stand on the platform's message box and work area.
 #pragma once
 
@@ -12,5 +12,7 @@ namespace tolvex {
 void showerror(const std::string& text);
 // The part of the screen that panels leave free.
 trect getworkarea();
+// The whole primary screen: (0, 0, screen width, screen height).
+trect getscreenrect();
 
 } // namespace tolvex

@@ -14,7 +14,7 @@ struct tframeworkcounters {
     int32_t virtualthreads = 0;
     int32_t virtualthreads2 = 0;
     int64_t virtualinstructions = 0;
-    int32_t virtualimages = 0;
+    int64_t virtualimages = 0; // fixed point, one picture = 10,000
     int64_t virtualanimations = 0; // fixed point, one animation = 10,000
     int64_t virtualclicks = 0;
     int64_t virtualkeys = 0;

@@ -58,6 +58,6 @@ std::array<tobjectex*, 100> servertable{};
 int64_t arrowcursor = 0;
 tvirtualform* mainpages = nullptr;
 bool (*mainpagesready)() = nullptr;
-bool softclose = false;
+bool softclose = true;
 
 } // namespace tolvex

@@ -69,7 +69,7 @@ extern int32_t timerdue;         // active, enabled slots of at least 1 ms
 
 extern std::array<tobjectex*, 200> openforms;
 extern std::array<tobjectex*, 100> servertable;
-extern int64_t arrowcursor;
+extern int64_t arrowcursor; // the arrow entry of the screen cursors (its id)
 // The main framework window holding the program's pages; none until the window toolkit
 // makes one. mainpagesready answers its ready-to-close flag; unset means ready.
 extern tvirtualform* mainpages;

@@ -47,4 +47,8 @@ bool setclosingmodalmode() {
     return closingmodal;
 }
 
+bool closingmodalmode() {
+    return closingmodal;
+}
+
 } // namespace tolvex

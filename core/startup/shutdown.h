@@ -11,5 +11,7 @@ void frameworkshutdown();
 // Dialogs shown while closing run the plain modal loop: turns softclose off for the rest
 // of the run. Always answers true.
 bool setclosingmodalmode();
+// Whether setclosingmodalmode ran; the appearance loader then leaves softclose off.
+bool closingmodalmode();
 
 } // namespace tolvex

@@ -327,7 +327,7 @@ void frameworkstartup() {
         });
     if (ok)
         ok = guarded([] {
-            arrowcursor = systemcursor(plat::win::cursorshape::arrow);
+            arrowcursor = cursorids::arrow;
             createfontmaps();
         });
     if (ok) ok = guarded([] { buildeditmenu(editmenu); });

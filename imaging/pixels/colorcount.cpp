@@ -3,6 +3,7 @@
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/bytestream.h"
 #include "imaging/pixels/bitmaps.h"
+#include "toolkit/images/virtualbitmapanimated.h"
 
 #include <algorithm>
 #include <bit>
@@ -38,6 +39,21 @@ int countcolors(plat::bitmap* b) {
 int countcolors(tbitmapenhanced* b) {
     if (!b || b->hasmovie) return 0;
     return countcolors24(b);
+}
+
+int countcolors(tvirtualbitmapanimated* picture) {
+    try {
+        if (!picture) return 0;
+        plat::bitmap copy;
+        if (!picture->strip().savetobitmap(&copy)) return 0;
+        return countcolors24(&copy);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int countcolors(tobjectex* object) {
+    return countcolors(dynamic_cast<tvirtualbitmapanimated*>(object));
 }
 
 int countcolorsupto(plat::bitmap* b, int limit) {

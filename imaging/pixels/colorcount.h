@@ -10,6 +10,8 @@
 namespace tolvex {
 
 class tbitmapenhanced;
+class tobjectex;
+class tvirtualbitmapanimated;
 
 // Entry i of colors and triples describes the same colour.
 struct tpalettelist {
@@ -24,6 +26,10 @@ int countcolors24(plat::bitmap* b);
 int countcolors(plat::bitmap* b);
 // A picture that plays from a movie has no colours of its own to count.
 int countcolors(tbitmapenhanced* b);
+// An animated picture's colours are those of its whole cell strip.
+int countcolors(tvirtualbitmapanimated* picture);
+// Framework objects: only animated pictures have colours to count.
+int countcolors(tobjectex* object);
 // Stops counting as soon as the count passes min(limit - 1, 65,535).
 int countcolorsupto(plat::bitmap* b, int limit);
 // Bits per pixel for the count: 1, 4, 8 or 24; a count of 0 or less is counted first.

@@ -3,6 +3,7 @@
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/images/virtualbitmap.h"
+#include "toolkit/images/virtualbitmapanimated.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,12 +30,28 @@ bool frombitmap(tbitmapenhanced* target, plat::bitmap* source, bool allframes, t
     return true;
 }
 
-bool fromvirtualbitmap(tbitmapenhanced* target, tvirtualbitmap* source) {
-    const int w = source->width(), h = source->height();
+// The top-left w x h pixels of the picture.
+bool fromvirtualbitmap(tbitmapenhanced* target, tvirtualbitmap* source, int w, int h) {
     if (!sizebitmap24(target, w, h)) return false;
     for (int y = 0; y < h; ++y)
         if (const uint8_t* row = source->scanline(y)) std::memcpy(target->row(y), row, static_cast<size_t>(w) * 3);
     return true;
+}
+
+bool fromvirtualbitmap(tbitmapenhanced* target, tvirtualbitmap* source) {
+    return fromvirtualbitmap(target, source, source->width(), source->height());
+}
+
+// An animated picture gives its first cell, or with every frame its whole strip, and its record.
+bool fromanimated(tbitmapenhanced* target, tvirtualbitmapanimated* source, bool allframes,
+                  tanimationinformation& record) {
+    record = source->info();
+    tvirtualbitmap& strip = source->strip();
+    const bool onecell = !allframes && record.frames > 1;
+    const int w = std::clamp(onecell ? record.cellwidth : strip.width(), 1, std::max(strip.width(), 1));
+    const int h = std::clamp(onecell ? record.cellheight : strip.height(), 1, std::max(strip.height(), 1));
+    if (strip.isempty()) return sizebitmap24(target, w, h);
+    return fromvirtualbitmap(target, &strip, w, h);
 }
 
 } // namespace
@@ -57,6 +74,9 @@ bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframe
         if (source.bitmap && !frombitmap(target, source.bitmap, allframes, record)) return false;
         // Framework picture objects of other kinds bring nothing.
         if (auto* v = dynamic_cast<tvirtualbitmap*>(source.object); v && !fromvirtualbitmap(target, v)) return false;
+        if (auto* a = dynamic_cast<tvirtualbitmapanimated*>(source.object);
+            a && !fromanimated(target, a, allframes, record))
+            return false;
         target->info = record;
         if (!allframes) {
             target->info.frames = 1;
@@ -170,6 +190,11 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
         data.clear();
         return false;
     }
+}
+
+bool foldericon(plat::bitmap*, const std::string&, std::string& error) {
+    error = "Not found";
+    return false;
 }
 
 } // namespace tolvex

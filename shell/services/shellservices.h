@@ -13,6 +13,8 @@ namespace tolvex {
 
 class tmisc : public trootobject {
 public:
+    // Whether the system names a default printer; there is no printing layer yet, so none.
+    bool hasprinter = false;
     // "<" and ">" written as "&lt;" and "&gt;".
     std::string escapeangles(const std::string& text);
     // Starts our own executable with "switch:argument" as its one argument (never through a
@@ -130,6 +132,9 @@ public:
     void settrayicon(int) {}
     // Passes the animate-icon setting to the tray icon; there is none yet.
     void setanimateicon() {}
+    // The program-wide start options as the appearance loader last set them (1 on, 0 off);
+    // nothing acts on them yet.
+    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
     static void showactivity();
     // The system's volume control program; there is none to start here.

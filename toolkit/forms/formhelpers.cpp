@@ -1,7 +1,9 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/startup/programvalues.h"
+#include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/images/virtualbitmapanimated.h"
 
 namespace tolvex {
 
@@ -43,8 +45,22 @@ bool dialogedittext(tobjectex*, std::string& text) {
 
 void enddialogwithedit(tobjectex*, int) {}
 
-void setcontrolpicture(tobjectex*& picture, tobjectex*, const std::string&) {
-    picture = nullptr;
+void setcontrolpicture(tvirtualbitmapanimated*& picture, tvirtualcontrol* control, const std::string& imagetext) {
+    try {
+        if (imagetext.empty()) {
+            delete picture;
+            picture = nullptr;
+            if (control) control->invalidate();
+            return;
+        }
+        if (!picture) picture = new tvirtualbitmapanimated(control);
+        if (control) {
+            picture->defaulttransparent = control->transparent;
+            picture->setanimating(control->glyphanimates != 0);
+        }
+        picture->setdata(imagetext);
+    } catch (...) {
+    }
 }
 
 } // namespace tolvex

@@ -8,6 +8,8 @@
 namespace tolvex {
 
 class tobjectex;
+class tvirtualbitmapanimated;
+class tvirtualcontrol;
 
 tobjectex* mainform();
 int64_t frontwindowhandle();
@@ -20,7 +22,8 @@ bool findowningdialog(tobjectex* object, tobjectex*& dialog);
 int dialogtag(tobjectex* object);
 bool dialogedittext(tobjectex* object, std::string& text);
 void enddialogwithedit(tobjectex* object, int result);
-// With a text, loads it as the control's animated picture; an empty text frees it.
-void setcontrolpicture(tobjectex*& picture, tobjectex* control, const std::string& imagetext);
+// With a text, loads it as the control's animated picture, made on first use with the
+// control's transparency and animation flags; an empty text frees it and repaints the control.
+void setcontrolpicture(tvirtualbitmapanimated*& picture, tvirtualcontrol* control, const std::string& imagetext);
 
 } // namespace tolvex

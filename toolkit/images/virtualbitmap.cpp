@@ -1,5 +1,6 @@
 #include "toolkit/images/virtualbitmap.h"
 
+#include "core/diag/frameworkstatistics.h"
 #include "core/general/littleendian.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
@@ -7,6 +8,7 @@
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tolvex {
@@ -15,8 +17,27 @@ namespace {
 
 constexpr int32_t vb01header = 12;
 const plat::color white = plat::rgb(255, 255, 255);
+const pixeltriple whitetriple{255, 255, 255};
+const pixeltriple nearwhite{254, 254, 254};
+constexpr int64_t onepicture = 10000; // the live counts are fixed point
+
+int roundeven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 
 } // namespace
+
+bool greypixel(uint8_t& blue, uint8_t& green, uint8_t& red) {
+    const int grey = std::clamp((roundeven(green * 0.9) + red + roundeven(blue * 0.75)) / 3, 20, 230);
+    blue = green = red = static_cast<uint8_t>(grey);
+    return true;
+}
+
+bool lightenpixel(uint8_t& blue, uint8_t& green, uint8_t& red) {
+    for (uint8_t* c : {&blue, &green, &red})
+        *c = *c >= 216 ? 255 : static_cast<uint8_t>(*c + 40);
+    return true;
+}
 
 bool vb01size(const std::string& text, int64_t& width, int64_t& height) {
     width = height = 0;
@@ -28,10 +49,130 @@ bool vb01size(const std::string& text, int64_t& width, int64_t& height) {
 
 tvirtualimage::tvirtualimage() {
     countobjectkind(okvirtualimage, countup);
+    frameworkcounters.virtualimages += onepicture;
 }
 
 tvirtualimage::~tvirtualimage() {
+    endrender();
     countobjectkind(okvirtualimage, countdown);
+    frameworkcounters.virtualimages -= onepicture;
+}
+
+void tvirtualimage::setdrawsettings(tpixelcallback callback, uint8_t mode, plat::color secondreplacement_,
+                                    plat::color secondkey_, plat::color keyreplacement_, plat::color key_) {
+    pixelcallback = callback;
+    drawmode = mode;
+    secondreplacement = secondreplacement_;
+    secondkey = secondkey_;
+    keyreplacement = keyreplacement_;
+    key = key_;
+}
+
+bool tvirtualimage::beginrender() {
+    if (rendering_) return false;
+    try {
+        countedbitmap b = newbitmap24(std::max(1, width()), 1);
+        if (!b) return false;
+        latched l;
+        l.mode = drawmode;
+        l.whitekey = drawmode == drawwhitekey;
+        l.key = keymatch(key);
+        l.secondkey = keymatch(secondkey);
+        auto latch = [&](plat::color c) {
+            pixeltriple t = colortopixel(c);
+            return l.whitekey && t == whitetriple ? nearwhite : t;
+        };
+        l.keyreplacement = latch(keyreplacement);
+        l.secondreplacement = latch(secondreplacement);
+        l.callback = pixelcallback;
+        settings_ = l;
+        render_ = std::move(b);
+        currentrow_ = lastrow_ = 0;
+        rendering_ = 1;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void tvirtualimage::endrender() {
+    render_.reset();
+    rendering_ = 0;
+}
+
+void tvirtualimage::renderpixels(const uint8_t* source, int firstx, int lastx, uint8_t* destination,
+                                 bool mirror) const {
+    const latched& l = settings_;
+    for (int i = 0, n = lastx - firstx + 1; i < n; ++i, destination += 3) {
+        const uint8_t* p = source + static_cast<ptrdiff_t>(mirror ? lastx - i : firstx + i) * 3;
+        uint8_t b = p[0], g = p[1], r = p[2];
+        bool write = true;
+        if (l.whitekey && l.key(p)) {
+            b = g = r = 255;
+        } else if (l.secondkey(p)) {
+            b = l.secondreplacement.b, g = l.secondreplacement.g, r = l.secondreplacement.r;
+        } else {
+            switch (l.mode) {
+            case drawskipkey:
+                write = !l.key(p);
+                break;
+            case drawreplacekey:
+                if (l.key(p)) {
+                    b = l.keyreplacement.b, g = l.keyreplacement.g, r = l.keyreplacement.r;
+                    break;
+                }
+                [[fallthrough]];
+            case drawplain:
+            case drawwhitekey:
+                if (l.callback) write = l.callback(b, g, r);
+                break;
+            default:
+                break;
+            }
+            if (l.whitekey && b == 255 && g == 255 && r == 255) b = g = r = 254;
+        }
+        if (!write) continue;
+        destination[0] = b;
+        destination[1] = g;
+        destination[2] = r;
+    }
+}
+
+bool tvirtualimage::renderrow(int row, int firstx, int count, bool mirror) {
+    return renderblock(row, 1, firstx, count, mirror, false);
+}
+
+bool tvirtualimage::renderblock(int firstrow, int rowcount, int firstx, int count, bool mirror, bool flip) {
+    try {
+        if (!render_ || isempty()) return false;
+        const int w = width(), h = height();
+        const int64_t lastx64 = static_cast<int64_t>(firstx) + count - 1;
+        const int64_t lastrow64 = static_cast<int64_t>(firstrow) + rowcount - 1;
+        firstx = std::clamp(firstx, 0, w - 1);
+        const int lastx = static_cast<int>(std::clamp<int64_t>(lastx64, 0, w - 1));
+        firstrow = std::clamp(firstrow, 0, h - 1);
+        const int lastrow = static_cast<int>(std::clamp<int64_t>(lastrow64, 0, h - 1));
+        if (lastrow < firstrow || lastx < firstx) return true;
+        if (!render_->setsize(lastx - firstx + 1, lastrow - firstrow + 1)) return false;
+        currentrow_ = firstrow;
+        lastrow_ = lastrow;
+        for (int r = 0; r <= lastrow - firstrow; ++r) {
+            const uint8_t* source = scanline(flip ? lastrow - r : firstrow + r);
+            if (!source) return false;
+            renderpixels(source, firstx, lastx, render_->row(r), mirror);
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool tvirtualimage::renderrows(int firstx, int count, bool mirror, bool flip) {
+    return renderblock(0, height(), firstx, count, mirror, flip);
+}
+
+bool tvirtualimage::renderall(bool flip, bool mirror) {
+    return renderrows(0, width(), mirror, flip);
 }
 
 plat::color tvirtualimage::getpixel(int, int) const {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/services/objectex.h"
+#include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/bitmap.h"
 
 #include <cstdint>
@@ -15,6 +16,21 @@
 namespace tolvex {
 
 class tbitmapenhanced;
+
+// A pixel filter of the renderer: gets one pixel's blue, green and red bytes, may change them
+// and answers whether the pixel is written.
+using tpixelcallback = bool (*)(uint8_t& blue, uint8_t& green, uint8_t& red);
+
+// Disabled icons: every channel (green x 0.9 + red + blue x 0.75) div 3, each product rounded
+// half to even, kept within 20..230.
+bool greypixel(uint8_t& blue, uint8_t& green, uint8_t& red);
+// Hovered icons: 40 more on every channel; 216 or more gives 255.
+bool lightenpixel(uint8_t& blue, uint8_t& green, uint8_t& red);
+
+// Draw modes: 0 plain, 1 key pixels skipped, 2 key pixels take the key replacement, 3 the key
+// becomes pure white and genuine white (254, 254, 254), so a later white-skipping copy lets
+// the background show exactly at the key pixels.
+enum : uint8_t { drawplain = 0, drawskipkey = 1, drawreplacekey = 2, drawwhitekey = 3 };
 
 class tvirtualimage : public tobjectex {
 public:
@@ -48,10 +64,31 @@ public:
     // Sizes the bitmap to the picture (at least 1 x 1) as 24-bit and copies every row.
     bool savetobitmap(plat::bitmap* b);
 
+    // The settings the next beginrender latches.
+    void setdrawsettings(tpixelcallback callback, uint8_t mode, plat::color secondreplacement, plat::color secondkey,
+                         plat::color keyreplacement, plat::color key);
+    // Makes the one-row render bitmap and latches the settings; false while already rendering.
+    bool beginrender();
+    // Renders pixels firstx .. firstx + count - 1 of a row (both ends kept inside the picture)
+    // into the render bitmap, which becomes that wide and one row high; mirrored, the last
+    // source pixel comes first. False without a render bitmap or pixels.
+    bool renderrow(int row, int firstx, int count, bool mirror);
+    // The same for rows firstrow .. firstrow + rowcount - 1, one render row each; flipped, the
+    // last source row comes first.
+    bool renderblock(int firstrow, int rowcount, int firstx, int count, bool mirror, bool flip);
+    bool renderrows(int firstx, int count, bool mirror, bool flip);
+    bool renderall(bool flip, bool mirror);
+    void endrender();
+    bool rendering() const { return rendering_ != 0; }
+    // What the last render call made; nil outside a render bracket.
+    plat::bitmap* renderbitmap() { return render_.get(); }
+
     plat::color key = plat::clnone;
     plat::color keyreplacement = plat::clnone;
     plat::color secondkey = plat::clnone;
     plat::color secondreplacement = plat::clnone;
+    uint8_t drawmode = drawplain;
+    tpixelcallback pixelcallback = nullptr;
     // Draw without any key colour (icons made from an opaque bitmap).
     uint8_t opaque = 0;
 
@@ -64,6 +101,23 @@ protected:
 
 private:
     bool copyfrom(plat::bitmap& source, std::string& error);
+    void renderpixels(const uint8_t* source, int firstx, int lastx, uint8_t* destination, bool mirror) const;
+
+    // What beginrender latched: colours as blue, green, red bytes.
+    struct latched {
+        uint8_t mode = 0;
+        keymatch key{plat::clnone};
+        pixeltriple keyreplacement;
+        keymatch secondkey{plat::clnone};
+        pixeltriple secondreplacement;
+        tpixelcallback callback = nullptr;
+        bool whitekey = false;
+    };
+    latched settings_;
+    int currentrow_ = 0;
+    int lastrow_ = 0;
+    countedbitmap render_;
+    uint8_t rendering_ = 0;
 };
 
 class tvirtualbitmap : public tvirtualimage {

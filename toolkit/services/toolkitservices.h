@@ -2,16 +2,14 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/fonts/fonts.h"
+#include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
 
-class tfonts : public trootobject {};
-
 class turldlg : public trootobject {};
 
 class tdraws : public trootobject {};
-
-class tsystemimages : public trootobject {};
 
 } // namespace tolvex

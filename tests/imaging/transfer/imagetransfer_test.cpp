@@ -3,6 +3,7 @@
 #include "core/services/objectex.h"
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/images/virtualbitmap.h"
+#include "toolkit/images/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,46 @@ TEST(ImageFromObject, PlainBitmapsOtherObjectsAndFailures) {
     EXPECT_FALSE(imagefromobject(nullptr, &plain, true, false, error));
     EXPECT_FALSE(imagefromobject(&target, timagesource::fromclipboard(), true, false, error));
     EXPECT_EQ(error, "Unknown format");
+}
+
+TEST(ImageFromObject, AnimatedPicturesGiveOneCellOrTheirStrip) {
+    tbitmapenhanced source;
+    makestrip(source);
+    source.setsize(16, 3); // a fourth cell
+    for (int y = 0; y < 3; ++y)
+        for (int x = 12; x < 16; ++x)
+            source.setpixel(x, y, plat::rgb(3, x % 4, y));
+    source.info.frames = 4;
+    tvirtualbitmapanimated picture;
+    picture.assign(&source);
+    ASSERT_EQ(picture.frames(), 4);
+    struct fillcase {
+        bool allframes, flips;
+        int width, frames, delay;
+    };
+    const fillcase cases[] = {{false, false, 4, 1, 0}, {true, false, 16, 4, 100}, {false, true, 4, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.allframes << c.flips);
+        tbitmapenhanced target(1, 1);
+        std::string error;
+        ASSERT_TRUE(imagefromobject(&target, &picture, c.allframes, c.flips, error));
+        EXPECT_EQ(target.width(), c.width);
+        EXPECT_EQ(target.height(), 3);
+        EXPECT_EQ(target.info.frames, c.frames);
+        EXPECT_EQ(target.info.delay, c.delay);
+        EXPECT_EQ(target.info.cellwidth, 4);
+        EXPECT_EQ(target.info.format, "GIF");
+        EXPECT_EQ(target.info.flipv, c.flips ? 0 : 1);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < c.width; ++x)
+                ASSERT_EQ(target.pixel(x, y), plat::rgb(x / 4, x % 4, c.flips ? 2 - y : y)) << x << "," << y;
+    }
+    tvirtualbitmapanimated empty;
+    tbitmapenhanced target(5, 5);
+    std::string error;
+    ASSERT_TRUE(imagefromobject(&target, &empty, true, false, error));
+    EXPECT_EQ(target.width(), 1);
+    EXPECT_EQ(target.height(), 1);
 }
 
 TEST(AssignImage, SourcesAndErrors) {

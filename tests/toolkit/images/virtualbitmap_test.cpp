@@ -1,10 +1,14 @@
 #include "toolkit/images/virtualbitmap.h"
 
+#include "core/diag/frameworkstatistics.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/pixels/bitmapfromtep.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace tolvex {
 namespace {
@@ -177,6 +181,137 @@ TEST(VirtualBitmap, TextPicturesLoadAndCount) {
         EXPECT_TRUE(picture->isempty());
     }
     EXPECT_EQ(objectkindvalue(okvirtualimage), before);
+}
+
+// A picture of the given colours, one row per text row of the list.
+std::unique_ptr<tvirtualbitmap> pictureof(const std::vector<std::vector<plat::color>>& rows) {
+    auto p = std::make_unique<tvirtualbitmap>();
+    p->setsize(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        for (size_t x = 0; x < rows[y].size(); ++x)
+            p->setpixel(static_cast<int>(x), static_cast<int>(y), rows[y][x]);
+    return p;
+}
+
+std::vector<plat::color> rowof(plat::bitmap* b, int y) {
+    std::vector<plat::color> out;
+    for (int x = 0; x < b->width(); ++x)
+        out.push_back(b->pixel(x, y));
+    return out;
+}
+
+TEST(VirtualImage, RendersEachModeByTheKeyRules) {
+    const plat::color key = rgb(200, 0, 0), other = rgb(10, 20, 30), green = rgb(0, 200, 0);
+    const plat::color nearwhite = rgb(254, 254, 254), unchanged = 1; // stands for "left as it was"
+    struct modecase {
+        const char* what;
+        uint8_t mode;
+        tpixelcallback callback;
+        plat::color secondkey, secondreplacement;
+        bool mirror;
+        std::vector<plat::color> expected;
+    };
+    const modecase cases[] = {
+        {"plain", 0, nullptr, plat::clnone, plat::clnone, false, {key, white, other}},
+        {"skip key", 1, nullptr, plat::clnone, plat::clnone, false, {unchanged, white, other}},
+        {"replace key", 2, nullptr, plat::clnone, plat::clnone, false, {green, white, other}},
+        {"white key", 3, nullptr, plat::clnone, plat::clnone, false, {white, nearwhite, other}},
+        {"white key mirrored", 3, nullptr, plat::clnone, plat::clnone, true, {other, nearwhite, white}},
+        {"plain mirrored", 0, nullptr, plat::clnone, plat::clnone, true, {other, white, key}},
+        {"plain greyed",
+         0,
+         greypixel,
+         plat::clnone,
+         plat::clnone,
+         false,
+         {rgb(66, 66, 66), rgb(225, 225, 225), rgb(20, 20, 20)}},
+        {"replaced key is not filtered",
+         2,
+         greypixel,
+         plat::clnone,
+         plat::clnone,
+         false,
+         {green, rgb(225, 225, 225), rgb(20, 20, 20)}},
+        {"skip key ignores the filter", 1, greypixel, plat::clnone, plat::clnone, false, {unchanged, white, other}},
+        {"second key", 0, nullptr, other, green, false, {key, white, green}},
+        {"second key wins over key", 2, nullptr, key, rgb(1, 2, 3), false, {rgb(1, 2, 3), white, other}},
+        {"white second replacement under white key", 3, nullptr, other, white, false, {white, nearwhite, nearwhite}},
+        {"other modes copy", 7, greypixel, plat::clnone, plat::clnone, false, {key, white, other}},
+    };
+    auto picture = pictureof({{key, white, other}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        picture->setdrawsettings(c.callback, c.mode, c.secondreplacement, c.secondkey, green, key);
+        ASSERT_TRUE(picture->beginrender());
+        EXPECT_FALSE(picture->beginrender()); // already rendering
+        plat::bitmap* b = picture->renderbitmap();
+        b->clear(unchanged);
+        ASSERT_TRUE(picture->renderrow(0, 0, 3, c.mirror));
+        EXPECT_EQ(rowof(b, 0), c.expected);
+        picture->endrender();
+        EXPECT_EQ(picture->renderbitmap(), nullptr);
+    }
+    EXPECT_EQ(picture->getpixel(0, 0), key); // the picture itself never changes
+}
+
+TEST(VirtualImage, BlocksClampTheirRangeAndFlip) {
+    const plat::color a = rgb(1, 1, 1), b = rgb(2, 2, 2), c = rgb(3, 3, 3), d = rgb(4, 4, 4);
+    auto picture = pictureof({{a, b}, {c, d}, {b, a}});
+    picture->setdrawsettings(nullptr, 0, plat::clnone, plat::clnone, plat::clnone, plat::clnone);
+    EXPECT_FALSE(picture->renderall(false, false)); // no bracket
+    ASSERT_TRUE(picture->beginrender());
+    plat::bitmap* r = picture->renderbitmap();
+    ASSERT_TRUE(picture->renderall(true, true));
+    ASSERT_EQ(r->height(), 3);
+    EXPECT_EQ(rowof(r, 0), (std::vector<plat::color>{a, b}));
+    EXPECT_EQ(rowof(r, 2), (std::vector<plat::color>{b, a}));
+    ASSERT_TRUE(picture->renderblock(-5, 7, 1, 99, false, false)); // rows 0..1, x 1..1
+    EXPECT_EQ(r->width(), 1);
+    EXPECT_EQ(r->height(), 2);
+    EXPECT_EQ(rowof(r, 1), (std::vector<plat::color>{d}));
+    ASSERT_TRUE(picture->renderblock(1, 0, 0, 2, false, false)); // no rows: nothing rendered
+    EXPECT_EQ(r->height(), 2);
+    ASSERT_TRUE(picture->renderrow(2, 0, 2, false));
+    EXPECT_EQ(r->height(), 1);
+    EXPECT_EQ(rowof(r, 0), (std::vector<plat::color>{b, a}));
+    picture->setsize(0, 0);
+    EXPECT_FALSE(picture->renderrow(0, 0, 1, false));
+}
+
+TEST(VirtualImage, GreyAndLightenFiltersRound) {
+    struct filtercase {
+        uint8_t b, g, r;
+        uint8_t grey, lightb, lightg, lightr;
+    };
+    const filtercase cases[] = {
+        {10, 5, 100, 37, 50, 45, 140}, // 4.5 rounds to 4, 7.5 to 8
+        {255, 255, 255, 225, 255, 255, 255},
+        {0, 0, 0, 20, 40, 40, 40}, // greys stay 20 and above
+        {215, 216, 176, 177, 255, 255, 216},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.b) << "," << int(c.g) << "," << int(c.r));
+        uint8_t b = c.b, g = c.g, r = c.r;
+        EXPECT_TRUE(greypixel(b, g, r));
+        EXPECT_EQ(b, c.grey);
+        EXPECT_EQ(g, c.grey);
+        EXPECT_EQ(r, c.grey);
+        b = c.b, g = c.g, r = c.r;
+        EXPECT_TRUE(lightenpixel(b, g, r));
+        EXPECT_EQ(b, c.lightb);
+        EXPECT_EQ(g, c.lightg);
+        EXPECT_EQ(r, c.lightr);
+    }
+}
+
+TEST(VirtualImage, CountsItselfAmongTheVirtualImages) {
+    const int64_t before = frameworkcounters.virtualimages;
+    {
+        tvirtualbitmap one;
+        tvirtualimage two;
+        EXPECT_EQ(frameworkcounters.virtualimages, before + 20000);
+    }
+    EXPECT_EQ(frameworkcounters.virtualimages, before);
 }
 
 } // namespace
