@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "imaging/pixels/bitmaps.h"
 
@@ -15,6 +16,7 @@ template <class T> T* counted(int kind) {
         countobjectkind(kind, countup);
         return object;
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -40,6 +42,7 @@ plat::bitmap* newbitmap() {
     try {
         return newbitmap24(1, 1).release();
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
