@@ -6,6 +6,7 @@
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(MakeRegion, PlainOrRoundedWithTheMeasuredCorrection) {
     imaging->checkroundregions();
 }
 
-class HeadlessShape : public ::testing::Test {
+class HeadlessShape : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

@@ -6,6 +6,7 @@
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@
 namespace tolvex {
 namespace {
 
-class X11Shape : public ::testing::Test {
+class X11Shape : public frameworktest {
 protected:
     void SetUp() override {
         if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
