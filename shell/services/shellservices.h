@@ -110,6 +110,12 @@ public:
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }
+    // Records now as the time of the last keyboard or mouse input.
+    void noteinput();
+    int64_t lastinput = 0;
+    // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    void modalnesting(int flag);
+    int32_t modalnestingcount = 0;
 };
 
 } // namespace tolvex

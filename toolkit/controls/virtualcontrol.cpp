@@ -8,6 +8,7 @@
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "toolkit/draws/captionrow.h"
@@ -27,6 +28,11 @@ void onsettings(void* data, tobjectex*) {
     auto* control = static_cast<tvirtualcontrol*>(data);
     tvirtualstorage* storage = getstorage();
     if (storage != nullptr && !control->dying) control->settingsnotify(storage->phase());
+}
+
+void oncountdowntimer(void* data, tobjectex*) {
+    auto* control = static_cast<tvirtualcontrol*>(data);
+    if (!control->dying) control->countdownstep();
 }
 
 void ontimer(void* data, tobjectex*) {
@@ -338,10 +344,98 @@ void tvirtualcontrol::setcaption(const std::string& text) {
 }
 
 void tvirtualcontrol::settimer(int64_t interval) {
+    if (programstate >= 2) return;
     tmt* timers = gettimers();
     if (timers == nullptr) return;
-    timers->removetimer(ticktimer);
-    if (interval > 0 && !dying) ticktimer = timers->addtimer(true, {&ontimer, this}, interval);
+    if (interval <= 0 || dying) {
+        timers->removetimer(ticktimer);
+        return;
+    }
+    if (ticktimer != 0)
+        timers->setinterval(ticktimer, interval * 10000);
+    else
+        ticktimer = timers->addtimer(true, {&ontimer, this}, interval * 10000);
+}
+
+int64_t tvirtualcontrol::tickinterval() const {
+    tmt* timers = gettimers();
+    if (timers == nullptr || ticktimer == 0) return 0;
+    return (timers->getinterval(ticktimer) + 5000) / 10000;
+}
+
+void tvirtualcontrol::setcountdown(int seconds) {
+    try {
+        if (seconds > 0 && countdowntimer == 0) {
+            if (programstate > 1) return;
+            tmt* timers = gettimers();
+            if (timers == nullptr) return;
+            countdown = seconds;
+            relayout(true);
+            countdowntimer = timers->addtimer(true, {&oncountdowntimer, this}, 1000 * 10000);
+            callnotify(this, oncountdown);
+        } else if (seconds > 0) {
+            countdown = seconds;
+            relayout(true);
+            callnotify(this, oncountdown);
+        } else if (seconds == 0 && countdowntimer != 0) {
+            if (tmt* timers = gettimers()) timers->removetimer(countdowntimer);
+            countdowntimer = 0;
+            countdown = 0;
+            relayout(true);
+            callnotify(this, oncountdown);
+            click();
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tvirtualcontrol::countdownstep() {
+    setcountdown(countdown - 1);
+}
+
+bool tvirtualcontrol::isclicked() const {
+    if (form == nullptr || !form->ismouseinput() || form->phase != phaserelease || form->currentkey != 0) return false;
+    const plat::rect& r = visiblerect;
+    return form->mousepos.x >= r.left && form->mousepos.x < r.right && form->mousepos.y >= r.top &&
+           form->mousepos.y < r.bottom;
+}
+
+void tvirtualcontrol::handleinput() {
+    if (form == nullptr || dying) return;
+    if (isclicked()) click();
+    if (dying) return;
+    if (repaintonpress && form->ismouseinput() && ((interaction & interactfocus) || partofparent) &&
+        (form->phase == phasepress || form->phase == phaserelease))
+        invalidate();
+    if (form->ismouseinput() && form->phase == phaserelease && form->currentkey == 2) callnotify(this, oncontext);
+    callnotify(this, oninput);
+}
+
+void tvirtualcontrol::mousewheel() {
+    callnotify(this, onwheel);
+}
+
+void tvirtualcontrol::autorepeat() {
+    callnotify(this, onautorepeat);
+}
+
+void tvirtualcontrol::doubleclick() {
+    if (!isenabled() || form == nullptr) return;
+    if (!hasfocus()) form->setfocuscontrol(this);
+    callnotify(this, ondoubleclick);
+}
+
+void tvirtualcontrol::forgetclick() {
+    lastclicktime = tickms() - 9999LL * 10000;
+}
+
+int tvirtualcontrol::printcount() {
+    return printable ? std::max(printpagecount(), 0) : 0;
+}
+
+int tvirtualcontrol::printposition() {
+    return printable ? std::max(printcurrentpage(), 0) : 0;
 }
 
 std::string tvirtualcontrol::contenttext() const {
@@ -358,9 +452,19 @@ void tvirtualcontrol::unlockupdate(bool repaintafter) {
 
 void tvirtualcontrol::click() {
     if (!isenabled() || form == nullptr) return;
-    if (canfocus()) form->focused = this;
-    if (modalresult != 0) form->modalresult = modalresult;
+    if (!hasfocus()) form->setfocuscontrol(this);
+    if (modalresult != 0 && (form->standardrun || form->ownloop))
+        form->endmodal(modalresult);
+    else if (modalresult != 0)
+        form->modalresult = modalresult;
     callnotify(this, onclick);
+    if (dying) return;
+    const int64_t now = tickms();
+    const int x = form->mousepos.x, y = form->mousepos.y;
+    if (now - lastclicktime < 500LL * 10000 && std::abs(x - clickx) <= 5 && std::abs(y - clicky) <= 5) doubleclick();
+    lastclicktime = now;
+    clickx = x;
+    clicky = y;
 }
 
 std::string tvirtualcontrol::printcaption() const {

@@ -128,6 +128,8 @@ public:
     int32_t wheelstep = 0; // lines per wheel notch; 0 counts 1
     int32_t groupkey = 0;
     tnotifyevent onshortcut;
+    // Asked for a shortcut text the focused control did not handle; true when handled.
+    std::function<bool(tvirtualcontrol*, const std::string&)> onshortcutevent;
     uint8_t transparent = 0;        // copied into a picture made for the control
     uint8_t pressedhovercolor = 0;  // the pressed background is the hover colour
     uint8_t norecolor = 0;          // icons keep their black
@@ -162,7 +164,8 @@ public:
     virtual void beginupdate() { ++updatelockcount; }
     virtual void endupdate() { unlockupdate(true); }
     virtual void unlockupdate(bool repaintafter);
-    virtual bool isclicked() const { return false; }
+    // A left release from the mouse inside the control's visible rectangle.
+    virtual bool isclicked() const;
     // Takes the focus, ends a modal run with the control's modal result and fires the click
     // handler; only while enabled.
     virtual void click();
@@ -175,11 +178,23 @@ public:
     virtual bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text);
     virtual void paintborder(plat::canvas& canvas);
     virtual void paint(plat::canvas& canvas);
-    virtual void handleinput() {}
-    virtual void mousewheel() {}
-    virtual void autorepeat() {}
+    // Input the form routes to the control: clicks, press repaints, context and input handlers.
+    virtual void handleinput();
+    virtual void mousewheel();
+    virtual void autorepeat();
     virtual void shiftchanged() {}
     virtual void tick() {}
+    virtual void doubleclick();
+    // The next click is no double click.
+    void forgetclick();
+    // Text, list and drop-down controls take typed letters themselves.
+    virtual bool takesletters() const { return false; }
+    // A countdown in whole seconds shown after the caption; reaching 0 clicks the control.
+    void setcountdown(int seconds);
+    void countdownstep();
+    int64_t tickinterval() const;
+    int printcount();
+    int printposition();
     virtual bool canlayout();
     virtual void layout() { flowlayout(0); }
     virtual void flowlayout(int indent);

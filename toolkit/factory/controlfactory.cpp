@@ -2,6 +2,7 @@
 
 #include "clock/controls/virtualhelp.h"
 #include "core/general/textroutines.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 
@@ -20,7 +21,7 @@ struct factoryrow {
 
 constexpr factoryrow rows[] = {
     {"PAGE", &make<tvirtualpage>},     {"PANEL", &make<tvirtualpanel>}, {"HEADER", &make<tvirtualheader>},
-    {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},
+    {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},   {"SCROLLBAR", &make<tvirtualscrollbar>},
 };
 
 } // namespace

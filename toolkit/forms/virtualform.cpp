@@ -130,6 +130,7 @@ void tvirtualform::teardown() {
     try {
         focused = hover = hintcontrol = nullptr;
         paintsuspended = 1;
+        hintwindow.reset();
         hide();
         SetParent(nullptr);
         if (window_) window_->acceptfiles(false);
@@ -274,6 +275,10 @@ void tvirtualform::handleevent(const plat::win::event& e) {
     if (dying) return;
     try {
         using plat::win::eventkind;
+        const bool input = e.kind == eventkind::mousedown || e.kind == eventkind::mousemove ||
+                           e.kind == eventkind::keydown || e.kind == eventkind::keypress ||
+                           e.kind == eventkind::wheel || e.kind == eventkind::dropfiles;
+        if (input && inputblocked()) return;
         switch (e.kind) {
         case eventkind::paint:
             formpaint();
@@ -294,6 +299,38 @@ void tvirtualform::handleevent(const plat::win::event& e) {
             }
             break;
         }
+        case eventkind::mousedown:
+            formmousedown(e.button == plat::win::mousebutton::left    ? 0
+                          : e.button == plat::win::mousebutton::middle ? 1
+                                                                        : 2,
+                          e.x, e.y);
+            break;
+        case eventkind::mousemove:
+            formmousemove(e.x, e.y);
+            break;
+        case eventkind::mouseup:
+            if (!busy) mousepos = {e.x, e.y};
+            formmouseup();
+            break;
+        case eventkind::keydown:
+            formkeydown(e.key, e.shift);
+            break;
+        case eventkind::keypress:
+            formkeypress(e.ch);
+            break;
+        case eventkind::keyup:
+            formkeyup(e.key, e.shift);
+            break;
+        case eventkind::wheel:
+            shiftdown = (e.shift & plat::win::ssshift) != 0;
+            altdown = (e.shift & plat::win::ssalt) != 0;
+            ctrldown = (e.shift & plat::win::ssctrl) != 0;
+            wmmousewheel(e.delta);
+            break;
+        case eventkind::dropfiles:
+            lastmousepos = {e.x, e.y};
+            wmdropfiles(e.files);
+            break;
         case eventkind::close:
             // A framework window never closes alone: the whole program does.
             if (gettimers() != nullptr) quitprogram();
@@ -320,6 +357,23 @@ void tvirtualform::tick(tobjectex*) {
     try {
         const int64_t now = tickms();
         bool activity = false;
+        if (isautorepeat()) {
+            if (!focused->dying) focused->autorepeat();
+            activity = true;
+        }
+        if (releasepending) {
+            endmouseinput();
+            activity = true;
+        }
+        // The hint shows after the mouse rested 500 ms and hides after its time.
+        if (!hint.empty() && !buttondown) {
+            const int64_t rest = now - lastmovetime;
+            const bool wanted = rest >= 500 * ms && rest < (500 + hinthidepause) * ms;
+            if (wanted != (hintshown != 0)) {
+                showhint(wanted);
+                activity = true;
+            }
+        }
         if (now - last250 >= 250 * ms) {
             last250 = now;
             keepworkarea();
@@ -340,6 +394,7 @@ void tvirtualform::tick(tobjectex*) {
             const plat::rect b = bounds();
             int l = b.left, t = b.top, w = b.width(), h = b.height();
             if (keepinside && isvisible() && fitbounds(l, t, w, h)) setbounds(plat::rect{l, t, l + w, t + h});
+            bringmodalforward();
         }
         tmt* timers = gettimers();
         if (activity && timers != nullptr) timers->markactive(activitystamp);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <vector>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +27,11 @@ namespace tolvex {
 class tvirtualcontrol;
 class tvirtualpage;
 class tvirtualheader;
+class tvirtualcontrols;
+
+// Input sources and phases.
+enum : uint8_t { sourcenone = 0, sourcemouse = 1, sourcechar = 2, sourcekey = 3 };
+enum : uint8_t { phasenone = 0, phasepress = 1, phasemove = 2, phaserelease = 3 };
 
 // Window states: 0 normal (floating), 1 minimised, 2 filling the work area.
 enum : uint8_t { statenormal = 0, stateminimized = 1, statefull = 2 };
@@ -86,9 +93,20 @@ public:
     plat::rect dragstart;
     plat::point dragcursor, dragoffset;
 
-    // Input state (read by the controls; filled by the input dispatch).
-    plat::point mousepos{-1, -1}, presspos{-1, -1};
+    // Input state (read by the controls; filled by the input dispatch). buttondown is the down
+    // flag of mouse input, keydown that of key input.
+    plat::point mousepos{-1, -1}, presspos{-1, -1}, lastmousepos{-1, -1};
     uint8_t buttondown = 0, keydown = 0;
+    uint8_t source = 0, phase = 0; // sourcenone.., phasenone..
+    uint8_t pressdispatched = 0, moved = 0, releasepending = 0, busy = 0;
+    uint8_t currentkey = 0;   // mouse: 0 left, 1 middle, 2 right; keys: the code (255 above)
+    uint8_t heldpresskey = 0; // the focused control's press key while it is held down
+    uint8_t shiftdown = 0, altdown = 0, ctrldown = 0;
+    float wheelaccumulator = 0;
+    // Input options, off unless the form sets them.
+    uint8_t arrowmoves = 0, acceleratorletters = 0, esccancels = 0, enteraccepts = 0;
+    // The names of a drop while it is handed out.
+    int32_t dropindex = 0, dropcount = 0;
 
     // Timing (fixed-point ms of the tick clock).
     int64_t activitystamp = 0, last250 = 0, last500 = 0, last1000 = 0, activationtime = 0, presstime = 0;
@@ -118,7 +136,10 @@ public:
     virtual void arrange();
     virtual bool paintpage(tvirtualcontrol* control, bool withchildren);
     virtual bool paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer);
-    virtual bool shortcut(const std::string&) { return false; }
+    virtual bool shortcut(const std::string& text);
+    virtual bool execute();
+    virtual int runmodal();
+    virtual bool modalloop();
     virtual void updateshape();
     virtual void reload();
 
@@ -149,6 +170,63 @@ public:
     void updatepaintallowed();
     // Drops a focus, hover or hint control that may no longer have it.
     void checkfocus();
+
+    // Input routing (forminput.cpp).
+    void formmousedown(uint8_t button, int x, int y);
+    void formmousemove(int x, int y);
+    void formmouseup();
+    void formkeydown(int key, uint8_t shift);
+    void formkeypress(uint8_t c);
+    void formkeyup(int key, uint8_t shift);
+    void wmmousewheel(int delta);
+    void wmdropfiles(const std::vector<std::string>& names);
+    void dispatchinput();
+    bool ismouseinput() const;
+    bool iskeyinput() const;
+    // The mouse lies more than 3 pixels from the press position on either axis.
+    bool isdragging() const;
+    bool hittest(int x, int y, bool focusableonly, bool enabledonly, tvirtualcontrol*& found);
+    tvirtualcontrol* hittestcontrol(tvirtualcontrol* control, int x, int y, bool focusableonly, bool enabledonly);
+    void setfocuscontrol(tvirtualcontrol* control);
+    tvirtualcontrol* nextfocus(bool forward);
+    // The root page and its descendants in tree order; the caller frees the list.
+    tvirtualcontrols* controllist(bool visibleonly, bool enabledonly);
+    tvirtualcontrols* usablecontrols() { return controllist(true, true); }
+    using groupnotify = std::function<void(tvirtualcontrol* sender, tvirtualcontrol* control, int32_t key)>;
+    void notifygroup(tvirtualcontrol* sender, int32_t key, const groupnotify& handler);
+    std::string shortcuttext(int key) const;
+    void mousekeys(int key);
+    void sethintcontrol(tvirtualcontrol* control);
+    std::string hovertext();
+    void endmouseinput();
+    void endkeyinput();
+    bool isautorepeat() const;
+    static bool isusable(const tvirtualcontrol* control);
+    static bool isspecialkey(int key);
+    bool isnavkey(int key) const;
+    bool acceptsletters() const;
+    // The hint window's text and whether it shows (after the rest time).
+    std::string hint;
+    uint8_t hintshown = 0;
+    int64_t hinthidepause = 3000;
+    int64_t lastmovetime = 0;
+    // The pop-up that shows the hint near the cursor; made when first shown.
+    std::unique_ptr<plat::win::window> hintwindow;
+    void showhint(bool flag);
+
+    // Window drags (formdrag.cpp).
+    void setresizing(bool flag);
+    void resizeby(uint8_t corner);
+    void resizestep() { resizeby(5); }
+    void setmoving(bool flag);
+    void dragmove();
+    // Modal runs (formdrag.cpp).
+    void endmodal(int result);
+    void closemodal(int result);
+    void holdowner(bool flag);
+    void bringmodalforward();
+    // Another form's standard modal run is under way: this one takes no input.
+    bool inputblocked() const;
 
     // Placement and painting (formpaint.cpp).
     void layoutcontrol(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent);
@@ -198,6 +276,19 @@ private:
     void leaveopenforms();
     void enteropenforms();
 };
+
+// The forms that run an own modal loop, 200 slots.
+namespace modalstack {
+constexpr int slots = 200;
+void push(tvirtualform* form);
+void remove(tvirtualform* form);
+tvirtualform* below(tvirtualform* form);
+tvirtualform* topmost();
+bool contains(tvirtualform* form);
+void clear();
+} // namespace modalstack
+// The time of the last input to any framework window (fixed-point ms of the tick clock).
+extern int64_t lastinputtime;
 
 // Frees the form made for the program's pages.
 void freemainpages();
