@@ -11,6 +11,13 @@ void showerror(const std::string& text) {
     }
 }
 
+void infobox(const std::string& text) {
+    try {
+        plat::win::messagebox("Information", text);
+    } catch (...) {
+    }
+}
+
 trect getworkarea() {
     try {
         const plat::rect r = plat::win::workarea();

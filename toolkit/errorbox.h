@@ -10,6 +10,8 @@ namespace tolvex {
 
 // Shows an error text to the user and waits until it is dismissed.
 void showerror(const std::string& text);
+// Shows a notice under the title "Information" and waits until it is dismissed.
+void infobox(const std::string& text);
 // The part of the screen that panels leave free.
 trect getworkarea();
 // The whole primary screen: (0, 0, screen width, screen height).

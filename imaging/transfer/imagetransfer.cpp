@@ -192,4 +192,9 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
     }
 }
 
+bool foldericon(plat::bitmap*, const std::string&, std::string& error) {
+    error = "Not found";
+    return false;
+}
+
 } // namespace tolvex

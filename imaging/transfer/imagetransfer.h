@@ -53,5 +53,8 @@ bool moviestrip(tbitmapenhanced* target, plat::bitmap* image, std::string& error
 // A movie file (".aas" script or ".aan" package) as "AAN#" package data; the sub-format
 // defaults to "EAN".
 bool moviefiletodata(const std::string& filename, const std::string& subformat, std::string& data, std::string& error);
+// The icon a drive's "autorun.inf" or a folder's "desktop.ini" names. No icon files can be read
+// here yet, so no folder has an icon of its own: always false with "Not found".
+bool foldericon(plat::bitmap* target, const std::string& path, std::string& error);
 
 } // namespace tolvex

@@ -2,6 +2,15 @@
 
 namespace tolvex {
 
+namespace {
+
+std::function<bool(std::string&, std::string&)>& listchoiceanswer() {
+    static std::function<bool(std::string&, std::string&)> answer;
+    return answer;
+}
+
+} // namespace
+
 bool confirmtwice(const std::string&) {
     return false;
 }
@@ -12,6 +21,16 @@ bool askquery(const std::string&) {
 
 int askyesnocancel(const std::string&, int) {
     return answercancel;
+}
+
+bool choosefromlist(std::string& items, std::string& selection, const std::string&, const std::string&,
+                    const std::string&, bool, bool, bool, int) {
+    const auto& answer = listchoiceanswer();
+    return answer ? answer(items, selection) : false;
+}
+
+void setlistchoiceanswer(std::function<bool(std::string& items, std::string& selection)> answer) {
+    listchoiceanswer() = std::move(answer);
 }
 
 } // namespace tolvex

@@ -2,6 +2,7 @@
 // no one to answer, so every question is taken as cancelled and nothing is changed.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace tolvex {
@@ -13,5 +14,13 @@ bool confirmtwice(const std::string& question);
 bool askquery(const std::string& question);
 // answeryes, answerno or answercancel; countdown (seconds, 0 for none) picks Cancel.
 int askyesnocancel(const std::string& question, int countdown);
+
+// The list choice: items one a line (in/out), the selection (in/out); true when accepted.
+// There is no dialog yet, so it is cancelled unless a test has set an answer.
+bool choosefromlist(std::string& items, std::string& selection, const std::string& title,
+                    const std::string& listcaption, const std::string& okcaption, bool tall, bool readonly,
+                    bool multiple, int countdown);
+// Tests answer the list choice with this; an empty function restores the cancel.
+void setlistchoiceanswer(std::function<bool(std::string& items, std::string& selection)> answer);
 
 } // namespace tolvex

@@ -20,9 +20,7 @@ uint16_t atleastone(int v) {
 tfontmap::tfontmap() {
     countobjectkind(okfontmap, countup);
     countobjectkind(okfont, countup);
-    // The measured values start unlike any font, so the first remeasure measures.
-    measuredheight = -0x7FFFFFFF;
-    remeasure();
+    remeasure(); // nothing measured yet: the default font's name differs from the empty one
 }
 
 tfontmap::~tfontmap() {

@@ -2,6 +2,7 @@
 
 #include "core/diag/frameworkstatistics.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imagefiles.h"
@@ -39,6 +40,12 @@ bool samerecord(const tanimationinformation& a, const tanimationinformation& b) 
            a.headerlength == b.headerlength;
 }
 
+// The running timer service, never made here: a picture freed after the shutdown freed the
+// service must not bring it back.
+tmt* runningtimers() {
+    return dynamic_cast<tmt*>(timersslot);
+}
+
 bool iswhite(const uint8_t* p) {
     return p[0] == 255 && p[1] == 255 && p[2] == 255;
 }
@@ -60,7 +67,7 @@ tvirtualbitmapanimated::tvirtualbitmapanimated(tvirtualcontrol* owner)
 }
 
 tvirtualbitmapanimated::~tvirtualbitmapanimated() {
-    if (tmt* timers = timer_ ? gettimers() : nullptr) timers->removetimer(timer_);
+    if (tmt* timers = timer_ ? runningtimers() : nullptr) timers->removetimer(timer_);
     countanimation(false);
     countobjectkind(okvirtualbitmapanimated, countdown);
 }
@@ -213,13 +220,14 @@ int tvirtualbitmapanimated::cellshown() const {
 void tvirtualbitmapanimated::restarttimer() {
     try {
         const bool wanted = animating_ && info_.delay > 0 && info_.frames > 0 && !strip_->isempty();
-        tmt* timers = wanted || timer_ ? gettimers() : nullptr;
-        if (!timers) {
+        if (!wanted) {
+            if (tmt* timers = runningtimers()) timers->removetimer(timer_);
             timer_ = 0;
             return;
         }
-        if (!wanted) {
-            timers->removetimer(timer_);
+        tmt* timers = gettimers();
+        if (!timers) {
+            timer_ = 0;
             return;
         }
         const int64_t interval = int64_t{info_.delay} * msfixed;

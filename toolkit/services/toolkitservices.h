@@ -3,6 +3,7 @@
 
 #include "core/services/rootobject.h"
 #include "toolkit/fonts/fonts.h"
+#include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
@@ -10,7 +11,5 @@ namespace tolvex {
 class turldlg : public trootobject {};
 
 class tdraws : public trootobject {};
-
-class tsystemimages : public trootobject {};
 
 } // namespace tolvex

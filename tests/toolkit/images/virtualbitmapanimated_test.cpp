@@ -7,9 +7,12 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/formats/tepwriter.h"
+#include "platform/gfx/bmp.h"
 #include "imaging/pixels/colorcount.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualcontrol.h"
+
+#include "../../platform/sys/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -38,10 +41,12 @@ std::unique_ptr<tbitmapenhanced> cells(const std::vector<plat::color>& colours, 
     return b;
 }
 
-// The timer service runs on an injected clock and is ticked by the test itself.
-class VirtualBitmapAnimated : public ::testing::Test {
+// The timer service runs on an injected clock and is ticked by the test itself; a fresh
+// folder stands in as drive C:.
+class VirtualBitmapAnimated : public temproot {
 public:
     void SetUp() override {
+        temproot::SetUp();
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
@@ -56,6 +61,7 @@ public:
         programstate = 0;
         plat::sys::settickSource(nullptr);
         resettickclock();
+        temproot::TearDown();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -126,6 +132,19 @@ TEST_F(VirtualBitmapAnimated, RestsOnTheFirstCellWhenStopped) {
     EXPECT_TRUE(picture.hastimer());
 }
 
+TEST_F(VirtualBitmapAnimated, OutlivingTheTimerServiceBringsNoNewOne) {
+    auto picture = std::make_unique<tvirtualbitmapanimated>();
+    auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 1, 1, 40);
+    picture->assign(strip.get());
+    ASSERT_TRUE(picture->hastimer());
+    delete timers; // as the shutdown frees it
+    timers = nullptr;
+    ASSERT_EQ(timersslot, nullptr);
+    picture->setanimating(false);
+    picture.reset();
+    EXPECT_EQ(timersslot, nullptr);
+}
+
 TEST_F(VirtualBitmapAnimated, RefusesBadRecordsAndData) {
     tvirtualbitmapanimated picture;
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 2, 2, 0);
@@ -171,6 +190,22 @@ TEST_F(VirtualBitmapAnimated, LoadsAnimationTextsAndRemovesItsTimerWhenFreed) {
     }
     EXPECT_EQ(objectkindvalue(okvirtualbitmapanimated), kind);
     EXPECT_EQ(objectkindvalue(oktimer), timerkind);
+}
+
+TEST_F(VirtualBitmapAnimated, LoadsFilesAndEmptiesOnAMissingOne) {
+    auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0)}, 3, 2, 0);
+    std::string bmp;
+    ASSERT_TRUE(plat::encodebmp(*strip, bmp));
+    put("cells.bmp", bmp);
+    tvirtualbitmapanimated picture;
+    std::string error;
+    ASSERT_TRUE(picture.loadfromfile("C:\\cells.bmp", error)) << error;
+    EXPECT_EQ(picture.strip().width(), 6);
+    EXPECT_EQ(picture.frames(), 1);
+    EXPECT_EQ(picture.strip().getpixel(5, 1), rgb(2, 0, 0));
+    EXPECT_FALSE(picture.loadfromfile("C:\\missing.bmp", error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(picture.isempty());
 }
 
 TEST_F(VirtualBitmapAnimated, DrawsTheCellShownFlippedAndOnItsBackground) {

@@ -3,11 +3,9 @@
 #include "appearancefixture.h"
 #include "core/startup/folders.h"
 #include "core/startup/shutdown.h"
-#include "shell/services/shellservices.h"
 #include "imaging/pixels/colorvalues.h"
+#include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmap.h"
-
-#include <cmath>
 
 namespace tolvex {
 namespace {
@@ -272,12 +270,6 @@ TEST_F(appearance, SoftCloseStaysOffOnceClosingRunsModalDialogs) {
     loadappearance();
     EXPECT_FALSE(softclose);
 }
-
-} // namespace
-} // namespace tolvex
-
-namespace tolvex {
-namespace {
 
 TEST_F(appearance, StartOptionsGoToTheProgramController) {
     tpg* pg = getpg();

@@ -1,0 +1,23 @@
+#include "audio/services/audioservices.h"
+
+#include "audio/formats/formattext.h"
+#include "audio/formats/rawaudio.h"
+#include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
+
+namespace tolvex {
+
+void tass::create() {
+    for (int i = 0; i < 5; ++i)
+        units[i] = lowercase(escapemarkup(audiounitwords[i]));
+}
+
+bool israwaudioext(const std::string& nameorext) {
+    try {
+        return !rawaudioformat(nameorext).empty();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace tolvex

@@ -1,0 +1,24 @@
+// The program's own open and save dialogs. They are not built yet: each answers as cancelled
+// unless a test has set an answer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tolvex {
+
+class tvirtualcontrol;
+
+// The format list holds one "name (ext;ext)" line per entry; path and the selected entry are
+// in/out. True when the user accepted a file.
+bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder, std::string& path,
+                std::string& entry, const std::string& leaveout);
+// Asks before an existing file is replaced.
+bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
+                    std::string& path, std::string& entry, const std::string& leaveout);
+
+// Tests answer the dialogs with this (save is true for the save dialog); an empty function
+// restores the cancel.
+void setfiledialoganswer(std::function<bool(bool save, const std::string& formats, std::string& path)> answer);
+
+} // namespace tolvex
