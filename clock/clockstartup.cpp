@@ -1,5 +1,6 @@
 #include "clock/clockstartup.h"
 
+#include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
 #include "platform/sound/midiout.h"
@@ -24,6 +25,7 @@ void clockunitinit() {
     try {
         componentlist += componentline("clock", "3.00.11122 / 01FEB2012", "clock management");
     } catch (...) {
+        swallowed();
     }
 }
 

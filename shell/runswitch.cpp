@@ -1,10 +1,13 @@
 #include "shell/runswitch.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+
+#include <cstdlib>
 
 namespace tolvex {
 
@@ -15,10 +18,12 @@ bool packedcopy = false;
 } // namespace
 
 void runswitch() {
-    // No built-in program is part of this build yet; unpack mode stops the program once done.
+    // No built-in program is part of this build yet. Unpack mode has nothing to run after its
+    // copy: the program ends there as after its last window (its fatal errors stop it earlier).
     if (activeswitch == "/pay") {
         unpackprogram();
-        fatalstop();
+        frameworkshutdown();
+        std::exit(0);
     }
 }
 
@@ -47,6 +52,7 @@ void refuseinpackedcopy(const std::string& parameter) {
         plat::win::messagebox("Error",
                               captiontext("option") + " \"" + parameter + "\" " + escapemarkup("not available"));
     } catch (...) {
+        swallowed();
     }
     fatalstop();
 }

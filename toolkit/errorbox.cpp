@@ -1,5 +1,6 @@
 #include "toolkit/errorbox.h"
 
+#include "core/diag/swallowed.h"
 #include "platform/win/win.h"
 
 namespace tolvex {
@@ -8,6 +9,7 @@ void showerror(const std::string& text) {
     try {
         plat::win::messagebox("Tolvex", text);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -23,6 +25,7 @@ trect getworkarea() {
         const plat::rect r = plat::win::workarea();
         return {r.left, r.top, r.right, r.bottom};
     } catch (...) {
+        swallowed();
         return {};
     }
 }

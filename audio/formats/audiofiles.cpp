@@ -2,6 +2,7 @@
 // file name, loading and saving with the file dialogs, and the format choice.
 #include "audio/formats/rawaudio.h"
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
@@ -24,6 +25,7 @@ bool tass::decodeaudio(std::string& data, std::string& spec, std::string& error,
         if (!rawformat.empty()) return true;
         error = waveerror == "Unknown format" ? "Unknown format" : waveerror;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
     }
     data.clear();
@@ -66,6 +68,7 @@ bool tass::encodeaudio(std::string& data, std::string& spec, std::string& error,
         }
         error = "Unsupported format";
     } catch (...) {
+        swallowed();
         error = "Out of memory";
     }
     data.clear();
@@ -106,6 +109,7 @@ bool tass::loadaudiofile(tvirtualcontrol* owner, std::string& filename, bool dia
         }
         return decodeaudio(data, spec, error, rawspec(filename));
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         data.clear();
         spec.clear();
@@ -130,6 +134,7 @@ bool tass::saveaudiofile(tvirtualcontrol* owner, const std::string& spec, bool d
         tio* io = getio();
         return io && io->savefile(filename, encoded, error);
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -145,6 +150,7 @@ bool tass::formatdialog(std::string& spec, const std::string& title, const std::
         spec = normalizespec(chosen);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -172,6 +178,7 @@ bool tass::convertdialog(const std::string& sourcespec, std::string& targetspec,
         if (target == source) return true;
         if (convert(source, target, error, data)) return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
     }
     data.clear();

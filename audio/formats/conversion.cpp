@@ -2,6 +2,7 @@
 // channel changes, in exact integer arithmetic.
 #include "audio/formats/formattext.h"
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 
 namespace tolvex {
 
@@ -105,6 +106,7 @@ bool tass::convert(const std::string& sourcespec, const std::string& targetspec,
         data.swap(out);
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         data.clear();
         return false;

@@ -3,6 +3,7 @@
 #include "audio/formats/rawaudio.h"
 
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -51,6 +52,7 @@ std::string tass::rawspecoffile(const std::string& filename) {
     try {
         return rawspec(filename);
     } catch (...) {
+        swallowed();
         return {};
     }
 }

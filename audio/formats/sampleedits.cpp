@@ -2,6 +2,7 @@
 // echo, mix and silence, all by nearest sample without interpolation.
 #include "audio/formats/formattext.h"
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 
 #include <algorithm>
 #include <cstring>
@@ -80,6 +81,7 @@ bool tass::changespeed(int kind, int percent, std::string& error, std::string& d
         const int64_t m = std::max<int64_t>(1, roundedquotient(length * n, 100));
         return resample(data, fs, n, m, [&](int64_t e) { return nearestframe(e * 100, length); });
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -100,6 +102,7 @@ bool tass::stretch(int kind, int64_t targetlength, std::string& error, std::stri
         if (n == m) return true;
         return resample(data, fs, n, m, [&](int64_t e) { return nearestframe(e * n, m); });
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -114,6 +117,7 @@ bool tass::reverse(int kind, std::string& data, std::string& error) {
         const int64_t n = static_cast<int64_t>(data.size()) / fs;
         return resample(data, fs, n, n, [&](int64_t e) { return n - 1 - e; });
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -138,6 +142,7 @@ bool tass::echo(int kind, int64_t delay, std::string& error, std::string& data) 
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -159,6 +164,7 @@ bool tass::mix(int kind, std::string& data, std::string& error, const std::strin
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -175,6 +181,7 @@ bool tass::silence(int kind, int64_t length, std::string& error, std::string& da
         if (bytes > 0) data.assign(static_cast<size_t>(bytes), units == 1 ? '\x80' : '\0');
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -1,5 +1,6 @@
 // Text audio of the audio format service: a head line with the format, then base64.
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 
 namespace tolvex {
@@ -14,6 +15,7 @@ bool tass::readtextaudiohead(std::string& data, std::string& spec, std::string& 
         data.erase(0, colon + 1);
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -2,6 +2,7 @@
 #include "audio/formats/wavefile.h"
 
 #include "audio/formats/formattext.h"
+#include "core/diag/swallowed.h"
 
 #include "audio/services/audioservices.h"
 #include "core/general/littleendian.h"
@@ -78,6 +79,7 @@ bool tass::readwavehead(std::string& data, std::string& spec, int& headerlength,
         data.erase(0, found.datastart);
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "audio/formats/formattext.h"
 #include "audio/formats/rawaudio.h"
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 
@@ -16,6 +17,7 @@ bool israwaudioext(const std::string& nameorext) {
     try {
         return !rawaudioformat(nameorext).empty();
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/containers/dynamiclist.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/freeobj.h"
 #include "core/general/lines.h"
@@ -55,6 +56,7 @@ void tdynamiclist::inititem(int index) {
     try {
         oninititem(*this, index);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -63,6 +65,7 @@ void tdynamiclist::freeitem(int index) {
     try {
         onfreeitem(*this, index);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -97,6 +100,7 @@ bool tdynamiclist::resize(int count, int capacity, int itemsize, bool hooks) {
         count_ = std::clamp(count, 0, newcapacity);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -164,6 +168,7 @@ bool tdynamiclist::insertrange(int index, int n) {
         shiftitems(index, n);
         return foreachitem(index, index + n - 1, [](tdynamiclist& list, int i) { list.inititem(i); });
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -181,6 +186,7 @@ bool tdynamiclist::deleterange(int index, int n) {
         shiftitems(index + n, -n);
         return resize(count_ - n, capacity_ - n, itemsize_, false);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -196,6 +202,7 @@ bool tdynamiclist::swap(int first, int second) {
             onswap(*this, first, second);
             return true;
         } catch (...) {
+            swallowed();
             return false;
         }
     }
@@ -213,6 +220,7 @@ bool tdynamiclist::foreachitem(int first, int last, const std::function<void(tdy
             routine(*this, i);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -226,6 +234,7 @@ void tdynamiclist::sort(bool ascending) {
             index_->items()[i] = i;
         if (count_ > 0) sortindex(ascending);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -334,6 +343,7 @@ bool tdynamicrgb::loadrow(plat::bitmap* bitmap, int row, int leftmargin, int rig
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -387,6 +397,7 @@ void tdynamicstring::setitem(int index, const std::string& text) {
         if (slot == nullptr) slot = newpstring();
         if (slot) *slot = text;
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/containers/dynamicstringlite.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
 #include "core/general/lines.h"
 #include "core/general/textroutines.h"
@@ -96,6 +97,7 @@ void tdynamicstringlite::setitem(int index, const std::string& text) {
             blocks_->setitem(b, block + text);
         }
     } catch (...) {
+        swallowed();
     }
 }
 

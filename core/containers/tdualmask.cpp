@@ -1,5 +1,7 @@
 #include "core/containers/tdualmask.h"
 
+#include "core/diag/swallowed.h"
+
 #include <new>
 
 namespace tolvex {
@@ -22,6 +24,7 @@ void tdualmask::setmasks(const std::string& include, const std::string& exclude)
         setset(include_, include);
         setset(exclude_, exclude);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/containers/tdynamictext.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/lines.h"
 
@@ -21,6 +22,7 @@ std::string tdynamictext::gettext() {
                 break;
         }
     } catch (...) {
+        swallowed();
     }
     bufferappend(used, text, std::string());
     return text;
@@ -37,6 +39,7 @@ void tdynamictext::readtext(const std::string& text, bool emptyfirst) {
             vars_.set(std::string(line.substr(0, split)), std::string(line.substr(split + 2)));
         }
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/containers/tnv.h"
+#include "core/diag/swallowed.h"
 #include "core/general/lines.h"
 #include "core/general/namehash.h"
 #include "core/general/numbers.h"
@@ -58,6 +59,7 @@ int tdynamicvars::lookup(const std::string& name, const std::string& value, bool
         if (names_.item(index) != name) return -1; // the lists could not grow
         return index;
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -179,6 +181,7 @@ void tdynamicvars::parsequery(const std::string& text) {
             }
         }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -240,6 +243,7 @@ void tdynamicvars::parseformdata(const std::string& header, const std::string& b
             }
         }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -259,6 +263,7 @@ bool tdynamicvars::packex(const std::string& signature, std::string& packed, std
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -281,6 +286,7 @@ bool tdynamicvars::unpackex(const std::string& signature, const std::string& pac
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/containers/tdualmask.h"
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textroutines.h"
@@ -37,6 +38,7 @@ bool tnamevalue::load(int targetkind, const std::string& data, std::string& erro
         std::string work = data;
         return io_->unwrap(work, this, targetkind < 0 ? 4 : targetkind, error);
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -64,6 +66,7 @@ int tnamevalue::add(const std::string& name) {
         data_.setitem(index, std::string());
         return names_.item(index) == name ? index : -1;
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -101,6 +104,7 @@ std::string tnamevalue::namelist(const std::string& separator, bool display) con
             list += shown + separator;
         }
     } catch (...) {
+        swallowed();
     }
     return list;
 }
@@ -114,6 +118,7 @@ int tnamevalue::findmask(const std::string& include, const std::string& exclude)
             if (!name.empty() && mask.matches(name)) return i;
         }
     } catch (...) {
+        swallowed();
     }
     return -1;
 }

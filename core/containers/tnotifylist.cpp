@@ -1,5 +1,6 @@
 #include "core/containers/tnotifylist.h"
 
+#include "core/diag/swallowed.h"
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 
@@ -13,6 +14,7 @@ int tnotifylist::add(const tnotifyevent& event) {
         events_.setitem(index, event);
         return events_.count() == index + 1 ? index : -1;
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -30,6 +32,7 @@ void tnotifylist::notifypaced(int64_t interval) {
         try {
             event(this);
         } catch (...) {
+            swallowed();
             return; // a failing event ends this pass
         }
         if (interval < 0) continue;

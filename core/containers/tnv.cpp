@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 
 namespace tolvex {
@@ -40,6 +41,7 @@ bool tnv::beginwrite(const std::string& signature, std::string& error) {
         recordcount = 0;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -60,6 +62,7 @@ bool tnv::addref(const std::string& name, const std::string& value, std::string&
         ++recordcount;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -109,6 +112,7 @@ bool tnv::readrecord(std::string& name, std::string& value, std::string& error) 
         ++recordcount;
         return true;
     } catch (...) {
+        swallowed();
         name.clear();
         value.clear();
         return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
 #include "core/services/counters.h"
 
@@ -40,6 +41,7 @@ void tqueuestring::setcapacity(int n) {
             ok = list->setsize(n, n, list->itemsize()) && ok;
         if (!ok) n = std::min({states_.count(), texts_.count(), integers_.count(), pointers_.count(), words_.count()});
     } catch (...) {
+        swallowed();
         return;
     }
     countmemory(mkqueuecapacity, int64_t(n - capacity_) * fixedone);
@@ -66,6 +68,7 @@ bool tqueuestring::put(const std::string& text, int64_t pointer, uint16_t word, 
             return true;
         }
     } catch (...) {
+        swallowed();
     }
     return false;
 }
@@ -95,6 +98,7 @@ bool tqueuestring::take(std::string& text, int64_t& pointer, uint16_t& word, int
             return true;
         }
     } catch (...) {
+        swallowed();
         text.clear();
     }
     return false;

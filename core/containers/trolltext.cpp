@@ -1,5 +1,7 @@
 #include "core/containers/trolltext.h"
 
+#include "core/diag/swallowed.h"
+
 #include <algorithm>
 
 namespace tolvex {
@@ -10,6 +12,7 @@ void trolltext::setcapacity(int size) {
     try {
         lines_.assign(static_cast<size_t>(size), std::string());
     } catch (...) {
+        swallowed();
         lines_.clear();
     }
     clear();
@@ -27,6 +30,7 @@ void trolltext::add(const std::string& line) {
     try {
         lines_[static_cast<size_t>(position_)] = line;
     } catch (...) {
+        swallowed();
     }
 }
 

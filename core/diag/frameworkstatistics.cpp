@@ -1,5 +1,6 @@
 #include "core/diag/frameworkstatistics.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
@@ -29,6 +30,7 @@ tframeworkstatistics frameworkstatistics() {
         s.counters = frameworkcounters;
         s.componentlist = componentlist;
     } catch (...) {
+        swallowed();
     }
     return s;
 }

@@ -1,5 +1,7 @@
 #include "core/general/buffers.h"
 
+#include "core/diag/swallowed.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -13,6 +15,7 @@ bool cut(int used, std::string& buffer) {
         buffer.resize(static_cast<size_t>(used));
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -27,6 +30,7 @@ bool append(int& used, int step, std::string& buffer, const char* data, size_t l
         used += static_cast<int>(length);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

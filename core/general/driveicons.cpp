@@ -1,5 +1,6 @@
 #include "core/general/driveicons.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
 #include "imaging/formats/tepwriter.h"
 #include "platform/gfx/canvas.h"
@@ -112,6 +113,7 @@ void driveinfo(const std::string& path, std::string& letter, std::string& descri
             kind = d == 'A' || d == 'B' ? drivepicture::floppy : drivepicture::removable;
         icon = driveicon(kind);
     } catch (...) {
+        swallowed();
         icon.clear();
     }
 }

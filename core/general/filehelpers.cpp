@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -54,6 +55,7 @@ bool replacespan(const std::string& newtext, std::string& text, int position, in
         lengthchange += int(text.size()) - old;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -78,6 +80,7 @@ bool copyfileex(const std::string& source, const std::string& target, std::strin
         error = "Out of disk space";
         return plat::sys::copyfile(source, target, true);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -103,6 +106,7 @@ void deleteoldfiles(const std::string& pathmask, int hours) {
         }
         find.close();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -119,6 +123,7 @@ bool ensurefilesize(const std::string& filename, int64_t size) {
         if (now < 0) return false;
         return now >= size || f.setsize(size);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -129,6 +134,7 @@ std::string drivelist() {
         std::sort(letters.begin(), letters.end());
         return letters;
     } catch (...) {
+        swallowed();
         return "";
     }
 }
@@ -139,6 +145,7 @@ bool driveready(char letter) {
     try {
         return plat::sys::driveready(d);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -154,6 +161,7 @@ uint32_t volumeserial(char letter) {
         if (d == 0 || !folderexists(std::string(1, d) + ":\\") || !plat::sys::getdrive(d, info)) return 0;
         return info.serial;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -169,6 +177,7 @@ std::string drivelabel(char letter, const std::string& fallback) {
         if (!fallback.empty()) return fallback;
         return captiontext("untitled");
     } catch (...) {
+        swallowed();
         return "";
     }
 }
@@ -187,6 +196,7 @@ std::string drivedescription(const std::string& path) {
             return drivelabel(d, captiontext(d == 'A' || d == 'B' ? "floppy disk" : "removable disk"));
         return drivelabel(d, captiontext("local disk"));
     } catch (...) {
+        swallowed();
         return "";
     }
 }
@@ -248,6 +258,7 @@ bool specialfolder(int index, std::string& path, std::string& caption) {
         caption = captiontext(name);
         return !path.empty();
     } catch (...) {
+        swallowed();
         path.clear();
         caption.clear();
         return false;

@@ -1,5 +1,6 @@
 #include "core/general/folderscan.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textroutines.h"
@@ -62,6 +63,7 @@ bool scanfolderex(const std::string& pathmask, const std::string& excludemask, i
         finder.close();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -96,6 +98,7 @@ std::string foldertext(const std::string& pathmask, bool fullpaths, bool sort) {
             out += n + "\r\n";
         return out;
     } catch (...) {
+        swallowed();
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "core/general/general.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
@@ -54,6 +55,7 @@ void pumpwait(int ms) {
     try {
         sleepwithmessages(ms);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -67,6 +69,7 @@ void beeprepeat(int series, int pausems, int beeps) {
                 if (beephandler()) beephandler()();
         }
     } catch (...) {
+        swallowed();
     }
 }
 

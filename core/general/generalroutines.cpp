@@ -1,5 +1,6 @@
 #include "core/general/generalroutines.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/files.h"
@@ -15,6 +16,7 @@ void callnotify(tobjectex* sender, const tnotifyevent& event) {
     try {
         event(sender);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -170,6 +172,7 @@ int64_t filesize(const std::string& filename) {
         if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) return -1;
         return f.size();
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -182,6 +185,7 @@ int filedatetime(const std::string& filename) {
         if (written == 0 || !plat::sys::datetimetodos(plat::sys::filetimetolocal(written), dos)) return -1;
         return static_cast<int>(dos);
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -207,6 +211,7 @@ void setmousecapture(plat::win::window* window) {
         capturingwindow() = window;
         if (window != nullptr) window->setcapture();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -214,6 +219,7 @@ int screenwidth() {
     try {
         return std::max(plat::win::screenwidth(), 0);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -222,6 +228,7 @@ int screenheight() {
     try {
         return std::max(plat::win::screenheight(), 0);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

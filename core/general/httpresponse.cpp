@@ -1,5 +1,6 @@
 #include "core/general/httpresponse.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/general/lines.h"
 #include "core/general/numbers.h"
@@ -76,6 +77,7 @@ void responseheader(std::string& header, const std::string& content, bool conten
         h += crlf;
         header.insert(0, h);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -115,6 +117,7 @@ int responsecode(const std::string& response, int defaultcode) {
         if (blank == 0) return defaultcode;
         return texttoint(copy(line, blank + 1, 3));
     } catch (...) {
+        swallowed();
         return defaultcode;
     }
 }

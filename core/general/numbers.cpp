@@ -1,5 +1,7 @@
 #include "core/general/numbers.h"
 
+#include "core/diag/swallowed.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +119,7 @@ long double texttofloat(const std::string& text) {
         const bool negative = before.find('-') != std::string::npos;
         result += negative ? -part : part;
     } catch (...) {
+        swallowed();
     }
     return result;
 }
@@ -187,6 +190,7 @@ std::string numtotextdec(int decimals, long double x) {
         if (!fraction.empty()) result += "." + fraction;
         return result;
     } catch (...) {
+        swallowed();
         return "0";
     }
 }

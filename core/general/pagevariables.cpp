@@ -1,5 +1,6 @@
 #include "core/general/pagevariables.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -188,6 +189,7 @@ std::string expandvariables(const std::string& page) {
         }
         return text;
     } catch (...) {
+        swallowed();
         return {};
     }
 }

@@ -1,5 +1,6 @@
 #include "core/general/paintframe.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/substitution.h"
 #include "core/general/textroutines.h"
 #include "platform/gfx/canvas.h"
@@ -99,6 +100,7 @@ void paintframe(const tframeinfo& frame, plat::bitmap* bitmap) {
             if (remaining == 0) return;
         }
     } catch (...) {
+        swallowed();
         // What was drawn stays.
     }
 }

@@ -1,5 +1,6 @@
 #include "core/general/parseurl.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -158,6 +159,7 @@ tparseurl parseurlex(const std::string& address, const std::string& base, int ex
                                    &r.hostwithport, &r.scheme})
                 replaceall(*f, '\1', '#');
     } catch (...) {
+        swallowed();
         clearparseurl(r);
     }
     return r;

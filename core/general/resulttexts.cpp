@@ -1,5 +1,6 @@
 #include "core/general/resulttexts.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbertexts.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -127,6 +128,7 @@ bool hasdownloadstatus(int code, std::string& text) {
     try {
         return downloadstatustext(code, text);
     } catch (...) {
+        swallowed();
         text.clear();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "core/general/shellopen.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/getters.h"
 #include "platform/app/app.h"
 #include "platform/sys/paths.h"
@@ -54,10 +55,12 @@ bool shellopen(const std::string& target, const std::string& parameters) {
                 const int status = opener(target);
                 if (status == 3 || status == 4) plat::app::post([target] { getmisc()->runinstance("/view", target); });
             } catch (...) {
+                swallowed();
             }
         }).detach();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

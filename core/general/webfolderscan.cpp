@@ -1,5 +1,6 @@
 #include "core/general/webfolderscan.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/folderscan.h"
 #include "core/general/generalroutines.h"
 #include "core/general/parseurl.h"
@@ -106,6 +107,7 @@ bool webfolderscan(const std::string& addressmask, std::vector<std::string>* nam
         webfolderscanpage(page, mask, pageaddress, host, names, sizes, addresses);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

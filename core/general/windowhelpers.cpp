@@ -1,5 +1,6 @@
 #include "core/general/windowhelpers.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/shutdown.h"
 #include "platform/app/app.h"
@@ -47,6 +48,7 @@ void shakecontrol(tplaceable* control) {
             moveby(control, -5);
         }
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "core/containers/tdualmask.h"
 #include "core/containers/tnamevalue.h"
 #include "core/containers/tnv.h"
+#include "core/diag/swallowed.h"
 #include "core/io/tzof.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
@@ -76,6 +77,7 @@ bool tio::pack(std::string& text, std::string& error) {
             text.insert(0, "C!0");
         return true;
     } catch (...) {
+        swallowed();
         text.clear();
         return false;
     }
@@ -117,6 +119,7 @@ void tio::appendpart(std::string& text, const std::string& data) {
             text += static_cast<char>((n >> (8 * i)) & 255);
         text += data;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -133,6 +136,7 @@ bool tio::readpart(int32_t& position, const std::string& source, std::string& pa
         position = static_cast<int32_t>(p + 4 + n);
         return part.size() == n;
     } catch (...) {
+        swallowed();
         part.clear();
         return false;
     }
@@ -172,6 +176,7 @@ bool tio::base64encodeex(const std::string& source, std::string& text, int linel
         text.resize(static_cast<size_t>(out - text.data()));
         return true;
     } catch (...) {
+        swallowed();
         text.clear();
         return false;
     }
@@ -225,6 +230,7 @@ bool tio::base64decodeex(const std::string& source, std::string& data, std::stri
         data.resize(static_cast<size_t>(out - data.data()));
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }
@@ -272,6 +278,7 @@ bool tio::lettersdecode(std::string& text, std::string& error) {
         text.swap(bytes);
         return true;
     } catch (...) {
+        swallowed();
         text.clear();
         return false;
     }
@@ -358,6 +365,7 @@ bool tio::readpack(tobjectex* object, const std::string& signature, const std::s
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -397,6 +405,7 @@ bool tio::readtextblocks(tobjectex* object, const std::string& text, std::string
         }
         pump(true);
     } catch (...) {
+        swallowed();
     }
     if (!any) error = "Unknown format";
     return any;
@@ -423,6 +432,7 @@ bool tio::picturetodata(std::string& data, std::string& error) {
         data.swap(out);
         return ok;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }
@@ -455,6 +465,7 @@ bool tio::bitmaptodata(const plat::bitmap& picture, std::string& data, std::stri
         }
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/containers/tnamevalue.h"
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/randomsource.h"
 #include "core/general/textcodecs.h"
@@ -93,6 +94,7 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
         position += got;
         return got > 0;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }
@@ -164,6 +166,7 @@ bool tio::savereplacing(const std::string& filename, const std::string& data, st
         if (!plat::sys::renamefile(temp, filename)) return fail();
         return true;
     } catch (...) {
+        swallowed();
         return fail();
     }
 }
@@ -196,6 +199,7 @@ bool tio::appendfile(const std::string& filename, std::string& data, std::string
         }
         return writeblocks(f, data, error);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -300,6 +304,7 @@ bool tio::extractarchive(std::string& data, const std::string& folder, int& writ
         }
         return written == entries;
     } catch (...) {
+        swallowed();
         error = "Unexpected error";
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 
 namespace tolvex {
@@ -35,6 +36,7 @@ int32_t tstreamstr::write(const void* buffer, int32_t count) {
     try {
         target_->resize(static_cast<size_t>(end));
     } catch (...) {
+        swallowed();
         return 0;
     }
     if (count > 0) std::memcpy(target_->data() + position_, buffer, static_cast<size_t>(count));
@@ -68,6 +70,7 @@ void tstreamstr::setsize(int32_t newsize) {
     try {
         target_->resize(static_cast<size_t>(std::max(newsize, 0)));
     } catch (...) {
+        swallowed();
         return;
     }
     position_ = std::min(position_, size());

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
 #include "core/services/counters.h"
 
@@ -100,6 +101,7 @@ bool zlibrun(std::string_view input, std::string& output, bool compress, const s
         // Reserved room that zlib never wrote was never touched, so it costs no memory.
         if (ok) output.resize(used);
     } catch (...) {
+        swallowed();
         ok = false;
     }
     if ((compress ? deflateEnd(&zs) : inflateEnd(&zs)) != Z_OK) ok = false;

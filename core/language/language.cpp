@@ -1,5 +1,6 @@
 #include "core/language/language.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/numbertexts.h"
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
@@ -197,6 +198,7 @@ void tsuptrans::addoriginal(const std::string& source, const std::string& transl
             changed = true;
         }
     } catch (...) {
+        swallowed();
     }
 }
 

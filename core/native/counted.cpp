@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/sound/midiout.h"
@@ -16,6 +17,7 @@ template <class T> T* counted(int kind) {
         countobjectkind(kind, countup);
         return object;
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -41,6 +43,7 @@ plat::bitmap* newbitmap() {
     try {
         return newbitmap24(1, 1).release();
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "core/native/icon.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/io/tstreamstr.h"
 #include "platform/gfx/bmp.h"
@@ -223,6 +224,7 @@ bool ticon::loadfromdata(const std::string& data, std::string& error) {
         }
         return false;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -233,6 +235,7 @@ bool ticon::loadfromstream(tstreamstr& stream, std::string& error) {
     try {
         data.resize(static_cast<size_t>(std::max(stream.size() - stream.position(), 0)));
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -1,5 +1,6 @@
 #include "core/native/lanaddress.h"
 
+#include "core/diag/swallowed.h"
 #include "shell/misc/misc.h"
 
 namespace tolvex {
@@ -73,6 +74,7 @@ void checklanaddress() {
             preferredprefix.clear();
         }
     } catch (...) {
+        swallowed();
         // The previous values stay.
     }
 }

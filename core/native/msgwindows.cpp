@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "core/diag/swallowed.h"
 #include "core/native/icon.h"
 #include "platform/win/win.h"
 #include "shell/services/resources.h"
@@ -46,6 +47,7 @@ lresult tmsglist::dispatch(hwnd window, uint32_t message, wparam w, lparam l) {
         if (index < 0 || entries_[index].callback == nullptr) return defwindowproc(window, message, w, l);
         return entries_[index].callback(entries_[index].data, window, message, w, l);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -146,6 +148,7 @@ bool tliteform::create(int style, int exstyle, hwnd parent) {
         setbounds(sw / 4, sh / 4, sw / 2, sh / 2);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -187,6 +190,7 @@ lresult tliteform::wndproc(void* data, hwnd window, uint32_t message, wparam w, 
         }
         return form->onmessage(message, w, l);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

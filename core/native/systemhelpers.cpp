@@ -7,6 +7,7 @@
 #include <numbers>
 #include <thread>
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
 #include "core/general/pathtexts.h"
@@ -57,6 +58,7 @@ void heapstatus(theapstatus& status) {
         c.validuntil = now + 500 * msfixed;
         status = c.copy;
     } catch (...) {
+        swallowed();
         status = {};
     }
 }
@@ -66,6 +68,7 @@ int64_t uptimems() {
         const int64_t t = (tickms() - uptimebase) / msfixed;
         return t < 0 ? 0 : t;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -78,6 +81,7 @@ void sleepms(int milliseconds) {
     try {
         std::this_thread::sleep_for(std::chrono::milliseconds(sleepclamp(milliseconds)));
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -119,6 +123,7 @@ int opensocket(int family, int type, int protocol) {
         if (s != plat::sys::invalidsocket) countobjectkind(oksocket, countup);
         return s;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -129,6 +134,7 @@ int acceptsocket(int socket, void* address, uint32_t* length) {
         if (s != plat::sys::invalidsocket) countobjectkind(oksocket, countup);
         return s;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -138,6 +144,7 @@ int freesocket(int socket) {
         if (socket != plat::sys::invalidsocket) countobjectkind(oksocket, countdown);
         return plat::sys::socketclose(socket);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -168,6 +175,7 @@ int probeports(const std::string& portlist, int kind, int& lastport) {
         }
         tnetsession::stop();
     } catch (...) {
+        swallowed();
     }
     return found;
 }
@@ -207,6 +215,7 @@ void notestartupshortcut() {
         }
         io.savefile(file, unique, error);
     } catch (...) {
+        swallowed();
     }
 }
 

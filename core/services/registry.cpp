@@ -1,5 +1,6 @@
 #include "core/services/registry.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 #include "core/timers/tickclock.h"
 
@@ -46,6 +47,7 @@ int registryslot(tobjectex* object, bool registering) {
         }
         return index;
     } catch (...) {
+        swallowed();
         return registering ? 0 : -1;
     }
 }
@@ -65,6 +67,7 @@ void registerobject(tobjectex* object) {
         ++sysinfo.liveobjects;
         if (index == 0) ++sysinfo.overflowuses;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -78,6 +81,7 @@ void unregisterobject(tobjectex* object) {
         --sysinfo.liveobjects;
         if (index == 0) ++sysinfo.overflowuses;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -94,6 +98,7 @@ int freepass() {
         try {
             delete object; // its destructor unregisters it and clears its slot
         } catch (...) {
+            swallowed();
         }
         // Cleared whole: an object that did not unregister itself leaves no live count.
         tsysinfoitem& entry = sysinfo.items[static_cast<size_t>(i)];

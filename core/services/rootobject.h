@@ -3,6 +3,7 @@
 // shutdown frees what the registry holds.
 #pragma once
 
+#include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 
 namespace tolvex {
@@ -40,6 +41,7 @@ template <class T> T* getservice(trootobject** slot) {
         if (*slot == nullptr) trootobject::createinslot<T>(slot);
         return dynamic_cast<T*>(*slot);
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }

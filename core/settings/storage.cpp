@@ -2,6 +2,7 @@
 
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
@@ -74,6 +75,7 @@ tvirtualstorage::~tvirtualstorage() {
         if (savingenabled && maywritefile && (changecounter != savedmark || !plat::sys::fileexists(schemefilename())))
             save();
     } catch (...) {
+        swallowed();
     }
     countobjectkind(okvirtualstorage, 0);
 }
@@ -140,6 +142,7 @@ bool tvirtualstorage::settype(int slot, int type) {
         if (wasset) storetext(slot, old);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -326,6 +329,7 @@ bool tvirtualstorage::getbool(int slot) const {
             return false;
         }
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -351,6 +355,7 @@ int32_t tvirtualstorage::getint(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -374,6 +379,7 @@ int64_t tvirtualstorage::getcurrency(int slot) const {
             return 0;
         }
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -388,6 +394,7 @@ void tvirtualstorage::gettext(int slot, std::string& text) const {
     try {
         if (known(slot) && types_[slot] <= 6) text = textvalue(slot);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -452,6 +459,7 @@ void tvirtualstorage::setbool(int slot, uint8_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -459,6 +467,7 @@ void tvirtualstorage::setint(int slot, int32_t value) {
     try {
         if (known(slot)) storenumber(slot, value, value != 0 ? 1 : 0);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -466,6 +475,7 @@ void tvirtualstorage::settext(int slot, const std::string& text) {
     try {
         if (known(slot)) storetext(slot, text.empty() ? defaults_[slot] : text);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -494,6 +504,7 @@ void tvirtualstorage::changed() {
         broadcast();
         countchange();
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -509,6 +520,7 @@ void tvirtualstorage::broadcast() {
         phase_ = 0;
         // Every framework window reloads here once the toolkit's windows exist.
     } catch (...) {
+        swallowed();
         phase_ = 0;
     }
 }
@@ -528,6 +540,7 @@ bool tvirtualstorage::restoredefaults(bool ask, bool all) {
         broadcast();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

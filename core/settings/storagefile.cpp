@@ -1,5 +1,6 @@
 // The "STORAGE" block, the settings file and the scheme text of the settings store.
 #include "core/containers/tnv.h"
+#include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/general/lines.h"
 #include "core/general/scrambler.h"
@@ -43,6 +44,7 @@ bool clipboardhastext() {
     try {
         return plat::win::hasclipboardtext();
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -74,6 +76,7 @@ bool tvirtualstorage::packslotsex(const std::string& sig, std::string& block, bo
         }
         return writer.addref("", "", error);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -139,6 +142,7 @@ bool tvirtualstorage::unpackslotsex(const std::string& sig, const std::string& b
         if (getint(89) < 3) migrate();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -181,6 +185,7 @@ bool tvirtualstorage::loadfileex(const std::string& filename, std::string& error
         if (io != nullptr && io->loadfileretry(filename, block, error, fileretries))
             ok = unpackslotsex(signature, block, error, merge, all, -1, -1, secrets);
     } catch (...) {
+        swallowed();
         ok = false;
     }
     countchange();
@@ -232,6 +237,7 @@ std::string tvirtualstorage::schemetext() {
         if (encoded.size() < 2 || encoded.compare(encoded.size() - 2, 2, "\r\n") != 0) encoded += "\r\n";
         return text + encoded + padded("-- Scheme end ") + "\r\n";
     } catch (...) {
+        swallowed();
         return {};
     }
 }
@@ -241,6 +247,7 @@ void tvirtualstorage::copyscheme() {
     try {
         ok = plat::win::setclipboardtext(schemetext());
     } catch (...) {
+        swallowed();
     }
     if (!ok) showerror(escapemarkup("Task failed"));
 }
@@ -252,6 +259,7 @@ void tvirtualstorage::pasteclipboard() {
         if (!plat::win::getclipboardtext(text) || !pastescheme(text, true, error))
             showerror(escapemarkup("Task failed"));
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -289,6 +297,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
         const std::string block = io != nullptr ? io->base64decode(collected) : std::string();
         ok = loadblock(block, all, error);
     } catch (...) {
+        swallowed();
         ok = false;
     }
     if (ask && !ok) showerror(escapemarkup(error));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
 #include "core/general/pagevariables.h"
@@ -30,6 +31,7 @@ std::string special(plat::sys::specialfolder which) {
     try {
         return plat::sys::withbackslash(plat::sys::getspecialfolder(which));
     } catch (...) {
+        swallowed();
         return "";
     }
 }
@@ -112,6 +114,7 @@ std::string tempfolder() {
         ensurefolder(t, true);
         return t;
     } catch (...) {
+        swallowed();
         return "C:\\WINDOWS\\TEMP\\";
     }
 }
@@ -183,6 +186,7 @@ bool shellfolder(int csidl, std::string& path) {
         }
         return path.size() > 2;
     } catch (...) {
+        swallowed();
         path.clear();
         return false;
     }
@@ -192,6 +196,7 @@ bool getshellfolder(int csidl, std::string& path) {
     try {
         return shellfolder(csidl, path);
     } catch (...) {
+        swallowed();
         path.clear();
         return false;
     }
@@ -238,6 +243,7 @@ bool makerfoldercreate(const std::string& subpath, bool create, std::string& pat
         if (create) ensurefolder(path, true);
         return path.size() > 1;
     } catch (...) {
+        swallowed();
         path.clear();
         return false;
     }
@@ -273,6 +279,7 @@ bool filetypefoldercreate(const std::string& filename, std::string& folder, bool
         makerfoldercreate(sub, create, folder);
         return folder.size() > 1;
     } catch (...) {
+        swallowed();
         folder.clear();
         return false;
     }
@@ -295,6 +302,7 @@ bool folderexists(const std::string& path) {
     try {
         return !path.empty() && plat::sys::folderexists(path);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -309,6 +317,7 @@ void createfolders(const std::string& path) {
         if (parent != p) createfolders(parent);
         plat::sys::createfolder(p);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -332,6 +341,7 @@ bool erasefile(const std::string& filename) {
         plat::sys::deletefile(filename);
         return !plat::sys::fileexists(filename);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -384,6 +394,7 @@ bool findsiblingexe(const std::string& programname, std::string& file, bool sear
         if (searchstartmenu && !dataroot.empty() && startmenumakerfolder(group, false, folder) && tryin(folder))
             return true;
     } catch (...) {
+        swallowed();
     }
     file.clear();
     return false;
@@ -412,6 +423,7 @@ void runsiblingprogram(const std::string& programname, const std::string& file, 
         }
         if (ok) return;
     } catch (...) {
+        swallowed();
     }
     showerror(titlecase(programname) + " " + escapemarkup(error));
 }
@@ -447,6 +459,7 @@ void splitatpackmarker(const std::string& data, std::string& before, std::string
         before.assign(*source, 0, at);
         after.assign(*source, at + marker.size());
     } catch (...) {
+        swallowed();
         before.clear();
         after.clear();
     }
@@ -511,6 +524,7 @@ bool readpackedoptionsfrom(const std::string& data, std::string& switchtext, std
         standardinstance = false;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -525,6 +539,7 @@ void fillpagefolders() {
         f.windowsfolder = windowsfolder();
         f.systemfolder = systemfolder();
     } catch (...) {
+        swallowed();
     }
 }
 

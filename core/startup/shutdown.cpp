@@ -1,5 +1,6 @@
 #include "core/startup/shutdown.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/services/registry.h"
@@ -33,12 +34,13 @@ void frameworkshutdown() {
         countobjectkind(okthread, countdown); // the main thread
         plat::app::terminate();               // the event loop ends: the program leaves its run
     } catch (...) {
+        swallowed();
     }
 }
 
 void fatalstop() {
     frameworkshutdown();
-    std::exit(0);
+    std::exit(1); // whoever started the program learns that it failed
 }
 
 bool setclosingmodalmode() {

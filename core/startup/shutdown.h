@@ -6,7 +6,8 @@ namespace tolvex {
 // Once per run (programstate 3 marks it done; later calls do nothing): frees every
 // registered service, in passes until none is left, and ends the event loop.
 void frameworkshutdown();
-// frameworkshutdown, then ends the process at once. Used after a fatal message.
+// frameworkshutdown, then ends the process at once with exit status 1. Used after a fatal
+// message.
 [[noreturn]] void fatalstop();
 // Dialogs shown while closing run the plain modal loop: turns softclose off for the rest
 // of the run. Always answers true.

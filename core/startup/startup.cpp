@@ -1,6 +1,7 @@
 #include "core/startup/startup.h"
 
 #include "clock/clockstartup.h"
+#include "core/diag/swallowed.h"
 #include "core/general/datetimeminutes.h"
 #include "core/general/filehelpers.h"
 #include "core/general/generalroutines.h"
@@ -245,6 +246,7 @@ template <class F> bool guarded(F step) {
         step();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -374,6 +376,7 @@ void refreshappearanceservices() {
         if (twec* wec = wecslot != nullptr ? getwec() : nullptr) wec->rebuildpages();
         if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->setanimateicon();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -387,6 +390,7 @@ std::string blinkanimation(const std::string& picture) {
         strip.info.subformat = "BMP";
         return encodeimage(&strip, false, animation, error) ? animation : "";
     } catch (...) {
+        swallowed();
         return "";
     }
 }
@@ -400,6 +404,7 @@ bool programcanclose(bool withpages) {
         if (answer && withpages && mainpages != nullptr && mainpagesready != nullptr && !mainpagesready())
             answer = false;
     } catch (...) {
+        swallowed();
     }
     return answer;
 }
@@ -410,6 +415,7 @@ void clockstartuponce() {
     try {
         clockstartup();
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/startup/units.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/startup/programvalues.h"
@@ -82,6 +83,7 @@ void frameworkunitinit() {
         componentlist =
             componentline("Quillon Engine", "3.00.26025 / 01FEB2012", "virtual control management") + componentlist;
     } catch (...) {
+        swallowed();
     }
 }
 

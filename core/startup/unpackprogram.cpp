@@ -1,5 +1,6 @@
 #include "core/startup/unpackprogram.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/tbt.h"
@@ -61,6 +62,7 @@ void unpackprogram() {
         }
         done = makecopy(extractpath(exe), error);
     } catch (...) {
+        swallowed();
     }
     if (!done) showerror(escapemarkup(error));
 }

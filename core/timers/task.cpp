@@ -1,5 +1,6 @@
 #include "core/timers/task.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "platform/app/app.h"
 #include "platform/sys/thread.h"
@@ -26,6 +27,7 @@ ttask::~ttask() {
     try {
         cleanup();
     } catch (...) {
+        swallowed();
     }
     --livetasks;
     countobjectkind(okthread, countdown);
@@ -104,6 +106,7 @@ void ttask::execute() {
             suspendself();
         }
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -116,6 +119,7 @@ void ttask::notify() {
     try {
         onnotify(this);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/timers/tickclock.h"
 
+#include "core/diag/swallowed.h"
 #include "platform/sys/time.h"
 
 #include <mutex>
@@ -34,6 +35,7 @@ int64_t tickms() {
         previous = reading;
         return reading + offset;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

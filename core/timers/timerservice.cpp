@@ -1,5 +1,6 @@
 #include "core/timers/timerservice.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/datetimeminutes.h"
 #include "core/native/lanaddress.h"
 #include "core/services/counters.h"
@@ -153,6 +154,7 @@ int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) 
         if (worker_) worker_->reschedule();
         return slot + 1;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -215,6 +217,7 @@ void tmt::beginclose() {
         }
         programstate = 1;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -277,6 +280,7 @@ void tmt::tick(tobjectex* sender) {
                     try {
                         callback(this);
                     } catch (...) {
+                        swallowed();
                     }
                     if (!*alive || dying_) return;
                     if (i < incall_.count()) incall_.items()[i] = 0;
@@ -325,6 +329,7 @@ void tmt::tick(tobjectex* sender) {
             nextbusy_ = tickms() + busyevery;
         }
     } catch (...) {
+        swallowed();
     }
 }
 

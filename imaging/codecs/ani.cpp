@@ -1,5 +1,6 @@
 #include "imaging/codecs/ani.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "imaging/codecs/gif.h"
@@ -149,6 +150,7 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -228,6 +230,7 @@ bool writeanifrom(plat::bitmap* strip, tbitmapenhanced* enh, int depth, std::str
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         output.clear();
         return false;

@@ -1,5 +1,6 @@
 #include "imaging/codecs/gif.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "imaging/codecs/lzw.h"
 #include "imaging/geometry/palette.h"
@@ -233,6 +234,7 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -317,6 +319,7 @@ bool writegiffrom(plat::bitmap* bitmap, tbitmapenhanced* strip, std::string& out
         output.push_back(';');
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

@@ -1,5 +1,6 @@
 #include "imaging/codecs/ico.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
@@ -144,6 +145,7 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         output.clear();
         return false;
@@ -275,6 +277,7 @@ bool readicointo(plat::bitmap* target, tbitmapenhanced* enh, int preferred, std:
         }
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -335,6 +338,7 @@ bool renderedinto(plat::bitmap* target, tbitmapenhanced* enh, ticon* given, std:
         freeobj(loaded);
         return ok;
     } catch (...) {
+        swallowed();
         freeobj(loaded);
         return false;
     }
@@ -404,6 +408,7 @@ ticon* newiconfromimage(const std::string& data, bool transparent) {
         picture.info.transparent = transparent ? 1 : 0;
         if (writeico(&picture, "ico", error, ico, 0) && !icon->loadfromdata(ico, error)) icon->clear();
     } catch (...) {
+        swallowed();
         icon->clear();
     }
     return icon;
@@ -454,6 +459,7 @@ bool makeicondata(tbitmapenhanced* source, std::string& data, std::string& error
         error = "Task failed";
         return false;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

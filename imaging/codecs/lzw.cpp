@@ -1,5 +1,7 @@
 #include "imaging/codecs/lzw.h"
 
+#include "core/diag/swallowed.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -170,6 +172,7 @@ bool encodeinto(const std::string& indices, std::string& output, std::string& er
         output.assign(reinterpret_cast<const char*>(buffer.data()), used);
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -320,6 +323,7 @@ size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, in
         if (interlaced) deinterlace(indices, height, width);
         return pos;
     } catch (...) {
+        swallowed();
         indices.clear();
         return 0;
     }

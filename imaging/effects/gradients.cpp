@@ -1,5 +1,6 @@
 #include "imaging/effects/gradients.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "imaging/pixels/bitmaps.h"
 
@@ -109,6 +110,7 @@ bool paintgradient(plat::canvas* target, color top, color bottom, int limit, std
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/effects/layeredtext.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/copies.h"
@@ -71,6 +72,7 @@ bool drawtextcrisp(plat::bitmap* b, int left, int top, const std::string& text, 
         st.apply(*b, font.color);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -133,6 +135,7 @@ bool drawtext3dex(plat::bitmap* b, const std::string& text, color front, color s
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

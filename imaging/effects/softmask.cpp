@@ -1,5 +1,6 @@
 #include "imaging/effects/softmask.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/effects/blendtable.h"
 #include "imaging/pixels/bitmaps.h"
 
@@ -62,6 +63,7 @@ bool buildmask(plat::bitmap* picture, plat::bitmap* mask, int power, int feather
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

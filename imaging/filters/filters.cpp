@@ -1,5 +1,6 @@
 #include "imaging/filters/filters.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "imaging/geometry/transforms.h"
 #include "imaging/pixels/bitmaps.h"
@@ -359,6 +360,7 @@ bool applylist(plat::bitmap* bitmap, plat::bitmap* mask, bool transformmask, con
         transparent = current;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/formats/bytestream.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ int stringbyteport::write(const uint8_t* buffer, int count) {
     try {
         if (static_cast<int64_t>(data_.size()) < pos_ + count) data_.resize(pos_ + count, '\0');
     } catch (...) {
+        swallowed();
         return 0;
     }
     std::memcpy(data_.data() + pos_, buffer, count);
@@ -121,6 +123,7 @@ bool TByteStream::flush() {
     try {
         return writeback();
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -150,6 +153,7 @@ bool TByteStream::readbyte(int64_t index, uint8_t& value) {
         value = window_[off];
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -177,6 +181,7 @@ bool TByteStream::writebyte(int64_t index, uint8_t value) {
         modified_ = true;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -300,6 +305,7 @@ std::string TByteStream::readtext(int64_t from, int64_t to) {
         for (int64_t k = std::max<int64_t>(from, 0); k <= to && readbyte(k, c); ++k)
             out.push_back(static_cast<char>(c));
     } catch (...) {
+        swallowed();
         out.clear();
     }
     return out;

@@ -1,5 +1,6 @@
 #include "imaging/formats/framestrips.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/fills.h"
 #include "shell/services/shellservices.h"
@@ -80,6 +81,7 @@ bool foldframes(plat::bitmap* strip, tanimationinformation& info, std::string& e
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -118,6 +120,7 @@ bool expandframes(plat::bitmap* strip, tanimationinformation& info, std::string&
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/formats/jpgt.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tzof.h"
 #include "imaging/loading/imageload.h"
@@ -123,6 +124,7 @@ bool readinto(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -191,6 +193,7 @@ bool writejpgt(tbitmapenhanced* image, std::string& out, std::string& error) {
         out.swap(result);
         return true;
     } catch (...) {
+        swallowed();
         out.clear();
         return false;
     }

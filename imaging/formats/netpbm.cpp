@@ -1,5 +1,6 @@
 #include "imaging/formats/netpbm.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
@@ -49,6 +50,7 @@ bool writenetpbm(plat::bitmap* picture, std::string& output, std::string& error,
         }
         return true;
     } catch (...) {
+        swallowed();
         output.clear();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "imaging/formats/optimisedimage.h"
 
+#include "core/diag/swallowed.h"
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
@@ -60,6 +61,7 @@ bool TOptimisedImage::tryencodings(std::string& data) {
         }
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }
@@ -80,6 +82,7 @@ std::string TOptimisedImage::build() {
         if (out.size() != before + 4 + data.size()) return {};
         return out;
     } catch (...) {
+        swallowed();
         return {};
     }
 }
@@ -117,6 +120,7 @@ bool TOptimisedImage::parse(const std::string& text) {
         decoded_ = true;
         return true;
     } catch (...) {
+        swallowed();
         reset();
         return false;
     }
@@ -130,6 +134,7 @@ void TOptimisedImage::LoadFromStream(bytestreamport& stream) {
         parse(text);
         progress(2, 100, "Loading");
     } catch (...) {
+        swallowed();
         reset();
     }
 }
@@ -141,6 +146,7 @@ void TOptimisedImage::SaveToStream(bytestreamport& stream) {
         if (!writeall(stream, out)) return;
         progress(2, 100, "Saving");
     } catch (...) {
+        swallowed();
     }
 }
 

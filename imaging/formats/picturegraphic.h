@@ -2,6 +2,7 @@
 // drawing, and a progress event whose running reports come at most every 250 ms.
 #pragma once
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/time.h"
@@ -36,6 +37,7 @@ public:
         try {
             if (!empty()) canvas.stretchdraw(r, *bitmap_);
         } catch (...) {
+            swallowed();
         }
     }
 
@@ -49,6 +51,7 @@ protected:
             if (!bitmap_->reset(copy.width(), copy.height(), 0xFFFFFF) || !ensure24bit(bitmap_.get())) return;
             if (!copy.empty()) copybitmap24(bitmap_.get(), &copy);
         } catch (...) {
+            swallowed();
         }
     }
 

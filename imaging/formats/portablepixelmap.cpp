@@ -1,5 +1,6 @@
 #include "imaging/formats/portablepixelmap.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 
 #include <algorithm>
@@ -185,6 +186,7 @@ void TPortablePixelmap::LoadFromStream(bytestreamport& stream) {
             readrawsamples(stream, h, *bitmap_);
         progress(2, 100, "Loading");
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -231,6 +233,7 @@ void TPortablePixelmap::SaveToStream(bytestreamport& stream) {
         }
         if (writeall(stream, out)) progress(2, 100, "Saving");
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/formats/sanpicture.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tzof.h"
 #include "imaging/loading/imageload.h"
@@ -85,6 +86,7 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

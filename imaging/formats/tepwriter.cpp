@@ -1,5 +1,6 @@
 #include "imaging/formats/tepwriter.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/textpicture.h"
 #include "imaging/geometry/palette.h"
 #include "imaging/pixels/bitmaps.h"
@@ -59,6 +60,7 @@ bool writetepstyled(plat::bitmap* picture, int linestyle, std::string& error, st
         if (linestyle == 1) output += "';";
         return true;
     } catch (...) {
+        swallowed();
         output.clear();
         return false;
     }

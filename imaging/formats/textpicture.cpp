@@ -1,5 +1,7 @@
 #include "imaging/formats/textpicture.h"
 
+#include "core/diag/swallowed.h"
+
 #include <algorithm>
 #include <array>
 
@@ -216,6 +218,7 @@ void TTextPicture::LoadFromStream(bytestreamport& stream) {
         stream.seek(position);
         progress(2, 100, "Loading");
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -270,6 +273,7 @@ void TTextPicture::SaveToStream(bytestreamport& stream) {
         stream.seek(w.position);
         progress(2, 100, "Saving");
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -280,6 +284,7 @@ bool TTextPicture::loadfromtext(const std::string& text) {
         LoadFromStream(port);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/formats/xbitmap.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 
 #include <algorithm>
@@ -111,6 +112,7 @@ void TXBitmap::LoadFromStream(bytestreamport& stream) {
         }
         progress(2, 100, "Loading");
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -146,6 +148,7 @@ void TXBitmap::SaveToStream(bytestreamport& stream) {
         out += "};";
         if (writeall(stream, out)) progress(2, 100, "Saving");
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/geometry/fields.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/copies.h"
@@ -87,6 +88,7 @@ bool huestrip(plat::bitmap* b, int segmentwidth, bool shade) {
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -114,6 +116,7 @@ bool colorsquare(plat::bitmap* b, color c, int mode) {
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -140,6 +143,7 @@ bool outlinepoints(plat::bitmap* b, tdynamicpoint* points, color key, std::strin
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -192,6 +196,7 @@ bool drawgridrect(plat::bitmap* b, tpixelrect r, int vspacing, int hspacing, col
         canvas.brush.style = plat::brushstyle::solid;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

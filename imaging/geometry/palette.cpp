@@ -1,5 +1,6 @@
 #include "imaging/geometry/palette.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
@@ -86,6 +87,7 @@ bool reducecolors(plat::bitmap* b, int limit, std::vector<pixeltriple>& palette,
             }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/geometry/transforms.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/stretch.h"
 #include "platform/gfx/syscolors.h"
@@ -70,6 +71,7 @@ bool scalebitmap(plat::bitmap* b, int horizontal, int vertical, std::string& err
         if (!stretchcopy({0, 0, nw, nh}, b, clnone, scaled.get())) return false;
         return copybitmap24(b, scaled.get());
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -130,6 +132,7 @@ bool rotatebitmap90(plat::bitmap* b, int direction, std::string& error) {
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -160,6 +163,7 @@ bool cropbitmap(plat::bitmap* b, tpixelrect r) {
         }
         return copybitmap24(b, &cut);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -261,6 +265,7 @@ bool tilebitmap(tpixelrect r, plat::bitmap* target, plat::bitmap* source, color 
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/loading/drawgraphic.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/fills.h"
 #include "platform/gfx/canvas.h"
@@ -28,6 +29,7 @@ bool drawbitmaponcolor(plat::bitmap* target, const plat::bitmap* picture, color 
         if (to && from && from != to) to->info = from->info;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

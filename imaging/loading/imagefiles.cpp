@@ -1,5 +1,6 @@
 #include "imaging/loading/imagefiles.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textcodecs.h"
@@ -36,6 +37,7 @@ template <class target> bool loadfileinto(target* b, const std::string& filename
         if (!io->loadfile(name, data, error)) return false;
         return loadimage(b, data, error);
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }
@@ -77,6 +79,7 @@ bool savefileof(plat::bitmap* image, tbitmapenhanced* enhanced, const std::strin
             }
         }
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         ok = false;
     }
@@ -133,6 +136,7 @@ bool savedataasfile(const std::string& data, const std::string& filename, std::s
         b.info.subformat.clear();
         return saveimagefile(&b, filename, error);
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         return false;
     }

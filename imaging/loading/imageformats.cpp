@@ -1,5 +1,6 @@
 #include "imaging/loading/imageformats.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 
 #include <array>
@@ -108,6 +109,7 @@ bool imageformatof(const std::string& data, std::string& format, uint8_t& binary
         if (format == "EXE" || format == "DLL" || format == "LNK") picturea = pictureb = 0;
         return !format.empty();
     } catch (...) {
+        swallowed();
         format.clear();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "imaging/loading/imageload.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
@@ -329,6 +330,7 @@ bool loadinto(plat::bitmap* target, tbitmapenhanced* enhanced, std::string& data
             if (result != step::again) break;
         }
     } catch (...) {
+        swallowed();
         if (error.empty()) error = "Out of memory";
     }
     if (!s.headers.empty()) {
@@ -418,6 +420,7 @@ bool readanmheader(const std::string& data, tanimationinformation& info) {
         }
         return true;
     } catch (...) {
+        swallowed();
         resetaniminfo(info);
         return false;
     }
@@ -441,6 +444,7 @@ bool bitmapdata(plat::bitmap* b, std::string& out, std::string& error) {
     try {
         return plat::encodebmp(*b, out);
     } catch (...) {
+        swallowed();
         out.clear();
         return false;
     }
@@ -460,6 +464,7 @@ bool zipwrap(plat::bitmap* picture, std::string& out, std::string& error) {
         tzof z;
         if (z.process(out, error, true)) return true;
     } catch (...) {
+        swallowed();
     }
     out.clear();
     return false;
@@ -470,6 +475,7 @@ bool decodebmporjpeg(plat::bitmap* b, const std::string& data) {
     try {
         return plat::decodebmp(data, *b) || decodejpeg24(b, data);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -482,6 +488,7 @@ bool encodejpeg(plat::bitmap* b, std::string& out, std::string& error, int quali
         const int q = std::clamp(quality & 0xFF, 1, 100);
         if (plat::encodejpeg(*b, q, out)) return true;
     } catch (...) {
+        swallowed();
     }
     out.clear();
     return false;
@@ -649,6 +656,7 @@ bool encodeinto(plat::bitmap* image, tbitmapenhanced* enhanced, bool cutandflip,
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -682,6 +690,7 @@ bool convertimagedata(std::string& data, const std::string& format, const std::s
         b.info.subformat = subformat;
         return saveimage(&b, data, error);
     } catch (...) {
+        swallowed();
         return false;
     }
 }

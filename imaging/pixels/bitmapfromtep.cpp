@@ -1,5 +1,6 @@
 #include "imaging/pixels/bitmapfromtep.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/textpicture.h"
 
 namespace tolvex {
@@ -9,6 +10,7 @@ countedbitmap bitmapfromtep(const std::string& text) {
         TTextPicture picture;
         return picture.tobitmap(text);
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -20,6 +22,7 @@ std::unique_ptr<tvirtualbitmap> newvirtualbitmap(const std::string& text) {
         picture->loadtep(text, error);
         return picture;
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }

@@ -1,5 +1,6 @@
 #include "imaging/pixels/bitmaps.h"
 
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
 
@@ -32,6 +33,7 @@ countedbitmap newcounted(int width, int height, plat::pixelformat format) {
         countobjectkind(okbitmap, countup);
         return countedbitmap(b.release());
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -42,6 +44,7 @@ bool ensureformat(plat::bitmap* b, plat::pixelformat format) {
     try {
         b->setformat(format);
     } catch (...) {
+        swallowed();
         return false;
     }
     return b->format() == format;
@@ -51,6 +54,7 @@ uint8_t** fillrowtable(plat::bitmap* b, std::vector<uint8_t*>& rows) {
     try {
         rows.resize(b->height());
     } catch (...) {
+        swallowed();
         return nullptr;
     }
     for (int y = 0; y < b->height(); ++y)
@@ -76,6 +80,7 @@ std::unique_ptr<tbitmapenhanced> newbitmapenhanced(int width, int height) {
         if (!b->setsize(width, height)) return nullptr;
         return b;
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -87,6 +92,7 @@ bool sizebitmap24(plat::bitmap* b, int width, int height) {
     try {
         if ((b->width() != width || b->height() != height) && !b->setsize(width, height)) return false;
     } catch (...) {
+        swallowed();
         return false;
     }
     return ensure24bit(b);
@@ -164,6 +170,7 @@ bool sourceapart(plat::bitmap*& source, const plat::bitmap* destination, plat::b
     try {
         snapshot = *source;
     } catch (...) {
+        swallowed();
         return false;
     }
     source = &snapshot;
@@ -178,6 +185,7 @@ bool copypixels(plat::bitmap* destination, plat::bitmap* source) {
             !destination->setsize(source->width(), source->height()))
             return false;
     } catch (...) {
+        swallowed();
         return false;
     }
     const bool from24 = source->format() == plat::pixelformat::pf24bit;

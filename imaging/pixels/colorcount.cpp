@@ -1,5 +1,6 @@
 #include "imaging/pixels/colorcount.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/bytestream.h"
 #include "imaging/pixels/bitmaps.h"
@@ -28,6 +29,7 @@ int countcolors24(plat::bitmap* b) {
             n += std::popcount(word);
         return n;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -48,6 +50,7 @@ int countcolors(tvirtualbitmapanimated* picture) {
         if (!picture->strip().savetobitmap(&copy)) return 0;
         return countcolors24(&copy);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -80,6 +83,7 @@ int countcolorsupto(plat::bitmap* b, int limit) {
         }
         return count;
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

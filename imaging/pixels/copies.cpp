@@ -1,5 +1,6 @@
 #include "imaging/pixels/copies.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/effects/blendtable.h"
 #include "imaging/pixels/bitmaps.h"
 
@@ -17,6 +18,7 @@ bool growmask(plat::bitmap* mask, int width, int height) {
     try {
         return mask->setsize(std::max(mask->width(), width), std::max(mask->height(), height));
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -158,6 +160,7 @@ bool rollbitmap(int dx, int dy, plat::bitmap* b) {
     try {
         copy = *b;
     } catch (...) {
+        swallowed();
         return false;
     }
     const int shift = ((dx % w) + w) % w; // destination column of source column 0

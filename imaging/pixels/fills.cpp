@@ -1,5 +1,6 @@
 #include "imaging/pixels/fills.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/paintframe.h"
 #include "imaging/pixels/bitmaps.h"
 
@@ -92,6 +93,7 @@ bool maskfromcolor(plat::bitmap* b, plat::bitmap* mask, color key) {
         if ((mask->width() != b->width() || mask->height() != b->height()) && !mask->setsize(b->width(), b->height()))
             return false;
     } catch (...) {
+        swallowed();
         return false;
     }
     for (int y = 0; y < b->height(); ++y) {

@@ -1,5 +1,6 @@
 #include "imaging/pixels/stretch.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 
 #include <algorithm>
@@ -55,6 +56,7 @@ bool stretchrows(plat::rect destrect, plat::rect cliprect, color key, const pixe
         cols.resize(x1 - x0);
         rows.resize(y1 - y0);
     } catch (...) {
+        swallowed();
         return false;
     }
     for (int64_t x = x0; x < x1; ++x)
@@ -116,6 +118,7 @@ bool stretchcopymode(plat::rect destrect, plat::rect sourcerect, color c, color 
         cols = table(x0, x1, destrect.left, dw, sw, sourcerect.left, sourcerect.right);
         rows = table(y0, y1, destrect.top, dh, sh, sourcerect.top, sourcerect.bottom);
     } catch (...) {
+        swallowed();
         return false;
     }
     plat::bitmap snapshot;

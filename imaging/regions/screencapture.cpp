@@ -1,5 +1,6 @@
 #include "imaging/regions/screencapture.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/stretch.h"
 #include "platform/win/win.h"
@@ -34,6 +35,7 @@ bool capturescreen(int destleft, int desttop, int destwidth, int destheight, int
             return false;
         return stretchcopy({destleft, desttop, destleft + destwidth, desttop + destheight}, &shot, plat::clnone, b);
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -58,6 +60,7 @@ bool captureatcursor(plat::bitmap* b) {
             std::memcpy(b->row(y0 - top + y) + (x0 - left) * 3, shot.row(y), static_cast<size_t>(shot.stride()));
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -66,6 +69,7 @@ plat::color screenpixel(int x, int y) {
     try {
         return plat::win::screenpixel(x, y);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }
@@ -75,6 +79,7 @@ plat::color cursorpixel() {
         const plat::point c = plat::win::cursorpos();
         return screenpixel(c.x, c.y);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

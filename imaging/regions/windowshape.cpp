@@ -1,5 +1,6 @@
 #include "imaging/regions/windowshape.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/services/tccs.h"
 #include "platform/win/win.h"
@@ -56,6 +57,7 @@ std::vector<plat::rect> shaperects(plat::bitmap* b) {
     try {
         collectruns(b, runs);
     } catch (...) {
+        swallowed();
         runs.clear();
     }
     return runs;
@@ -71,6 +73,7 @@ void setwindowshape(tvirtualform* form, plat::bitmap* b, bool redraw) {
         w->setshape(plat::region::frombands(std::move(runs)));
         if (redraw) w->presentall();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -82,6 +85,7 @@ std::unique_ptr<plat::region> makeregion(int left, int top, int right, int botto
         if (imaging && imaging->roundlower) ++bottom;
         return std::make_unique<plat::region>(plat::region::fromroundrect({left, top, right, bottom}, 10, 13));
     } catch (...) {
+        swallowed();
         return nullptr;
     }
 }
@@ -102,6 +106,7 @@ void setroundshape(tvirtualform* form, bool rounded, bool redraw) {
             w->clearshape();
         if (redraw) w->presentall();
     } catch (...) {
+        swallowed();
     }
 }
 

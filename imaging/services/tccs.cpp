@@ -1,5 +1,6 @@
 #include "imaging/services/tccs.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
@@ -16,6 +17,7 @@ tccs::~tccs() {
         const std::string file = printimagefile();
         if (!file.empty()) erasefile(file);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -34,6 +36,7 @@ void tccs::checkroundregions() {
         roundnarrower = round.width() < plain.width();
         roundlower = round.height() < plain.height();
     } catch (...) {
+        swallowed();
         roundnarrower = roundlower = false;
     }
 }

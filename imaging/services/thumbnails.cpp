@@ -1,5 +1,6 @@
 #include "imaging/services/thumbnails.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
 #include "core/general/folderscan.h"
 #include "core/general/generalroutines.h"
@@ -44,6 +45,7 @@ void thumbfolder(const std::string& imagepath, bool create, std::string& folder)
         folder = extractpath(imagepath) + "ZEDEROVU.ZR$\\";
         if (create) ensurefolder(folder, true);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -53,6 +55,7 @@ void thumbname(const std::string& imagepath, const std::string& kind, std::strin
         thumbfolder(imagepath, false, path);
         path += extractname(imagepath) + "." + (!kind.empty() && kind[0] == '.' ? kind.substr(1) : kind);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -86,6 +89,7 @@ void makethumbnail(const std::string& imagepath, bool& madenew, std::string& pat
         }
         tpg::showactivity();
     } catch (...) {
+        swallowed();
         path = imagepath;
     }
 }
@@ -114,6 +118,7 @@ void cleanthumbs(const std::string& path) {
         // Removing fails while anything is left in the folder.
         if (folderexists(folder)) plat::sys::removefolder(folder);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "imaging/transfer/imagedata.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/filters/filters.h"
 #include "imaging/formats/tepwriter.h"
 #include "imaging/loading/imageload.h"
@@ -40,6 +41,7 @@ void teppreview(timagesource source, int maxwidth, int maxheight, std::string& t
         if (!sizebitmap24(b.get(), std::min(b->width(), maxwidth), std::min(b->height(), maxheight))) return;
         if (!writetep(b.get(), text, error)) text.clear();
     } catch (...) {
+        swallowed();
         text.clear();
     }
 }
@@ -74,6 +76,7 @@ bool fitimage(plat::bitmap* b, const std::string& filters, int width, int height
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -96,6 +99,7 @@ void tepthumbnail(const std::string& data, const std::string& filters, int width
         target.info.format = "TEP";
         if (!saveimage(&target, out, error)) out.clear();
     } catch (...) {
+        swallowed();
         out.clear();
     }
 }
@@ -112,6 +116,7 @@ void swapimagecolor(const std::string& data, int x, int y, color newcolor, std::
         if (replacecolor(&work, work.pixel(x, y), newcolor, error) && saveimage(&work, encoded, error))
             out = std::move(encoded);
     } catch (...) {
+        swallowed();
         out = data;
     }
 }
@@ -136,6 +141,7 @@ void makeblinkicon(const std::string& data, int delay, std::string& out) {
         target.info.delay = delay;
         if (saveimage(&target, encoded, error)) out = std::move(encoded);
     } catch (...) {
+        swallowed();
         out = data;
     }
 }
@@ -154,6 +160,7 @@ bool replacecolor(plat::bitmap* b, color oldcolor, color newcolor, std::string& 
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

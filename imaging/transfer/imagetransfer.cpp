@@ -1,5 +1,6 @@
 #include "imaging/transfer/imagetransfer.h"
 
+#include "core/diag/swallowed.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/images/virtualbitmap.h"
@@ -89,6 +90,7 @@ bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframe
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -120,6 +122,7 @@ bool assignimage(plat::bitmap* target, timagesource source, std::string& error) 
         }
         return error.empty();
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -140,6 +143,7 @@ void firstframeonly(plat::bitmap* object) {
         e->info.frames = 1;
         e->setsize(std::max(e->info.cellwidth, 1), e->height());
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -155,6 +159,7 @@ void makeblinkframes(plat::bitmap* object) {
         e->info.frames = 2;
         e->info.cellwidth = e->width() / 2;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -170,6 +175,7 @@ bool moviestrip(tbitmapenhanced* target, plat::bitmap* image, std::string& error
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -187,6 +193,7 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         return false;
     }

@@ -1,5 +1,6 @@
-#include "net/services/netservices.h"
+#include "net/session/netsession.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/lines.h"
 #include "core/general/textroutines.h"
 
@@ -40,6 +41,7 @@ bool tnetsession::formboundary(const std::string& header, std::string& boundary)
             return !boundary.empty();
         }
     } catch (...) {
+        swallowed();
         boundary.clear();
     }
     return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "net/session/netsession.h"
 
 #include <string>
 
@@ -19,13 +20,6 @@ class tlookupmanagement : public trootobject {
 public:
     // No lookup runs yet, so the program may always close.
     bool canclose() override { return true; }
-};
-
-class tnetsession : public trootobject {
-public:
-    // The boundary of a multipart/form-data request from its header text; false and an
-    // empty boundary when the content type is another one.
-    static bool formboundary(const std::string& header, std::string& boundary);
 };
 
 class tnetwork : public trootobject {};

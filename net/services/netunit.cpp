@@ -1,5 +1,6 @@
 #include "net/services/netunit.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
@@ -24,6 +25,7 @@ void networkunitinit() {
             networkcolumns[i] = captiontext(words[i]);
         componentlist += componentline("Network", "3.00.54951 / 01FEB2012", "network management");
     } catch (...) {
+        swallowed();
     }
 }
 

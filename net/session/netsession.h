@@ -1,14 +1,23 @@
-// The process's network session: callers start it before their first socket and stop it
-// after their last. Sockets need no set-up here, so it only counts the open sessions.
+// The process's network session, a service of its own (getnetsession). Callers start the
+// session before their first socket and stop it after their last; sockets need no set-up
+// here, so it only counts the open sessions.
 #pragma once
+
+#include "core/services/rootobject.h"
+
+#include <string>
 
 namespace tolvex {
 
-class tnetsession {
+class tnetsession : public trootobject {
 public:
     static bool start();
     static void stop();
     static int active();
+
+    // The boundary of a multipart/form-data request from its header text; false and an
+    // empty boundary when the content type is another one.
+    static bool formboundary(const std::string& header, std::string& boundary);
 };
 
 } // namespace tolvex

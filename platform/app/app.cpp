@@ -7,6 +7,8 @@
 // until the loop reads them from its signalfd, so no thread ever gets them asynchronously.
 #include "platform/app/app.h"
 
+#include "platform/sys/swallowed.h"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -64,6 +66,7 @@ template <class F> void guarded(const char* where, F&& f) {
     try {
         f();
     } catch (...) {
+        plat::sys::swallowed(where);
         report(where);
     }
 }

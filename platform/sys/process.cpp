@@ -3,6 +3,7 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
+#include "platform/sys/swallowed.h"
 
 #include <cctype>
 #include <cerrno>
@@ -63,6 +64,7 @@ bool spawn(const std::string& path, bool search, const std::vector<std::string>&
                 }
             }).detach();
         } catch (...) {
+            plat::sys::swallowed();
             // Without a reaper the ended program stays a zombie until we exit; it still ran.
         }
     }

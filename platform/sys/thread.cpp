@@ -3,6 +3,7 @@
 #include "platform/sys/thread.h"
 
 #include "platform/app/app.h"
+#include "platform/sys/swallowed.h"
 
 #include <condition_variable>
 #include <csignal>
@@ -55,6 +56,7 @@ void worker::start() {
             try {
                 if (d->body) d->body(*this);
             } catch (...) {
+                plat::sys::swallowed("worker body");
                 std::fprintf(stderr, "tolvex: an exception escaped a worker\n");
             }
             std::function<void()> done;
@@ -68,6 +70,7 @@ void worker::start() {
             if (done) plat::app::post(std::move(done));
         });
     } catch (...) {
+        plat::sys::swallowed();
         std::lock_guard<std::mutex> g(d->m);
         d->running.store(false);
         d->finished.store(true);

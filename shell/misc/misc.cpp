@@ -1,5 +1,6 @@
 #include "shell/misc/misc.h"
 
+#include "core/diag/swallowed.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
 
@@ -9,6 +10,7 @@ bool tmisc::fileexists(const std::string& filename) {
     try {
         return !filename.empty() && plat::sys::fileexists(filename);
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,3 +1,4 @@
+#include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/littleendian.h"
 #include "shell/services/shellservices.h"
@@ -17,6 +18,7 @@ bool append(int& length, std::string& buffer, const std::string& bytes) {
     try {
         return bufferappend(length, buffer, bytes);
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,3 +1,4 @@
+#include "core/diag/swallowed.h"
 #include "shell/services/shellservices.h"
 
 #include "core/general/substitution.h"
@@ -67,6 +68,7 @@ void tmisc::runinstance(const std::string& programswitch, const std::string& arg
         else
             plat::sys::startself({parameter});
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/diag/swallowed.h"
 #include "shell/services/shellservices.h"
 
 #include "core/io/tio.h"
@@ -26,6 +27,7 @@ bool tmisc::buildcopyfrom(const std::string& program, const std::string& setting
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         copy.clear();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "shell/services/resources.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
@@ -54,6 +55,7 @@ bool loadresource(const std::string& name, std::string& data, std::string& error
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         data.clear();
         error = "Out of memory";
         return false;

@@ -1,5 +1,6 @@
 #include "toolkit/fonts/fontmap.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
 #include "platform/gfx/canvas.h"
@@ -42,6 +43,7 @@ bool tfontmap::remeasure() {
         measure();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "toolkit/fonts/fontmaps.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
@@ -14,6 +15,7 @@ void createfontmaps() {
         if (uifontmap == nullptr) uifontmap = new tfontmap();
         if (titlefontmap == nullptr) titlefontmap = new tfontmap();
     } catch (...) {
+        swallowed();
     }
     standardcolors.fontmap = uifontmap;
     titlecolors.fontmap = titlefontmap;

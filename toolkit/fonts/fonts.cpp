@@ -1,5 +1,6 @@
 #include "toolkit/fonts/fonts.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
 #include "core/general/substitution.h"
 #include "core/services/getters.h"
@@ -58,6 +59,7 @@ void tfonts::refresh() {
         }
         count = names->count();
     } catch (...) {
+        swallowed();
     }
 }
 

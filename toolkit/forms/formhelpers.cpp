@@ -1,5 +1,6 @@
 #include "toolkit/forms/formhelpers.h"
 
+#include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
@@ -60,6 +61,7 @@ void setcontrolpicture(tvirtualbitmapanimated*& picture, tvirtualcontrol* contro
         }
         picture->setdata(imagetext);
     } catch (...) {
+        swallowed();
     }
 }
 

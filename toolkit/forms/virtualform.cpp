@@ -1,5 +1,6 @@
 #include "toolkit/forms/virtualform.h"
 
+#include "core/diag/swallowed.h"
 #include "platform/win/win.h"
 
 namespace tolvex {
@@ -10,6 +11,7 @@ tvirtualform::~tvirtualform() {
     try {
         destroyhandle();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -20,6 +22,7 @@ bool tvirtualform::createhandle() {
         p.bounds = bounds_;
         window_ = plat::win::createwindow(p);
     } catch (...) {
+        swallowed();
         window_.reset();
     }
     return window_ != nullptr;

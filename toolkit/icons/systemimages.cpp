@@ -1,6 +1,7 @@
 #include "toolkit/icons/systemimages.h"
 
 #include "audio/services/audioservices.h"
+#include "core/diag/swallowed.h"
 #include "core/general/driveicons.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textroutines.h"
@@ -89,6 +90,7 @@ void tsystemimages::reset() {
         dataroot_ = dataroot;
         loadbuiltin();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -134,6 +136,7 @@ bool tsystemimages::add(const std::string& name, const std::string& caption, int
         index = at;
         return true;
     } catch (...) {
+        swallowed();
         index = -1;
         return false;
     }
@@ -180,6 +183,7 @@ int tsystemimages::indexof(const std::string& name) const {
     try {
         return names_.find(0, name.empty() ? nullname : name);
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -228,6 +232,7 @@ int tsystemimages::fileicon(const std::string& filename) const {
         const int index = indexof(typeiconname(filename));
         return index >= 0 ? index : std::max(indexof("*file*"), -1);
     } catch (...) {
+        swallowed();
         return -1;
     }
 }
@@ -282,6 +287,7 @@ int tsystemimages::pathicon(const std::string& given) {
             return index;
         return folder_;
     } catch (...) {
+        swallowed();
         return folder_;
     }
 }
@@ -300,6 +306,7 @@ int tsystemimages::iconindex(const std::string& address) {
         if (!picture.empty() && add(type, "", index, true, false, nullptr, picture)) return index;
         return file_;
     } catch (...) {
+        swallowed();
         return -1;
     }
 }

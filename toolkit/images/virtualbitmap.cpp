@@ -1,6 +1,7 @@
 #include "toolkit/images/virtualbitmap.h"
 
 #include "core/diag/frameworkstatistics.h"
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/services/counters.h"
 #include "imaging/formats/bitmapenhanced.h"
@@ -91,6 +92,7 @@ bool tvirtualimage::beginrender() {
         rendering_ = 1;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -163,6 +165,7 @@ bool tvirtualimage::renderblock(int firstrow, int rowcount, int firstx, int coun
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -244,6 +247,7 @@ bool tvirtualimage::loadtep(const std::string& text, std::string& error) {
         }
         return copyfrom(*b, error);
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         error = "Out of memory";
         return false;
@@ -260,6 +264,7 @@ bool tvirtualimage::loadgraphic(plat::bitmap* graphic, std::string& error) {
         }
         return copyfrom(*graphic, error);
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         error = "Out of memory";
         return false;
@@ -277,6 +282,7 @@ bool tvirtualimage::loadgraphic(tvirtualimage* graphic, std::string& error) {
         error.clear();
         return true;
     } catch (...) {
+        swallowed();
         setsize(0, 0);
         return false;
     }
@@ -294,6 +300,7 @@ bool tvirtualimage::savetobitmap(plat::bitmap* b) {
         }
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -367,6 +374,7 @@ void tvirtualbitmap::loadfromtext(const std::string& text) {
         *pixels_ = text;
         tvirtualimage::setsize(static_cast<int>(w), static_cast<int>(h));
     } catch (...) {
+        swallowed();
         setsize(0, 0);
     }
 }
@@ -392,6 +400,7 @@ bool tvirtualbitmap::setsize(int w, int h) {
         tvirtualimage::setsize(w, h);
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

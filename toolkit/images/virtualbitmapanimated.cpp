@@ -1,6 +1,7 @@
 #include "toolkit/images/virtualbitmapanimated.h"
 
 #include "core/diag/frameworkstatistics.h"
+#include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
@@ -87,6 +88,7 @@ bool tvirtualbitmapanimated::loadfromfile(const std::string& filename, std::stri
         assign(ok ? &fresh : nullptr);
         return ok;
     } catch (...) {
+        swallowed();
         assign(static_cast<plat::bitmap*>(nullptr));
         return false;
     }
@@ -104,6 +106,7 @@ bool tvirtualbitmapanimated::loadfromdata(const std::string& data, std::string& 
         if (!ok && error.empty()) error = "Data corrupt";
         assign(ok ? &fresh : nullptr);
     } catch (...) {
+        swallowed();
         ok = false;
         assign(static_cast<plat::bitmap*>(nullptr));
     }
@@ -160,6 +163,7 @@ void tvirtualbitmapanimated::loadcells(plat::bitmap* bitmap, tvirtualbitmapanima
         applyanimation(record, true);
         if (info_.frames > 1) countanimation(true);
     } catch (...) {
+        swallowed();
         std::string error;
         strip_->loadgraphic(static_cast<plat::bitmap*>(nullptr), error);
     }
@@ -196,6 +200,7 @@ bool tvirtualbitmapanimated::applyanimation(tanimationinformation record, bool r
         restarttimer();
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }
@@ -236,6 +241,7 @@ void tvirtualbitmapanimated::restarttimer() {
         else
             timer_ = timers->addtimer(true, notifyof<&tvirtualbitmapanimated::tick>(this), interval);
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -259,6 +265,7 @@ void tvirtualbitmapanimated::tick(tobjectex*) {
         const int next = info_.currentcell + 1;
         info_.currentcell = next < info_.frames ? next : 0;
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -268,6 +275,7 @@ void tvirtualbitmapanimated::repaint() {
     try {
         if (canrepaint()) repaintcalls();
     } catch (...) {
+        swallowed();
     }
     repainting_ = 0;
 }
@@ -300,6 +308,7 @@ void tvirtualbitmapanimated::draw(plat::canvas* canvas, const plat::rect& area, 
             canvas->draw(area.left, area.top, *strip_->renderbitmap());
         }
     } catch (...) {
+        swallowed();
     }
     strip_->endrender();
 }
@@ -341,6 +350,7 @@ void tvirtualbitmapanimated::drawtobitmap(plat::bitmap* target, const plat::rect
             }
         }
     } catch (...) {
+        swallowed();
     }
     strip_->endrender();
 }
@@ -385,6 +395,7 @@ bool tvirtualbitmapanimated::tostrip(plat::bitmap* target) {
         if (auto* e = dynamic_cast<tbitmapenhanced*>(target)) e->info = fresh;
         return true;
     } catch (...) {
+        swallowed();
         return false;
     }
 }

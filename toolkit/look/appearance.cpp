@@ -1,5 +1,6 @@
 #include "toolkit/look/appearance.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
 #include "core/language/language.h"
@@ -266,6 +267,7 @@ void loadappearance() {
         refreshappearanceservices();
         ++appearanceloads;
     } catch (...) {
+        swallowed();
     }
 }
 

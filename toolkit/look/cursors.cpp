@@ -1,5 +1,6 @@
 #include "toolkit/look/cursors.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -145,6 +146,7 @@ void setcursorfromfile(int id, const std::string& text) {
         entry->hotx = ok ? loaded.hotx : 0;
         entry->hoty = ok ? loaded.hoty : 0;
     } catch (...) {
+        swallowed();
         entry->picture = {};
         entry->hotx = entry->hoty = 0;
     }

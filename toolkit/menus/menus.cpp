@@ -1,5 +1,6 @@
 #include "toolkit/menus/menus.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
@@ -57,6 +58,7 @@ int tmenus::addentry(std::string* menu, const std::string& kind, const std::stri
         }
         return int(index);
     } catch (...) {
+        swallowed();
         return 0;
     }
 }

@@ -126,9 +126,9 @@ TEST_F(Registry, ObjectFreedByItsOwnerIsNotFreedAgain) {
     EXPECT_EQ(freeregisteredobjects(), 1);
 }
 
-TEST(Shutdown, FatalStopEndsTheProcess) {
+TEST(Shutdown, FatalStopEndsTheProcessWithAFailureStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(fatalstop(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(fatalstop(), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(Shutdown, ClosingModalModeTurnsSoftCloseOff) {

@@ -238,9 +238,9 @@ TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
     const std::string settings = "$system$.switch: /view\r\n";
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
     // "/view" is not among the switches a packed copy may run: the program stops by itself
-    // after its message, before the event loop.
+    // after its message, before the event loop, and says it failed.
     const fs::path messages = root / "messages.txt";
-    EXPECT_EQ(run(exe, {}, false, messages), 0);
+    EXPECT_EQ(run(exe, {}, false, messages), 1);
     EXPECT_NE(readall(messages).find("Option \"/view\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
@@ -298,17 +298,18 @@ TEST_F(programstart, unpackmodeunderawrongnameorwithoutdatastops) {
         std::string exe;
         bool data;
         std::string message;
+        int status; // a wrong name is a fatal stop; a missing payload only an error box
     } cases[] = {
-        {"a/tolvex", true, "Destination name in collision with source"},
-        {"b/other", true, "Source name not true"},
-        {"c/qvd", false, "File not found - qvd.pay"},
+        {"a/tolvex", true, "Destination name in collision with source", 1},
+        {"b/other", true, "Source name not true", 1},
+        {"c/qvd", false, "File not found - qvd.pay", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.exe);
         fs::path exe = install(c.exe);
         if (c.data) writeall(exe.parent_path() / "qvd.pay", "data");
         const fs::path messages = root / "messages.txt";
-        EXPECT_EQ(run(exe, {"/pay"}, false, messages), 0);
+        EXPECT_EQ(run(exe, {"/pay"}, false, messages), c.status);
         EXPECT_NE(readall(messages).find(c.message), std::string::npos) << readall(messages);
         EXPECT_FALSE(fs::exists(exe.parent_path() / "tolvex.exe"));
     }

@@ -51,7 +51,7 @@ TEST(resources, constantsdecodebytheirprefix) {
 TEST(resources, anunknownprefixstopstheprogram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string text = "zzz:data";
-    EXPECT_EXIT(decodeconstant(text), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(decodeconstant(text), ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

@@ -7,8 +7,8 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/formats/tepwriter.h"
-#include "platform/gfx/bmp.h"
 #include "imaging/pixels/colorcount.h"
+#include "platform/gfx/bmp.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualcontrol.h"
 
@@ -241,6 +241,16 @@ TEST_F(VirtualBitmapAnimated, DrawsTheCellShownFlippedAndOnItsBackground) {
         picture.draw(nullptr, {0, 0, 3, 2}, rowbyrow, nullptr, background, plat::clnone); // nothing
         picture.draw(&canvas, {0, 0, 0, 2}, rowbyrow, nullptr, background, plat::clnone);
     }
+
+    // A recolour colour tints black pixels; without a background there is no key colour.
+    auto glyph = cells({rgb(0, 0, 0)}, 2, 1, 0);
+    glyph->setpixel(1, 0, rgb(9, 9, 9));
+    picture.assign(glyph.get());
+    plat::bitmap target(2, 1);
+    plat::canvas canvas(target);
+    picture.draw(&canvas, {0, 0, 2, 1}, false, nullptr, plat::clnone, rgb(0, 0, 200));
+    EXPECT_EQ(target.pixel(0, 0), rgb(0, 0, 200));
+    EXPECT_EQ(target.pixel(1, 0), rgb(9, 9, 9));
 }
 
 TEST_F(VirtualBitmapAnimated, BitmapTargetsShowThroughExactlyAtKeyPixels) {
