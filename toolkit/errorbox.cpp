@@ -17,6 +17,7 @@ void infobox(const std::string& text) {
     try {
         plat::win::messagebox("Information", text);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -443,6 +443,28 @@ void removeprepollhook(int id) {
     });
 }
 
+loopmark markloop() {
+    loop& l = L();
+    return {l.nexttimerid.load(), l.nextprepollid.load(), l.sessionend};
+}
+
+void restoreloop(const loopmark& mark) {
+    loop& l = L();
+    std::vector<int> added;
+    for (const auto& entry : l.timers)
+        if (entry.first >= mark.timer) added.push_back(entry.first);
+    for (int id : added)
+        l.removetimer(id);
+    std::erase_if(l.prepolls, [&mark](const prepoll& p) { return p.id >= mark.hook; });
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> g(l.postlock);
+        dropped.swap(l.posted);
+    }
+    l.sessionend = mark.sessionend;
+    l.terminated.store(false);
+}
+
 void blocksessionsignals() {
     sigset_t set = sessionsignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <poll.h> // POLLIN and friends for watchfd
 
@@ -54,6 +55,17 @@ void setsessionendhandler(std::function<void(int signo)> handler);
 // poll() cannot see (Xlib's queued events), which makes that round not wait.
 int addprepollhook(std::function<bool()> hook);
 void removeprepollhook(int id);
+
+// For tests: a mark of what the loop holds now, and a return to it that drops the timers and
+// pre-poll hooks added since and posted work not yet run, and restores the session-end
+// handler and the terminated flag. UI thread only.
+struct loopmark {
+    int timer = 0;
+    int hook = 0;
+    std::shared_ptr<std::function<void(int)>> sessionend;
+};
+loopmark markloop();
+void restoreloop(const loopmark& mark);
 
 // The session signals are blocked in every thread before main() runs; code that makes threads
 // by other means before that (none should) can call this first.

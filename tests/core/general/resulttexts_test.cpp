@@ -5,6 +5,7 @@
 #include "core/general/webfolderscan.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(ResultTexts, Tables) {
 }
 
 namespace {
-class Response : public ::testing::Test {
+class Response : public frameworktest {
 protected:
     void SetUp() override {
         getdates()->setclock(tdates::tclock{[] { return 46000.5; }, [] { return 46000.5; }});

@@ -8,6 +8,8 @@
 #include "platform/sys/time.h"
 
 #include "platform/app/app.h"
+#include "support/processstate.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +23,7 @@ constexpr int64_t ms = msfixed;
 
 // The clock is an injected tick; the service is made without its worker so that the
 // test drives every tick itself.
-class Timers : public ::testing::Test {
+class Timers : public frameworktest {
 public:
     void SetUp() override {
         plat::sys::settickSource([this] { return now; });
@@ -31,15 +33,6 @@ public:
         timers = std::make_unique<tmt>();
         timers->create();
         programstate = 0;
-    }
-    void TearDown() override {
-        timers.reset();
-        programstate = 0;
-        mainpages = nullptr;
-        mainpagesready = nullptr;
-        plat::sys::settickSource(nullptr);
-        resettickclock();
-        plat::app::reset();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -60,7 +53,9 @@ public:
     std::vector<uint32_t>* recorded = nullptr;
 };
 
-TEST(TickClock, CarriesTheCounterOverItsWrap) {
+class TickClock : public frameworktest {};
+
+TEST_F(TickClock, CarriesTheCounterOverItsWrap) {
     uint32_t reading = 0xFFFFFF00u;
     plat::sys::settickSource([&] { return reading; });
     resettickclock();
@@ -70,8 +65,6 @@ TEST(TickClock, CarriesTheCounterOverItsWrap) {
     EXPECT_EQ(tickmsraw(), 256 * ms);
     reading = 0x50; // a little behind is no wrap
     EXPECT_EQ(tickms(), (4294967040LL + 0x50) * ms);
-    plat::sys::settickSource(nullptr);
-    resettickclock();
 }
 
 TEST_F(Timers, SlotsRunOnTheirIntervalGrid) {
@@ -138,6 +131,8 @@ struct calls {
 };
 
 TEST_F(Timers, FaultyCallbacksDoNotStopTheTick) {
+    expectswallowed();
+    const int64_t swallowedbefore = swallowedcount();
     calls c;
     c.timers = timers.get();
     timers->addtimer(true,
@@ -165,6 +160,7 @@ TEST_F(Timers, FaultyCallbacksDoNotStopTheTick) {
     timers->addtimer(true, {[](void* d, tobjectex*) { ++static_cast<calls*>(d)->after; }, &c}, ms);
     tickat(5);
     EXPECT_EQ(c.throwing, 2); // once itself, once from the nested tick
+    EXPECT_EQ(swallowedcount(), swallowedbefore + 2) << "each one is counted";
     EXPECT_EQ(c.removing, 1);
     EXPECT_EQ(c.own, 0);
     EXPECT_EQ(c.reentering, 1); // skipped inside its own call
@@ -204,7 +200,8 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     timers->addtimer(true, recorder(runs), 1000 * ms);
     static bool ready = false;
     ready = false;
-    mainpages = reinterpret_cast<tvirtualform*>(&ready); // stands for an open main window
+    tvirtualform pages; // an open main window
+    mainpages = &pages;
     mainpagesready = [] { return ready; };
     programstate = 1;
     tickat(10);
@@ -246,7 +243,9 @@ TEST_F(Timers, IdleOwnersSlowDown) {
     EXPECT_EQ(timers->idleinterval(stamp, 300 * ms), 300 * ms);
 }
 
-TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
+class TimerService : public frameworktest {};
+
+TEST_F(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     programstate = 1; // made without its worker
     tmt* timers = gettimers();
     programstate = 0;
@@ -263,9 +262,6 @@ TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     EXPECT_EQ(programstate, 3);
     EXPECT_EQ(timersslot, nullptr);
     EXPECT_TRUE(plat::app::terminated());
-    programstate = 0;
-    sysinfo = tsysinfo{};
-    plat::app::reset();
 }
 
 } // namespace

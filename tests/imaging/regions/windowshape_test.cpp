@@ -5,6 +5,7 @@
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST(MakeRegion, PlainOrRoundedWithTheMeasuredCorrection) {
     imaging->checkroundregions();
 }
 
-class HeadlessShape : public ::testing::Test {
+class HeadlessShape : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

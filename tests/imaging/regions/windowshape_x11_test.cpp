@@ -5,6 +5,7 @@
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@
 namespace tolvex {
 namespace {
 
-class X11Shape : public ::testing::Test {
+class X11Shape : public frameworktest {
 protected:
     void SetUp() override {
         const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
