@@ -21,6 +21,28 @@ void infobox(const std::string& text) {
     }
 }
 
+namespace {
+
+std::string lastinfo;
+bool infoshowing = false;
+
+} // namespace
+
+void showinfoguarded(const std::string& text) {
+    lastinfo = text;
+    if (infoshowing) return;
+    infoshowing = true;
+    try {
+        plat::win::messagebox("Tolvex", text);
+    } catch (...) {
+    }
+    infoshowing = false;
+}
+
+const std::string& lastinfotext() {
+    return lastinfo;
+}
+
 trect getworkarea() {
     try {
         const plat::rect r = plat::win::workarea();

@@ -4,13 +4,6 @@
 
 namespace tolvex {
 
-std::string tmimes::typeof(const std::string& name, const std::string& fallback) {
-    if (std::count(name.begin(), name.end(), '/') == 1) return name;
-    // The table has no entries yet, so neither "<none>" nor "<notfound>" gives a type.
-    if (!fallback.empty()) return fallback;
-    return "text/html";
-}
-
 bool twec::errorpage(int, std::string& page) {
     page.clear();
     return false;

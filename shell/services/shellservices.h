@@ -45,6 +45,15 @@ public:
     // The checksum of a run of bytes continuing from a previous one (0 to start).
     static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
 
+    // HTTP header lines, names given with their colon and blank and matched in any case.
+    // The value of the last header line with the name and a non-blank rest.
+    static bool headervalue(const std::string& header, const std::string& name, std::string& value);
+    // Replaces the first line with the name by name + value, or adds it at the block's end.
+    static void setheader(std::string& block, const std::string& name, const std::string& value);
+    // The same within a whole message's header; without overwrite a non-blank value stays.
+    static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
+    static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
+
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
     // append at the running length of a buffer that grows in steps; endobject cuts it to size.
@@ -101,6 +110,12 @@ public:
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }
+    // Records now as the time of the last keyboard or mouse input.
+    void noteinput();
+    int64_t lastinput = 0;
+    // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    void modalnesting(int flag);
+    int32_t modalnestingcount = 0;
 };
 
 } // namespace tolvex

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/forms/virtualform.h"
+
 #include <memory>
 #include <vector>
 
@@ -200,8 +202,7 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     timers->addtimer(true, recorder(runs), 1000 * ms);
     static bool ready = false;
     ready = false;
-    tvirtualform pages; // an open main window
-    mainpages = &pages;
+    mainpages = new tvirtualform; // an open main window; the shutdown frees it
     mainpagesready = [] { return ready; };
     programstate = 1;
     tickat(10);

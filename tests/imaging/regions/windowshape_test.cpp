@@ -4,6 +4,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "support/processstate.h"
 
@@ -73,6 +74,9 @@ class HeadlessShape : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();
+        registervirtualformclass();
+        form.setminwidth(0);
+        form.setminheight(0);
         form.setbounds({30, 40, 30 + 41, 40 + 37});
         ASSERT_TRUE(form.createhandle());
     }

@@ -4,6 +4,7 @@
 #include "imaging/services/tccs.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "support/processstate.h"
 
@@ -37,7 +38,10 @@ protected:
         ASSERT_TRUE(plat::win::usex11(display));
         probe = XOpenDisplay(display.c_str());
         ASSERT_NE(probe, nullptr);
+        registervirtualformclass();
         form = std::make_unique<tvirtualform>();
+        form->setminwidth(0);
+        form->setminheight(0);
         form->setbounds({60, 50, 60 + 120, 50 + 90});
         ASSERT_TRUE(form->createhandle());
         form->handle()->show();
