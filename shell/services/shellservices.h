@@ -38,6 +38,15 @@ public:
     static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
                               std::string& copy, std::string& error);
 
+    // The clock data carried by the running program file: a pack content of the kind "pay:",
+    // deciphered under the built-in pack key. Any other content gives empty data. No pack, or
+    // a content that does not decipher, shows an error page and ends the program. Program
+    // bytes stand in for the running file when given.
+    void readpayload(std::string& data, const std::string& program = "");
+    // The same over the given program bytes (empty: the running program file), answering the
+    // failure instead of stopping: false with error the failing step's text.
+    static bool readpayloadfrom(const std::string& program, std::string& data, std::string& error);
+
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
     static const uint32_t* crctable();
@@ -90,6 +99,13 @@ private:
 };
 
 class tsplash : public trootobject {};
+
+// The program icon that animates while the program works; it does not exist yet, so keeping
+// it animating does nothing.
+class tvirtualiconanimated : public trootobject {
+public:
+    static void keepanimating(int) {}
+};
 
 class tpg : public trootobject {
 public:
