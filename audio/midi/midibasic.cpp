@@ -1,5 +1,6 @@
 #include "audio/midi/midibasic.h"
 
+#include "core/diag/swallowed.h"
 #include "core/native/counted.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
@@ -46,6 +47,7 @@ tmidibasic::~tmidibasic() {
         stop();
         updatedevice();
     } catch (...) {
+        swallowed();
     }
 }
 
@@ -58,6 +60,7 @@ bool tmidibasic::playmididata(const std::string& data, std::string& error) {
         start();
         return true;
     } catch (...) {
+        swallowed();
         error = "Out of memory";
         reset();
         return false;
@@ -128,6 +131,7 @@ bool tmidibasic::loadsmf(const std::string& data, std::string& error) {
             if (id == "MTrk" && track <= lasttrack) parsetrack(track++, chunk);
         return true;
     } catch (...) {
+        swallowed();
         reset();
         return false;
     }
@@ -307,6 +311,7 @@ void tmidibasic::tick(tobjectex*) {
         if (auto* timers = dynamic_cast<tmt*>(timersslot))
             if (timer != 0 && timers->getinterval(timer) != wanted) timers->setinterval(timer, wanted);
     } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/sound/midiout.h"
 
 #include "platform/sound/synth.h"
+#include "platform/sys/swallowed.h"
 #include "platform/sys/time.h"
 
 #include <array>
@@ -112,6 +113,7 @@ int midiopen(midihandle& handle) {
         blocks[block].handle = handle = ++lasthandle;
         return midiok;
     } catch (...) {
+        sys::swallowed();
         return midierror;
     }
 }
@@ -125,6 +127,7 @@ int midiclose(midihandle handle) {
         blocks[block].handle = 0;
         return midiok;
     } catch (...) {
+        sys::swallowed();
         return midierror;
     }
 }
@@ -136,6 +139,7 @@ int midisend(midihandle handle, uint32_t message) {
         if (block < 0) return midiinvalidhandle;
         return device->send(block, message) ? midiok : midierror;
     } catch (...) {
+        sys::swallowed();
         return midierror;
     }
 }
@@ -147,6 +151,7 @@ int midireset(midihandle handle) {
         if (block < 0) return midiinvalidhandle;
         return device->reset(block) ? midiok : midierror;
     } catch (...) {
+        sys::swallowed();
         return midierror;
     }
 }

@@ -80,15 +80,15 @@ TEST_F(Task, NeverStartedTaskEndsOnStop) {
     ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
 }
 
-// The real worker hands ticks to this thread; the shutdown frees the service and its
-// worker ends by itself.
-TEST_F(Task, TimerWorkerTicksTheServiceOnTheUiThread) {
+// The event loop's own timer ticks the service on this thread, with no thread of its own; the
+// shutdown frees the service and its timer.
+TEST_F(Task, TimerServiceTicksFromTheLoopOnTheUiThread) {
     const int32_t live = livetasks.load();
     programstate = 0;
     tmt* timers = gettimers();
     ASSERT_NE(timers, nullptr);
-    ASSERT_NE(timers->worker(), nullptr);
-    EXPECT_EQ(livetasks.load(), live + 1);
+    ASSERT_NE(timers->looptimer(), 0);
+    EXPECT_EQ(livetasks.load(), live);
     int runs = 0;
     timers->addtimer(true, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, 5 * msfixed);
     ASSERT_TRUE(pumpuntil([&] { return runs >= 3; }));

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int64_t ms = msfixed;
 
-// The clock is an injected tick; the service is made without its worker so that the
+// The clock is an injected tick; the service is made without the loop's timer so that the
 // test drives every tick itself.
 class Timers : public frameworktest {
 public:
@@ -31,10 +31,8 @@ public:
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
-        programstate = 1; // no worker thread for this service
-        timers = std::make_unique<tmt>();
+        timers = std::make_unique<tmt>(tmt::ticks::manual);
         timers->create();
-        programstate = 0;
     }
     void tickat(uint32_t t) {
         now = t;
@@ -247,9 +245,7 @@ TEST_F(Timers, IdleOwnersSlowDown) {
 class TimerService : public frameworktest {};
 
 TEST_F(TimerService, QuitProgramClosesThroughTheRegisteredService) {
-    programstate = 1; // made without its worker
-    tmt* timers = gettimers();
-    programstate = 0;
+    tmt* timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     ASSERT_NE(timers, nullptr);
     EXPECT_EQ(gettimers(), timers);
     {
@@ -263,6 +259,55 @@ TEST_F(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     EXPECT_EQ(programstate, 3);
     EXPECT_EQ(timersslot, nullptr);
     EXPECT_TRUE(plat::app::terminated());
+}
+
+// The loop's timer ticks the service only when a slot is due: over a second of a fake clock the
+// loop, sleeping as long as it says it would, wakes as often as the due slots and the 200 ms cap
+// need and no more.
+TEST_F(TimerService, IdleLoopWakesOnlyForDueSlots) {
+    struct wakecase {
+        const char* what;
+        int64_t interval; // 0: no slot
+        bool enabled;
+        int wakeups, runs;
+    };
+    const wakecase cases[] = {
+        {"only the cap", 0, false, 5, 0},        {"a disabled 50 ms slot", 50 * ms, false, 5, 0},
+        {"a 50 ms slot", 50 * ms, true, 20, 20}, {"a 1 s slot", 1000 * ms, true, 5, 1},
+        {"a 1 ms slot", ms, true, 1000, 1000},
+    };
+    uint64_t now = 1000000;
+    plat::sys::settickSource([&] { return static_cast<uint32_t>(now); });
+    plat::app::setclocksource([&] { return now; });
+    resettickclock();
+    for (const auto& c : cases) {
+        auto timers = std::make_unique<tmt>();
+        timers->create();
+        ASSERT_NE(timers->looptimer(), 0);
+        int runs = 0;
+        if (c.interval)
+            timers->addtimer(c.enabled, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, c.interval);
+        const uint64_t end = now + 1000;
+        int wakeups = 0;
+        for (;;) {
+            const int wait = plat::app::timerwait();
+            ASSERT_GT(wait, 0) << c.what; // nothing is ever due at once at rest
+            if (now + static_cast<uint64_t>(wait) > end) break;
+            now += static_cast<uint64_t>(wait);
+            plat::app::processmessages();
+            ++wakeups;
+        }
+        EXPECT_EQ(wakeups, c.wakeups) << c.what;
+        EXPECT_EQ(runs, c.runs) << c.what;
+        EXPECT_LT(timers->sinceworkertick(), 200 * ms) << c.what; // the loop's timer is the ticking one
+        timers.reset();
+        EXPECT_EQ(plat::app::timerwait(), -1) << c.what; // the service took its timer with it
+        now = end;
+    }
+    plat::app::setclocksource(nullptr);
+    plat::sys::settickSource(nullptr);
+    resettickclock();
+    schedulertime = 0;
 }
 
 } // namespace

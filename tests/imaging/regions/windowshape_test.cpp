@@ -89,6 +89,7 @@ TEST_F(HeadlessShape, TheWindowKeepsExactlyTheDialPixels) {
         plat::bitmap dial = discpicture(41, 37, inverted);
         setwindowshape(&form, &dial, true);
         EXPECT_EQ(pixelsof(stored()), keptpixels(dial)) << inverted;
+        plat::win::flushpresents();
         EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), inverted ? 2 : 1);
     }
     // No bitmap and a form without its window: nothing changes.
@@ -114,6 +115,7 @@ TEST_F(HeadlessShape, RoundShapeIsTheRoundedRectangleOfTheFormsSize) {
     EXPECT_TRUE(want.count({20, 0}));
     setroundshape(&form, false, false);
     EXPECT_EQ(stored(), std::vector<rect>({{0, 0, 41, 37}}));
+    plat::win::flushpresents();
     EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), 0);
 }
 
