@@ -1,3 +1,5 @@
-# Sound formats: conversion and text audio of 60 s of CD-quality sound, with sox's resampler
-# on the same data as the yardstick.
-tolvex_bench(bench_audio ${CMAKE_CURRENT_SOURCE_DIR}/audio/formats_bench.cpp)
+# Audio: conversion and text audio of 60 s of CD-quality sound, with sox's resampler on the same
+# data as the yardstick; parsing a large Standard MIDI File, one player tick with 16 busy tracks,
+# and rendering a minute of silence through the synthesiser.
+tolvex_bench(bench_audio ${CMAKE_CURRENT_SOURCE_DIR}/audio/formats_bench.cpp ${CMAKE_CURRENT_SOURCE_DIR}/audio/midi_bench.cpp)
+target_include_directories(bench_audio PRIVATE ${CMAKE_SOURCE_DIR}/tests/audio/midi)

@@ -3,6 +3,7 @@
 #include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
+#include "platform/sound/midiout.h"
 #include "shell/runswitch.h"
 
 namespace tolvex {
@@ -14,6 +15,8 @@ unitcounter clockunit;
 } // namespace
 
 void clockstartup() {
+    // The sound output is chosen now, so a machine without one says so once at start.
+    plat::sound::currentdevice();
     runswitch();
 }
 

@@ -17,7 +17,30 @@ void infobox(const std::string& text) {
     try {
         plat::win::messagebox("Information", text);
     } catch (...) {
+        swallowed();
     }
+}
+
+namespace {
+
+std::string lastinfo;
+bool infoshowing = false;
+
+} // namespace
+
+void showinfoguarded(const std::string& text) {
+    lastinfo = text;
+    if (infoshowing) return;
+    infoshowing = true;
+    try {
+        plat::win::messagebox("Tolvex", text);
+    } catch (...) {
+    }
+    infoshowing = false;
+}
+
+const std::string& lastinfotext() {
+    return lastinfo;
 }
 
 trect getworkarea() {

@@ -2,6 +2,7 @@
 // white, with white marks inside the dial that become holes.
 #include "imaging/regions/windowshape.h"
 #include "platform/win/win.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 
 #include <benchmark/benchmark.h>
@@ -43,6 +44,7 @@ BENCHMARK(BM_shaperects);
 // The whole path into a window: two hand positions in turn, so that each call sets a new shape.
 void BM_setwindowshape(benchmark::State& state) {
     plat::win::useheadless();
+    registervirtualformclass();
     tvirtualform form;
     form.setbounds({0, 0, side, side});
     if (!form.createhandle()) {

@@ -3,6 +3,7 @@
 #include "clock/script/spacecommands.h"
 #include "core/diag/debug.h"
 #include "core/diag/frameworkstatistics.h"
+#include "core/diag/swallowed.h"
 #include "core/general/general.h"
 #include "core/general/lines.h"
 #include "core/general/littleendian.h"
@@ -377,6 +378,7 @@ bool tspace::compile(const std::string& script, int& line, std::string& error) {
             }
         }
     } catch (...) {
+        swallowed();
         message = "Unexpected error";
         ok = false;
     }
@@ -791,6 +793,7 @@ void tspace::execute(plat::canvas* canvas, int originx, int originy, int size, i
     } catch (const runstop& stop) {
         lasterror_ = stop.capacity ? "Capacity reached" : "Task failed";
     } catch (...) {
+        swallowed();
         lasterror_ = "Task failed";
     }
     returnstack.clear();

@@ -540,20 +540,20 @@ tmidirecord tdynamicmidiblock::item(int index) const {
     tmidirecord r;
     if (index < 0 || index >= count()) return r;
     const uint8_t* p = memory() + static_cast<size_t>(index) * recordsize;
-    std::memcpy(&r.first, p, 4);
-    std::memcpy(&r.second, p + 4, 4);
-    std::memcpy(&r.third, p + 8, 2);
-    r.fourth = p[10];
+    r.kind = p[0];
+    r.value = p[1];
+    r.velocity = p[2];
+    std::memcpy(&r.time, p + 3, 8);
     return r;
 }
 
 void tdynamicmidiblock::setitem(int index, const tmidirecord& record) {
     if (!makeroom(index)) return;
     uint8_t* p = memory() + static_cast<size_t>(index) * recordsize;
-    std::memcpy(p, &record.first, 4);
-    std::memcpy(p + 4, &record.second, 4);
-    std::memcpy(p + 8, &record.third, 2);
-    p[10] = record.fourth;
+    p[0] = record.kind;
+    p[1] = record.value;
+    p[2] = record.velocity;
+    std::memcpy(p + 3, &record.time, 8);
 }
 
 } // namespace tolvex

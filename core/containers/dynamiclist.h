@@ -285,12 +285,13 @@ private:
     int32_t added_ = 0;
 };
 
-// The MIDI player's event record, packed into 11 bytes: two 32-bit values, a 16-bit value, a byte.
+// The MIDI player's event record, packed into 11 bytes: kind, value and velocity bytes, then
+// the event's time (fixed-point milliseconds from the start of the file).
 struct tmidirecord {
-    int32_t first = 0;
-    int32_t second = 0;
-    int16_t third = 0;
-    uint8_t fourth = 0;
+    uint8_t kind = 0;     // 0 note, 1 pan, 2 volume, 3 sustain, 4 modulation, 5 end of track
+    uint8_t value = 0;    // note number or controller value
+    uint8_t velocity = 0; // notes only; 0 is a note off
+    int64_t time = 0;
     bool operator==(const tmidirecord&) const = default;
 };
 

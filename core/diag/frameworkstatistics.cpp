@@ -4,6 +4,7 @@
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
+#include "core/timers/task.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 

@@ -7,6 +7,7 @@
 #include "core/services/counters.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +48,17 @@ size_t roundup256(size_t n) {
 // Output room handed to zlib per call; between calls the caller's pump may run.
 constexpr size_t chunk = 1 << 20;
 
+std::atomic<int64_t> cap{maxinflated};
+
 } // namespace
+
+int64_t inflationcap() {
+    return cap.load();
+}
+
+void setinflationcap(int64_t bytes) {
+    cap.store(std::clamp<int64_t>(bytes, 0, maxinflated));
+}
 
 bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
              const std::string& prefix, int64_t limit, bool* overlimit) {

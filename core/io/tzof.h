@@ -18,13 +18,19 @@ namespace tolvex {
 
 constexpr int64_t maxinflated = TOLVEX_MAX_INFLATED;
 
+// What inflating outside data may produce in this process: maxinflated, or less once set
+// lower (a test does, to reach the cap without producing a gigabyte).
+int64_t inflationcap();
+void setinflationcap(int64_t bytes);
+
 // Deflates (level 1, zlib header and checksum) or inflates the whole text in place. pump runs
 // after each refill of the output buffer and may be empty. On failure the text is emptied.
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
 // The same from input into output, which begins with prefix; output is empty on failure.
-// Inflation fails once it would produce more than limit bytes, and then sets overlimit.
+// Inflation fails once it would produce more than limit bytes (never more than maxinflated),
+// and then sets overlimit.
 bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
-             const std::string& prefix, int64_t limit = maxinflated, bool* overlimit = nullptr);
+             const std::string& prefix, int64_t limit = inflationcap(), bool* overlimit = nullptr);
 
 class tzof : public tobjectex {
 public:

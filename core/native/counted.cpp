@@ -5,6 +5,7 @@
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "imaging/pixels/bitmaps.h"
+#include "platform/sound/midiout.h"
 
 namespace tolvex {
 
@@ -104,12 +105,15 @@ int closewavein(int64_t) {
 }
 
 int openmidiout(int64_t& handle, int, int64_t, int64_t, int) {
-    handle = 0;
-    return mmnodevice;
+    const int result = plat::sound::midiopen(handle);
+    if (result == plat::sound::midiok) countobjectkind(okmidi, countup);
+    return result;
 }
 
-int closemidiout(int64_t) {
-    return mmnodevice;
+int closemidiout(int64_t handle) {
+    const int result = plat::sound::midiclose(handle);
+    if (result == plat::sound::midiok) countobjectkind(okmidi, countdown);
+    return result;
 }
 
 } // namespace tolvex

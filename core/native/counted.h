@@ -44,13 +44,15 @@ void freeobj(tstringlist*& ref);
 void freeobj(tfont*& ref);
 void freeobj(plat::sys::file*& ref);
 
-// Wave and MIDI devices wait for the sound layer: until then every open answers this code
-// and counts nothing.
+// Wave devices wait for the sound layer: until then every open answers this code and counts
+// nothing.
 constexpr int mmnodevice = 2;
 int openwaveout(int64_t& handle, int device, const void* format, int64_t callback, int64_t instance, int flags);
 int closewaveout(int64_t handle);
 int openwavein(int64_t& handle, int device, const void* format, int64_t callback, int64_t instance, int flags);
 int closewavein(int64_t handle);
+// The MIDI output of the sound layer (every device id reaches its one output; callbacks are
+// not offered). 0 on success, counted as a MIDI object; otherwise the device's error code.
 int openmidiout(int64_t& handle, int device, int64_t callback, int64_t instance, int flags);
 int closemidiout(int64_t handle);
 

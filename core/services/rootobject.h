@@ -6,6 +6,8 @@
 #include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 
+#include <utility>
+
 namespace tolvex {
 
 class trootobject : public tobjectex {
@@ -16,8 +18,8 @@ public:
     // Fills the slot (when still empty) before create runs, so that a service calling
     // its own getter while being built receives the half-built object. Construction that
     // may reach other services therefore belongs in create, not in the C++ constructor.
-    template <class T> static T* createinslot(trootobject** slot) {
-        T* object = new T();
+    template <class T, class... A> static T* createinslot(trootobject** slot, A&&... args) {
+        T* object = new T(std::forward<A>(args)...);
         object->takeslot(slot);
         object->create();
         return object;

@@ -14,6 +14,7 @@
 #include "core/timers/timerservice.h"
 #include "platform/sys/files.h"
 #include "toolkit/dialogs/questions.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>
@@ -518,7 +519,9 @@ void tvirtualstorage::broadcast() {
         phase_ = 3;
         listeners_->notify();
         phase_ = 0;
-        // Every framework window reloads here once the toolkit's windows exist.
+        // Every open framework window takes the applied settings.
+        for (tobjectex* f : openforms)
+            if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
     } catch (...) {
         swallowed();
         phase_ = 0;

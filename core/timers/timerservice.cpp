@@ -22,7 +22,6 @@ namespace {
 
 constexpr int64_t onems = msfixed;
 constexpr int64_t waitcap = 200 * msfixed;
-constexpr int64_t periodcap = 500 * msfixed;
 constexpr int64_t idleafter = 10000 * msfixed;
 constexpr int64_t idlemark = 60000 * msfixed;
 constexpr int64_t lancheckevery = 5000 * msfixed;
@@ -45,34 +44,9 @@ double localnow() {
 
 } // namespace
 
-// ---- the worker
-
-void ttimertask::work() {
-    period = onems;
-    int64_t next = tickms();
-    while (isbusy()) {
-        const int64_t p = period.load();
-        const int64_t now = tickms();
-        // Sleep to the next due time rather than waking every millisecond; an added or
-        // changed timer or a stop cuts the sleep short.
-        const int64_t ms = p > onems && now < next ? std::min<int64_t>((next - now + onems - 1) / onems, 500) : 1;
-        sleepfor(ms);
-        if (!isbusy()) break;
-        const bool woken = takewake();
-        if (!woken && period.load() > onems && tickms() < next) continue;
-        const int64_t start = tickms();
-        notifysynced();
-        int64_t q = period.load();
-        if (q > periodcap) q = periodcap;
-        if (q < 0) q = 0;
-        period = q;
-        next = start + q;
-    }
-}
-
 // ---- the service
 
-tmt::tmt() {
+tmt::tmt(ticks source) : source_(source) {
     states_.setgrowstep(20);
     callbacks_.setgrowstep(20);
     periods_.setgrowstep(20);
@@ -87,14 +61,16 @@ void tmt::create() {
     workertick_ = now;
     nextlancheck_ = now + lancheckevery;
     nextbusy_ = now + busyevery;
-    if (programstate == 0) {
-        worker_ = new ttimertask();
-        worker_->onnotify = notifyof<&tmt::tick>(this);
-        worker_->period = onems;
-        worker_->start();
-    }
-    if (programstate == 0 && registeredsingleton()) {
-        std::weak_ptr<bool> alive = alive_;
+    if (source_ == ticks::manual || programstate != 0) return;
+    std::weak_ptr<bool> alive = alive_;
+    // Periodic at the cap, so that a tick that never comes back to re-arm it still leaves the
+    // service ticking; every tick moves it to the next due slot.
+    looptimer_ = plat::app::settimer(waitcap / msfixed, true, [this, alive] {
+        if (auto a = alive.lock(); !a || !*a) return;
+        workertick_ = tickms();
+        tick(nullptr);
+    });
+    if (registeredsingleton()) {
         plat::app::setsessionendhandler([this, alive](int) {
             if (auto a = alive.lock(); a && *a) beginclose();
         });
@@ -106,11 +82,8 @@ tmt::~tmt() {
     dying_ = true;
     *alive_ = false;
     beginclose();
-    if (worker_) {
-        worker_->onnotify = {};
-        worker_->stop(); // it frees itself when its thread ends
-        worker_ = nullptr;
-    }
+    if (looptimer_) plat::app::killtimer(looptimer_);
+    looptimer_ = 0;
     if (hooked_) plat::app::setsessionendhandler(nullptr);
     for (int i = 0; i < states_.count(); ++i)
         if (states_.items()[i] == slotactive) countobjectkind(oktimer, countdown);
@@ -151,7 +124,7 @@ int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) 
         periods_.items()[slot] = periodsin(tickms(), interval); // first run on the next boundary
         states_.items()[slot] = slotactive;
         countobjectkind(oktimer, countup);
-        if (worker_) worker_->reschedule();
+        arm();
         return slot + 1;
     } catch (...) {
         swallowed();
@@ -185,7 +158,7 @@ int64_t tmt::getinterval(int slot) {
 void tmt::setinterval(int slot, int64_t interval) {
     if (!validslot(slot)) return;
     intervals_.items()[slot - 1] = std::max(interval, onems);
-    if (worker_) worker_->reschedule();
+    arm();
 }
 
 void tmt::markactive(int64_t& stamp) const {
@@ -199,6 +172,22 @@ void tmt::markidle(int64_t& stamp) const {
 int64_t tmt::idleinterval(int64_t stamp, int64_t interval) const {
     if (interval >= waitcap) return interval;
     return schedulertime - stamp >= idleafter ? waitcap : interval;
+}
+
+void tmt::arm() {
+    if (looptimer_ == 0 || dying_) return;
+    const int64_t now = tickms();
+    int64_t wait = waitcap;
+    // While closing every tick runs every timer, at the cap.
+    for (int i = 0; programstate == 0 && i < states_.count() && wait > onems; ++i) {
+        const int64_t iv = intervals_.items()[i];
+        if (states_.items()[i] != slotactive || !enabled_.items()[i] || iv < onems) continue;
+        const int64_t index = periodsin(now, iv);
+        // Already due (a changed interval moved it onto a new index): the next millisecond.
+        const int64_t w = iv == onems || index != periods_.items()[i] ? onems : (index + 1) * iv - now;
+        wait = std::min(wait, std::max(w, onems));
+    }
+    plat::app::retimer(looptimer_, static_cast<uint32_t>((wait + msfixed - 1) / msfixed));
 }
 
 int64_t tmt::sinceworkertick() const {
@@ -240,7 +229,7 @@ bool tmt::hookmainwindow(int message, intptr_t wparam, intptr_t& result) {
     }
 }
 
-void tmt::tick(tobjectex* sender) {
+void tmt::tick(tobjectex* /*sender*/) {
     const std::shared_ptr<bool> alive = alive_; // a callback may free the service
     try {
         if (dying_) return;
@@ -248,7 +237,6 @@ void tmt::tick(tobjectex* sender) {
         schedulertime = now;
         schedulerminutes = datetimeminutes(localnow());
         const bool closing = programstate != 0;
-        if (sender != nullptr && sender == worker_) workertick_ = now;
 
         if (programstate == 3) return;
         if (programstate >= 2 ||
@@ -311,7 +299,7 @@ void tmt::tick(tobjectex* sender) {
 
         nextwait = std::clamp(nextwait, onems, waitcap);
         nextwait_ = nextwait;
-        if (worker_) worker_->period = nextwait;
+        arm();
 
         busytime_ += std::max<int64_t>(0, tickms() - busystart);
 

@@ -1,34 +1,31 @@
 // The timer service: all periodic work of the program runs as callbacks of one scheduler
-// on the user-interface thread. A worker thread wakes when the next slot is due (at most
-// every 200 ms, or every millisecond while a 1-ms slot exists) and hands one tick to the
-// UI thread. The tick also measures how busy the UI thread is, counts minutes, runs the
-// local-network check every 5 s and starts the shutdown once closing was asked for.
+// on the user-interface thread. A timer of the event loop ticks it when the next slot is due
+// (at most every 200 ms, or every millisecond while a 1-ms slot exists): one wake-up of the
+// thread a tick, no thread of its own. The tick also measures how busy the UI thread is, counts
+// minutes, runs the local-network check every 5 s and starts the shutdown once closing was
+// asked for.
 #pragma once
 
 #include "core/containers/dynamiclist.h"
+#include "core/services/objectex.h"
 #include "core/services/rootobject.h"
-#include "core/timers/task.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace tolvex {
-
-// The worker thread of the timer service; its period is written by every tick.
-class ttimertask : public ttask {
-public:
-    void work() override;
-    std::atomic<int64_t> period{10000};
-    // The due times changed: tick at once instead of sleeping to the old next time.
-    void reschedule() { wake(); }
-};
 
 class tmt : public trootobject {
 public:
     enum : uint8_t { slotfree = 0, slotreserved = 1, slotactive = 3 };
     static constexpr int busysamples = 20;
 
-    tmt();
+    // Where the ticks come from: a timer of the event loop, or only the calls of tick() (tests
+    // drive every tick themselves; such a service touches nothing of the event loop).
+    enum class ticks : uint8_t { looptimer, manual };
+
+    explicit tmt(ticks source = ticks::looptimer);
     ~tmt() override;
     void create() override;
 
@@ -45,9 +42,10 @@ public:
     void markidle(int64_t& stamp) const;
     int64_t idleinterval(int64_t stamp, int64_t interval) const;
 
-    // One scheduler tick (sender: the worker or nothing).
+    // One scheduler tick (the sender is not looked at).
     void tick(tobjectex* sender);
-    // Runs a tick from the calling thread when the worker has not ticked for 1 s or more.
+    // Runs a tick from the calling thread when the loop's timer has not ticked for 1 s or more
+    // (a loop that stopped dispatching timers).
     void tickifstalled();
     int64_t sinceworkertick() const;
     // Saves the settings when they changed and marks the program as closing; the next
@@ -64,12 +62,15 @@ public:
     int busypercentage() const { return busypercent_; }
     const std::array<int, busysamples>& samples() const { return samples_; }
     int64_t minutes() const { return minutes_; }   // fixed-point count
-    int64_t nextwait() const { return nextwait_; } // the worker's period after the last tick
-    ttimertask* worker() const { return worker_; }
+    int64_t nextwait() const { return nextwait_; } // the wait to the next due slot after the last tick
+    // The event loop's timer that ticks the service (0: none, the ticks are manual).
+    int looptimer() const { return looptimer_; }
 
 private:
     bool setslotcount(int n);
     bool registeredsingleton() const;
+    // Sets the loop's timer to the next moment a slot is due (at the latest the 200 ms cap).
+    void arm();
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool dying_ = false;
@@ -81,7 +82,8 @@ private:
     int64_t minutemark_ = 0;
     int64_t minutes_ = 0;
     int64_t nextwait_ = 0;
-    ttimertask* worker_ = nullptr;
+    ticks source_;
+    int looptimer_ = 0;
 
     tdynamicbyte states_;
     tdynamicnotifyevent callbacks_;

@@ -11,15 +11,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace tolvex {
 
 namespace {
 
-// Display rates are sixtieths of a second.
+// Display rates are sixtieths of a second; a delay beyond what the record holds is clamped.
 int32_t ratetodelay(int64_t rate) {
-    return static_cast<int32_t>(std::max<long double>(std::nearbyint(static_cast<long double>(rate) * 16.666L), 20));
+    const int64_t delay = std::llrint(static_cast<long double>(rate) * 16.666L);
+    return static_cast<int32_t>(std::clamp<int64_t>(delay, 20, std::numeric_limits<int32_t>::max()));
 }
 
 // The 32-bit values of a chunk's content.
@@ -80,6 +82,11 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
             }
             if (length > end - content) break; // a chunk running past the data ends the walk
             if (name == "icon") {
+                // A longer animation keeps the cells that fit the strip.
+                if (!cells.empty() && static_cast<int64_t>(cells.size()) >= cellsthatfit(cellw, cellh)) {
+                    pos = content + length;
+                    continue;
+                }
                 tbitmapenhanced icon;
                 icon.softalpha = enh ? enh->softalpha : 0;
                 if (!readico(&icon, 0, error, data.substr(content, length))) return false;
@@ -88,9 +95,6 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
                     cellh = icon.height();
                     first = icon.info;
                 }
-                error = "Data corrupt";
-                if (!stripfits(cellw, cellh, std::max<int64_t>(steps, static_cast<int64_t>(cells.size()) + 1)))
-                    return false;
                 error = "Out of memory";
                 plat::bitmap cell;
                 if (icon.width() == cellw && icon.height() == cellh) {
@@ -110,7 +114,7 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
                 error = "Data corrupt";
                 steps = length >= 36 ? getle<uint32_t>(data, content + 8) : 0;
                 rate = length >= 36 ? getle<uint32_t>(data, content + 28) : 0;
-                if (steps < 1 || !stripfits(cellw, cellh, steps)) return false;
+                if (steps < 1) return false;
             }
             pos = content + length;
         }
@@ -129,7 +133,7 @@ bool readaniinto(plat::bitmap* target, tbitmapenhanced* enh, std::string& error,
             for (size_t i = 0; i < cells.size(); ++i)
                 seq.push_back(static_cast<uint32_t>(i));
         }
-        const int frames = static_cast<int>(std::max<int64_t>(steps, 1));
+        const int frames = static_cast<int>(std::min(std::max<int64_t>(steps, 1), cellsthatfit(cellw, cellh)));
         error = "Out of memory";
         if (!target->setsize(cellw * frames, cellh)) return false;
         for (int y = 0; y < cellh; ++y)

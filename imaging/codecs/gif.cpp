@@ -49,12 +49,31 @@ bool readtable(const std::string& data, int64_t& position, int count, colortable
     return true;
 }
 
+// The place in the image data of an image's row: interlaced rows arrive in four passes.
+int64_t streamrow(int row, int height, bool interlaced) {
+    if (!interlaced) return row;
+    const int pass0 = (height + 7) / 8, pass1 = (height + 3) / 8, pass2 = (height + 1) / 4;
+    if (row % 8 == 0) return row / 8;
+    if (row % 8 == 4) return pass0 + row / 8;
+    if (row % 4 == 2) return pass0 + pass1 + row / 4;
+    return pass0 + pass1 + pass2 + row / 2;
+}
+
 // Frame records shared by every image until the next graphic control extension.
 struct controlstate {
     int disposal = 0;
     bool transparent = false;
     int transindex = 0;
 };
+
+} // namespace
+
+int64_t cellsthatfit(int cellwidth, int cellheight) {
+    const int64_t w = std::max(cellwidth, 1), h = std::max(cellheight, 1);
+    return std::min(std::min<int64_t>(maxstripwidth, plat::maxbitmapside) / w, plat::maxbitmappixels / (w * h));
+}
+
+namespace {
 
 bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::string& data, std::string& error) {
     error = "Unexpected error";
@@ -83,6 +102,8 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
         controlstate control;
         int64_t delaysum = 0;
         int frames = 0;
+        int64_t decodedpixels = 0;
+        std::string stop; // why reading ended early, when it did
         bool striptransparent = false;
         int prevdisposal = 0;
         int prevleft = 0, prevtop = 0, prevright = 0, prevbottom = 0;
@@ -123,36 +144,36 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
                 if (!readtable(data, pos, 2 << (imageflags & 7), local)) return false;
                 table = &local;
             }
-            if (static_cast<int64_t>(iw) * ih > plat::maxbitmappixels) {
-                error = "Out of memory";
-                return false;
-            }
+            // Only the part on the logical screen is decoded, and no further into the stream than
+            // its last visible row; a frame wholly outside costs its descriptor and data alone.
             const bool interlaced = (imageflags & 0x40) != 0;
-            const size_t decoded = lzwdecode(pos, data, interlaced, ih, iw, indices);
-            if (indices.empty()) {
-                error = "Out of memory";
-                return false;
+            const int visiblew = std::min(iw, sw - left), visibleh = std::min(ih, sh - top);
+            int64_t rowsneeded = 0;
+            if (visiblew > 0) // each pass's last visible row lies among the last eight
+                for (int r = std::max(visibleh - 8, 0); r < visibleh; ++r)
+                    rowsneeded = std::max<int64_t>(rowsneeded, streamrow(r, ih, interlaced) + 1);
+            if (static_cast<int64_t>(iw) * rowsneeded > plat::maxbitmappixels) {
+                stop = "Out of memory";
+                break;
             }
+            const size_t decoded = lzwdecodestream(pos, data, static_cast<size_t>(iw * rowsneeded), indices);
+            decodedpixels += static_cast<int64_t>(decoded);
             if (control.transparent &&
                 std::memchr(indices.data(), control.transindex, std::min(decoded, indices.size())) == nullptr)
                 control.transparent = false;
-            if (frames == 0 && control.transparent) striptransparent = true;
-
-            // Grow the strip five cells at a time.
+            // Grow the strip five cells at a time; an animation longer than the strip holds keeps
+            // the frames that fit.
             if (target->width() < sw * (frames + 1) || target->height() != sh) {
                 const int cells = target->height() == sh ? target->width() / sw : 0;
-                const int64_t most = std::min<int64_t>(maxstripwidth, plat::maxbitmapside) / sw;
-                const int64_t want = std::min<int64_t>(cells + 5, most);
-                if (want < frames + 1 || want * sw * sh > plat::maxbitmappixels) {
-                    error = "Out of memory";
-                    return false;
-                }
+                const int64_t want = std::min<int64_t>(cells + 5, cellsthatfit(sw, sh));
+                if (want < frames + 1) break;
                 if (!target->setsize(static_cast<int>(want * sw), sh) ||
                     !target->setformat(plat::pixelformat::pf24bit)) {
-                    error = "Out of memory";
-                    return false;
+                    stop = "Out of memory";
+                    break;
                 }
             }
+            if (frames == 0 && control.transparent) striptransparent = true;
 
             const pixeltriple background =
                 control.transparent ? purewhite : nonwhitepixel(table->entries[control.transindex]);
@@ -180,24 +201,12 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
 
             // Rows of an interlaced image arrive in pass order; a row counts as decoded by
             // its place in the stream.
-            std::vector<int> streamrow(ih);
-            if (interlaced) {
-                static constexpr int starts[4] = {0, 4, 2, 1}, steps[4] = {8, 8, 4, 2};
-                int k = 0;
-                for (int p = 0; p < 4; ++p)
-                    for (int y = starts[p]; y < ih; y += steps[p])
-                        streamrow[y] = k++;
-            } else {
-                for (int y = 0; y < ih; ++y)
-                    streamrow[y] = y;
-            }
             const auto* ix = reinterpret_cast<const uint8_t*>(indices.data());
-            const int visiblew = std::min(iw, sw - left);
-            for (int r = 0; r < ih && top + r < sh; ++r) {
-                const size_t first = static_cast<size_t>(streamrow[r]) * iw;
+            for (int r = 0; r < visibleh && visiblew > 0; ++r) {
+                const size_t first = static_cast<size_t>(streamrow(r, ih, interlaced)) * iw;
                 if (first >= decoded) continue;
                 const int count = static_cast<int>(std::min<size_t>(visiblew, decoded - first));
-                const uint8_t* src = ix + static_cast<size_t>(r) * iw;
+                const uint8_t* src = ix + first;
                 uint8_t* dst = target->row(top + r) + x0 + 3 * static_cast<size_t>(left);
                 if (!control.transparent) {
                     for (int c = 0; c < count; ++c)
@@ -216,6 +225,11 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
             prevright = std::min(left + iw, sw);
             prevbottom = std::min(top + ih, sh);
             ++frames;
+            if (decodedpixels >= maxgifdecodedpixels) break; // crafted data: keep what was read
+        }
+        if (frames == 0 && !stop.empty()) {
+            error = stop;
+            return false;
         }
 
         if (frames > 0 && !target->setsize(sw * frames, sh)) {

@@ -13,6 +13,10 @@ namespace tolvex {
 
 // The strip grows five cells at a time within these bounds.
 constexpr int maxstripwidth = 65535;
+// How many cells of this size one strip bitmap holds; a longer animation keeps that many.
+int64_t cellsthatfit(int cellwidth, int cellheight);
+// Reading one file stops once it has decoded this many pixels, keeping the frames read.
+constexpr int64_t maxgifdecodedpixels = 4 * plat::maxbitmappixels;
 
 // The target becomes the strip of the data's frames; a plain bitmap receives the pixels only.
 bool readgif(tbitmapenhanced* target, const std::string& data, std::string& error);

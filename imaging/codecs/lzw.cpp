@@ -222,13 +222,10 @@ bool lzwencodeinplace(std::string& indices, std::string& error) {
     return true;
 }
 
-size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, int height, int width,
-                 std::string& indices) {
+size_t lzwdecodestream(int64_t& position, const std::string& data, size_t most, std::string& indices) {
     indices.clear();
-    if (height <= 0 || width <= 0 || position < 0) return 0;
+    if (position < 0) return 0;
     try {
-        const size_t total = static_cast<size_t>(height) * static_cast<size_t>(width);
-        indices.assign(total, '\0');
         if (position >= static_cast<int64_t>(data.size())) return 0;
         const int minsize = static_cast<uint8_t>(data[position++]);
         std::vector<uint8_t> stream;
@@ -247,7 +244,6 @@ size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, in
             length[i] = 1;
             prefix[i] = 0;
         }
-        auto* out = reinterpret_cast<uint8_t*>(indices.data());
         size_t pos = 0;
         int width_ = minsize + 1;
         int next = end + 1;
@@ -258,11 +254,14 @@ size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, in
         const size_t inlength = stream.size();
         uint8_t spill[4096];
 
-        // Writes the string of a code at the output position; the part past the end is dropped.
+        // Writes the string of a code at the output position; the part past the most is dropped.
+        // The output grows with what is decoded, never ahead of it.
         auto emit = [&](int code) {
             const size_t len = length[code];
-            uint8_t* target = out + pos;
-            const bool fits = pos + len <= total;
+            const size_t want = std::min(most, pos + len);
+            if (want > indices.size()) indices.resize(std::min(most, std::max(want, 2 * indices.size())));
+            uint8_t* target = reinterpret_cast<uint8_t*>(indices.data()) + pos;
+            const bool fits = pos + len <= most;
             if (!fits) target = spill;
             uint8_t* q = target + len;
             int c = code;
@@ -271,11 +270,11 @@ size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, in
                 c = prefix[c];
             }
             *--q = static_cast<uint8_t>(c);
-            if (!fits) std::memcpy(out + pos, spill, total - pos);
-            pos = fits ? pos + len : total;
+            if (!fits) std::memcpy(indices.data() + pos, spill, most - pos);
+            pos = fits ? pos + len : most;
         };
 
-        while (pos < total) {
+        while (pos < most) {
             while (bits < width_ && in < inlength) {
                 acc |= static_cast<uint64_t>(stream[in++]) << bits;
                 bits += 8;
@@ -320,8 +319,25 @@ size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, in
             if (next == (1 << width_) && width_ < 12) ++width_;
             prev = code;
         }
-        if (interlaced) deinterlace(indices, height, width);
+        indices.resize(pos);
         return pos;
+    } catch (...) {
+        swallowed();
+        indices.clear();
+        return 0;
+    }
+}
+
+size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, int height, int width,
+                 std::string& indices) {
+    indices.clear();
+    if (height <= 0 || width <= 0 || position < 0) return 0;
+    try {
+        const size_t total = static_cast<size_t>(height) * static_cast<size_t>(width);
+        const size_t decoded = lzwdecodestream(position, data, total, indices);
+        indices.resize(total, '\0');
+        if (interlaced) deinterlace(indices, height, width);
+        return decoded;
     } catch (...) {
         swallowed();
         indices.clear();

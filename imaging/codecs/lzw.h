@@ -52,5 +52,8 @@ void joinsubblocks(int64_t& position, const std::string& data, std::vector<uint8
 // decoded, counted in stream order.
 size_t lzwdecode(int64_t& position, const std::string& data, bool interlaced, int height, int width,
                  std::string& indices);
+// The same decoding without a frame: at most `most` indices in stream order, and only as many
+// as the data holds, so the work follows the data rather than a frame's claimed size.
+size_t lzwdecodestream(int64_t& position, const std::string& data, size_t most, std::string& indices);
 
 } // namespace tolvex

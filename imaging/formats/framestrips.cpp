@@ -1,6 +1,7 @@
 #include "imaging/formats/framestrips.h"
 
 #include "core/diag/swallowed.h"
+#include "imaging/codecs/gif.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/fills.h"
 #include "shell/services/shellservices.h"
@@ -14,7 +15,6 @@ namespace tolvex {
 namespace {
 
 constexpr int maxdistinct = 65535;
-constexpr int maxstripwidth = 65535;
 
 } // namespace
 
@@ -90,10 +90,13 @@ bool expandframes(plat::bitmap* strip, tanimationinformation& info, std::string&
     error = "Out of memory";
     try {
         if (!valid24bit(strip)) return false;
-        const int steps = static_cast<int>(info.framelist.size() / 2);
+        int steps = static_cast<int>(info.framelist.size() / 2);
         if (steps == 0) return true;
         const int m = std::max(strip->width() / std::max(info.frames, 1), 1);
         const int cell = info.cellwidth > 0 ? info.cellwidth : m;
+        // A longer animation keeps the steps that fit one strip.
+        steps = static_cast<int>(std::min<int64_t>(steps, cellsthatfit(cell, strip->height())));
+        if (steps == 0) return false;
         const int64_t width = static_cast<int64_t>(cell) * steps;
         if (width > maxstripwidth || !plat::bitmapsizeallowed(static_cast<int>(width), strip->height())) return false;
         plat::bitmap copy;

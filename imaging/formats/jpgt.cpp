@@ -79,7 +79,8 @@ bool readinto(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string
             return false;
         }
         const std::string table = sliceat(data, tableat + 4, c);
-        const int frames = std::max(1, c / 4);
+        // Frames past the width would have no column of their own, so the count stops there.
+        const int frames = std::clamp(c / 4, 1, width);
         const int cell = std::max(1, width / frames);
         std::vector<int32_t> keys(static_cast<size_t>(frames), 0); // a short table is black
         for (size_t i = 0; i + 4 <= table.size() && i / 4 < keys.size(); i += 4)

@@ -2,31 +2,16 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "net/http/mimes.h"
+#include "net/lookups/lookups.h"
 #include "net/session/netsession.h"
+#include "net/sockets/network.h"
 
 #include <string>
 
 namespace tolvex {
 
-class tmimes : public trootobject {
-public:
-    // The MIME type of a name or extension: a name with exactly one "/" is a type already;
-    // else the table's entry ("<none>" for an empty name, "<notfound>" for an unknown one),
-    // else the fallback, else "text/html". The table is empty until the network unit fills it.
-    std::string typeof(const std::string& name, const std::string& fallback);
-};
-
-class tlookupmanagement : public trootobject {
-public:
-    // No lookup runs yet, so the program may always close.
-    bool canclose() override { return true; }
-};
-
-class tnetwork : public trootobject {};
-
 class trawlog : public trootobject {};
-
-class tmapperip : public trootobject {};
 
 class tsecurityip : public trootobject {};
 

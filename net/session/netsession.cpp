@@ -2,8 +2,6 @@
 
 #include <atomic>
 
-#include "core/services/counters.h"
-
 namespace tolvex {
 
 namespace {
@@ -12,14 +10,12 @@ std::atomic<int> sessions{0};
 
 bool tnetsession::start() {
     ++sessions;
-    countobjectkind(oknetwork, countup);
     return true;
 }
 
 void tnetsession::stop() {
     if (sessions.load() <= 0) return;
     --sessions;
-    countobjectkind(oknetwork, countdown);
 }
 
 int tnetsession::active() {

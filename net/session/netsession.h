@@ -4,16 +4,20 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "net/http/httpmessage.h"
 
 #include <string>
 
 namespace tolvex {
 
-class tnetsession : public trootobject {
+class tnetsession : public trootobject, public thttpmessage {
 public:
     static bool start();
     static void stop();
     static int active();
+    // The same count under the HTTP routines' names; true as sockets need no start.
+    static bool startup() { return start(); }
+    static void release() { stop(); }
 
     // The boundary of a multipart/form-data request from its header text; false and an
     // empty boundary when the content type is another one.

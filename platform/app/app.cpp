@@ -9,6 +9,7 @@
 
 #include "platform/sys/swallowed.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -52,7 +53,14 @@ struct blocksignalsatstart {
     }
 } const blocksignals;
 
+// The loop's clock; a test's replacement when set (UI thread only).
+std::function<uint64_t()>& clocksource() {
+    static auto* source = new std::function<uint64_t()>;
+    return *source;
+}
+
 uint64_t nowms() {
+    if (const auto& source = clocksource()) return source();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
@@ -86,6 +94,7 @@ struct watch {
 
 struct prepoll {
     int id;
+    bool last;
     std::shared_ptr<std::function<bool()>> fn;
 };
 
@@ -148,6 +157,10 @@ struct loop {
     }
 
     void runposted() {
+        // Posters push before they set the flag, so with the flag clear everything pushed is
+        // either taken already or on its way with its own wake-up: a round of a timer alone
+        // costs no read and no lock.
+        if (!signalled.load()) return;
         // Drain the eventfd before clearing the flag: a poster that finds the flag set relies
         // on a wake-up that is still unread or on its work being in the batch taken below.
         uint64_t count;
@@ -185,6 +198,14 @@ struct loop {
         t.fn = std::make_shared<std::function<void()>>(std::move(fn));
         auto [it, fresh] = timers.insert_or_assign(id, std::move(t));
         (void)fresh;
+        schedule(id, it->second);
+    }
+
+    void movetimer(int id, uint32_t ms) {
+        auto it = timers.find(id);
+        if (it == timers.end()) return;
+        due.erase({it->second.due, it->second.seq, id});
+        it->second.due = nowms() + ms;
         schedule(id, it->second);
     }
 
@@ -279,7 +300,10 @@ struct loop {
             ready.clear();
             for (size_t i = 2; i < pollfds.size(); ++i)
                 if (pollfds[i].revents) ready.emplace_back(pollfds[i].fd, pollfds[i].revents);
-            for (auto [fd, revents] : ready) {
+            for (const auto& r : ready) {
+                // Plain names: clang 14 refuses lambdas that capture structured bindings.
+                const int fd = r.first;
+                const short revents = r.second;
                 auto it = watches.find(fd);
                 if (it == watches.end()) continue;
                 auto handler = it->second.handler;
@@ -417,17 +441,31 @@ void killtimer(int id) {
     onui([id] { L().removetimer(id); });
 }
 
+void retimer(int id, uint32_t ms) {
+    onui([id, ms] { L().movetimer(id, ms); });
+}
+
+int timerwait() {
+    return L().nexttimeout();
+}
+
+void setclocksource(std::function<uint64_t()> source) {
+    clocksource() = std::move(source);
+}
+
 void setsessionendhandler(std::function<void(int signo)> handler) {
     onui([h = std::move(handler)]() mutable {
         L().sessionend = std::make_shared<std::function<void(int)>>(std::move(h));
     });
 }
 
-int addprepollhook(std::function<bool()> hook) {
+int addprepollhook(std::function<bool()> hook, bool last) {
     loop& l = L();
     int id = l.nextprepollid.fetch_add(1);
-    onui([id, h = std::move(hook)]() mutable {
-        L().prepolls.push_back({id, std::make_shared<std::function<bool()>>(std::move(h))});
+    onui([id, last, h = std::move(hook)]() mutable {
+        auto& v = L().prepolls;
+        auto at = last ? v.end() : std::find_if(v.begin(), v.end(), [](const prepoll& p) { return p.last; });
+        v.insert(at, {id, last, std::make_shared<std::function<bool()>>(std::move(h))});
     });
     return id;
 }
@@ -441,6 +479,28 @@ void removeprepollhook(int id) {
                 break;
             }
     });
+}
+
+loopmark markloop() {
+    loop& l = L();
+    return {l.nexttimerid.load(), l.nextprepollid.load(), l.sessionend};
+}
+
+void restoreloop(const loopmark& mark) {
+    loop& l = L();
+    std::vector<int> added;
+    for (const auto& entry : l.timers)
+        if (entry.first >= mark.timer) added.push_back(entry.first);
+    for (int id : added)
+        l.removetimer(id);
+    std::erase_if(l.prepolls, [&mark](const prepoll& p) { return p.id >= mark.hook; });
+    std::vector<std::function<void()>> dropped;
+    {
+        std::lock_guard<std::mutex> g(l.postlock);
+        dropped.swap(l.posted);
+    }
+    l.sessionend = mark.sessionend;
+    l.terminated.store(false);
 }
 
 void blocksessionsignals() {

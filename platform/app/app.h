@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <poll.h> // POLLIN and friends for watchfd
 
@@ -45,15 +46,37 @@ void unwatchfd(int fd);
 // posted); the same holds for watchfd, unwatchfd and the handlers below.
 int settimer(uint32_t ms, bool periodic, std::function<void()> fn);
 void killtimer(int id);
+// Moves a timer's next firing to ms from now (the clock read afresh, not the round's start); a
+// periodic timer keeps its period after that. Nothing for a timer that is gone. Any thread.
+void retimer(int id, uint32_t ms);
+// Milliseconds until the next timer is due on the loop's clock (0: due now, -1: no timer): how
+// long the loop would sleep now. UI thread only, as is the clock below.
+int timerwait();
+// Replaces the loop's millisecond clock (tests drive it by hand); nullptr restores
+// CLOCK_MONOTONIC. Timers keep their due times on the clock they were set on.
+void setclocksource(std::function<uint64_t()> source);
 
 // SIGTERM, SIGHUP and SIGINT arrive through a signalfd and call this handler on the UI thread.
 // With no handler installed a signal terminates the loop.
 void setsessionendhandler(std::function<void(int signo)> handler);
 
-// Hooks run on the UI thread before every poll(). A hook answers true when it holds work that
-// poll() cannot see (Xlib's queued events), which makes that round not wait.
-int addprepollhook(std::function<bool()> hook);
+// Hooks run on the UI thread before every poll(), in the order they were added. A hook answers
+// true when it holds work that poll() cannot see (Xlib's queued events), which makes that round
+// not wait. Hooks added as last run after all others (the screen flush, which shows what the
+// others painted).
+int addprepollhook(std::function<bool()> hook, bool last = false);
 void removeprepollhook(int id);
+
+// For tests: a mark of what the loop holds now, and a return to it that drops the timers and
+// pre-poll hooks added since and posted work not yet run, and restores the session-end
+// handler and the terminated flag. UI thread only.
+struct loopmark {
+    int timer = 0;
+    int hook = 0;
+    std::shared_ptr<std::function<void(int)>> sessionend;
+};
+loopmark markloop();
+void restoreloop(const loopmark& mark);
 
 // The session signals are blocked in every thread before main() runs; code that makes threads
 // by other means before that (none should) can call this first.

@@ -23,24 +23,28 @@ bool bitmap::setsize(int width, int height) {
     std::vector<uint8_t> next;
     const int bpp = bytesperpixel();
     try {
-        next.resize(static_cast<size_t>(width) * height * bpp);
+        next.reserve(static_cast<size_t>(width) * height * bpp);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // New area takes the fill colour.
+    // Kept pixels are copied, the new area takes the fill colour: row by row, each byte written
+    // once, as window buffers of many megapixels are sized this way.
+    const int keepw = std::min(width, w_), keeph = std::min(height, h_);
+    const size_t rowbytes = static_cast<size_t>(width) * bpp, keptbytes = static_cast<size_t>(keepw) * bpp;
+    std::vector<uint8_t> pattern(rowbytes);
     if (bpp == 3) {
         const uint8_t b = getb(fill_), g = getg(fill_), r = getr(fill_);
-        for (size_t i = 0; i < next.size(); i += 3) {
-            next[i] = b;
-            next[i + 1] = g;
-            next[i + 2] = r;
-        }
+        for (size_t i = 0; i < rowbytes; i += 3)
+            pattern[i] = b, pattern[i + 1] = g, pattern[i + 2] = r;
     } else {
-        std::memset(next.data(), std::max({getr(fill_), getg(fill_), getb(fill_)}), next.size());
+        std::fill(pattern.begin(), pattern.end(),
+                  static_cast<uint8_t>(std::max({getr(fill_), getg(fill_), getb(fill_)})));
     }
-    const int keepw = std::min(width, w_), keeph = std::min(height, h_);
-    for (int y = 0; y < keeph; ++y)
-        std::memcpy(next.data() + static_cast<size_t>(y) * width * bpp, row(y), static_cast<size_t>(keepw) * bpp);
+    for (int y = 0; y < height; ++y) {
+        const size_t kept = y < keeph ? keptbytes : 0;
+        if (kept) next.insert(next.end(), row(y), row(y) + kept);
+        next.insert(next.end(), pattern.begin() + static_cast<std::ptrdiff_t>(kept), pattern.end());
+    }
     data_.swap(next);
     w_ = width;
     h_ = height;

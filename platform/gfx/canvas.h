@@ -99,6 +99,7 @@ public:
     int captionwidth(std::string_view text);
 
 private:
+    friend class canvassaver;
     struct clipbox {
         int left, top, right, bottom;
     };
@@ -124,6 +125,26 @@ private:
     int dashphase_ = 0;
     std::shared_ptr<fontface> face_;
     plat::font facefont_;
+};
+
+// Keeps a canvas's clip region and origin and puts them back when it leaves its scope, so that
+// painting one part can set both freely without disturbing the next.
+class canvassaver {
+public:
+    explicit canvassaver(canvas& c) : c_(c), hasclip_(c.hasclip_), clip_(c.clip_), origin_(c.origin()) {}
+    ~canvassaver() {
+        c_.hasclip_ = hasclip_;
+        c_.clip_ = std::move(clip_);
+        c_.setorigin(origin_.x, origin_.y);
+    }
+    canvassaver(const canvassaver&) = delete;
+    canvassaver& operator=(const canvassaver&) = delete;
+
+private:
+    canvas& c_;
+    bool hasclip_;
+    std::vector<rect> clip_;
+    point origin_;
 };
 
 } // namespace plat

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace plat::sys {
 
@@ -59,11 +63,43 @@ bool refuse() {
     return false;
 }
 
-} // namespace
+std::mutex mountlock;
+int mountsfd = -1;
+bool mountsknown = false;
+int mountsread = 0;
+std::vector<std::string> mountpoints;
 
-std::vector<mediaroot> mediaroots() {
-    std::vector<std::string> points;
-    std::ifstream in("/proc/self/mounts");
+// The whole table from the start of the open file (bounded: a table is a few kilobytes).
+std::string readmounts(int fd) {
+    std::string text;
+    if (lseek(fd, 0, SEEK_SET) != 0) return text;
+    char chunk[8192];
+    while (text.size() < (16u << 20)) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    return text;
+}
+
+// The mount points, kept from the last reading of the table: conversions ask for them many
+// times a second, mounts change rarely. The kernel marks the open table with POLLPRI after
+// every mount or unmount; only then is it read again.
+std::vector<std::string> currentmountpoints() {
+    std::lock_guard<std::mutex> g(mountlock);
+    if (mountsfd < 0) mountsfd = ::open("/proc/self/mounts", O_RDONLY | O_CLOEXEC);
+    bool stale = !mountsknown || mountsfd < 0; // without the open table: read every time
+    if (!stale) {
+        pollfd p{mountsfd, POLLPRI, 0};
+        stale = ::poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR)) != 0;
+    }
+    if (!stale) return mountpoints;
+    ++mountsread;
+    mountsknown = mountsfd >= 0;
+    mountpoints.clear();
+    if (mountsfd < 0) return mountpoints;
+    std::istringstream in(readmounts(mountsfd));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ls(line);
@@ -73,8 +109,20 @@ std::vector<mediaroot> mediaroots() {
         auto below = [&](const std::string& base) {
             return point.size() > base.size() && point.compare(0, base.size(), base) == 0;
         };
-        if (below("/media/") || below("/run/media/")) points.push_back(point);
+        if (below("/media/") || below("/run/media/")) mountpoints.push_back(point);
     }
+    return mountpoints;
+}
+
+} // namespace
+
+int mounttablereads() {
+    std::lock_guard<std::mutex> g(mountlock);
+    return mountsread;
+}
+
+std::vector<mediaroot> mediaroots() {
+    std::vector<std::string> points = currentmountpoints();
     std::sort(points.begin(), points.end());
     points.erase(std::unique(points.begin(), points.end()), points.end());
     std::vector<mediaroot> out;

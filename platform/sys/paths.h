@@ -24,6 +24,8 @@ struct mediaroot {
 };
 // The removable media, lettered from D: in the order of their mount points.
 std::vector<mediaroot> mediaroots();
+// How often the mount table was read: once, and again after each change of the mounts.
+int mounttablereads();
 
 // "C:\a\b.txt" to "/a/b.txt" (with TOLVEX_ROOT=/r: "/r/a/b.txt"). A trailing "\" gives a
 // trailing "/". False (and native untouched) when refused; lasterror() is badpath then.

@@ -1,5 +1,7 @@
 #include "platform/sys/sockets.h"
 
+#include "platform/net/sockets.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +13,13 @@ namespace {
 
 bool bindto(int socket, int port, uint32_t address) {
     if (socket < 0 || port < 0 || port > 65535) return false;
+    int type = 0;
+    socklen_t n = sizeof type;
+    if (getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &n) == 0 && type == SOCK_STREAM) {
+        // A port whose last connections wait in TIME_WAIT is free for a new listener.
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -25,6 +34,21 @@ int socketopen(int family, int type, int protocol) {
 }
 
 int socketaccept(int socket, void* address, uint32_t* length) {
+    if (plat::net::isregistered(socket)) {
+        // A watched listener's connections take its notices and its readiness is re-enabled.
+        uint32_t peer = 0;
+        uint16_t port = 0;
+        const int s = plat::net::accept(socket, &peer, &port);
+        if (address != nullptr && length != nullptr && *length >= sizeof(sockaddr_in)) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = peer;
+            *static_cast<sockaddr_in*>(address) = a;
+            *length = sizeof a;
+        }
+        return s;
+    }
     socklen_t n = length ? socklen_t(*length) : 0;
     int s = ::accept4(socket, static_cast<sockaddr*>(address), length ? &n : nullptr, SOCK_CLOEXEC);
     if (length) *length = uint32_t(n);
@@ -32,7 +56,9 @@ int socketaccept(int socket, void* address, uint32_t* length) {
 }
 
 int socketclose(int socket) {
-    return socket < 0 ? -1 : ::close(socket);
+    if (socket < 0) return -1;
+    if (plat::net::release(socket)) return 0; // the socket layer closes it after its lingering
+    return ::close(socket);
 }
 
 bool socketbindport(int socket, int port) {

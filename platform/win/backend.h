@@ -11,6 +11,8 @@ public:
     virtual backendkind kind() const = 0;
     virtual std::unique_ptr<window> createwindow(const createparams& params) = 0;
     virtual void dispatchevents() = 0;
+    // Puts the damage of every window on screen.
+    virtual void flush() = 0;
     virtual bool waitevents(int timeoutms) = 0;
 
     virtual point cursorpos() = 0;
@@ -42,7 +44,7 @@ std::unique_ptr<backend> makex11(const std::string& display);
 void noteinput();
 
 // Window geometry rules shared by the back ends.
-int clampside(int v, int minimum);
+int clampside(int64_t v, int minimum);
 rect clampbounds(const rect& r, int minwidth, int minheight);
 
 } // namespace plat::win::detail

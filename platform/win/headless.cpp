@@ -1,5 +1,6 @@
 #include "platform/win/headless.h"
 
+#include "platform/app/app.h"
 #include "platform/win/backend.h"
 #include "platform/win/formats.h"
 #include "platform/win/keys.h"
@@ -16,9 +17,19 @@ class hwindow;
 
 class headlessbackend final : public detail::backend {
 public:
+    // The screen takes the windows' damage once per loop round, after every other hook.
+    headlessbackend()
+        : flushhook(app::addprepollhook(
+              [this] {
+                  flush();
+                  return false;
+              },
+              true)) {}
+    ~headlessbackend() override { app::removeprepollhook(flushhook); }
     backendkind kind() const override { return backendkind::headless; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
     void dispatchevents() override {}
+    void flush() override;
     bool waitevents(int) override { return false; }
 
     point cursorpos() override { return cursor; }
@@ -79,8 +90,12 @@ public:
     void setactive(hwindow* w);
     void raise(hwindow* w);
     void forget(hwindow* w);
+    // The pointer entered or left a window: leave for the old one, enter for the new one.
+    void hover(hwindow* w, uint8_t shift);
 
+    int flushhook = 0;
     std::vector<hwindow*> stack; // bottom to top
+    hwindow* hoverwin = nullptr; // the window the pointer is in
     hwindow* activewin = nullptr;
     hwindow* capturewin = nullptr; // explicit capture
     hwindow* pressedwin = nullptr; // the window where the held buttons went down
@@ -107,11 +122,8 @@ class hwindow final : public window {
 public:
     hwindow(headlessbackend& owner, const createparams& p) : window(p.kind), b(owner), title(p.title) {
         bounds_ = detail::clampbounds(p.bounds, 1, 1);
-        if (p.kind != windowkind::message) {
-            buffer_.setsize(bounds_.width(), bounds_.height());
-            front.setsize(bounds_.width(), bounds_.height());
-            front.clear(0);
-        }
+        if (p.kind != windowkind::message) buffer_.setsize(bounds_.width(), bounds_.height());
+        front.setfillcolor(0); // never presented is black
         acceptsfiles = p.kind == windowkind::toplevel;
         if (p.kind != windowkind::message) b.stack.push_back(this);
     }
@@ -129,16 +141,15 @@ public:
     void hide() override {
         if (!visible_) return;
         visible_ = false;
+        if (b.hoverwin == this) b.hover(b.under(b.cursor), 0);
         if (b.capturewin == this) b.capturewin = nullptr;
         if (b.activewin == this) b.setactive(nullptr);
     }
     bool visible() const override { return visible_; }
     rect bounds() const override { return bounds_; }
     void setbounds(const rect& r) override {
-        const rect next = detail::clampbounds(r, minw, minh);
-        const bool sized = sizechanges(next);
-        if (sized && kind_ != windowkind::message) front.setsize(next.width(), next.height());
-        applybounds(next);
+        const rect before = bounds_, next = applybounds(detail::clampbounds(r, minw, minh));
+        const bool sized = next.width() != before.width() || next.height() != before.height();
         if (sized && visible_) paint(rect{0, 0, next.width(), next.height()});
     }
     void setminsize(int w, int h) override {
@@ -170,14 +181,27 @@ public:
     bool active() const override { return b.activewin == this; }
     void setparent(window* p) override { parentwin = p; }
 
-    void present(const rect& r) override {
-        const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-        const int x1 = std::min(r.right, buffer_.width()), y1 = std::min(r.bottom, buffer_.height());
-        if (x1 <= x0 || y1 <= y0) return;
-        for (int y = y0; y < y1; ++y)
-            std::copy(buffer_.row(y) + x0 * 3, buffer_.row(y) + x1 * 3, front.row(y) + x0 * 3);
+    // What is on screen, made (or sized) when first needed: a window never looked at costs no
+    // second picture.
+    bitmap& screenimage() {
+        if (front.width() != buffer_.width() || front.height() != buffer_.height())
+            front.setsize(buffer_.width(), buffer_.height());
+        return front;
+    }
+    // The damage goes on screen: one presentation of one region.
+    void flushdamage() {
+        region area = takedamage();
+        if (area.empty()) return;
+        screenimage();
+        for (const rect& r : area.rects()) {
+            const int x1 = std::min(r.right, front.width()), y1 = std::min(r.bottom, front.height());
+            for (int y = r.top; y < y1; ++y)
+                if (r.left < x1)
+                    std::copy(buffer_.row(y) + r.left * 3, buffer_.row(y) + x1 * 3, front.row(y) + r.left * 3);
+        }
         ++presents;
-        lastrect = rect{x0, y0, x1, y1};
+        lastrect = area.bounds();
+        lastregion = std::move(area);
     }
 
     void setshape(region s) override {
@@ -241,6 +265,7 @@ public:
     bitmap front;
     int presents = 0;
     rect lastrect;
+    region lastregion;
     bool hasshape = false;
     region shape;
     cursorshape cursorkind = cursorshape::arrow;
@@ -285,7 +310,28 @@ void headlessbackend::setactive(hwindow* w) {
     }
 }
 
+void headlessbackend::flush() {
+    for (hwindow* w : stack)
+        w->flushdamage();
+}
+
+void headlessbackend::hover(hwindow* w, uint8_t shift) {
+    if (w == hoverwin) return;
+    hwindow* old = hoverwin;
+    hoverwin = w;
+    for (auto [to, kind] : {std::pair{old, eventkind::mouseleave}, std::pair{w, eventkind::mouseenter}}) {
+        if (!to) continue;
+        event e;
+        e.kind = kind;
+        e.shift = shift;
+        e.x = cursor.x - to->bounds().left;
+        e.y = cursor.y - to->bounds().top;
+        to->deliver(e);
+    }
+}
+
 void headlessbackend::forget(hwindow* w) {
+    if (hoverwin == w) hoverwin = nullptr;
     stack.erase(std::remove(stack.begin(), stack.end(), w), stack.end());
     if (activewin == w) activewin = nullptr;
     if (capturewin == w) capturewin = nullptr;
@@ -309,6 +355,8 @@ void headlessbackend::route(headless::mouseaction action, mousebutton button, ui
         }
     }
     const uint8_t state = static_cast<uint8_t>((shift & (ssshift | ssalt | ssctrl)) | buttons);
+    // The pointer is in the window under it, whoever takes its events.
+    hover(under(cursor), state);
     if (action == headless::mouseaction::up) {
         buttons &= static_cast<uint8_t>(~buttonflag(button));
         if (!buttons) pressedwin = nullptr;
@@ -443,13 +491,16 @@ void setscreencontent(const bitmap& content) {
 }
 
 const bitmap& presented(const window& w) {
-    return hw(w).front;
+    return hw(w).screenimage();
 }
 int presentcount(const window& w) {
     return hw(w).presents;
 }
 rect lastpresented(const window& w) {
     return hw(w).lastrect;
+}
+const region& lastpresentedregion(const window& w) {
+    return hw(w).lastregion;
 }
 std::vector<rect> shaperects(const window& w) {
     return hw(w).hasshape ? hw(w).shape.rects() : std::vector<rect>{};

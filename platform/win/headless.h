@@ -17,7 +17,8 @@ std::vector<window*> windows();
 
 // Mouse input at a screen point: it goes to the window holding the capture, or to the window
 // where the held button went down, else to the topmost visible window under the point (its
-// shape decides). A press activates the window it reaches.
+// shape decides). A press activates the window it reaches. When the window under the point
+// changes, the old one hears mouseleave and the new one mouseenter first.
 enum class mouseaction { down, up, move };
 void injectmouse(mouseaction action, mousebutton button, int x, int y, uint8_t shift = 0);
 // notches > 0 turn the wheel away from the user; 120 per notch reach the window.
@@ -38,11 +39,13 @@ void setscreensize(int width, int height);
 void setworkarea(const rect& area); // an empty rectangle: the whole screen again
 void setscreencontent(const bitmap& content);
 
-// What present() put on screen for the window: a picture of its client size; parts never
-// presented are black.
+// What the flushes of presented areas put on screen for the window: a picture of its client
+// size; parts never presented are black. The count is of flushes that showed anything (the
+// event loop makes at most one a round); the last flush's region and its bounds.
 const bitmap& presented(const window& w);
 int presentcount(const window& w);
 rect lastpresented(const window& w);
+const region& lastpresentedregion(const window& w);
 // The shape as rectangles (empty when the window has no shape).
 std::vector<rect> shaperects(const window& w);
 point cursorhotspot(const window& w);

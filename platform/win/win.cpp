@@ -1,9 +1,9 @@
 #include "platform/win/win.h"
 
 #include "platform/sys/time.h"
+#include "platform/text/charset.h"
 #include "platform/win/backend.h"
 #include "platform/win/formats.h"
-#include "platform/text/charset.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,12 +39,16 @@ void noteinput() {
     lastinput = sys::tickcount();
 }
 
-int clampside(int v, int minimum) {
-    return std::clamp(std::max(v, minimum), 1, maxwindowside);
+int clampside(int64_t v, int minimum) {
+    return static_cast<int>(std::clamp<int64_t>(std::max<int64_t>(v, minimum), 1, maxwindowside));
 }
 
 rect clampbounds(const rect& r, int minwidth, int minheight) {
-    const int w = clampside(r.right - r.left, minwidth), h = clampside(r.bottom - r.top, minheight);
+    int w = clampside(int64_t{r.right} - r.left, minwidth), h = clampside(int64_t{r.bottom} - r.top, minheight);
+    // The back buffer must hold the client area, or it would keep an old size while the window
+    // has a new one.
+    w = std::min(w, maxbitmapside);
+    h = std::min({h, maxbitmapside, static_cast<int>(maxbitmappixels / w)});
     return rect{r.left, r.top, r.left + w, r.top + h};
 }
 
@@ -68,11 +72,16 @@ void window::deliver(const event& e) {
     if (handler_) handler_(*this, e);
 }
 
-void window::applybounds(const rect& next) {
-    const bool moved = next.left != bounds_.left || next.top != bounds_.top, sized = sizechanges(next);
+rect window::applybounds(const rect& wanted) {
+    rect next = wanted;
+    bool sized = sizechanges(next);
+    if (sized && kind_ != windowkind::message && !buffer_.setsize(next.width(), next.height())) {
+        next.right = next.left + bounds_.width(), next.bottom = next.top + bounds_.height();
+        sized = false;
+    }
+    const bool moved = next.left != bounds_.left || next.top != bounds_.top;
     bounds_ = next;
     if (sized) {
-        if (kind_ != windowkind::message) buffer_.setsize(next.width(), next.height());
         event e;
         e.kind = eventkind::resize, e.width = next.width(), e.height = next.height();
         deliver(e);
@@ -82,6 +91,34 @@ void window::applybounds(const rect& next) {
         e.kind = eventkind::move, e.x = next.left, e.y = next.top;
         deliver(e);
     }
+    return next;
+}
+
+void window::present(const rect& r) {
+    if (kind_ == windowkind::message) return;
+    const rect area{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, buffer_.width()),
+                    std::min(r.bottom, buffer_.height())};
+    if (area.empty()) return;
+    damage_ =
+        damage_.empty() ? region::fromrect(area) : region::combine(damage_, region::fromrect(area), region::op::or_);
+}
+
+void window::present(const region& r) {
+    if (kind_ == windowkind::message || r.empty()) return;
+    const region area =
+        region::combine(r, region::fromrect({0, 0, buffer_.width(), buffer_.height()}), region::op::and_);
+    if (area.empty()) return;
+    damage_ = damage_.empty() ? area : region::combine(damage_, area, region::op::or_);
+}
+
+region window::takedamage() {
+    region d = std::move(damage_);
+    damage_ = region();
+    if (d.empty()) return d;
+    const rect whole{0, 0, buffer_.width(), buffer_.height()};
+    const rect b = d.bounds();
+    if (b.left >= 0 && b.top >= 0 && b.right <= whole.right && b.bottom <= whole.bottom) return d;
+    return region::combine(d, region::fromrect(whole), region::op::and_); // the buffer shrank meanwhile
 }
 
 std::unique_ptr<window> createwindow(const createparams& params) {
@@ -107,8 +144,13 @@ bool usex11(const std::string& display) {
 void dispatchevents() {
     detail::current().dispatchevents();
 }
+void flushpresents() {
+    detail::current().flush();
+}
 bool waitevents(int timeoutms) {
-    return detail::current().waitevents(timeoutms);
+    auto& b = detail::current();
+    b.flush();
+    return b.waitevents(timeoutms);
 }
 
 point cursorpos() {

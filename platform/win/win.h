@@ -1,6 +1,7 @@
 // Native windows and the screen: one interface over an X11 and a headless back end.
 // Windows are borderless; the system draws everything into each window's back buffer and
-// puts rectangles of it on screen with present(). Input arrives at the window's handler
+// marks areas of it with present(); the event loop puts what was marked on screen once per
+// round, just before it waits. Input arrives at the window's handler
 // with the designed codes (virtual keys, Windows-1252 characters, wheel steps of 120).
 // Everything here runs on the user-interface thread.
 #pragma once
@@ -16,7 +17,8 @@
 
 namespace plat::win {
 
-// The largest window side the X protocol carries; sizes clamp to 1..maxwindowside.
+// The largest window side the X protocol carries. Sizes clamp to 1..maxwindowside and further to
+// what a back buffer can hold (maxbitmapside a side, maxbitmappixels in all).
 constexpr int maxwindowside = 32767;
 
 enum class windowkind : uint8_t {
@@ -46,21 +48,23 @@ constexpr int back = 8, tab = 9, clear = 12, enter = 13, shift = 16, control = 1
 }
 
 enum class eventkind : uint8_t {
-    paint,      // area: bring this part of the back buffer up to date; it goes on screen afterwards
-    resize,     // width, height: the window's new client size (the back buffer has it already)
-    move,       // x, y: the window's new screen position
-    mousedown,  // button, x, y (client), shift
-    mouseup,    // button, x, y, shift
-    mousemove,  // x, y, shift
-    wheel,      // delta (120 per notch, positive away from the user), x, y (client), shift
-    keydown,    // key (virtual-key code), shift
-    keyup,      // key, shift
-    keypress,   // ch (Windows-1252 byte; Ctrl+letter gives 1..26)
-    activate,   // the window became the active one
-    deactivate, // the window lost the activation
-    close,      // the window manager (or the user through it) asks the window to close
-    dropfiles,  // files, x, y (client): files dropped on the window
-    capturelost // the window lost an explicit capture to another window
+    paint,       // area: bring this part of the back buffer up to date; it goes on screen afterwards
+    resize,      // width, height: the window's new client size (the back buffer has it already)
+    move,        // x, y: the window's new screen position
+    mousedown,   // button, x, y (client), shift
+    mouseup,     // button, x, y, shift
+    mousemove,   // x, y, shift
+    wheel,       // delta (120 per notch, positive away from the user), x, y (client), shift
+    keydown,     // key (virtual-key code), shift
+    keyup,       // key, shift
+    keypress,    // ch (Windows-1252 byte; Ctrl+letter gives 1..26)
+    activate,    // the window became the active one
+    deactivate,  // the window lost the activation
+    close,       // the window manager (or the user through it) asks the window to close
+    dropfiles,   // files, x, y (client): files dropped on the window
+    capturelost, // the window lost an explicit capture to another window
+    mouseenter,  // x, y (client), shift: the pointer came into the window
+    mouseleave   // x, y (client), shift: the pointer left the window
 };
 
 struct event {
@@ -112,8 +116,10 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual bool visible() const = 0;
-    // Screen rectangle of the window; setbounds moves and sizes together (sizes clamp to
-    // the minimum size and to 1..maxwindowside).
+    // Screen rectangle of the window; setbounds moves and sizes together (sizes clamp to the
+    // minimum size, to 1..maxwindowside and to what the back buffer can hold: the width to
+    // maxbitmapside, then the height to maxbitmapside and maxbitmappixels / width). When
+    // memory for the buffer runs out the size stays as it was (no resize event).
     virtual rect bounds() const = 0;
     virtual void setbounds(const rect& r) = 0;
     virtual void setminsize(int width, int height) = 0;
@@ -130,9 +136,13 @@ public:
 
     // The back buffer, always the window's client size; draw into it at any time.
     bitmap& buffer() { return buffer_; }
-    // Puts a rectangle of the back buffer on screen (clipped to the window).
-    virtual void present(const rect& r) = 0;
+    // Marks an area of the back buffer for the screen: it joins the window's damage region,
+    // which the event loop's pre-poll flush puts on screen in one go (clipped to the window).
+    void present(const rect& r);
+    void present(const region& r);
     void presentall() { present(rect{0, 0, buffer_.width(), buffer_.height()}); }
+    // What was presented and is not on screen yet.
+    const region& damage() const { return damage_; }
 
     // The window keeps only the pixels of the region (client coordinates); cleared, the
     // whole rectangle. Setting the same shape again costs only the comparison.
@@ -164,12 +174,16 @@ protected:
         return next.width() != bounds_.width() || next.height() != bounds_.height();
     }
     // Takes a new geometry: the back buffer follows the size, the handler hears of a new
-    // size and a new position.
-    void applybounds(const rect& next);
+    // size and a new position. Answers the geometry taken: the old size when the buffer could
+    // not get the new one.
+    rect applybounds(const rect& next);
+    // The damage cut to the buffer, leaving none behind (empty: nothing to show).
+    region takedamage();
 
     windowkind kind_;
     rect bounds_;
     bitmap buffer_;
+    region damage_;
     eventhandler handler_;
 };
 
@@ -188,7 +202,11 @@ bool usex11(const std::string& display = "");
 // Handles whatever events are waiting now, without blocking (the event loop calls it when
 // the X connection has data; tests call it while they wait).
 void dispatchevents();
-// Waits up to timeoutms for events and handles them; answers whether any arrived.
+// Puts every window's damage on screen now (the event loop does it before each wait), with one
+// round trip to the display at most.
+void flushpresents();
+// Puts the damage on screen, then waits up to timeoutms for events and handles them; answers
+// whether any arrived.
 bool waitevents(int timeoutms);
 
 // Cursor position in screen coordinates; setting it moves the pointer.

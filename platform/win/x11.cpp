@@ -2,8 +2,8 @@
 #include "platform/win/x11.h"
 
 #include "platform/app/app.h"
-#include "platform/win/keys.h"
 #include "platform/text/charset.h"
+#include "platform/win/keys.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -81,7 +81,8 @@ public:
             at.border_pixel = 0;
             at.override_redirect = kind_ == windowkind::popup;
             at.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                            ButtonReleaseMask | PointerMotionMask | FocusChangeMask | PropertyChangeMask;
+                            ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                            FocusChangeMask | PropertyChangeMask;
             mask = CWBackPixmap | CWBitGravity | CWBorderPixel | CWOverrideRedirect | CWEventMask;
             xid = XCreateWindow(d, b.root, bounds_.left, bounds_.top, static_cast<unsigned>(bounds_.width()),
                                 static_cast<unsigned>(bounds_.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
@@ -184,13 +185,12 @@ public:
     rect bounds() const override { return bounds_; }
 
     void setbounds(const rect& r) override {
-        const rect next = clampbounds(r, minw, minh);
+        const rect next = apply(clampbounds(r, minw, minh));
         if (kind_ != windowkind::message) {
             XMoveResizeWindow(b.dpy, xid, next.left, next.top, static_cast<unsigned>(next.width()),
                               static_cast<unsigned>(next.height()));
             XFlush(b.dpy);
         }
-        apply(next);
     }
     void setminsize(int w, int h) override {
         minw = std::max(w, 1), minh = std::max(h, 1);
@@ -265,21 +265,20 @@ public:
         XFlush(b.dpy);
     }
 
-    void present(const rect& r) override {
-        if (kind_ == windowkind::message || !visible_ || minimized_) return;
-        const rect area = intersect(r, rect{0, 0, buffer_.width(), buffer_.height()});
-        if (area.empty()) return;
-        if (!ensureimage()) return;
-        b.topixels(buffer_, area, img, area.left, area.top);
-        if (shmimage) {
-            XShmPutImage(b.dpy, xid, gc, img, area.left, area.top, area.left, area.top,
-                         static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), False);
-            XSync(b.dpy, False); // the segment is ours again once the server has read it
-        } else {
-            XPutImage(b.dpy, xid, gc, img, area.left, area.top, area.left, area.top,
-                      static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
-            XFlush(b.dpy);
+    // Sends the damage to the server, band by band; answers whether it went through shared
+    // memory, which the caller must sync before the image is written again.
+    bool putdamage() {
+        const region area = takedamage();
+        if (area.empty() || !visible_ || minimized_ || !ensureimage()) return false;
+        for (const rect& r : area.rects()) {
+            b.topixels(buffer_, r, img, r.left, r.top);
+            const auto w = static_cast<unsigned>(r.width()), h = static_cast<unsigned>(r.height());
+            if (shmimage)
+                XShmPutImage(b.dpy, xid, gc, img, r.left, r.top, r.left, r.top, w, h, False);
+            else
+                XPutImage(b.dpy, xid, gc, img, r.left, r.top, r.left, r.top, w, h);
         }
+        return shmimage;
     }
 
     void setshape(region s) override {
@@ -384,7 +383,7 @@ public:
     GC gc = nullptr;
     int minw = 1, minh = 1;
     bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;
-    bool acceptsfiles = false, hasshape_ = false, embedded = false;
+    bool acceptsfiles = false, hasshape_ = false, embedded = false, pointerin = false;
     region shape;
     cursorshape cur = cursorshape::arrow;
     Cursor custom = 0;
@@ -411,10 +410,10 @@ private:
         XSendEvent(b.dpy, b.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     }
 
-    // Takes a new geometry, ours or the server's.
-    void apply(const rect& next) {
+    // Takes a new geometry, ours or the server's; answers the one taken.
+    rect apply(const rect& next) {
         if (sizechanges(next)) freeimage();
-        applybounds(next);
+        return applybounds(next);
     }
 
     bool ensureimage() {
@@ -487,7 +486,8 @@ public:
             Window child;
             XTranslateCoordinates(b.dpy, xid, b.root, 0, 0, &x, &y, &child);
         }
-        apply(rect{x, y, x + ev.width, y + ev.height});
+        // A server size beyond what a back buffer holds is taken clamped; the rest stays unpainted.
+        apply(clampbounds(rect{x, y, x + ev.width, y + ev.height}, 1, 1));
     }
 };
 
@@ -648,6 +648,20 @@ void xwindow::onevent(XEvent& ev) {
         deliver(e);
         break;
     }
+    case EnterNotify:
+    case LeaveNotify: {
+        // Crossings that a grab makes or ends move no pointer: the hover stays as it was.
+        if (ev.xcrossing.mode != NotifyNormal) break;
+        const bool in = ev.type == EnterNotify;
+        if (in == pointerin) break;
+        pointerin = in;
+        b.lasttime = ev.xcrossing.time;
+        event e;
+        e.kind = in ? eventkind::mouseenter : eventkind::mouseleave;
+        e.x = ev.xcrossing.x, e.y = ev.xcrossing.y, e.shift = shiftof(ev.xcrossing.state);
+        deliver(e);
+        break;
+    }
     case MotionNotify: {
         b.lasttime = ev.xmotion.time;
         // Only the latest of the moves queued one after another matters.
@@ -773,17 +787,24 @@ x11backend::x11backend(Display* d) : dpy(d) {
     app::watchfd(ConnectionNumber(d), POLLIN, [](int, short) {
         if (theone) theone->dispatchevents();
     });
-    // Before the loop sleeps: requests still buffered go out, and events that a round trip
-    // pulled into Xlib's queue (where poll() cannot see them) are handled.
+    // Before the loop sleeps: events that a round trip pulled into Xlib's queue (where poll()
+    // cannot see them) are handled first, so that what they paint is in this round's flush.
     prepollhook = app::addprepollhook([] {
-        if (!theone) return false;
-        XFlush(theone->dpy);
-        if (XEventsQueued(theone->dpy, QueuedAlready) > 0) theone->dispatchevents();
-        return XEventsQueued(theone->dpy, QueuedAlready) > 0;
+        if (theone && XEventsQueued(theone->dpy, QueuedAlready) > 0) theone->dispatchevents();
+        return false;
     });
+    // After every other hook: the round's damage goes on screen and buffered requests go out.
+    flushhook = app::addprepollhook(
+        [] {
+            if (!theone) return false;
+            theone->flush();
+            return XEventsQueued(theone->dpy, QueuedAlready) > 0;
+        },
+        true);
 }
 
 x11backend::~x11backend() {
+    app::removeprepollhook(flushhook);
     app::removeprepollhook(prepollhook);
     app::unwatchfd(ConnectionNumber(dpy));
     for (Cursor c : cursors)
@@ -795,6 +816,18 @@ x11backend::~x11backend() {
 
 std::unique_ptr<window> x11backend::createwindow(const createparams& params) {
     return std::make_unique<xwindow>(*this, params);
+}
+
+void x11backend::flush() {
+    bool shared = false;
+    for (auto& [id, w] : windows)
+        shared = w->putdamage() || shared;
+    // One round trip for all bands of all windows: the segments are ours again once the server
+    // has read them.
+    if (shared)
+        XSync(dpy, False);
+    else
+        XFlush(dpy);
 }
 
 void x11backend::dispatchevents() {

@@ -34,6 +34,7 @@ public:
     backendkind kind() const override { return backendkind::x11; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
     void dispatchevents() override;
+    void flush() override;
     bool waitevents(int timeoutms) override;
 
     point cursorpos() override;
@@ -110,7 +111,7 @@ public:
     static void deliverto(xwindow* w, const event& e);
 
 private:
-    int prepollhook = 0;
+    int prepollhook = 0, flushhook = 0;
 };
 
 x11backend* x11();

@@ -1,8 +1,8 @@
 // The X11 back end's selections: the CLIPBOARD (owning it and answering requests from the
 // event loop, INCR for large data; asking another owner for its data) and the receiving
 // side of drag and drop (XDND with text/uri-list).
-#include "platform/win/formats.h"
 #include "platform/text/charset.h"
+#include "platform/win/formats.h"
 #include "platform/win/x11.h"
 
 #include <X11/Xatom.h>

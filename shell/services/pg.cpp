@@ -3,6 +3,8 @@
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
+#include "core/timers/tickclock.h"
+#include "platform/app/app.h"
 
 namespace tolvex {
 
@@ -40,5 +42,17 @@ std::string tpg::modetext() {
 }
 
 void tpg::showactivity() {}
+
+void tpg::noteinput() {
+    lastinput = tickms();
+}
+
+void tpg::modalnesting(int flag) {
+    plat::app::processmessages();
+    if (flag != 0)
+        ++modalnestingcount;
+    else if (modalnestingcount > 0)
+        --modalnestingcount;
+}
 
 } // namespace tolvex

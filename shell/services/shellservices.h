@@ -38,12 +38,30 @@ public:
     static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
                               std::string& copy, std::string& error);
 
+    // The clock data carried by the running program file: a pack content of the kind "pay:",
+    // deciphered under the built-in pack key. Any other content gives empty data. No pack, or
+    // a content that does not decipher, shows an error page and ends the program. Program
+    // bytes stand in for the running file when given.
+    void readpayload(std::string& data, const std::string& program = "");
+    // The same over the given program bytes (empty: the running program file), answering the
+    // failure instead of stopping: false with error the failing step's text.
+    static bool readpayloadfrom(const std::string& program, std::string& data, std::string& error);
+
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
     static const uint32_t* crctable();
     static uint32_t crcbyte(uint32_t crc, uint8_t value);
     // The checksum of a run of bytes continuing from a previous one (0 to start).
     static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
+
+    // HTTP header lines, names given with their colon and blank and matched in any case.
+    // The value of the last header line with the name and a non-blank rest.
+    static bool headervalue(const std::string& header, const std::string& name, std::string& value);
+    // Replaces the first line with the name by name + value, or adds it at the block's end.
+    static void setheader(std::string& block, const std::string& name, const std::string& value);
+    // The same within a whole message's header; without overwrite a non-blank value stays.
+    static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
+    static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
@@ -121,6 +139,13 @@ private:
 
 class tsplash : public trootobject {};
 
+// The program icon that animates while the program works; it does not exist yet, so keeping
+// it animating does nothing.
+class tvirtualiconanimated : public trootobject {
+public:
+    static void keepanimating(int) {}
+};
+
 class tpg : public trootobject {
 public:
     // "R", "I", "P" for restricted, installed, portable ("N" alone for none of them), then "D"
@@ -140,6 +165,12 @@ public:
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }
+    // Records now as the time of the last keyboard or mouse input.
+    void noteinput();
+    int64_t lastinput = 0;
+    // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    void modalnesting(int flag);
+    int32_t modalnestingcount = 0;
 };
 
 } // namespace tolvex

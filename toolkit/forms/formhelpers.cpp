@@ -9,19 +9,22 @@
 namespace tolvex {
 
 tobjectex* mainform() {
-    return nullptr;
+    tvirtualform* main = firstmainform();
+    if (main != nullptr && main->companion != nullptr) return main->companion;
+    return main;
 }
 
 int64_t frontwindowhandle() {
-    return 0;
+    // The newest shown form: the highest occupied slot of the open forms; else the main form.
+    // A form's handle is the form itself, which names it on either back end.
+    for (auto it = openforms.rbegin(); it != openforms.rend(); ++it)
+        if (*it != nullptr) return static_cast<int64_t>(reinterpret_cast<intptr_t>(*it));
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(mainform()));
 }
 
-void freemainpages() {
-    // Owned by the toolkit once it makes the main pages; nothing is made before.
-    mainpages = nullptr;
-}
-
-bool iswindowshown(tobjectex*) {
+bool iswindowshown(tobjectex* control) {
+    if (auto* form = dynamic_cast<tvirtualform*>(control)) return form->isvisible();
+    if (auto* c = dynamic_cast<tvirtualcontrol*>(control)) return c->isshowing();
     return false;
 }
 

@@ -1,5 +1,4 @@
-// The toolkit's answers about its windows and dialogs. Framework windows hold only their native
-// window and bounds yet: until the toolkit grows, there is no main form and no dialog.
+// The toolkit's answers about its windows and dialogs. There are no dialogs yet.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +10,12 @@ class tobjectex;
 class tvirtualbitmapanimated;
 class tvirtualcontrol;
 
+// The program's main form (its companion when it names one); none before a form was made.
 tobjectex* mainform();
+// The newest shown framework window; 0 for none.
 int64_t frontwindowhandle();
 void freemainpages();
+// A framework window that is shown, or a control that is showing.
 bool iswindowshown(tobjectex* control);
 // The form is a framework window that has its native window.
 bool formhashandle(tobjectex* form);

@@ -1,40 +1,298 @@
-// The framework window. Only what the image services need exists yet: its native window
-// (none until one is made) and its bounds; the toolkit grows the rest.
+// The framework window: a borderless window whose whole content is a tree of owner-drawn
+// controls under one root page, with a header as its first row. The window lays the tree out,
+// paints it through clip regions into its back buffer (formpaint.cpp), runs a periodic tick on
+// the timer service and keeps itself inside the work area.
 #pragma once
 
-#include "core/services/objectex.h"
-#include "platform/gfx/region.h"
-
+#include <array>
+#include <functional>
+#include <vector>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+
+#include "core/general/windowhelpers.h"
+#include "core/services/objectex.h"
+#include "platform/gfx/canvas.h"
+#include "platform/gfx/region.h"
 
 namespace plat::win {
 class window;
-}
+struct event;
+} // namespace plat::win
 
 namespace tolvex {
 
+class tvirtualcontrol;
+class tvirtualpage;
+class tvirtualheader;
+class tvirtualcontrols;
+
+// Input sources and phases.
+enum : uint8_t { sourcenone = 0, sourcemouse = 1, sourcechar = 2, sourcekey = 3 };
+enum : uint8_t { phasenone = 0, phasepress = 1, phasemove = 2, phaserelease = 3 };
+
+// Window states: 0 normal (floating), 1 minimised, 2 filling the work area.
+enum : uint8_t { statenormal = 0, stateminimized = 1, statefull = 2 };
+
 class tvirtualform : public tobjectex {
 public:
-    tvirtualform();
+    // The form with its root page and header; the native window is made when it is shown.
+    explicit tvirtualform(tvirtualform* owner = nullptr);
     ~tvirtualform() override;
+    // Frees a form: teardown first, then the destructor.
+    static void freeform(tvirtualform*& form);
+    void teardown();
 
-    // Makes the native window (window class "TVirtualForm") at the form's bounds; false when
-    // the back end cannot make one. A form that has its window keeps it.
+    // Makes the native window (window class "TVirtualForm") at the form's bounds; false while
+    // the class is not registered or the back end cannot make one.
     virtual bool createhandle();
     virtual void destroyhandle();
-    // The native window; none before createhandle.
     plat::win::window* handle() const { return window_.get(); }
     bool handleallocated() const { return window_ != nullptr; }
 
-    // Screen bounds, right and bottom outside; the window's own while it exists.
+    // Screen bounds, right and bottom outside.
     plat::rect bounds() const;
+    // Passes the bounds through fitbounds first.
     virtual void setbounds(const plat::rect& r);
+    void SetBounds(int l, int t, int w, int h) { setbounds({l, t, l + w, t + h}); }
     int width() const { return bounds().width(); }
     int height() const { return bounds().height(); }
+    int clientwidth() const { return width(); }
+    int clientheight() const { return height(); }
+    // The form as the window helpers place it.
+    tplaceable* placeable() { return &placer_; }
+    // Clamps to the minimum size and the screen and, with the safe area on, keeps the screen
+    // margin inside the work area. True only when the left or top edge had to move.
+    bool fitbounds(int& l, int& t, int& w, int& h) const;
+
+    void show();
+    void hide();
+    bool isvisible() const;
+
+    // The tree.
+    tvirtualpage* rootpage = nullptr;
+    tvirtualheader* header = nullptr;
+    tvirtualcontrol* pageset = nullptr;
+    tvirtualcontrol* titlecontrol = nullptr;
+    tvirtualcontrol* focused = nullptr;
+    tvirtualcontrol* hover = nullptr;
+    tvirtualcontrol* hintcontrol = nullptr;
+    tvirtualform* companion = nullptr; // mainform answers it when the main form names one
+
+    // Geometry.
+    uint8_t ownstate = statenormal;
+    plat::rect normalbounds;
+    int32_t minwidth = 170, minheight = 0, screenmargin = 50;
+    uint8_t keepinside = 1, borderresizable = 1, draganywhere = 0, stayontop = 0, secondary = 0;
+    uint8_t fixedframe = 0, showtabs = 0, plainviewer = 0, hiddenheader = 0;
+
+    // Drag state (used by the input dispatch).
+    uint8_t resizing = 0, moving = 0, resizecorner = 0, snapzone = 0;
+    plat::rect dragstart;
+    plat::point dragcursor, dragoffset;
+
+    // Input state (read by the controls; filled by the input dispatch). buttondown is the down
+    // flag of mouse input, keydown that of key input.
+    plat::point mousepos{-1, -1}, presspos{-1, -1}, lastmousepos{-1, -1};
+    uint8_t buttondown = 0, keydown = 0;
+    uint8_t source = 0, phase = 0; // sourcenone.., phasenone..
+    uint8_t pressdispatched = 0, moved = 0, releasepending = 0, busy = 0;
+    uint8_t currentkey = 0;   // mouse: 0 left, 1 middle, 2 right; keys: the code (255 above)
+    uint8_t heldpresskey = 0; // the focused control's press key while it is held down
+    uint8_t shiftdown = 0, altdown = 0, ctrldown = 0;
+    float wheelaccumulator = 0;
+    // Input options, off unless the form sets them.
+    uint8_t arrowmoves = 0, acceleratorletters = 0, esccancels = 0, enteraccepts = 0;
+    // The names of a drop while it is handed out.
+    int32_t dropindex = 0, dropcount = 0;
+
+    // Timing (fixed-point ms of the tick clock).
+    int64_t activitystamp = 0, last250 = 0, last500 = 0, last1000 = 0, activationtime = 0, presstime = 0;
+    int32_t ticktimer = 0;
+    int64_t tickinterval = 0;
+
+    // Painting.
+    int32_t paintdepth = 0;
+    plat::point paintorigin;
+    std::optional<plat::region> paintclip; // none: no clip
+    uint8_t repaintpending = 0, paintnow = 0, paintallowed = 1, inpainthandler = 0, paintingfromhandler = 0,
+            outlinepainted = 0, lastvisibility = 0, paintsuspended = 0;
+
+    // Modal state.
+    int32_t modalresult = 0;
+    uint8_t accepted = 0, standardrun = 0, ownloop = 0, keeplooping = 0, keepopen = 0, wasactive = 0;
+    tvirtualform* ownerwindow = nullptr;
+    uint8_t active = 0;
+
+    // Events.
+    tnotifyevent onactivation, onafterinput1, onafterinput2, ontickevent, onfontchange;
+    uint8_t readytoclose = 1;
+    uint8_t dying = 0;
+
+    // Virtual operations.
+    virtual void itempicked(tvirtualcontrol*) {}
+    virtual void arrange();
+    virtual bool paintpage(tvirtualcontrol* control, bool withchildren);
+    virtual bool paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer);
+    virtual bool shortcut(const std::string& text);
+    virtual bool execute();
+    virtual int runmodal();
+    virtual bool modalloop();
+    virtual void updateshape();
+    virtual void reload();
+
+    void setcaption(const std::string& text);
+    std::string caption() const { return caption_; }
+    void setminwidth(int n) { minwidth = std::max(n, 0); }
+    void setminheight(int n) { minheight = std::max(n, 0); }
+    void setscreenmargin(int n) { screenmargin = std::max(n, 0); }
+    void setkeepmargin(int n) { setscreenmargin(n); }
+    void center();
+    void setsizecentered(int w, int h);
+    void grow(int dw, int dh);
+    void setwindowstate(uint8_t state);
+    uint8_t windowstate() const;
+    void suspendpaint(bool flag);
+    void setcursorkind(uint8_t kind);
+    uint8_t cursorkind() const { return cursorkind_; }
+    std::string helptext() const;
+    void sethelptext(const std::string& text);
+    void SetParent(tvirtualform* newparent);
+    tvirtualform* parentform() const { return parent_; }
+
+    // The timer service's tick of this form.
+    void tick(tobjectex* sender);
+    // Marks the form active and asks the next tick for a whole repaint.
+    void requestrepaint();
+    void keepworkarea();
+    void updatepaintallowed();
+    // Drops a focus, hover or hint control that may no longer have it.
+    void checkfocus();
+
+    // Input routing (forminput.cpp).
+    void formmousedown(uint8_t button, int x, int y);
+    void formmousemove(int x, int y);
+    void formmouseup();
+    void formkeydown(int key, uint8_t shift);
+    void formkeypress(uint8_t c);
+    void formkeyup(int key, uint8_t shift);
+    void wmmousewheel(int delta);
+    void wmdropfiles(const std::vector<std::string>& names);
+    void dispatchinput();
+    bool ismouseinput() const;
+    bool iskeyinput() const;
+    // The mouse lies more than 3 pixels from the press position on either axis.
+    bool isdragging() const;
+    bool hittest(int x, int y, bool focusableonly, bool enabledonly, tvirtualcontrol*& found);
+    tvirtualcontrol* hittestcontrol(tvirtualcontrol* control, int x, int y, bool focusableonly, bool enabledonly);
+    void setfocuscontrol(tvirtualcontrol* control);
+    tvirtualcontrol* nextfocus(bool forward);
+    // The root page and its descendants in tree order; the caller frees the list.
+    tvirtualcontrols* controllist(bool visibleonly, bool enabledonly);
+    tvirtualcontrols* usablecontrols() { return controllist(true, true); }
+    using groupnotify = std::function<void(tvirtualcontrol* sender, tvirtualcontrol* control, int32_t key)>;
+    void notifygroup(tvirtualcontrol* sender, int32_t key, const groupnotify& handler);
+    std::string shortcuttext(int key) const;
+    void mousekeys(int key);
+    void sethintcontrol(tvirtualcontrol* control);
+    std::string hovertext();
+    void endmouseinput();
+    void endkeyinput();
+    bool isautorepeat() const;
+    static bool isusable(const tvirtualcontrol* control);
+    static bool isspecialkey(int key);
+    bool isnavkey(int key) const;
+    bool acceptsletters() const;
+    // The hint window's text and whether it shows (after the rest time).
+    std::string hint;
+    uint8_t hintshown = 0;
+    int64_t hinthidepause = 3000;
+    int64_t lastmovetime = 0;
+    // The pop-up that shows the hint near the cursor; made when first shown.
+    std::unique_ptr<plat::win::window> hintwindow;
+    void showhint(bool flag);
+
+    // Window drags (formdrag.cpp).
+    void setresizing(bool flag);
+    void resizeby(uint8_t corner);
+    void resizestep() { resizeby(5); }
+    void setmoving(bool flag);
+    void dragmove();
+    // Modal runs (formdrag.cpp).
+    void endmodal(int result);
+    void closemodal(int result);
+    void holdowner(bool flag);
+    void bringmodalforward();
+    // Another form's standard modal run is under way: this one takes no input.
+    bool inputblocked() const;
+
+    // Placement and painting (formpaint.cpp).
+    void layoutcontrol(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent);
+    void placecontrol(tvirtualcontrol* control) { layoutcontrol(control, false, true, true); }
+    void layoutandplace(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent, bool recursive);
+    void placetree(tvirtualcontrol* control, plat::rect bound, bool recursive);
+    void paintframe(tvirtualcontrol* root, plat::canvas& canvas);
+    void setupcanvas(tvirtualcontrol* control, plat::canvas& canvas);
+    // The paint handler: the window asked for its content.
+    void formpaint();
+    // Paints the whole window now and puts it on screen.
+    void repaintwindow();
+    bool ispainting() const { return paintdepth > 0; }
+    // The canvas on the window's back buffer; none before the window exists.
+    plat::canvas* formcanvas();
+    bool childpaintable(tvirtualcontrol* child) const;
+
+    // The factory entry the form's tree is built with (keywords of the toolkit's controls).
+    tvirtualcontrol* addcontrol(tvirtualcontrol* parent, const std::string& keyword, const std::string& caption,
+                                uint8_t placement);
 
 protected:
     std::unique_ptr<plat::win::window> window_;
     plat::rect bounds_{0, 0, 100, 100};
+
+    // Window events; the input dispatch joins here.
+    virtual void handleevent(const plat::win::event& e);
+    void formresize();
+
+private:
+    struct placer : tplaceable {
+        tvirtualform* form = nullptr;
+        trect bounds() const override;
+        void setbounds(const trect& r) override;
+    } placer_;
+    std::string caption_;
+    uint8_t cursorkind_ = 255;
+    tvirtualform* parent_ = nullptr;
+    std::unique_ptr<plat::canvas> canvas_;
+    bool visible_ = false;
+    bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
+    void paintmoveoverlay(plat::canvas* canvas);
+    void paintsizetext(plat::canvas& canvas, const std::string& text);
+    void noteactivity();
+    // The rounded or plain window region of the form's size.
+    void applyshape(bool redraw);
+    void leaveopenforms();
+    void enteropenforms();
 };
+
+// The forms that run an own modal loop, 200 slots.
+namespace modalstack {
+constexpr int slots = 200;
+void push(tvirtualform* form);
+void remove(tvirtualform* form);
+tvirtualform* below(tvirtualform* form);
+tvirtualform* topmost();
+bool contains(tvirtualform* form);
+void clear();
+} // namespace modalstack
+// The time of the last input to any framework window (fixed-point ms of the tick clock).
+extern int64_t lastinputtime;
+
+// Frees the form made for the program's pages.
+void freemainpages();
+// The first top-level form made while no other was main; none after it is freed.
+tvirtualform* firstmainform();
 
 } // namespace tolvex

@@ -91,4 +91,10 @@ bool tmenus::freemenu(std::string& menu) {
     return removed;
 }
 
+uint8_t tmenus::keyletter(const std::string& text) {
+    if (text.empty()) return 0;
+    const auto c = static_cast<uint8_t>(text[0]);
+    return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
+
 } // namespace tolvex

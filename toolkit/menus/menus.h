@@ -44,6 +44,8 @@ public:
     // The indexes a menu text lists (none for a text shorter than 8 bytes or without "MENU").
     static std::vector<int> menuindexes(const std::string& menu);
     static bool ismenu(const std::string& text);
+    // The first character with a to z turned to A to Z; 0 for an empty text.
+    static uint8_t keyletter(const std::string& text);
 
 private:
     std::vector<tmenuentry> entries_; // index 0 is never used

@@ -192,8 +192,9 @@ TEST(DynamicList, ObjectsAreFreedOnlyOnRequest) {
 
 TEST(DynamicList, MidiRecordsAndBooleans) {
     tdynamicmidiblock midi;
-    const tmidirecord r{-5, 70000, -2, 200};
+    const tmidirecord r{5, 127, 200, -70000LL * 10000};
     midi.setitem(1, r);
+    EXPECT_EQ(midi.itemsize(), 11);
     EXPECT_EQ(midi.item(1), r);
     EXPECT_EQ(midi.item(0), tmidirecord{});
     EXPECT_EQ(midi.item(2), tmidirecord{});

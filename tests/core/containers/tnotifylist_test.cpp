@@ -7,6 +7,7 @@
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 #include "platform/sys/time.h"
+#include "support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -31,7 +32,7 @@ struct probe {
     }
 };
 
-struct notifyfixture : ::testing::Test {
+struct notifyfixture : frameworktest {
     uint32_t now = 1000;
     recorder rec;
     std::vector<std::unique_ptr<probe>> probes;
@@ -68,6 +69,7 @@ TEST_F(notifyfixture, RemovedEntriesAreHolesThatStay) {
 }
 
 TEST_F(notifyfixture, AFailingEventEndsThePass) {
+    expectswallowed();
     tnotifylist list;
     list.add(event(0));
     list.add(event(1, true));

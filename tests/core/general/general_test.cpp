@@ -1,6 +1,7 @@
 #include "core/general/general.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using namespace tolvex;
 namespace {
 
 // The tick clock under the test's hand.
-class GeneralTest : public ::testing::Test {
+class GeneralTest : public frameworktest {
 protected:
     void SetUp() override {
         plat::sys::settickSource([this] { return tick.load(); });

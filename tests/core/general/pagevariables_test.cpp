@@ -1,5 +1,6 @@
 #include "core/general/pagevariables.h"
 #include "core/startup/programvalues.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ using namespace tolvex;
 namespace {
 
 // Sets the start-up flags for one test and puts them back afterwards.
-class PageVariablesTest : public ::testing::Test {
+class PageVariablesTest : public frameworktest {
 protected:
     void SetUp() override {
         saved = {isinstalled, isportable, restricted};

@@ -5,6 +5,7 @@
 #include "core/general/webfolderscan.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(ResultTexts, Tables) {
 }
 
 namespace {
-class Response : public ::testing::Test {
+class Response : public frameworktest {
 protected:
     void SetUp() override {
         getdates()->setclock(tdates::tclock{[] { return 46000.5; }, [] { return 46000.5; }});
@@ -49,14 +50,15 @@ TEST_F(Response, HeaderLinesInOrder) {
     responseheader(header, "12345", true, true, 200, "", "", "", "srv");
     EXPECT_EQ(header,
               "HTTP/1.0 200 OK\r\nDate: " + date +
-                  "\r\nServer: srv\r\nContent-Type: text/html\r\nContent-Length: 5\r\nExpires: -1\r\n"
+                  "\r\nServer: srv\r\nContent-Type: text/plain\r\nContent-Length: 5\r\nExpires: -1\r\n"
                   "Cache-Control: no-cache, must-revalidate\r\nPragma: no-cache\r\nConnection: close\r\n\r\nBODY");
 
     header.clear();
+    // The MIME table knows no "x", so its "<notfound>" type comes before the default.
     responseheader(header, "", false, false, 206, "image/gif", "x", "Mon", "");
     EXPECT_EQ(header,
               "HTTP/1.0 206 \r\nDate: " + date +
-                  "\r\nLast-Modified: Mon\r\nServer: -\r\nContent-Type: image/gif\r\nConnection: close\r\n\r\n");
+                  "\r\nLast-Modified: Mon\r\nServer: -\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
 
     header.clear();
     responseheader(header, "", false, false, 401, "", "text/plain", "", "s");

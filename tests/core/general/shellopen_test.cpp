@@ -5,6 +5,7 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using namespace tolvex;
 namespace {
 
 // Records what runinstance would start instead of starting it.
-class ShellOpenTest : public ::testing::Test {
+class ShellOpenTest : public frameworktest {
 protected:
     void SetUp() override {
         getmisc()->setstarter([this](const std::vector<std::string>& args) {

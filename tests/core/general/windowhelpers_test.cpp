@@ -1,6 +1,7 @@
 #include "core/general/windowhelpers.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ private:
     trect r_;
 };
 
-class WindowHelpersTest : public ::testing::Test {
+class WindowHelpersTest : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

@@ -7,6 +7,7 @@
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
+#include "support/processstate.h"
 
 #include <set>
 
@@ -15,20 +16,13 @@ using namespace tolvex;
 namespace {
 // The services add their 2-second timers to a timer service of the test's own, made without
 // a worker thread and gone afterwards.
-class Language : public ::testing::Test {
+class Language : public frameworktest {
 protected:
     void SetUp() override {
-        saved = timersslot;
-        timersslot = nullptr;
         programstate = 1;
         timers = trootobject::createinslot<tmt>(&timersslot);
         programstate = 0;
     }
-    void TearDown() override {
-        delete timers;
-        timersslot = saved;
-    }
-    trootobject* saved = nullptr;
     tmt* timers = nullptr;
 };
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/native/msgwindows.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -43,7 +44,7 @@ TEST(tmsglist, refusesTheThousandAndFirstHandle) {
     EXPECT_EQ(table.add(1000, tagged, reinterpret_cast<void*>(4)), 999); // updating still works
 }
 
-class liteform : public ::testing::Test {
+class liteform : public frameworktest {
 protected:
     recorder rec;
     tliteform form;

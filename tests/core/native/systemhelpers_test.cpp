@@ -14,11 +14,14 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
+#include "support/processstate.h"
 
 namespace tolvex {
 namespace {
 
-TEST(systemhelpers, sleepIsClampedToAMinute) {
+class systemhelpers : public frameworktest {};
+
+TEST_F(systemhelpers, sleepIsClampedToAMinute) {
     struct row {
         int in, out;
     } rows[] = {{0, 1}, {-5, 1}, {1, 1}, {250, 250}, {60000, 60000}, {100000, 60000}};
@@ -26,7 +29,7 @@ TEST(systemhelpers, sleepIsClampedToAMinute) {
         EXPECT_EQ(sleepclamp(r.in), r.out) << r.in;
 }
 
-TEST(systemhelpers, heapStatusIsReadOnceWithinItsLifetime) {
+TEST_F(systemhelpers, heapStatusIsReadOnceWithinItsLifetime) {
     int reads = 0;
     uint32_t tick = 100000;
     plat::sys::settickSource([&] { return tick; });
@@ -50,7 +53,7 @@ TEST(systemhelpers, heapStatusIsReadOnceWithinItsLifetime) {
     resetheapstatus();
 }
 
-TEST(systemhelpers, linesAnswersAndAngles) {
+TEST_F(systemhelpers, linesAnswersAndAngles) {
     struct row {
         std::string in, out;
     } rows[] = {{"|a|b", "a\nb"}, {"|", ""}, {"", ""}, {std::string("\0a|b", 4), "a|b"}, {"#x#", "x\n"}};
@@ -65,7 +68,7 @@ TEST(systemhelpers, linesAnswersAndAngles) {
     EXPECT_DOUBLE_EQ(intdegtorad(180), degtorad(180.0));
 }
 
-TEST(systemhelpers, socketsAreCounted) {
+TEST_F(systemhelpers, socketsAreCounted) {
     const int before = objectkindvalue(oksocket);
     EXPECT_EQ(freesocket(-1), -1);
     EXPECT_EQ(objectkindvalue(oksocket), before);
@@ -90,7 +93,7 @@ int holdport(int type, int& port) {
     return s;
 }
 
-TEST(systemhelpers, probesSkipTakenPorts) {
+TEST_F(systemhelpers, probesSkipTakenPorts) {
     for (int kind : {0, 1}) {
         const int type = kind == 1 ? SOCK_DGRAM : SOCK_STREAM;
         int taken = 0, freeport = 0;
@@ -153,7 +156,9 @@ TEST(lanaddress, readsTheInterfacesNotTheHostName) {
     setinterfacesource(nullptr);
 }
 
-using startuplist = temproot;
+struct startuplist : temproot {
+    processstate state;
+};
 
 TEST_F(startuplist, notesEachShortcutOnce) {
     const std::string keptroot = dataroot, keptexe = exename, keptshortcut = startupshortcut;

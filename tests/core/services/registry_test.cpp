@@ -7,6 +7,7 @@
 
 #include "platform/app/app.h"
 #include "toolkit/forms/formclass.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ public:
     tselfish* self = nullptr;
 };
 
-class Registry : public ::testing::Test {
+class Registry : public frameworktest {
 protected:
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
@@ -126,12 +127,14 @@ TEST_F(Registry, ObjectFreedByItsOwnerIsNotFreedAgain) {
     EXPECT_EQ(freeregisteredobjects(), 1);
 }
 
-TEST(Shutdown, FatalStopEndsTheProcessWithAFailureStatus) {
+class Shutdown : public frameworktest {};
+
+TEST_F(Shutdown, FatalStopEndsTheProcessWithAFailureStatus) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(fatalstop(), ::testing::ExitedWithCode(1), "");
 }
 
-TEST(Shutdown, ClosingModalModeTurnsSoftCloseOff) {
+TEST_F(Shutdown, ClosingModalModeTurnsSoftCloseOff) {
     softclose = true;
     EXPECT_TRUE(setclosingmodalmode());
     EXPECT_FALSE(softclose);

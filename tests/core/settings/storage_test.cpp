@@ -10,6 +10,7 @@
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -24,21 +25,18 @@ namespace {
 
 // A store with the framework slots, out of its start-up (not suspended), its settings file
 // in a fresh folder.
-class Storage : public ::testing::Test {
+class Storage : public frameworktest {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/tolvex-storage-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         native = pattern;
-        saveddataroot = dataroot;
         dataroot = plat::sys::systempath(native + "/");
         maywrite = true;
         programname = "Tolvex";
         activeswitch.clear();
         // The services the store reaches add their timers to one of the test's own, made
         // without a worker thread and gone afterwards.
-        savedtimers = timersslot;
-        timersslot = nullptr;
         programstate = 1;
         timers = trootobject::createinslot<tmt>(&timersslot);
         programstate = 0;
@@ -47,12 +45,7 @@ protected:
         store->suspended = false;
     }
     void TearDown() override {
-        store.reset();
-        delete suptransslot;
-        delete timers;
-        timersslot = savedtimers;
-        dataroot = saveddataroot;
-        activeswitch.clear();
+        store.reset(); // before the services it reaches
         fs::remove_all(native);
     }
     // A store with nothing declared but the given slots.
@@ -61,8 +54,7 @@ protected:
         s->suspended = false;
         return s;
     }
-    std::string native, saveddataroot;
-    trootobject* savedtimers = nullptr;
+    std::string native;
     tmt* timers = nullptr;
     std::unique_ptr<tvirtualstorage> store;
 };

@@ -7,6 +7,7 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
+#include "support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -29,6 +30,7 @@ protected:
         maywrite = savedwrite;
         temproot::TearDown();
     }
+    processstate state_;
     std::vector<std::string> saved;
     bool savedwrite = false;
 };
@@ -115,7 +117,9 @@ TEST_F(folders, pageVariablesLinkTheFolders) {
     pagefolders() = {};
 }
 
-TEST(appendedpack, readsAPackBuiltByteByByte) {
+class appendedpack : public frameworktest {};
+
+TEST_F(appendedpack, readsAPackBuiltByteByByte) {
     const std::string settings = "$system$.title: Demo\r\n$system$.fullscreen: 1", payload = "content";
     const std::string data = "PROGRAM" + packmarker() + le32(uint32_t(settings.size())) + settings +
                              le32(uint32_t(payload.size())) + payload;
@@ -143,7 +147,7 @@ TEST(appendedpack, readsAPackBuiltByteByByte) {
     EXPECT_FALSE(readpackedoptionsfrom(own, sw, title, full)); // the product's own data
 }
 
-TEST(appendedpack, refusesLengthsThatDoNotFit) {
+TEST_F(appendedpack, refusesLengthsThatDoNotFit) {
     const std::string m = packmarker();
     struct row {
         std::string name, data;
@@ -167,7 +171,7 @@ TEST(appendedpack, refusesLengthsThatDoNotFit) {
     EXPECT_EQ(after, "");
 }
 
-TEST(appendedpack, theExecutableHoldsNoWholeMarker) {
+TEST_F(appendedpack, theExecutableHoldsNoWholeMarker) {
     std::string before, after;
     splitownexe(before, after); // the running program file: this test's executable
     ASSERT_GT(before.size(), 1000u);
@@ -176,7 +180,9 @@ TEST(appendedpack, theExecutableHoldsNoWholeMarker) {
     EXPECT_EQ(after, "");
 }
 
-TEST(switchqueries, plainRunsAndSuffixes) {
+class switchqueries : public frameworktest {};
+
+TEST_F(switchqueries, plainRunsAndSuffixes) {
     const std::string saved = activeswitch;
     struct row {
         std::string sw;

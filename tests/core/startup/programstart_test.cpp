@@ -79,12 +79,20 @@ protected:
     fs::path temp() const { return root / "tmp" / ("tolvex-" + std::to_string(getuid())); }
     fs::path settingsfolder() const { return root / "home/.local/share/Orvel Vavuzeruvuz/System/Critical/Settings"; }
 
-    // A copy of the program at relative path rel (plus extra bytes appended).
+    // A copy of the program at relative path rel (plus extra bytes appended). A plain copy is a
+    // hard link where the file system allows one: the program is large, and it finds its own
+    // name and folder through the path it was started by, which a link keeps.
     fs::path install(const std::string& rel, const std::string& appended = "") {
         fs::path exe = root / rel;
         fs::create_directories(exe.parent_path());
-        writeall(exe, readall(std::string(TOLVEX_BUILD_DIR) + "/tolvex") + appended);
-        fs::permissions(exe, fs::perms::owner_all);
+        const fs::path built = std::string(TOLVEX_BUILD_DIR) + "/tolvex";
+        std::error_code linked;
+        fs::remove(exe, linked);
+        if (appended.empty()) fs::create_hard_link(built, exe, linked);
+        if (!appended.empty() || linked) {
+            writeall(exe, readall(built) + appended);
+            fs::permissions(exe, fs::perms::owner_all);
+        }
         return exe;
     }
 

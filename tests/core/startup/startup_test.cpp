@@ -9,6 +9,8 @@
 #include "imaging/loading/imageload.h"
 #include "net/services/netservices.h"
 #include "shell/services/resources.h"
+#include "support/processstate.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/services/toolkitservices.h"
 
 namespace {
@@ -29,18 +31,19 @@ bool notready() {
     return false;
 }
 
-TEST(programcanclose, waitsforthemainpagesonlywhenasked) {
-    alignas(16) static char stand[64]; // stands in for the main pages: never touched
-    mainpages = reinterpret_cast<tvirtualform*>(stand);
+class programcanclose : public frameworktest {};
+
+TEST_F(programcanclose, waitsforthemainpagesonlywhenasked) {
+    tvirtualform pages;
+    mainpages = &pages;
     mainpagesready = &notready;
-    EXPECT_FALSE(programcanclose(true));
-    EXPECT_TRUE(programcanclose(false));
+    EXPECT_FALSE(tolvex::programcanclose(true));
+    EXPECT_TRUE(tolvex::programcanclose(false));
     mainpagesready = nullptr;
-    EXPECT_TRUE(programcanclose(true));
+    EXPECT_TRUE(tolvex::programcanclose(true));
     mainpages = nullptr;
     mainpagesready = &notready;
-    EXPECT_TRUE(programcanclose(true));
-    mainpagesready = nullptr;
+    EXPECT_TRUE(tolvex::programcanclose(true));
 }
 
 class busylookups : public tlookupmanagement {
@@ -48,26 +51,30 @@ public:
     bool canclose() override { return false; }
 };
 
-TEST(programcanclose, waitsforrunninglookups) {
+TEST_F(programcanclose, waitsforrunninglookups) {
     busylookups lookups; // not registered: the test owns it
     lookupsslot = &lookups;
-    EXPECT_FALSE(programcanclose(false));
+    EXPECT_FALSE(tolvex::programcanclose(false));
     lookupsslot = nullptr;
-    EXPECT_TRUE(programcanclose(false));
+    EXPECT_TRUE(tolvex::programcanclose(false));
 }
 
-TEST(refreshappearanceservices, makesnoservice) {
+class refreshappearanceservices : public frameworktest {};
+
+TEST_F(refreshappearanceservices, makesnoservice) {
     ASSERT_EQ(wecslot, nullptr);
     ASSERT_EQ(pgslot, nullptr);
-    refreshappearanceservices();
+    tolvex::refreshappearanceservices();
     EXPECT_EQ(wecslot, nullptr);
     EXPECT_EQ(pgslot, nullptr);
 }
 
-TEST(blinkanimation, twoframesof500msthesecondwhite) {
+class blinkanimation : public frameworktest {};
+
+TEST_F(blinkanimation, twoframesof500msthesecondwhite) {
     std::string icon, error;
     ASSERT_TRUE(loadresource("mainicon", icon, error));
-    std::string animation = blinkanimation(icon);
+    std::string animation = tolvex::blinkanimation(icon);
     ASSERT_EQ(animation.substr(0, 4), "ANM:");
     tbitmapenhanced strip;
     ASSERT_TRUE(loadimage(&strip, animation, error)) << error;
@@ -77,10 +84,12 @@ TEST(blinkanimation, twoframesof500msthesecondwhite) {
     EXPECT_EQ(strip.info.delay, 500);
     EXPECT_EQ(strip.pixel(32 + 16, 16), plat::rgb(255, 255, 255));
     EXPECT_NE(strip.pixel(10, 22), plat::rgb(255, 255, 255));
-    EXPECT_EQ(blinkanimation("no picture"), "");
+    EXPECT_EQ(tolvex::blinkanimation("no picture"), "");
 }
 
-TEST(editmenu, twelvedisabledentriesinorder) {
+class editmenu : public frameworktest {};
+
+TEST_F(editmenu, twelvedisabledentriesinorder) {
     const int32_t before = objectkindvalue(okmenuitems);
     std::string menu;
     buildeditmenu(menu);
@@ -121,7 +130,6 @@ TEST(editmenu, twelvedisabledentriesinorder) {
     EXPECT_EQ(objectkindvalue(okmenuitems), before + 12);
     EXPECT_TRUE(getmenus()->freemenu(menu));
     EXPECT_EQ(objectkindvalue(okmenuitems), before);
-    delete getmenus();
 }
 
 TEST(units, eachunitworksonceandendsonlywhenbalanced) {

@@ -6,6 +6,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,9 @@ public:
     }
 };
 
-TEST(Task, RoundsRunOnStartAndTheTaskFreesItselfOnStop) {
+class Task : public frameworktest {};
+
+TEST_F(Task, RoundsRunOnStartAndTheTaskFreesItselfOnStop) {
     const int32_t live = livetasks.load(), threads = objectkindvalue(okthread);
     auto* task = new tprobe();
     EXPECT_EQ(livetasks.load(), live + 1);
@@ -54,7 +57,7 @@ TEST(Task, RoundsRunOnStartAndTheTaskFreesItselfOnStop) {
     EXPECT_EQ(objectkindvalue(okthread), threads);
 }
 
-TEST(Task, StopWhileWaitingInSynchronizeReturns) {
+TEST_F(Task, StopWhileWaitingInSynchronizeReturns) {
     const int32_t live = livetasks.load();
     auto* task = new tprobe();
     int notices = 0;
@@ -70,22 +73,22 @@ TEST(Task, StopWhileWaitingInSynchronizeReturns) {
     EXPECT_EQ(notices, 0); // an ending task gives no notice
 }
 
-TEST(Task, NeverStartedTaskEndsOnStop) {
+TEST_F(Task, NeverStartedTaskEndsOnStop) {
     const int32_t live = livetasks.load();
     auto* task = new tprobe();
     task->stop();
     ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
 }
 
-// The real worker hands ticks to this thread; the shutdown frees the service and its
-// worker ends by itself.
-TEST(Task, TimerWorkerTicksTheServiceOnTheUiThread) {
+// The event loop's own timer ticks the service on this thread, with no thread of its own; the
+// shutdown frees the service and its timer.
+TEST_F(Task, TimerServiceTicksFromTheLoopOnTheUiThread) {
     const int32_t live = livetasks.load();
     programstate = 0;
     tmt* timers = gettimers();
     ASSERT_NE(timers, nullptr);
-    ASSERT_NE(timers->worker(), nullptr);
-    EXPECT_EQ(livetasks.load(), live + 1);
+    ASSERT_NE(timers->looptimer(), 0);
+    EXPECT_EQ(livetasks.load(), live);
     int runs = 0;
     timers->addtimer(true, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, 5 * msfixed);
     ASSERT_TRUE(pumpuntil([&] { return runs >= 3; }));
@@ -93,9 +96,6 @@ TEST(Task, TimerWorkerTicksTheServiceOnTheUiThread) {
     ASSERT_TRUE(pumpuntil([&] { return programstate == 3; }));
     EXPECT_EQ(timersslot, nullptr);
     ASSERT_TRUE(pumpuntil([&] { return livetasks.load() == live; }));
-    programstate = 0;
-    sysinfo = tsysinfo{};
-    plat::app::reset();
 }
 
 } // namespace

@@ -8,8 +8,12 @@
 #include "platform/sys/time.h"
 
 #include "platform/app/app.h"
+#include "support/processstate.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <gtest/gtest.h>
+
+#include "toolkit/forms/virtualform.h"
 
 #include <memory>
 #include <vector>
@@ -19,27 +23,16 @@ namespace {
 
 constexpr int64_t ms = msfixed;
 
-// The clock is an injected tick; the service is made without its worker so that the
+// The clock is an injected tick; the service is made without the loop's timer so that the
 // test drives every tick itself.
-class Timers : public ::testing::Test {
+class Timers : public frameworktest {
 public:
     void SetUp() override {
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
-        programstate = 1; // no worker thread for this service
-        timers = std::make_unique<tmt>();
+        timers = std::make_unique<tmt>(tmt::ticks::manual);
         timers->create();
-        programstate = 0;
-    }
-    void TearDown() override {
-        timers.reset();
-        programstate = 0;
-        mainpages = nullptr;
-        mainpagesready = nullptr;
-        plat::sys::settickSource(nullptr);
-        resettickclock();
-        plat::app::reset();
     }
     void tickat(uint32_t t) {
         now = t;
@@ -60,7 +53,9 @@ public:
     std::vector<uint32_t>* recorded = nullptr;
 };
 
-TEST(TickClock, CarriesTheCounterOverItsWrap) {
+class TickClock : public frameworktest {};
+
+TEST_F(TickClock, CarriesTheCounterOverItsWrap) {
     uint32_t reading = 0xFFFFFF00u;
     plat::sys::settickSource([&] { return reading; });
     resettickclock();
@@ -70,8 +65,6 @@ TEST(TickClock, CarriesTheCounterOverItsWrap) {
     EXPECT_EQ(tickmsraw(), 256 * ms);
     reading = 0x50; // a little behind is no wrap
     EXPECT_EQ(tickms(), (4294967040LL + 0x50) * ms);
-    plat::sys::settickSource(nullptr);
-    resettickclock();
 }
 
 TEST_F(Timers, SlotsRunOnTheirIntervalGrid) {
@@ -138,6 +131,8 @@ struct calls {
 };
 
 TEST_F(Timers, FaultyCallbacksDoNotStopTheTick) {
+    expectswallowed();
+    const int64_t swallowedbefore = swallowedcount();
     calls c;
     c.timers = timers.get();
     timers->addtimer(true,
@@ -165,6 +160,7 @@ TEST_F(Timers, FaultyCallbacksDoNotStopTheTick) {
     timers->addtimer(true, {[](void* d, tobjectex*) { ++static_cast<calls*>(d)->after; }, &c}, ms);
     tickat(5);
     EXPECT_EQ(c.throwing, 2); // once itself, once from the nested tick
+    EXPECT_EQ(swallowedcount(), swallowedbefore + 2) << "each one is counted";
     EXPECT_EQ(c.removing, 1);
     EXPECT_EQ(c.own, 0);
     EXPECT_EQ(c.reentering, 1); // skipped inside its own call
@@ -204,7 +200,7 @@ TEST_F(Timers, ClosingRunsEveryTimerEachTickUntilThePagesAreReady) {
     timers->addtimer(true, recorder(runs), 1000 * ms);
     static bool ready = false;
     ready = false;
-    mainpages = reinterpret_cast<tvirtualform*>(&ready); // stands for an open main window
+    mainpages = new tvirtualform; // an open main window; the shutdown frees it
     mainpagesready = [] { return ready; };
     programstate = 1;
     tickat(10);
@@ -246,10 +242,10 @@ TEST_F(Timers, IdleOwnersSlowDown) {
     EXPECT_EQ(timers->idleinterval(stamp, 300 * ms), 300 * ms);
 }
 
-TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
-    programstate = 1; // made without its worker
-    tmt* timers = gettimers();
-    programstate = 0;
+class TimerService : public frameworktest {};
+
+TEST_F(TimerService, QuitProgramClosesThroughTheRegisteredService) {
+    tmt* timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     ASSERT_NE(timers, nullptr);
     EXPECT_EQ(gettimers(), timers);
     {
@@ -263,9 +259,55 @@ TEST(TimerService, QuitProgramClosesThroughTheRegisteredService) {
     EXPECT_EQ(programstate, 3);
     EXPECT_EQ(timersslot, nullptr);
     EXPECT_TRUE(plat::app::terminated());
-    programstate = 0;
-    sysinfo = tsysinfo{};
-    plat::app::reset();
+}
+
+// The loop's timer ticks the service only when a slot is due: over a second of a fake clock the
+// loop, sleeping as long as it says it would, wakes as often as the due slots and the 200 ms cap
+// need and no more.
+TEST_F(TimerService, IdleLoopWakesOnlyForDueSlots) {
+    struct wakecase {
+        const char* what;
+        int64_t interval; // 0: no slot
+        bool enabled;
+        int wakeups, runs;
+    };
+    const wakecase cases[] = {
+        {"only the cap", 0, false, 5, 0},        {"a disabled 50 ms slot", 50 * ms, false, 5, 0},
+        {"a 50 ms slot", 50 * ms, true, 20, 20}, {"a 1 s slot", 1000 * ms, true, 5, 1},
+        {"a 1 ms slot", ms, true, 1000, 1000},
+    };
+    uint64_t now = 1000000;
+    plat::sys::settickSource([&] { return static_cast<uint32_t>(now); });
+    plat::app::setclocksource([&] { return now; });
+    resettickclock();
+    for (const auto& c : cases) {
+        auto timers = std::make_unique<tmt>();
+        timers->create();
+        ASSERT_NE(timers->looptimer(), 0);
+        int runs = 0;
+        if (c.interval)
+            timers->addtimer(c.enabled, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, c.interval);
+        const uint64_t end = now + 1000;
+        int wakeups = 0;
+        for (;;) {
+            const int wait = plat::app::timerwait();
+            ASSERT_GT(wait, 0) << c.what; // nothing is ever due at once at rest
+            if (now + static_cast<uint64_t>(wait) > end) break;
+            now += static_cast<uint64_t>(wait);
+            plat::app::processmessages();
+            ++wakeups;
+        }
+        EXPECT_EQ(wakeups, c.wakeups) << c.what;
+        EXPECT_EQ(runs, c.runs) << c.what;
+        EXPECT_LT(timers->sinceworkertick(), 200 * ms) << c.what; // the loop's timer is the ticking one
+        timers.reset();
+        EXPECT_EQ(plat::app::timerwait(), -1) << c.what; // the service took its timer with it
+        now = end;
+    }
+    plat::app::setclocksource(nullptr);
+    plat::sys::settickSource(nullptr);
+    resettickclock();
+    schedulertime = 0;
 }
 
 } // namespace

@@ -136,6 +136,10 @@ TEST(anireader, DelaysFromRateChunkAndDisplayRate) {
         {anih(1, 1, 1) + icon, 20},
         {anih(1, 1, 6) + icon, 100},
         {icon + chunk("rate", le({7, 8})) + anih(1, 1, 60), 117}, // mean 7
+        {anih(1, 1, 128000000) + icon, 2133248000},
+        {anih(1, 1, 200000000) + icon, INT32_MAX}, // past what the record holds
+        {anih(1, 1, 0xFFFFFFFF) + icon, INT32_MAX},
+        {anih(1, 2, 6) + chunk("rate", le({0xFFFFFFFF, 0xFFFFFFFF})) + icon, INT32_MAX},
     };
     for (const auto& c : cases) {
         tbitmapenhanced b;
@@ -149,6 +153,9 @@ TEST(anireader, BadInputIsBoundedByTheData) {
     const std::string a = chunk("icon", curof('A')), b = chunk("icon", curof('B'));
     std::string falsesize = riff(anih(2, 2, 6) + chunk("LIST", "fram" + a + b));
     falsesize.replace(4, 4, le({0x7FFFFFF0}));
+    std::string manyicons;
+    for (int i = 0; i < plat::maxbitmapside / 16 + 50; ++i)
+        manyicons += i % 2 ? a : b;
     std::string chunkpast = riff(anih(2, 2, 6) + chunk("LIST", "fram" + a + b));
     chunkpast.replace(chunkpast.size() - b.size() + 4, 4, le({0x100000})); // second icon runs off
     struct badcase {
@@ -164,8 +171,10 @@ TEST(anireader, BadInputIsBoundedByTheData) {
         {"no icons", riff(anih(1, 1, 6)), false, "Unknown format", 0},
         {"no steps", riff(anih(1, 0, 6) + a), false, "Data corrupt", 0},
         {"short header", riff(chunk("anih", le({36, 1})) + a), false, "Data corrupt", 0},
-        {"a million steps", riff(anih(1, 1000000, 6) + a), false, "Data corrupt", 0},
-        {"steps past the strip after the icon", riff(a + anih(1, 5000, 6)), false, "Data corrupt", 0},
+        {"a million steps keep the frames that fit", riff(anih(1, 1000000, 6) + a), true, "", plat::maxbitmapside},
+        {"steps past the strip after the icon", riff(a + anih(1, 5000, 6)), true, "", plat::maxbitmapside},
+        {"more icons than fit", riff(anih(1100, 1100, 6) + chunk("LIST", "fram" + manyicons)), true, "",
+         plat::maxbitmapside},
         {"false RIFF size", falsesize, true, "", 32},
         {"chunk past the data", chunkpast, true, "", 32},
         {"broken icon", riff(anih(1, 1, 6) + chunk("icon", curof('A').substr(0, 200))), false, "Data corrupt", 0},
@@ -177,6 +186,7 @@ TEST(anireader, BadInputIsBoundedByTheData) {
         EXPECT_EQ(error, c.error) << c.what;
         if (c.ok) {
             EXPECT_EQ(t.width(), c.width) << c.what;
+            EXPECT_EQ(t.info.frames, c.width / 16) << c.what;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "imaging/codecs/gif.h"
 
 #include "imaging/codecs/lzw.h"
+#include "support/allocations.h"
 #include "tests/imaging/codecs/codectools.h"
 
 #include <gtest/gtest.h>
@@ -282,24 +283,104 @@ TEST(gifreader, TwoEntryTableGivesDepthOneAndPlainBitmapsTakePixelsOnly) {
     EXPECT_EQ(plain.pixel(0, 0), red);
 }
 
-TEST(gifreader, HugeScreensAndEndlessFramesFailBeforeAllocating) {
+TEST(gifreader, HugeScreensFailBeforeAllocating) {
     tbitmapenhanced b;
     std::string error;
     EXPECT_FALSE(readgif(&b, makegif(65535, 65535, table4, {}), error));
     EXPECT_EQ(error, "Data corrupt");
     EXPECT_FALSE(readgif(&b, makegif(9000, 9000, table4, {}), error));
     EXPECT_EQ(error, "Data corrupt");
+}
 
-    // 100,000 one-pixel frames: the strip stops growing at its width limit.
-    std::string frame = ',' + word(0) + word(0) + word(1) + word(1) + '\0' + onepixel(2);
-    std::string data = makegif(1, 1, table4, {});
+// A screen of sw x sh and frames of its size, each one pixel of data.
+std::string manyframes(int sw, int sh, int count) {
+    std::string frame = ',' + word(0) + word(0) + word(sw) + word(sh) + '\0' + onepixel(2);
+    std::string data = makegif(sw, sh, table4, {});
     data.pop_back();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < count; ++i)
         data += frame;
-    data += ';';
-    EXPECT_FALSE(readgif(&b, data, error));
-    EXPECT_EQ(error, "Out of memory");
-    EXPECT_LE(b.width(), maxstripwidth);
+    return data + ';';
+}
+
+TEST(gifreader, LongAnimationsKeepTheFramesThatFitTheStrip) {
+    struct longcase {
+        const char* what;
+        int sw, sh, count, kept;
+    };
+    const longcase cases[] = {
+        {"endless one-pixel frames stop at the bitmap's side", 1, 1, 100000, plat::maxbitmapside},
+        {"wide frames stop at the bitmap's side", 700, 2, 30, plat::maxbitmapside / 700},
+    };
+    for (const auto& c : cases) {
+        tbitmapenhanced b;
+        std::string error;
+        ASSERT_TRUE(readgif(&b, manyframes(c.sw, c.sh, c.count), error)) << c.what << ": " << error;
+        EXPECT_EQ(b.info.frames, c.kept) << c.what;
+        EXPECT_EQ(b.width(), c.sw * c.kept) << c.what;
+        EXPECT_EQ(b.pixel(c.sw * (c.kept - 1), 0), red) << c.what << ": the last kept frame is drawn";
+    }
+}
+
+TEST(gifreader, FramesAreClippedToTheScreenBeforeAnyWork) {
+    // A frame claiming more than a bitmap holds, on a one-pixel screen, costs only its pixel.
+    std::string data = makegif(1, 1, table4, {{.width = 65535, .height = 65535, .data = onepixel(2)}});
+    tbitmapenhanced b;
+    std::string error;
+    ASSERT_TRUE(readgif(&b, data, error)) << error;
+    EXPECT_EQ(b.pixel(0, 0), red);
+
+    // Frames of 60,000 x 1,000 without image data, on a screen one pixel wide.
+    std::vector<gifimage> empty(20, {.width = 60000, .height = 1000, .data = std::string("\x02\x00", 2)});
+    data = makegif(1, 1000, table4, empty);
+    const int64_t largest = largestallocation([&] { EXPECT_TRUE(readgif(&b, data, error)) << error; });
+    EXPECT_EQ(b.info.frames, 20);
+    if (largest >= 0) {
+        EXPECT_LT(largest, 1 << 20) << "work follows the data, not the claimed size";
+    }
+}
+
+// Image data of minimum size 2 that decodes to `pixels` zeros with as few bytes as LZW allows:
+// each new code one longer than the last until the table is full, then its longest code.
+std::string longrun(int64_t pixels) {
+    std::string out("\x02", 1), bytes;
+    uint64_t acc = 0;
+    int bits = 0, width = 3, next = 6;
+    auto put = [&](int code) {
+        acc |= static_cast<uint64_t>(code) << bits;
+        for (bits += width; bits >= 8; bits -= 8, acc >>= 8)
+            bytes.push_back(static_cast<char>(acc & 255));
+    };
+    put(4);
+    put(0);
+    int64_t done = 1;
+    while (done < pixels && next < 4096) {
+        put(next);
+        done += next - 4; // code n holds n - 4 zeros
+        if (++next == (1 << width) && width < 12) ++width;
+    }
+    while (done < pixels) {
+        put(4095);
+        done += 4091;
+    }
+    put(5);
+    if (bits > 0) bytes.push_back(static_cast<char>(acc & 255));
+    for (size_t at = 0; at < bytes.size(); at += 255) {
+        const std::string part = bytes.substr(at, 255);
+        out += static_cast<char>(part.size()) + part;
+    }
+    return out + '\0';
+}
+
+TEST(gifreader, DecodingStopsAtThePixelBoundForOneFile) {
+    // Each frame decodes the 64 megapixels a bitmap holds; the fifth passes the file's bound.
+    const int64_t perframe = plat::maxbitmappixels;
+    ASSERT_EQ(maxgifdecodedpixels / perframe, 4);
+    const std::vector<gifimage> frames(6, {.width = 4096, .height = 16384, .data = longrun(perframe)});
+    tbitmapenhanced b;
+    std::string error;
+    ASSERT_TRUE(readgif(&b, makegif(1, 16384, table4, frames), error)) << error;
+    EXPECT_EQ(b.info.frames, 4) << "the frames read are kept";
+    EXPECT_EQ(b.width(), 4);
 }
 
 TEST(gifreader, BrokenFrameEndsWhereItsStreamBreaks) {

@@ -76,6 +76,13 @@ TEST(FrameStrips, ExpandBoundsItsInput) {
     EXPECT_FALSE(expandframes(&strip, strip.info, error));
     EXPECT_EQ(error, "Out of memory");
     EXPECT_EQ(strip.width(), 6);
+
+    // More steps than one strip holds: the steps that fit are kept.
+    strip.info.cellwidth = 3;
+    strip.info.framelist = std::string(2 * 6000, '\0');
+    ASSERT_TRUE(expandframes(&strip, strip.info, error)) << error;
+    EXPECT_EQ(strip.info.frames, plat::maxbitmapside / 3);
+    EXPECT_EQ(strip.width(), plat::maxbitmapside / 3 * 3);
 }
 
 TEST(FrameStrips, FlipCellsKeepsEachKeyPixel) {

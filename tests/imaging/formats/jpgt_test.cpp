@@ -3,6 +3,7 @@
 #include "core/io/tzof.h"
 #include "platform/gfx/imagefiles.h"
 #include "platform/gfx/jpeg.h"
+#include "support/allocations.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,27 @@ TEST(Jpgt, ShortMaskLeavesTheRestOpaque) {
     EXPECT_EQ(r.pixel(3, 1), rgb(255, 0, 0));
     EXPECT_NE(r.pixel(0, 2), rgb(255, 0, 0));
     EXPECT_NEAR(plat::getr(r.pixel(3, 3)), 128, 3);
+}
+
+TEST(Jpgt, FrameCountIsBoundedByTheWidthBeforeAllocating) {
+    // Ten keys for a picture four pixels wide: the frames past the width have no column.
+    tbitmapenhanced r;
+    std::string error, keys;
+    for (int i = 0; i < 10; ++i)
+        keys += le32(0x0000FF);
+    ASSERT_TRUE(readjpgt(&r, handmade(keys, deflated(std::string("\xFF\xFF", 2))), error)) << error;
+    EXPECT_EQ(r.info.frames, 4);
+    EXPECT_EQ(r.info.cellwidth, 1);
+    EXPECT_EQ(r.pixel(3, 0), rgb(255, 0, 0));
+
+    // A table length of 2 GiB in a file of a few hundred bytes allocates nothing of that size.
+    std::string claimed = handmade(le32(0x0000FF), deflated("\x01"));
+    const size_t n = static_cast<size_t>(intat(claimed, 4));
+    claimed.replace(8 + n, 4, le32(0x7FFFFFF0));
+    const int64_t largest = largestallocation([&] { EXPECT_FALSE(readjpgt(&r, claimed, error)); });
+    if (largest >= 0) {
+        EXPECT_LT(largest, 1 << 20);
+    }
 }
 
 TEST(Jpgt, BadDataFailsAndSaysWhy) {

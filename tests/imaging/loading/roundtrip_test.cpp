@@ -272,13 +272,18 @@ TEST(BadInput, FailsWithItsReasonAndOnePixel) {
 
 // Its own test: producing the gigabyte the cap allows takes a while.
 TEST(BadInput, InflationStopsAtTheCoreCap) {
-    const std::string few = deflated(zeroszlib(maxinflated + 1));
-    ASSERT_LT(few.size(), 64u * 1024);
-    tbitmapenhanced b(5, 5);
-    std::string data = few, error;
-    EXPECT_FALSE(loadimage(&b, data, error));
-    EXPECT_EQ(error, "Out of memory");
-    EXPECT_EQ(b.width(), 1);
+    // This process's cap is lowered to a megabyte, so the test need not inflate a gigabyte.
+    constexpr int64_t cap = 1 << 20;
+    setinflationcap(cap);
+    for (const int64_t zeros : {cap, cap + 1}) {
+        tbitmapenhanced b(5, 5);
+        std::string data = deflated(zeroszlib(zeros)), error;
+        EXPECT_FALSE(loadimage(&b, data, error)) << zeros;
+        EXPECT_EQ(error == "Out of memory", zeros > cap) << zeros << ": " << error;
+        EXPECT_EQ(b.width(), 1);
+    }
+    setinflationcap(maxinflated);
+    EXPECT_EQ(inflationcap(), maxinflated);
 }
 
 TEST(SanPicture, WritesItsPropertiesInOrder) {

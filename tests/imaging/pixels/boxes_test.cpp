@@ -1,6 +1,7 @@
 #include "imaging/pixels/boxes.h"
 
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +60,9 @@ TEST(DrawBox, NestedBoxesShrink) {
 }
 
 TEST(FillAroundImage, FillsTheFourMargins) {
-    tvirtualcontrol control;
-    control.bounds = {0, 0, 12, 12};
+    tvirtualform form;
+    tvirtualcontrol control(&form);
+    control.setboundsonly(0, 0, 12, 12);
     control.border = 1; // client area 10 x 10
     plat::bitmap b(12, 12), picture(4, 3);
     b.clear(0);

@@ -13,7 +13,9 @@ TEST(ColorValues, TripleAndSwap) {
     EXPECT_EQ(swaprb(0x7F112233), 0x332211);
     uint8_t r, g, b;
     splitrgb(rgb(4, 5, 6), r, g, b);
-    EXPECT_EQ(r + g * 10 + b * 100, 4 + 50 + 600);
+    EXPECT_EQ(r, 4);
+    EXPECT_EQ(g, 5);
+    EXPECT_EQ(b, 6);
 }
 
 TEST(ColorValues, ColorsDiffer) {

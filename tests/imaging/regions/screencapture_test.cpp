@@ -2,6 +2,7 @@
 
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ plat::color at(int x, int y) {
     return rgb(x, y, 7);
 }
 
-class Capture : public ::testing::Test {
+class Capture : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

@@ -4,7 +4,9 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -68,10 +70,13 @@ TEST(MakeRegion, PlainOrRoundedWithTheMeasuredCorrection) {
     imaging->checkroundregions();
 }
 
-class HeadlessShape : public ::testing::Test {
+class HeadlessShape : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();
+        registervirtualformclass();
+        form.setminwidth(0);
+        form.setminheight(0);
         form.setbounds({30, 40, 30 + 41, 40 + 37});
         ASSERT_TRUE(form.createhandle());
     }
@@ -84,6 +89,7 @@ TEST_F(HeadlessShape, TheWindowKeepsExactlyTheDialPixels) {
         plat::bitmap dial = discpicture(41, 37, inverted);
         setwindowshape(&form, &dial, true);
         EXPECT_EQ(pixelsof(stored()), keptpixels(dial)) << inverted;
+        plat::win::flushpresents();
         EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), inverted ? 2 : 1);
     }
     // No bitmap and a form without its window: nothing changes.
@@ -109,6 +115,7 @@ TEST_F(HeadlessShape, RoundShapeIsTheRoundedRectangleOfTheFormsSize) {
     EXPECT_TRUE(want.count({20, 0}));
     setroundshape(&form, false, false);
     EXPECT_EQ(stored(), std::vector<rect>({{0, 0, 41, 37}}));
+    plat::win::flushpresents();
     EXPECT_EQ(plat::win::headless::presentcount(*form.handle()), 0);
 }
 

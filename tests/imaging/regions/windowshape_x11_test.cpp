@@ -4,48 +4,41 @@
 #include "imaging/services/tccs.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
+#include "tests/platform/win/x11session.h"
+
 #include <X11/extensions/shape.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <fcntl.h>
 #include <functional>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace tolvex {
 namespace {
 
-class X11Shape : public ::testing::Test {
+class X11Shape : public frameworktest {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
-        const std::string display = d;
-        // The X11 tests of every folder share one server: one at a time.
-        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(lockfd, 0);
-        ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
-        ASSERT_TRUE(plat::win::usex11(display));
-        probe = XOpenDisplay(display.c_str());
-        ASSERT_NE(probe, nullptr);
+        if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        probe = session.probe;
+        registervirtualformclass();
         form = std::make_unique<tvirtualform>();
+        form->setminwidth(0);
+        form->setminheight(0);
         form->setbounds({60, 50, 60 + 120, 50 + 90});
         ASSERT_TRUE(form->createhandle());
         form->handle()->show();
     }
     void TearDown() override {
         form.reset();
-        plat::win::useheadless();
-        if (probe) XCloseDisplay(probe);
-        if (lockfd >= 0) close(lockfd);
+        session.stop();
     }
 
     // The pixels of the window's shape as the server holds it, from the window's top-left.
@@ -68,7 +61,7 @@ protected:
         return true;
     }
 
-    int lockfd = -1;
+    x11session session;
     Display* probe = nullptr;
     std::unique_ptr<tvirtualform> form;
 };

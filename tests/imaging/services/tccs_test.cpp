@@ -3,6 +3,7 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/temproot.h"
+#include "support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,9 @@
 namespace tolvex {
 namespace {
 
-TEST(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
+class ImageServices : public frameworktest {};
+
+TEST_F(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
     std::vector<tccs*> seen(8, nullptr);
     std::vector<const uint8_t*> tables(8, nullptr);
     std::vector<std::thread> threads;
@@ -35,7 +38,9 @@ TEST(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
 }
 
 
-class ImageServicesPrintImage : public temproot {};
+class ImageServicesPrintImage : public temproot {
+    processstate state_;
+};
 
 TEST_F(ImageServicesPrintImage, TheServiceDeletesItsPrintImageWhenItGoes) {
     const std::string saved = dataroot;

@@ -207,12 +207,24 @@ TEST_F(Canvas, EverythingStaysInsideTheClipRegionAndTheBitmap) {
     cv.draw(6, -3, stamp);
     EXPECT_EQ(picture(bmp),
               (std::vector<std::string>{"oo......", "oo......", "oo...o??", "oo...o??", "oo......", "##......"}));
+    // Coordinates near the ends of the integer range neither wrap nor spill.
     cv.clearclip();
+    const std::vector<std::string> full(6, "oooooooo");
+    bmp.clear(white);
     cv.ellipse(-2000000000, -2000000000, 2000000000, 2000000000);
+    EXPECT_EQ(picture(bmp), full) << "the bitmap lies inside the ellipse";
+    bmp.clear(white);
     cv.roundrect(2000000000, 2000000000, -2000000000, -2000000000, 10, 13);
-    cv.stretchdraw({-2000000000, 5, 2000000000, -7}, bmp);
+    EXPECT_EQ(picture(bmp), full) << "and inside the rounded rectangle";
+    bitmap halves(2, 1);
+    halves.setpixel(0, 0, red);
+    halves.setpixel(1, 0, white);
+    bmp.clear(rgb(9, 9, 9));
+    cv.stretchdraw({-2000000000, 5, 2000000000, -7}, halves);
+    const std::vector<std::string> right{"........", "........", "........", "........", "........", "????????"};
+    EXPECT_EQ(picture(bmp), right) << "the right half of the source covers rows 0 to 4";
     cv.textout(-2000000000, 2000000000, "far away");
-    SUCCEED();
+    EXPECT_EQ(picture(bmp), right) << "text far away draws nothing";
 }
 
 TEST_F(Canvas, OriginShiftsLogicalCoordinates) {

@@ -184,8 +184,12 @@ TEST_F(Text, TextKeepsToTheClipRegionAndTheBitmapEdges) {
     EXPECT_LE(ink.right, 40);
     cv.clearclip();
     cv.setorigin(0, 0);
+    bmp.clear(rgb(255, 255, 255));
     cv.textout(100, 30, "WWWWWWWW"); // runs off the right and the bottom
-    SUCCEED();
+    const rect cut = inked();
+    EXPECT_EQ(cut.left, 100);
+    EXPECT_GE(cut.top, 30);
+    EXPECT_EQ(cut.bottom, 40) << "the first letter is cut at the bottom edge, not dropped";
 }
 
 TEST_F(Text, SolidBrushFillsTheTextCell) {

@@ -100,6 +100,21 @@ TEST(pathfacadenoroot, driveCIsTheFileSystemRoot) {
     EXPECT_EQ(nativepath("C:\\..\\etc"), "");
 }
 
+// The mount table is read once and kept until the kernel marks it changed, not once for each
+// conversion that looks at the media letters.
+TEST(pathfacadenoroot, theMountTableIsReadOnceForManyConversions) {
+    unsetenv("TOLVEX_ROOT");
+    const auto roots = mediaroots();
+    const int reads = mounttablereads();
+    EXPECT_GE(reads, 1);
+    for (int i = 0; i < 50; ++i) {
+        nativepath("E:\\x");
+        systempath("/media/x/y");
+        EXPECT_EQ(mediaroots().size(), roots.size());
+    }
+    EXPECT_EQ(mounttablereads(), reads);
+}
+
 TEST(pathtext, elementsAndBackslashes) {
     EXPECT_EQ(withbackslash("C:\\a"), "C:\\a\\");
     EXPECT_EQ(withbackslash("C:\\a\\"), "C:\\a\\");

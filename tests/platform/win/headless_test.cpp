@@ -1,5 +1,6 @@
 // The window interface on the headless back end: input codes, routing, capture, presentation,
 // shapes, screen, clipboard and message boxes.
+#include "platform/app/app.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
 #include "platform/win/formats.h"
@@ -190,20 +191,101 @@ TEST_F(headlesswin, PresentPutsOnlyTheRectangleOnScreen) {
     recorder r({0, 0, 40, 30});
     r.w->buffer().clear(rgb(0, 0, 255));
     r.w->show(); // the paint request that showing makes puts the whole buffer on screen
+    flushpresents();
     const auto& screen = headless::presented(*r.w);
     EXPECT_EQ(headless::presentcount(*r.w), 1);
     EXPECT_EQ(screen.pixel(39, 29), rgb(0, 0, 255));
     r.w->buffer().clear(rgb(255, 0, 0));
     EXPECT_EQ(screen.pixel(5, 4), rgb(0, 0, 255)); // drawing alone shows nothing
     r.w->present(rect{-10, -10, 10, 5});           // clipped to the window
+    flushpresents();
     EXPECT_EQ(headless::lastpresented(*r.w), (rect{0, 0, 10, 5}));
     EXPECT_EQ(screen.pixel(9, 4), rgb(255, 0, 0));
     EXPECT_EQ(screen.pixel(10, 4), rgb(0, 0, 255));
     EXPECT_EQ(screen.pixel(9, 5), rgb(0, 0, 255));
     r.w->present(rect{50, 50, 60, 60}); // nothing of the window: nothing happens
+    flushpresents();
     EXPECT_EQ(headless::presentcount(*r.w), 2);
     r.w->presentall();
+    flushpresents();
     EXPECT_EQ(screen.pixel(39, 29), rgb(255, 0, 0));
+}
+
+// Presenting only collects damage; the loop's round puts all of it on screen in one flush.
+TEST_F(headlesswin, PresentsOfOneRoundReachTheScreenOnceAsOneRegion) {
+    recorder r({0, 0, 100, 80});
+    r.w->buffer().clear(rgb(0, 0, 255));
+    r.w->show();
+    app::processmessages();
+    ASSERT_EQ(headless::presentcount(*r.w), 1);
+    r.w->buffer().clear(rgb(255, 0, 0));
+    std::vector<rect> parts;
+    for (int i = 0; i < 9; ++i)
+        parts.push_back(rect{i * 10, i * 5, i * 10 + 15, i * 5 + 8}); // each overlaps the next
+    for (const rect& p : parts)
+        r.w->present(p);
+    const rect corner{-20, 70, 5, 200}; // only 0..5 x 70..80 lies in the window
+    r.w->present(region::fromrect(corner));
+    parts.push_back(rect{0, 70, 5, 80});
+    const region want = region::fromrects(parts);
+    EXPECT_EQ(r.w->damage(), want);
+    EXPECT_EQ(headless::presentcount(*r.w), 1); // nothing on screen before the round ends
+    EXPECT_EQ(headless::presented(*r.w).pixel(5, 2), rgb(0, 0, 255));
+
+    app::processmessages();
+    EXPECT_EQ(headless::presentcount(*r.w), 2);
+    EXPECT_EQ(headless::lastpresentedregion(*r.w), want);
+    EXPECT_TRUE(r.w->damage().empty());
+    const bitmap& screen = headless::presented(*r.w);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x)
+            ASSERT_EQ(screen.pixel(x, y), want.contains(x, y) ? rgb(255, 0, 0) : rgb(0, 0, 255)) << x << "," << y;
+    app::processmessages(); // a round with nothing presented shows nothing
+    EXPECT_EQ(headless::presentcount(*r.w), 2);
+
+    // Damage of a buffer that shrank before the flush keeps to the new size.
+    r.w->present(rect{50, 40, 100, 80});
+    r.w->setbounds(rect{0, 0, 60, 50}); // its paint request presents all of the new size
+    app::processmessages();
+    EXPECT_EQ(headless::lastpresentedregion(*r.w), region::fromrect({0, 0, 60, 50}));
+}
+
+TEST_F(headlesswin, PointerEnterAndLeaveFollowTheWindowUnderIt) {
+    recorder a({0, 0, 100, 100}), b({100, 0, 200, 100});
+    a.w->show();
+    b.w->show();
+    std::vector<std::pair<char, eventkind>> seen;
+    for (auto* rec : {&a, &b}) {
+        const char name = rec == &a ? 'a' : 'b';
+        rec->w->sethandler([&seen, name](window&, const event& e) {
+            if (e.kind == eventkind::mouseenter || e.kind == eventkind::mouseleave || e.kind == eventkind::mousemove)
+                seen.emplace_back(name, e.kind);
+        });
+    }
+    using ek = eventkind;
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 300, 50); // the desktop
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 50, 50);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 60, 50);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 150, 50);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 300, 50);
+    EXPECT_EQ(seen, (std::vector<std::pair<char, eventkind>>{{'a', ek::mouseenter},
+                                                             {'a', ek::mousemove},
+                                                             {'a', ek::mousemove},
+                                                             {'a', ek::mouseleave},
+                                                             {'b', ek::mouseenter},
+                                                             {'b', ek::mousemove},
+                                                             {'b', ek::mouseleave}}));
+    // A held button keeps the moves with the pressing window; the hover still follows the pointer.
+    seen.clear();
+    headless::injectmouse(headless::mouseaction::down, mousebutton::left, 50, 50);
+    headless::injectmouse(headless::mouseaction::move, mousebutton::left, 150, 50);
+    headless::injectmouse(headless::mouseaction::up, mousebutton::left, 150, 50);
+    EXPECT_EQ(seen, (std::vector<std::pair<char, eventkind>>{
+                        {'a', ek::mouseenter}, {'a', ek::mouseleave}, {'b', ek::mouseenter}, {'a', ek::mousemove}}));
+    // Hiding the window under the pointer ends its hover.
+    seen.clear();
+    b.w->hide();
+    EXPECT_EQ(seen, (std::vector<std::pair<char, eventkind>>{{'b', ek::mouseleave}}));
 }
 
 TEST_F(headlesswin, LastInputTimeFollowsUserInput) {
@@ -245,24 +327,50 @@ TEST_F(headlesswin, ShowAndResizeRequestPaintsAndTheBufferFollowsTheSize) {
     EXPECT_EQ(r.take(eventkind::move).size(), 1u);
 }
 
-TEST_F(headlesswin, WindowSizesClampToOneAndTheProtocolLimit) {
+// A window never grows beyond what its back buffer can hold: bounds, buffer and the resize
+// event agree after every change.
+TEST_F(headlesswin, WindowSizesClampToWhatTheBackBufferHolds) {
     struct sizecase {
         rect in;
         int w, h;
     };
     const sizecase cases[] = {
+        {{0, 0, 32767, 100}, 16384, 100},
+        {{0, 0, 20000, 20000}, 16384, 4096},
+        {{0, 0, 16000, 5000}, 16000, 4194}, // 64 megapixels / 16000
+        {{0, 0, 0, 0}, 1, 1},
+        {{0, 0, -5, 10}, 1, 10},
         {{5, 5, 5, 5}, 1, 1},
         {{5, 5, -20, 0}, 1, 1},
-        {{0, 0, 40000, 100}, 32767, 100},
-        {{-10, 0, 100000, 50000}, 32767, 32767},
+        {{-10, 0, 40000, 100}, 16384, 100},
+        {{0, 0, 300, 200}, 300, 200},
     };
     recorder r({0, 0, 10, 10});
     for (const auto& c : cases) {
+        r.events.clear();
+        const rect before = r.w->bounds();
         r.w->setbounds(c.in);
-        EXPECT_EQ(r.w->bounds().width(), c.w);
-        EXPECT_EQ(r.w->bounds().height(), c.h);
+        EXPECT_EQ(r.w->bounds().width(), c.w) << c.in.right;
+        EXPECT_EQ(r.w->bounds().height(), c.h) << c.in.right;
         EXPECT_EQ(r.w->bounds().left, c.in.left);
+        EXPECT_EQ(r.w->buffer().width(), c.w);
+        EXPECT_EQ(r.w->buffer().height(), c.h);
+        const auto resizes = r.take(eventkind::resize);
+        if (before.width() == c.w && before.height() == c.h) {
+            EXPECT_TRUE(resizes.empty());
+        } else {
+            ASSERT_EQ(resizes.size(), 1u);
+            EXPECT_EQ(resizes[0].width, c.w);
+            EXPECT_EQ(resizes[0].height, c.h);
+        }
     }
+    createparams wide;
+    wide.bounds = {0, 0, 32767, 100};
+    auto made = createwindow(wide);
+    EXPECT_EQ(made->bounds(), (rect{0, 0, 16384, 100}));
+    EXPECT_EQ(made->buffer().width(), 16384);
+    EXPECT_EQ(made->buffer().height(), 100);
+    made.reset();
     r.w->setminsize(170, 30);
     r.w->setbounds(rect{0, 0, 20, 20});
     EXPECT_EQ(r.w->bounds(), (rect{0, 0, 170, 30}));

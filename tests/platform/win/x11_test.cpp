@@ -281,6 +281,69 @@ TEST_F(x11win, PresentPutsTheBackBufferOnScreen) {
     EXPECT_EQ(shot.pixel(15, 12), rgb(255, 255, 0));
 }
 
+// The presents of one loop round reach the server in that round's flush: after one round (and
+// no more of ours) the probe reads every presented pixel, and the rest as it was.
+TEST_F(x11win, OneLoopRoundPutsThePresentedRegionOnScreen) {
+    recorded log;
+    window& w = make(rect{300, 200, 364, 248}, log);
+    w.setstayontop(true);
+    w.buffer().clear(rgb(0, 0, 255));
+    showandwait(w, log);
+    auto matches = [&](const std::function<unsigned long(int, int)>& want) {
+        XImage* img = XGetImage(probe, w.nativeid(), 0, 0, 64, 48, AllPlanes, ZPixmap);
+        if (!img) return false;
+        bool same = true;
+        for (int y = 0; y < 48 && same; ++y)
+            for (int x = 0; x < 64 && same; ++x)
+                same = (XGetPixel(img, x, y) & 0xFFFFFF) == want(x, y);
+        XDestroyImage(img);
+        return same;
+    };
+    ASSERT_TRUE(until([&] { return matches([](int, int) { return 0x0000FFul; }); }));
+
+    w.buffer().clear(rgb(255, 0, 0));
+    std::vector<rect> parts;
+    for (int i = 0; i < 10; ++i)
+        parts.push_back(rect{i * 6, i * 4, i * 6 + 4, i * 4 + 3});
+    for (const rect& p : parts)
+        w.present(p);
+    const region want = region::fromrects(parts);
+    EXPECT_EQ(w.damage(), want);
+    app::processmessages();
+    EXPECT_TRUE(w.damage().empty());
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) { // the probe's own connection may lag a little
+        shown = matches([&](int x, int y) { return want.contains(x, y) ? 0xFF0000ul : 0x0000FFul; });
+        if (!shown) usleep(20000);
+    }
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(x11win, PointerEnterAndLeaveReachTheWindow) {
+    recorded log;
+    window& w = make(rect{400, 300, 500, 400}, log);
+    w.setstayontop(true);
+    setcursorpos(10, 10);
+    showandwait(w, log);
+    log.events.clear();
+    setcursorpos(450, 350);
+    ASSERT_TRUE(until([&] { return !log.take(eventkind::mouseenter).empty(); }));
+    const event in = log.take(eventkind::mouseenter)[0];
+    EXPECT_EQ(in.x, 50);
+    EXPECT_EQ(in.y, 50);
+    EXPECT_TRUE(log.take(eventkind::mouseleave).empty());
+    setcursorpos(10, 10);
+    ASSERT_TRUE(until([&] { return !log.take(eventkind::mouseleave).empty(); }));
+    EXPECT_EQ(log.take(eventkind::mouseenter).size(), 1u);
+    // The order: in before out.
+    size_t enter = 0, leave = 0;
+    for (size_t i = 0; i < log.events.size(); ++i) {
+        if (log.events[i].kind == eventkind::mouseenter) enter = i;
+        if (log.events[i].kind == eventkind::mouseleave) leave = i;
+    }
+    EXPECT_LT(enter, leave);
+}
+
 TEST_F(x11win, SyntheticKeysArriveWithTheDesignedCodes) {
     recorded log;
     window& w = make(rect{0, 0, 200, 100}, log);

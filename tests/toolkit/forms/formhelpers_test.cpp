@@ -2,6 +2,7 @@
 
 #include "core/services/counters.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +13,16 @@ namespace {
 // A control that records its repaints.
 class recordingcontrol : public tvirtualcontrol {
 public:
+    explicit recordingcontrol(tvirtualform* form) : tvirtualcontrol(form) {}
+    bool canpaint() const override { return true; }
     void invalidate() override { ++invalidations; }
     int invalidations = 0;
 };
 
 TEST(SetControlPicture, MakesReplacesAndFreesThePicture) {
     const int kind = objectkindvalue(okvirtualbitmapanimated);
-    recordingcontrol control;
+    tvirtualform form_control;
+    recordingcontrol control(&form_control);
     control.transparent = 1;
     control.glyphanimates = 0;
     tvirtualbitmapanimated* picture = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/gfx/bmp.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 
 #include "../../platform/sys/temproot.h"
 
@@ -75,13 +76,16 @@ public:
 // A control that records its repaints.
 class recordingcontrol : public tvirtualcontrol {
 public:
+    explicit recordingcontrol(tvirtualform* form) : tvirtualcontrol(form) {}
+    bool canpaint() const override { return true; }
     void invalidate() override { ++invalidations; }
     int invalidations = 0;
 };
 
 TEST_F(VirtualBitmapAnimated, StepsThroughItsCellsOnTheTimer) {
     const int64_t animations = frameworkcounters.virtualanimations;
-    recordingcontrol owner;
+    tvirtualform form_owner;
+    recordingcontrol owner(&form_owner);
     tvirtualbitmapanimated picture(&owner);
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0), rgb(4, 0, 0)}, 2, 3, 100);
     picture.assign(strip.get());

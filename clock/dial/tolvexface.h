@@ -1,0 +1,111 @@
+// The dial window: the borderless clock on the desktop. It owns the clock data set (faces,
+// hands scripts, chimes, styles and modes in one name/value store filled from the program's
+// payload), the renderer's bitmaps and the chime player, and answers the settings page's
+// lists of items and the chime player's choice of sequence.
+#pragma once
+
+#include "core/containers/dynamiclist.h"
+#include "toolkit/forms/virtualform.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tolvex {
+
+class tchiming;
+class tdynamictext;
+class tpopmenu;
+class tspace;
+class ttolvex;
+class tvirtualbitmap;
+
+class ttolvexface : public tvirtualform {
+public:
+    explicit ttolvexface(tvirtualform* owner = nullptr);
+    ~ttolvexface() override;
+
+    // Data set. Mode 0 reads the program's payload (which stops the program when it cannot be
+    // read); other modes load nothing. Then the store becomes the "core" pack and the window
+    // moves to the saved position. A failure leaves dataloaded clear.
+    void loadclockdata(uint8_t mode);
+    // The same steps over a payload already read.
+    void loadclockdatafrom(const std::string& payload);
+    // The n-th item (from 0) whose stored name starts with the upper-cased letter: its index in
+    // the store and its item name (without the letter and the last extension).
+    bool finditem(const std::string& letter, int n, int& position, std::string& name);
+    std::string facename();
+    std::string chimename();
+    std::string stylename();
+    std::string modename();
+    // Display names of the kind's items in store order, the separator before all but the first.
+    void facelist(const std::string& separator, std::string& list);
+    void chimelist(const std::string& separator, std::string& list); // refills the part flags
+    void stylelist(const std::string& separator, std::string& list); // refills the style kinds
+    void modelist(const std::string& separator, std::string& list);
+    bool chimehasintro(int index) const;
+    bool chimehasending(int index) const;
+    // 0 when the sample sequence names an intro before any ending, 2 the other way, 1 neither.
+    uint8_t stylekind(int index) const;
+    // Words title-cased; a final "ii" or "iv" in capitals.
+    static std::string displayname(const std::string& name);
+
+    // Chime selection from the adjusted time and the chosen style and mode.
+    void chimekey(bool hours24, std::string& key);
+    void minutekey(std::string& key);
+    void chimesequence(std::string& sequence);
+    void samplesequence(std::string& sequence);
+
+    tspace* engine = nullptr; // the hands script engine
+    tvirtualbitmap* face = nullptr;
+    tvirtualbitmap* background = nullptr;
+    tvirtualbitmap* painted = nullptr;
+    tvirtualbitmap* handslayer = nullptr;
+    tdynamictext* data = nullptr;
+    tchiming* chime = nullptr;
+    std::string appearancesignature;
+    std::string coloursignature;
+    std::string handsscript;
+    std::string cachedfacename; // the name facename last looked up
+    tpopmenu* menu = nullptr;
+    uint32_t colour1 = 0, colour2 = 0, colour3 = 0, colour4 = 0;
+    int32_t savedleft = 0, savedtop = 0;
+    int32_t secondangle = 0, minuteangle = 0, hourangle = 0;
+    int timer = 0;
+    int32_t faceindex = -1;
+    int32_t cachedfaceindex = -2;
+    int32_t smoothdial = 0, smoothhands = 0;
+    uint8_t secondmovement = 0;
+    bool drawing = false;
+    bool backgroundhandsonly = false;
+    bool antiquecapable = false;
+    bool antiquehands = false;
+    bool handsonly = false;
+    bool reloadpending = false;
+    bool reloading = false;
+    bool tinted = false;
+    bool quarterstyle = false;
+    bool applied = false;
+    bool dataloaded = false;
+    bool constructed = false;
+    bool forceredraw = false;
+    bool secondshown = false;
+    bool smoothedge = false;
+    int64_t nextsecond = 0;
+    tdynamicpoint* edgepoints = nullptr;
+    tdynamicpoint* outsidepoints = nullptr;
+    tdynamicboolean* chimeintro = nullptr;
+    tdynamicboolean* chimeending = nullptr;
+    tdynamicbyte* stylekinds = nullptr;
+    ttolvex* page = nullptr;
+
+    // The 50 ms tick of the dial; its work comes with the rendering.
+    void tick(tobjectex* sender);
+
+private:
+    // Visits the items of a kind in store order with their stored and item names.
+    template <class visit> void eachitem(const std::string& letter, visit&& each);
+    void kindlist(const std::string& letter, const std::string& separator, std::string& list);
+    std::string itemat(const std::string& letter, int slot);
+};
+
+} // namespace tolvex

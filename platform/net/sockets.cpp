@@ -1,0 +1,608 @@
+#include "platform/net/sockets.h"
+
+#include "platform/app/app.h"
+#include "platform/sys/swallowed.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace plat::net {
+
+namespace {
+
+thread_local int lasterr = 0;
+std::atomic<int> guard{-1}; // -1 not read yet
+std::atomic<int64_t> refused{0};
+std::atomic<int64_t> sends{0};
+std::atomic<int64_t> lookups{0};
+
+// One watched socket. The generation tags every epoll registration, so a descriptor closed
+// and reused within one dispatch round never receives the old socket's readiness.
+struct watch {
+    uint32_t generation = 0; // 0: not watched
+    uint32_t events = 0;
+    std::shared_ptr<notice> handler;
+    bool stream = true;
+    bool listening = false;
+    bool readarmed = true;
+    bool writearmed = true;
+    bool acceptarmed = true;
+    bool connecting = false;
+    bool closeposted = false;
+    bool eof = false;
+    bool paused = false;
+    bool closequeued = false;
+    bool unconnected = false; // a stream socket before its connect or listen: nothing to report
+    bool lingering = false;   // closed by its owner; drained until the peer closes
+    uint32_t interest = 0;    // what epoll watches now (0: not in the set)
+};
+
+std::vector<watch> table;
+uint32_t generations = 0;
+int epollfd = -1;
+
+watch* find(int socket) {
+    if (socket < 0 || socket >= int(table.size()) || table[size_t(socket)].generation == 0) return nullptr;
+    return &table[size_t(socket)];
+}
+
+uint64_t tag(int socket, uint32_t generation) {
+    return (uint64_t(generation) << 32) | uint32_t(socket);
+}
+
+void deliver(int socket, uint32_t generation, uint32_t word) {
+    watch* w = find(socket);
+    if (w == nullptr || w->generation != generation || !w->handler) return;
+    std::shared_ptr<notice> handler = w->handler;
+    (*handler)(socket, word);
+}
+
+// A notice that does not come from readiness (a refused connect, a close seen by a receive)
+// goes out on the next round of the loop, never from inside the call that caused it.
+void postnotice(int socket, uint32_t word) {
+    watch* w = find(socket);
+    if (w == nullptr) return;
+    const uint32_t generation = w->generation;
+    plat::app::post([socket, generation, word] { deliver(socket, generation, word); });
+}
+
+void dispatch(int, short);
+
+constexpr int maxlingerers = 256;
+constexpr uint32_t lingerms = 2000;
+int lingerers = 0;
+
+// Reads and drops what is waiting (bounded); true at the end of the stream or on an error.
+bool discard(int socket) {
+    char scrap[16384];
+    for (int i = 0; i < 64; ++i) {
+        const ssize_t k = ::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT);
+        if (k == 0) return true;
+        if (k < 0) return !(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+    return false;
+}
+
+void endlinger(int socket) {
+    watch* w = find(socket);
+    if (w == nullptr || !w->lingering) return;
+    epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    *w = watch{};
+    --lingerers;
+    ::close(socket);
+}
+
+bool ensureepoll() {
+    if (epollfd >= 0) return true;
+    epollfd = epoll_create1(EPOLL_CLOEXEC);
+    if (epollfd < 0) return false;
+    plat::app::watchfd(epollfd, POLLIN, dispatch);
+    return true;
+}
+
+void update(int socket) {
+    watch* w = find(socket);
+    if (w == nullptr || w->lingering) return;
+    uint32_t m = 0;
+    if (w->unconnected) {
+        // An unconnected stream socket reads as hung up; it has nothing to say yet.
+    } else if (!w->eof) {
+        if (w->listening) {
+            if ((w->events & fdaccept) && w->acceptarmed && !w->paused) m |= EPOLLIN;
+        } else if ((w->events & fdread) && w->readarmed) {
+            m |= EPOLLIN | EPOLLRDHUP;
+        } else if ((w->events & fdclose) && !(w->events & fdread) && !w->closeposted && w->stream) {
+            m |= EPOLLRDHUP;
+        }
+    }
+    if (w->connecting || ((w->events & fdwrite) && w->writearmed && !w->eof && !w->listening && !w->unconnected))
+        m |= EPOLLOUT;
+    if (w->eof && (w->events & fdclose) && !w->closeposted && !w->closequeued) {
+        w->closequeued = true;
+        const uint32_t generation = w->generation;
+        plat::app::post([socket, generation] {
+            watch* x = find(socket);
+            if (x == nullptr || x->generation != generation || x->closeposted) return;
+            x->closeposted = true;
+            deliver(socket, generation, eventword(fdclose, 0));
+        });
+    }
+    if (m == w->interest) return;
+    epoll_event e{};
+    e.events = m;
+    e.data.u64 = tag(socket, w->generation);
+    if (m == 0)
+        epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    else if (w->interest == 0)
+        epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e);
+    else
+        epoll_ctl(epollfd, EPOLL_CTL_MOD, socket, &e);
+    w->interest = m;
+}
+
+int pendingbytes(int socket) {
+    int n = 0;
+    if (ioctl(socket, FIONREAD, &n) != 0) return 0;
+    return n;
+}
+
+void handle(int socket, uint32_t generation, uint32_t ready) {
+    watch* w = find(socket);
+    if (w == nullptr || w->generation != generation) return;
+    if (w->lingering) {
+        if (discard(socket) || (ready & (EPOLLHUP | EPOLLERR))) endlinger(socket);
+        return;
+    }
+    uint32_t out[3];
+    int count = 0;
+    const bool failed = (ready & (EPOLLERR | EPOLLHUP)) != 0;
+    if (w->connecting) {
+        if (ready & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
+            w->connecting = false;
+            const int error = socketerror(socket);
+            out[count++] = eventword(fdconnect, error != 0 ? error : (failed ? ECONNREFUSED : 0));
+            if (error != 0 || failed) {
+                // A failed connect ends there: no close notice follows it.
+                w->closeposted = true;
+                w->eof = true;
+            } else if ((w->events & fdwrite) && w->writearmed) {
+                w->writearmed = false;
+                out[count++] = eventword(fdwrite, 0);
+            }
+        }
+    } else if (w->listening) {
+        if ((ready & (EPOLLIN | EPOLLERR | EPOLLHUP)) && w->acceptarmed) {
+            if (ready & EPOLLERR) socketerror(socket);
+            w->acceptarmed = false;
+            out[count++] = eventword(fdaccept, 0);
+        }
+    } else {
+        if (ready & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) {
+            const int pending = pendingbytes(socket);
+            const bool ended = (ready & (EPOLLRDHUP | EPOLLERR | EPOLLHUP)) != 0 || (w->stream && pending == 0);
+            if (pending > 0 || !w->stream || !ended) {
+                if (!w->stream && (ready & EPOLLERR)) socketerror(socket);
+                if ((w->events & fdread) && w->readarmed) {
+                    w->readarmed = false;
+                    out[count++] = eventword(fdread, 0);
+                }
+            } else {
+                // End of stream or reset with nothing left to read: one close notice.
+                const int error = socketerror(socket);
+                w->eof = true;
+                if ((w->events & fdclose) && !w->closeposted) {
+                    w->closeposted = true;
+                    out[count++] = eventword(fdclose, error);
+                }
+            }
+        }
+        if ((ready & EPOLLOUT) && (w->events & fdwrite) && w->writearmed && !w->eof) {
+            w->writearmed = false;
+            out[count++] = eventword(fdwrite, 0);
+        }
+    }
+    update(socket);
+    for (int i = 0; i < count; ++i)
+        deliver(socket, generation, out[i]);
+}
+
+void dispatch(int, short) {
+    epoll_event events[64];
+    // One batch per round keeps the loop fair to the other descriptors and timers.
+    const int n = epoll_wait(epollfd, events, 64, 0);
+    for (int i = 0; i < n; ++i) {
+        const int socket = int(uint32_t(events[i].data.u64));
+        const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
+        handle(socket, generation, events[i].events);
+    }
+}
+
+bool setnonblocking(int socket) {
+    const int flags = fcntl(socket, F_GETFL, 0);
+    return flags >= 0 && fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+bool refuse(uint32_t address) {
+    if (!loopbackonly() || isloopback(address)) return false;
+    ++refused;
+    return true;
+}
+
+sockaddr_in makeaddress(uint32_t address, uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = address; // already in network order: first octet in the low byte
+    return a;
+}
+
+std::mutex resolverlock;
+std::shared_ptr<resolver> current;
+
+uint32_t defaultresolve(const std::string& name) {
+    if (name.empty()) return 0;
+    in_addr a{};
+    if (inet_pton(AF_INET, name.c_str(), &a) == 1) return a.s_addr;
+    std::string lower = name;
+    for (char& c : lower)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (lower == "localhost") return htonl(INADDR_LOOPBACK);
+    if (loopbackonly()) return 0;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    ++lookups;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &result) != 0 || result == nullptr) return 0;
+    uint32_t address = 0;
+    for (addrinfo* p = result; p != nullptr; p = p->ai_next)
+        if (p->ai_family == AF_INET && p->ai_addr != nullptr) {
+            address = reinterpret_cast<sockaddr_in*>(p->ai_addr)->sin_addr.s_addr;
+            break;
+        }
+    freeaddrinfo(result);
+    return address;
+}
+
+} // namespace
+
+bool loopbackonly() {
+    int g = guard.load();
+    if (g < 0) {
+        const char* value = std::getenv("TOLVEX_NET");
+        g = value != nullptr && std::strcmp(value, "loopback") == 0 ? 1 : 0;
+        int expected = -1;
+        guard.compare_exchange_strong(expected, g);
+        g = guard.load();
+    }
+    return g == 1;
+}
+
+void setloopbackonly(bool on) {
+    guard = on ? 1 : 0;
+}
+
+int64_t refusals() {
+    return refused.load();
+}
+
+int64_t systemsends() {
+    return sends.load();
+}
+
+bool asyncselect(int socket, uint32_t events, notice handler) {
+    if (socket < 0) return false;
+    if (events == 0 || !handler) {
+        // Stops the notices only; the socket stays as it is.
+        if (watch* w = find(socket); w != nullptr && !w->lingering) {
+            if (w->interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+            *w = watch{};
+        }
+        return true;
+    }
+    if (!ensureepoll() || !setnonblocking(socket)) return false;
+    if (socket >= int(table.size())) table.resize(size_t(socket) + 64);
+    watch& w = table[size_t(socket)];
+    {
+        // Selecting again replaces the old registration, as does a reused descriptor.
+        if (w.interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+        w = watch{};
+        if (++generations == 0) ++generations;
+        w.generation = generations;
+        int type = 0, listening = 0;
+        socklen_t n = sizeof type;
+        getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &n);
+        n = sizeof listening;
+        getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, &listening, &n);
+        w.stream = type == SOCK_STREAM;
+        w.listening = listening != 0;
+        uint32_t address = 0;
+        uint16_t port = 0;
+        w.unconnected = w.stream && !w.listening && !peeraddress(socket, address, port);
+    }
+    w.events = events;
+    w.handler = std::make_shared<notice>(std::move(handler));
+    // A new selection reports what is already true once more (as re-enabling does).
+    w.readarmed = w.writearmed = w.acceptarmed = true;
+    update(socket);
+    return true;
+}
+
+bool isregistered(int socket) {
+    return find(socket) != nullptr;
+}
+
+bool release(int socket) {
+    watch* w = find(socket);
+    if (w == nullptr) return false;
+    const bool linger = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof && !w->lingering;
+    if (w->interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    *w = watch{};
+    if (!linger) return false;
+    // Input left unread when a socket closes makes the system answer with a reset, which can
+    // destroy a reply the peer has not read yet. So the write side ends here (the peer sees
+    // the end of the reply), and what still comes in is read and dropped until the peer
+    // closes or a short time has passed; only then does the descriptor close.
+    discard(socket);
+    ::shutdown(socket, SHUT_WR);
+    if (lingerers >= maxlingerers) return false;
+    if (++generations == 0) ++generations;
+    w->generation = generations;
+    w->lingering = true;
+    w->interest = EPOLLIN | EPOLLRDHUP;
+    epoll_event e{};
+    e.events = w->interest;
+    e.data.u64 = tag(socket, w->generation);
+    if (epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e) != 0) {
+        *w = watch{};
+        return false;
+    }
+    ++lingerers;
+    const uint32_t generation = w->generation;
+    plat::app::settimer(lingerms, false, [socket, generation] {
+        watch* x = find(socket);
+        if (x != nullptr && x->generation == generation && x->lingering) endlinger(socket);
+    });
+    return true;
+}
+
+int connect(int socket, uint32_t address, uint16_t port) {
+    watch* w = find(socket);
+    if (w != nullptr) w->unconnected = false;
+    if (refuse(address)) {
+        if (w != nullptr) {
+            w->closeposted = true;
+            w->eof = true;
+            update(socket);
+            postnotice(socket, eventword(fdconnect, EACCES));
+            return 0;
+        }
+        return EACCES;
+    }
+    const sockaddr_in a = makeaddress(address, port);
+    ++sends;
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+        if (w != nullptr) {
+            w->connecting = true; // readiness confirms it with a connect notice
+            update(socket);
+        }
+        return 0;
+    }
+    const int error = errno;
+    if (error == EINPROGRESS || error == EAGAIN) {
+        if (w != nullptr) {
+            w->connecting = true;
+            update(socket);
+        }
+        return 0;
+    }
+    return error;
+}
+
+namespace {
+
+// A send that would block re-enables the write notice for when there is room again.
+int sendfailed(int socket) {
+    lasterr = errno;
+    if (wouldblock(lasterr))
+        if (watch* w = find(socket)) {
+            w->writearmed = true;
+            update(socket);
+        }
+    return -1;
+}
+
+} // namespace
+
+int send(int socket, const void* data, int n) {
+    if (n <= 0) return 0;
+    const ssize_t k = ::send(socket, data, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) return int(k);
+    return sendfailed(socket);
+}
+
+int recv(int socket, void* buffer, int n) {
+    if (watch* w = find(socket)) {
+        w->readarmed = true;
+    }
+    const ssize_t k = n > 0 ? ::recv(socket, buffer, size_t(n), MSG_DONTWAIT) : 0;
+    if (k < 0) lasterr = errno;
+    if (watch* w = find(socket)) {
+        if (k == 0 && n > 0 && w->stream) w->eof = true;
+        update(socket);
+    }
+    return k < 0 ? -1 : int(k);
+}
+
+int sendto(int socket, uint32_t address, uint16_t port, const void* data, int n) {
+    if (refuse(address)) {
+        lasterr = EACCES;
+        return -1;
+    }
+    const sockaddr_in a = makeaddress(address, port);
+    ++sends;
+    const ssize_t k = ::sendto(socket, data, size_t(n < 0 ? 0 : n), MSG_NOSIGNAL | MSG_DONTWAIT,
+                               reinterpret_cast<const sockaddr*>(&a), sizeof a);
+    if (k >= 0) return int(k);
+    return sendfailed(socket);
+}
+
+int recvfrom(int socket, void* buffer, int n, uint32_t& address, uint16_t& port) {
+    address = 0;
+    port = 0;
+    if (watch* w = find(socket)) w->readarmed = true;
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    const ssize_t k =
+        ::recvfrom(socket, buffer, size_t(n < 0 ? 0 : n), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&a), &length);
+    if (k < 0) {
+        lasterr = errno;
+    } else {
+        address = a.sin_addr.s_addr;
+        port = ntohs(a.sin_port);
+    }
+    update(socket);
+    return k < 0 ? -1 : int(k);
+}
+
+int accept(int socket, uint32_t* address, uint16_t* port) {
+    watch* w = find(socket);
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    const int flags = SOCK_CLOEXEC | (w != nullptr ? SOCK_NONBLOCK : 0);
+    const int s = ::accept4(socket, reinterpret_cast<sockaddr*>(&a), &length, flags);
+    if (s < 0) lasterr = errno;
+    if (address) *address = s >= 0 ? a.sin_addr.s_addr : 0;
+    if (port) *port = s >= 0 ? ntohs(a.sin_port) : 0;
+    w = find(socket);
+    if (w == nullptr) return s;
+    w->acceptarmed = true;
+    if (s < 0 && (lasterr == EMFILE || lasterr == ENFILE || lasterr == ENOBUFS || lasterr == ENOMEM)) {
+        // The connection still waits, so readiness stays up: look again a little later
+        // instead of spinning on it.
+        w->paused = true;
+        const uint32_t generation = w->generation;
+        plat::app::settimer(100, false, [socket, generation] {
+            watch* x = find(socket);
+            if (x == nullptr || x->generation != generation) return;
+            x->paused = false;
+            update(socket);
+        });
+    }
+    const uint32_t events = w->events;
+    const std::shared_ptr<notice> handler = w->handler;
+    update(socket);
+    if (s >= 0 && handler) asyncselect(s, events, *handler);
+    return s;
+}
+
+int lasterror() {
+    return lasterr;
+}
+
+bool wouldblock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool waitwritable(int socket, int ms) {
+    pollfd p{socket, POLLOUT, 0};
+    return ::poll(&p, 1, ms) == 1 && (p.revents & POLLOUT);
+}
+
+bool bindport(int socket, uint16_t port) {
+    int type = 0;
+    socklen_t n = sizeof type;
+    getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &n);
+    if (type == SOCK_STREAM) {
+        // A restart must not wait for the old connections' TIME_WAIT; UDP keeps one owner per port.
+        const int on = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    const sockaddr_in a = makeaddress(loopbackonly() ? htonl(INADDR_LOOPBACK) : htonl(INADDR_ANY), port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+}
+
+bool listenport(int socket, uint16_t port, int backlog) {
+    return bindport(socket, port) && listensocket(socket, backlog);
+}
+
+bool listensocket(int socket, int backlog) {
+    // Small backlogs stall a burst of connects in SYN retries.
+    if (::listen(socket, backlog < 128 ? 128 : backlog) != 0) return false;
+    if (watch* w = find(socket)) {
+        w->listening = true;
+        w->unconnected = false;
+        update(socket);
+    }
+    return true;
+}
+
+bool peeraddress(int socket, uint32_t& address, uint16_t& port) {
+    address = 0;
+    port = 0;
+    if (socket < 0) return false;
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) return false;
+    address = a.sin_addr.s_addr;
+    port = ntohs(a.sin_port);
+    return true;
+}
+
+int socketerror(int socket) {
+    int error = 0;
+    socklen_t n = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &n) != 0) return errno;
+    return error;
+}
+
+void raisedescriptorlimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        rlimit r{};
+        if (getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+            r.rlim_cur = r.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &r);
+        }
+    });
+}
+
+void setresolver(resolver r) {
+    std::lock_guard<std::mutex> lock(resolverlock);
+    current = r ? std::make_shared<resolver>(std::move(r)) : nullptr;
+}
+
+uint32_t resolve(const std::string& name) {
+    std::shared_ptr<resolver> r;
+    {
+        std::lock_guard<std::mutex> lock(resolverlock);
+        r = current;
+    }
+    try {
+        return r ? (*r)(name) : defaultresolve(name);
+    } catch (...) {
+        plat::sys::swallowed();
+        return 0;
+    }
+}
+
+int64_t systemlookups() {
+    return lookups.load();
+}
+
+} // namespace plat::net

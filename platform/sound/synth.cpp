@@ -1,0 +1,308 @@
+#include "platform/sound/synth.h"
+
+#include "platform/sys/time.h"
+
+#include <alsa/asoundlib.h>
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+
+namespace plat::sound {
+
+namespace {
+
+std::mutex loglock;
+std::string lastlog;
+
+void silentalsa(const char*, int, const char*, int, const char*, ...) {}
+
+void keeplog(int level, const char* message, void*) {
+    if (level > FLUID_WARN || message == nullptr) return;
+    std::lock_guard<std::mutex> g(loglock);
+    lastlog = message;
+}
+
+bool fileexists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+} // namespace
+
+void quietsoundlibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        snd_lib_error_set_handler(silentalsa);
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, keeplog, nullptr);
+    });
+}
+
+bool alsadefaultopens() {
+    quietsoundlibraries();
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return false;
+    snd_pcm_close(pcm);
+    return true;
+}
+
+std::string synthlog() {
+    std::lock_guard<std::mutex> g(loglock);
+    return lastlog;
+}
+
+// ---- the synthesiser
+
+synthbase::synthbase(std::string soundfont) : soundfont_(std::move(soundfont)) {
+    quietsoundlibraries();
+}
+
+synthbase::~synthbase() {
+    freesynth();
+}
+
+std::string synthbase::lasterror() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return error_;
+}
+
+void synthbase::freesynth() {
+    if (synth_ != nullptr) delete_fluid_synth(synth_);
+    if (settings_ != nullptr) delete_fluid_settings(settings_);
+    synth_ = nullptr;
+    settings_ = nullptr;
+}
+
+bool synthbase::loadsynth(bool withdriver) {
+    if (synth_ != nullptr) return true;
+    if (!fileexists(soundfont_)) {
+        error_ = "no sound font at " + soundfont_;
+        return false;
+    }
+    settings_ = new_fluid_settings();
+    if (settings_ == nullptr) {
+        error_ = "fluidsynth: no settings";
+        return false;
+    }
+    fluid_settings_setint(settings_, "synth.midi-channels", channelsperblock * maxblocks);
+    fluid_settings_setnum(settings_, "synth.sample-rate", samplerate);
+    fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    if (withdriver) {
+        fluid_settings_setstr(settings_, "audio.driver", "alsa");
+        fluid_settings_setstr(settings_, "audio.alsa.device", "default");
+        fluid_settings_setint(settings_, "audio.period-size", 512);
+        fluid_settings_setint(settings_, "audio.periods", 4);
+        fluid_settings_setint(settings_, "audio.realtime-prio", 0);
+    }
+    synth_ = new_fluid_synth(settings_);
+    if (synth_ == nullptr || fluid_synth_sfload(synth_, soundfont_.c_str(), 1) == FLUID_FAILED) {
+        error_ = "fluidsynth: " + synthlog();
+        freesynth();
+        return false;
+    }
+    return true;
+}
+
+void synthbase::initblock(int block) {
+    const int first = block * channelsperblock;
+    for (int c = first; c < first + channelsperblock; ++c) {
+        fluid_synth_all_sounds_off(synth_, c);
+        fluid_synth_cc(synth_, c, 121, 0); // reset all controllers
+        fluid_synth_set_channel_type(synth_, c, c % channelsperblock == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+        fluid_synth_bank_select(synth_, c, c % channelsperblock == 9 ? 128 : 0);
+        fluid_synth_program_change(synth_, c, 0);
+        fluid_synth_pitch_bend(synth_, c, 8192);
+    }
+}
+
+void synthbase::apply(int block, uint32_t message) {
+    const int status = message & 0xFF, a = (message >> 8) & 0x7F, b = (message >> 16) & 0x7F;
+    if (status < 0x80 || status >= 0xF0) return;
+    const int c = block * channelsperblock + (status & 0x0F);
+    switch (status & 0xF0) {
+    case 0x80:
+        fluid_synth_noteoff(synth_, c, a);
+        break;
+    case 0x90:
+        b == 0 ? fluid_synth_noteoff(synth_, c, a) : fluid_synth_noteon(synth_, c, a, b);
+        break;
+    case 0xA0:
+        fluid_synth_key_pressure(synth_, c, a, b);
+        break;
+    case 0xB0:
+        fluid_synth_cc(synth_, c, a, b);
+        break;
+    case 0xC0:
+        fluid_synth_program_change(synth_, c, a);
+        break;
+    case 0xD0:
+        fluid_synth_channel_pressure(synth_, c, a);
+        break;
+    case 0xE0:
+        fluid_synth_pitch_bend(synth_, c, a | b << 7);
+        break;
+    }
+}
+
+void synthbase::notesoff(int block) {
+    const int first = block * channelsperblock;
+    for (int c = first; c < first + channelsperblock; ++c) {
+        fluid_synth_cc(synth_, c, 64, 0);
+        fluid_synth_all_notes_off(synth_, c);
+    }
+}
+
+// ---- through ALSA
+
+synthdevice::synthdevice(std::string soundfont) : synthbase(std::move(soundfont)) {}
+
+synthdevice::~synthdevice() {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    if (watcher_.joinable()) watcher_.join();
+    if (driver_ != nullptr) delete_fluid_audio_driver(driver_);
+    driver_ = nullptr;
+}
+
+bool synthdevice::startdriver() {
+    if (driver_ != nullptr) return true;
+    driver_ = new_fluid_audio_driver(settings_, synth_);
+    if (driver_ == nullptr) error_ = "the ALSA output does not open (" + synthlog() + ")";
+    return driver_ != nullptr;
+}
+
+bool synthdevice::driverrunning() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return driver_ != nullptr;
+}
+
+bool synthdevice::open(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!loadsynth(true) || !startdriver()) return false;
+    initblock(block);
+    if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
+    return true;
+}
+
+bool synthdevice::close(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ != nullptr) notesoff(block);
+    return true;
+}
+
+bool synthdevice::send(int block, uint32_t message) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ == nullptr) return false;
+    // A note wakes the driver that the watcher stopped.
+    if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) != 0 && !startdriver()) return false;
+    apply(block, message);
+    return true;
+}
+
+bool synthdevice::reset(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ == nullptr) return false;
+    notesoff(block);
+    return true;
+}
+
+void synthdevice::watch() {
+    constexpr int stepms = 250;
+    int idlems = 0;
+    std::unique_lock<std::mutex> g(lock_);
+    while (!quit_) {
+        wake_.wait_for(g, std::chrono::milliseconds(stepms));
+        if (quit_ || driver_ == nullptr) continue;
+        idlems = fluid_synth_get_active_voice_count(synth_) > 0 ? 0 : idlems + stepms;
+        if (idlems >= idlestop) {
+            delete_fluid_audio_driver(driver_);
+            driver_ = nullptr;
+            idlems = 0;
+        }
+    }
+}
+
+// ---- into a WAVE file
+
+renderdevice::renderdevice(std::string path, std::string soundfont)
+    : synthbase(std::move(soundfont)), path_(std::move(path)) {}
+
+renderdevice::~renderdevice() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (wav_.active()) finishfile();
+}
+
+void renderdevice::renderto(uint64_t frame) {
+    if (frame > maxframes) frame = maxframes;
+    constexpr int chunk = 4096;
+    int16_t buffer[chunk * 2];
+    while (wav_.active() && wav_.frames() < frame) {
+        const int n = int(std::min<uint64_t>(chunk, frame - wav_.frames()));
+        fluid_synth_write_s16(synth_, n, buffer, 0, 2, buffer, 1, 2);
+        if (!wav_.write(buffer, size_t(n))) {
+            error_ = wav_.error();
+            wav_.abandon();
+        }
+    }
+}
+
+void renderdevice::catchup() {
+    const uint32_t elapsed = plat::sys::tickcount() - starttick_;
+    renderto(uint64_t(elapsed) * samplerate / 1000);
+}
+
+bool renderdevice::finishfile() {
+    catchup();
+    renderto(wav_.frames() + uint64_t(tailms) * samplerate / 1000);
+    const bool ok = wav_.finish();
+    if (!ok) error_ = wav_.error();
+    return ok;
+}
+
+bool renderdevice::open(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!loadsynth(false)) return false;
+    if (openblocks_ == 0) {
+        if (!wav_.begin(path_, samplerate, 2)) {
+            error_ = wav_.error();
+            return false;
+        }
+        starttick_ = plat::sys::tickcount();
+    }
+    catchup();
+    initblock(block);
+    ++openblocks_;
+    return true;
+}
+
+bool renderdevice::close(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ == nullptr || openblocks_ == 0) return false;
+    catchup();
+    notesoff(block);
+    if (--openblocks_ == 0 && wav_.active()) return finishfile();
+    return true;
+}
+
+bool renderdevice::send(int block, uint32_t message) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ == nullptr) return false;
+    catchup();
+    apply(block, message);
+    return true;
+}
+
+bool renderdevice::reset(int block) {
+    std::lock_guard<std::mutex> g(lock_);
+    if (synth_ == nullptr) return false;
+    catchup();
+    notesoff(block);
+    return true;
+}
+
+} // namespace plat::sound

@@ -1,0 +1,101 @@
+// The embedded synthesiser: FluidSynth with a General MIDI sound font, loaded once per device.
+// synthdevice plays through ALSA and stops its audio driver while nothing sounds; renderdevice
+// has no audio driver and renders everything played into a WAVE file, timed by the platform
+// tick, so an injected clock gives an exact file faster than real time.
+#pragma once
+
+#include "platform/sound/mididevice.h"
+#include "platform/sound/wavwriter.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+struct _fluid_hashtable_t;
+struct _fluid_synth_t;
+struct _fluid_audio_driver_t;
+
+namespace plat::sound {
+
+constexpr const char* defaultsoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr uint32_t samplerate = 44100;
+
+// Replaces alsa-lib's error printer (which writes to standard error on every failed probe)
+// and routes FluidSynth's log into lasterror; once per process, before either is used.
+void quietsoundlibraries();
+// Whether ALSA's "default" playback device opens now.
+bool alsadefaultopens();
+// The latest error FluidSynth logged, empty when none.
+std::string synthlog();
+
+class synthbase : public mididevice {
+public:
+    explicit synthbase(std::string soundfont);
+    ~synthbase() override;
+    std::string lasterror() const override;
+
+protected:
+    // Makes the synthesiser and loads the sound font on first use. Call with lock_ held.
+    bool loadsynth(bool withdriver);
+    void initblock(int block);
+    void apply(int block, uint32_t message);
+    void notesoff(int block);
+    void freesynth();
+
+    std::string soundfont_;
+    std::string error_;
+    _fluid_hashtable_t* settings_ = nullptr;
+    _fluid_synth_t* synth_ = nullptr;
+    mutable std::mutex lock_;
+};
+
+class synthdevice : public synthbase {
+public:
+    explicit synthdevice(std::string soundfont = defaultsoundfont);
+    ~synthdevice() override;
+    std::string name() const override { return "fluidsynth"; }
+    bool open(int block) override;
+    bool close(int block) override;
+    bool send(int block, uint32_t message) override;
+    bool reset(int block) override;
+    bool driverrunning() const;
+
+    // The audio driver stops after this many ms without a sounding voice.
+    std::atomic<int> idlestop{5000};
+
+private:
+    bool startdriver();
+    void watch();
+
+    _fluid_audio_driver_t* driver_ = nullptr;
+    std::thread watcher_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+};
+
+class renderdevice : public synthbase {
+public:
+    explicit renderdevice(std::string path, std::string soundfont = defaultsoundfont);
+    ~renderdevice() override; // finishes a file still open
+    std::string name() const override { return "wav:" + path_; }
+    bool open(int block) override;
+    bool close(int block) override;
+    bool send(int block, uint32_t message) override;
+    bool reset(int block) override;
+
+    static constexpr uint32_t tailms = 3000;
+    static constexpr uint64_t maxframes = uint64_t(600) * samplerate; // 10 minutes
+
+private:
+    void renderto(uint64_t frame);
+    void catchup();
+    bool finishfile();
+
+    std::string path_;
+    wavwriter wav_;
+    uint32_t starttick_ = 0;
+    int openblocks_ = 0;
+};
+
+} // namespace plat::sound

@@ -1,0 +1,135 @@
+// The player through the real synthesiser, rendered into a WAVE file with an injected clock and
+// measured with sox: silence is dither, so every check is a floor, never an exact zero.
+#include "audio/midi/midibasic.h"
+
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
+#include "platform/sound/midiout.h"
+#include "platform/sound/synth.h"
+#include "platform/sys/time.h"
+#include "smfbuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace tolvex {
+namespace {
+
+using namespace smf;
+
+struct soxstat {
+    double length = -1, maximum = -1, rms = -1;
+};
+
+// sox's own reading of the file, or of the part from start for length seconds.
+soxstat measure(const std::string& path, double start = 0, double length = 0) {
+    std::string command = "sox '" + path + "' -n";
+    if (length > 0) command += " trim " + std::to_string(start) + " " + std::to_string(length);
+    command += " stat 2>&1";
+    soxstat out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 256> line{};
+    auto value = [](const std::string& text) { return std::strtod(text.c_str() + text.find(':') + 1, nullptr); };
+    while (std::fgets(line.data(), int(line.size()), pipe) != nullptr) {
+        const std::string text = line.data();
+        if (text.rfind("Length (seconds):", 0) == 0) out.length = value(text);
+        if (text.rfind("Maximum amplitude:", 0) == 0) out.maximum = value(text);
+        if (text.rfind("RMS     amplitude:", 0) == 0) out.rms = value(text);
+    }
+    pclose(pipe);
+    return out;
+}
+
+class MidiRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::access(plat::sound::defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
+        char pattern[] = "/tmp/tolvex-render-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        plat::sys::settickSource([this] { return now; });
+        resettickclock();
+        savedtimers = timersslot;
+        timersslot = nullptr;
+        programstate = 1;
+        timers = trootobject::createinslot<tmt>(&timersslot);
+        programstate = 0;
+    }
+    void TearDown() override {
+        if (folder.empty()) return;
+        delete timers;
+        timersslot = savedtimers;
+        plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>());
+        plat::sys::settickSource(nullptr);
+        resettickclock();
+        std::remove((folder + "/chime.wav").c_str());
+        ::rmdir(folder.c_str());
+    }
+    // Plays the data from open to close with a tick every millisecond; the file's name.
+    std::string render(const std::string& data, uint32_t playms, uint32_t closeafter) {
+        const std::string path = folder + "/chime.wav";
+        plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(path));
+        tmidibasic midi;
+        midi.keepopen = true;
+        now = 1000;
+        midi.tick(nullptr);
+        std::string error;
+        EXPECT_TRUE(midi.playmididata(data, error));
+        while (now < 1000 + closeafter) {
+            ++now;
+            midi.tick(nullptr);
+            if (now == 1000 + playms + 1) {
+                EXPECT_FALSE(midi.playing);
+            }
+        }
+        midi.keepopen = false;
+        midi.tick(nullptr);
+        EXPECT_FALSE(midi.deviceopen);
+        return path;
+    }
+
+    uint32_t now = 0;
+    std::string folder;
+    trootobject* savedtimers = nullptr;
+    tmt* timers = nullptr;
+};
+
+// Tubular bells: three notes of 500 ms after one second of rest (5 ms ticks).
+const std::string bells = header(0, 1) + track(ev(0, {0xC0, 14}) + on(200, 60) + off(100, 60) + on(0, 64) +
+                                               off(100, 64) + on(0, 67) + off(100, 67) + endoftrack());
+const std::string nobells =
+    header(0, 1) + track(ev(0, {0xC0, 14}) + off(300, 60) + off(100, 64) + off(100, 67) + endoftrack());
+
+TEST_F(MidiRender, NotesSoundAfterTheirRestAndTheFileEndsWithItsTail) {
+    const std::string path = render(bells, 2500, 2600);
+    const soxstat whole = measure(path);
+    EXPECT_NEAR(whole.length, 2.6 + plat::sound::renderdevice::tailms / 1000.0, 0.010);
+    const soxstat rest = measure(path, 0, 0.9);
+    EXPECT_GE(rest.maximum, 0);
+    EXPECT_LE(rest.maximum, 0.001);
+    const soxstat notes = measure(path, 1.0, 1.5);
+    EXPECT_GE(notes.rms, 0.003);
+    // After the last note is released the bell dies away within the tail.
+    const soxstat end = measure(path, 4.6, 1.0);
+    EXPECT_LE(end.maximum, 0.001);
+}
+
+TEST_F(MidiRender, WithoutItsNoteOnsTheSameFileStaysSilent) {
+    const std::string path = render(nobells, 2500, 2600);
+    const soxstat whole = measure(path);
+    EXPECT_NEAR(whole.length, 5.6, 0.010);
+    EXPECT_GE(whole.maximum, 0);
+    EXPECT_LE(whole.maximum, 0.001);
+}
+
+} // namespace
+} // namespace tolvex

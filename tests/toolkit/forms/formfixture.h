@@ -1,0 +1,59 @@
+// Framework windows on the headless back end: a 1024 x 768 screen, the window class
+// registered, the look at its presets and a timer service on an injected clock that only the
+// test ticks.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
+#include "platform/sys/time.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
+#include "toolkit/forms/formclass.h"
+#include "toolkit/look/appearance.h"
+
+namespace tolvex::testing {
+
+class formtest : public ::testing::Test {
+protected:
+    uint32_t now = 1000;
+    tmt* timers = nullptr;
+
+    void SetUp() override {
+        plat::win::useheadless();
+        plat::win::headless::setscreensize(1024, 768);
+        plat::win::headless::setworkarea({});
+        registervirtualformclass();
+        standardcolors = standardpreset();
+        titlecolors = titlepreset();
+        safearea = false;
+        roundedcorners = true;
+        controlborders = true;
+        flickerfree = false;
+        fastresize = false;
+        enhancedlook = false;
+        plat::sys::settickSource([this] { return now; });
+        resettickclock();
+        programstate = 1; // the timer service made without its worker thread
+        timers = gettimers();
+        programstate = 0;
+    }
+    void TearDown() override {
+        timersslot = nullptr;
+        delete timers;
+        programstate = 0;
+        plat::sys::settickSource(nullptr);
+        resettickclock();
+        unregistervirtualformclass();
+    }
+    // Moves the clock on and runs one scheduler tick (which runs the due callbacks).
+    void advance(uint32_t ms) {
+        now += ms;
+        timers->tick(nullptr);
+    }
+};
+
+} // namespace tolvex::testing

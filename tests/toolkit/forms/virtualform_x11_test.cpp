@@ -1,0 +1,90 @@
+// A framework window on a real X server (the Xvfb display of the test script).
+#include "imaging/regions/windowshape.h"
+#include "platform/win/win.h"
+#include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/forms/formclass.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+
+// GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+
+#include "tests/platform/win/x11session.h"
+
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <chrono>
+
+namespace tolvex {
+namespace {
+
+class X11Form : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        probe = session.probe;
+        registervirtualformclass();
+        roundedcorners = true;
+    }
+    void TearDown() override {
+        form.reset();
+        session.stop();
+    }
+    pixelset boundingshape() {
+        int count = 0, ordering = 0;
+        XRectangle* rs = XShapeGetRectangles(probe, form->handle()->nativeid(), ShapeBounding, &count, &ordering);
+        std::vector<plat::rect> got;
+        for (int i = 0; i < count; ++i)
+            got.push_back({rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
+        if (rs) XFree(rs);
+        return pixelsof(got);
+    }
+    // The screen inside the shape shows exactly the window's back buffer.
+    bool screenshowsbuffer(const pixelset& shape) {
+        const plat::rect b = form->bounds();
+        XImage* image = XGetImage(probe, DefaultRootWindow(probe), b.left, b.top, static_cast<unsigned>(b.width()),
+                                  static_cast<unsigned>(b.height()), AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        bool same = true;
+        const plat::bitmap& buffer = form->handle()->buffer();
+        for (const auto& [x, y] : shape) {
+            const unsigned long p = XGetPixel(image, x, y);
+            const plat::color c = plat::rgb(int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255));
+            if (c != buffer.pixel(x, y)) same = false;
+        }
+        XDestroyImage(image);
+        return same;
+    }
+
+    x11session session;
+    Display* probe = nullptr;
+    std::unique_ptr<tvirtualform> form;
+};
+
+TEST_F(X11Form, ABorderlessRoundedFormShowsItsBufferAtItsBounds) {
+    form = std::make_unique<tvirtualform>();
+    form->setbounds({40, 30, 340, 230});
+    form->show();
+    ASSERT_TRUE(form->handleallocated());
+    const pixelset want = pixelsof(makeregion(0, 0, 300, 200, true)->rects());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool shaped = false, shown = false;
+    while (std::chrono::steady_clock::now() < end) {
+        plat::win::waitevents(10);
+        XWindowAttributes a{};
+        shaped = boundingshape() == want;
+        if (shaped && XGetWindowAttributes(probe, form->handle()->nativeid(), &a) && a.map_state == IsViewable &&
+            a.width == 300 && a.height == 200 && screenshowsbuffer(want)) {
+            shown = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(shaped);
+    EXPECT_TRUE(shown);
+}
+
+} // namespace
+} // namespace tolvex

@@ -1,0 +1,291 @@
+// Window drags and modal runs of the framework window: border resizing by a corner, moving
+// with snapping to halves of the work area, and the two kinds of modal run (the nested event
+// loop and the own loop that stacks in modalstack).
+#include <array>
+
+#include "core/diag/swallowed.h"
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
+#include "platform/app/app.h"
+#include "platform/win/win.h"
+#include "shell/services/shellservices.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/formhelpers.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr int64_t ms = 10000; // fixed point
+
+std::array<tvirtualform*, modalstack::slots> stack{};
+
+} // namespace
+
+namespace modalstack {
+
+void push(tvirtualform* form) {
+    if (form == nullptr || contains(form)) return;
+    for (auto& slot : stack)
+        if (slot == nullptr) {
+            slot = form;
+            return;
+        }
+}
+
+void remove(tvirtualform* form) {
+    for (auto& slot : stack)
+        if (slot == form) slot = nullptr;
+}
+
+bool contains(tvirtualform* form) {
+    for (auto* slot : stack)
+        if (slot == form) return true;
+    return false;
+}
+
+tvirtualform* below(tvirtualform* form) {
+    bool seen = false;
+    for (int i = slots - 1; i >= 0; --i) {
+        tvirtualform* f = stack[static_cast<size_t>(i)];
+        if (f == nullptr) continue;
+        if (seen) return f;
+        if (f == form) seen = true;
+    }
+    return nullptr;
+}
+
+tvirtualform* topmost() {
+    for (int i = slots - 1; i >= 0; --i)
+        if (stack[static_cast<size_t>(i)] != nullptr) return stack[static_cast<size_t>(i)];
+    return nullptr;
+}
+
+void clear() {
+    stack.fill(nullptr);
+}
+
+} // namespace modalstack
+
+// Border resizing.
+
+void tvirtualform::setresizing(bool flag) {
+    if (!borderresizable) return;
+    if (flag) {
+        const bool left = mousepos.x < clientwidth() / 2, upper = mousepos.y < clientheight() / 2;
+        resizecorner = left ? (upper ? 0 : 1) : (upper ? 2 : 3);
+        dragstart = bounds();
+        dragcursor = plat::win::cursorpos();
+        resizing = 1;
+    } else {
+        resizing = 0;
+    }
+    formpaint();
+}
+
+void tvirtualform::resizeby(uint8_t corner) {
+    if (!resizing) setresizing(true);
+    if (!resizing) return;
+    if (corner == 5) corner = resizecorner;
+    int f = balancedresize ? 2 : 1;
+    if (corner == 4) {
+        corner = 2;
+        f = 1;
+    }
+    const plat::point c = plat::win::cursorpos();
+    const int dx = c.x - dragcursor.x, dy = c.y - dragcursor.y;
+    const int L = dragstart.left, T = dragstart.top, W = dragstart.width(), H = dragstart.height();
+    int l = L, t = T, w = W, h = H;
+    switch (corner) {
+    case 0: l = L + dx, t = T + dy, w = W - f * dx, h = H - f * dy; break;
+    case 1: l = L + dx, w = W - f * dx, h = H + f * dy, t = f == 2 ? T - dy : T; break;
+    case 2: w = W + f * dx, l = f == 2 ? L - dx : L, t = T + dy, h = H - f * dy; break;
+    case 3: w = W + f * dx, h = H + f * dy, l = f == 2 ? L - dx : L, t = f == 2 ? T - dy : T; break;
+    default: break;
+    }
+    setbounds({l, t, l + w, t + h});
+}
+
+// Moving.
+
+void tvirtualform::setmoving(bool flag) {
+    if (draganywhere) flag = false;
+    if ((moving != 0) == flag || ownstate != statenormal) return;
+    if (flag) {
+        snapzone = 0;
+        dragstart = bounds();
+        dragcursor = plat::win::cursorpos();
+        moving = 1;
+    } else {
+        moving = 0;
+        const plat::rect a = plat::win::workarea();
+        const int hw = a.width() / 2, hh = a.height() / 2;
+        switch (snapzone) {
+        case 1: setbounds({a.left, a.top, a.left + hw, a.bottom}); break;
+        case 2: setbounds({a.left + hw, a.top, a.left + 2 * hw, a.bottom}); break;
+        case 3: setbounds({a.left, a.top, a.right, a.top + hh}); break;
+        case 4: setbounds({a.left, a.top + hh, a.right, a.top + 2 * hh}); break;
+        default: break;
+        }
+        snapzone = 0;
+    }
+    formpaint();
+}
+
+void tvirtualform::dragmove() {
+    if (ownstate != statenormal) return;
+    const plat::point c = plat::win::cursorpos();
+    if (phase == phasepress) {
+        dragcursor = c;
+        return;
+    }
+    if (!moving) {
+        if (std::abs(c.x - dragcursor.x) > 5 || std::abs(c.y - dragcursor.y) > 5) {
+            const plat::point start = dragcursor;
+            setmoving(true);
+            dragcursor = start;
+        }
+        return;
+    }
+    const int l = dragstart.left + c.x - dragcursor.x, t = dragstart.top + c.y - dragcursor.y;
+    const plat::rect b = bounds();
+    if (b.left == l && b.top == t) return;
+    setbounds({l, t, l + dragstart.width(), t + dragstart.height()});
+    formpaint();
+}
+
+// Modal runs.
+
+namespace {
+
+tvirtualform* standardmodal = nullptr;
+
+bool foldsok(int result) {
+    return result == 1 || result == 6;
+}
+
+} // namespace
+
+bool tvirtualform::execute() {
+    if (dying) return false;
+    if (!softclose) return runmodal() == 1;
+    return modalloop();
+}
+
+int tvirtualform::runmodal() {
+    if (standardrun) return 2;
+    wasactive = 0;
+    standardrun = 1;
+    accepted = 0;
+    modalresult = 0;
+    holdowner(true);
+    tvirtualform* outer = standardmodal;
+    int result = 2;
+    int stalltimer = 0;
+    try {
+        if (tpg* pg = getpg()) pg->modalnesting(1);
+        // The scheduler keeps ticking when its worker stalls during the run.
+        if (gettimers() != nullptr)
+            stalltimer = plat::app::settimer(10, true, [] {
+                if (tmt* t = gettimers()) t->tickifstalled();
+            });
+        standardmodal = this;
+        show();
+        while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated())
+            plat::app::waitmessages();
+        if (modalresult == 0) modalresult = 2;
+        hide();
+        if (tpg* pg = getpg()) pg->modalnesting(0);
+    } catch (...) {
+        swallowed();
+    }
+    standardmodal = outer;
+    if (stalltimer != 0) plat::app::killtimer(stalltimer);
+    holdowner(false);
+    result = modalresult;
+    standardrun = 0;
+    return result;
+}
+
+bool tvirtualform::modalloop() {
+    if (ownloop) return false;
+    modalstack::push(this);
+    tvirtualform* under = modalstack::below(this);
+    const uint8_t underlooping = under != nullptr ? under->keeplooping : 0;
+    if (under != nullptr) under->keeplooping = 1;
+    keeplooping = 0;
+    wasactive = 0;
+    ownloop = 1;
+    accepted = 0;
+    holdowner(true);
+    int stalltimer = 0;
+    try {
+        show();
+        if (handle() != nullptr) handle()->activate();
+        plat::app::processmessages();
+        // The loop waits for events; a 10 ms timer wakes it for the scheduler's stall check.
+        if (gettimers() != nullptr)
+            stalltimer = plat::app::settimer(10, true, [] {
+                if (tmt* t = gettimers()) t->tickifstalled();
+            });
+        while (isvisible() && (keepopen || keeplooping || active) && ownloop && programstate == 0 &&
+               !plat::app::terminated() && !dying) {
+            if (ownerwindow != nullptr && !ownerwindow->isvisible()) break;
+            plat::app::waitmessages();
+        }
+    } catch (...) {
+        swallowed();
+    }
+    if (stalltimer != 0) plat::app::killtimer(stalltimer);
+    modalstack::remove(this);
+    if (under != nullptr && !under->dying) {
+        under->keeplooping = underlooping;
+        if (under->handle() != nullptr) under->handle()->activate();
+    }
+    hide();
+    endkeyinput();
+    holdowner(false);
+    ownerwindow = nullptr;
+    ownloop = 0;
+    keeplooping = 0;
+    return accepted != 0;
+}
+
+void tvirtualform::endmodal(int result) {
+    if (dying) return;
+    wasactive = active;
+    modalresult = result;
+    accepted = foldsok(result);
+    ownloop = 0;
+    hide();
+    endkeyinput();
+}
+
+void tvirtualform::closemodal(int result) {
+    endmodal(result);
+    plat::app::processmessages();
+}
+
+void tvirtualform::holdowner(bool flag) {
+    if (ownerwindow == nullptr) return;
+    if (!flag && wasactive && ownerwindow->handle() != nullptr) ownerwindow->handle()->activate();
+    ownerwindow->keeplooping = flag;
+}
+
+void tvirtualform::bringmodalforward() {
+    if (!active) return;
+    tvirtualform* top = modalstack::topmost();
+    if (top == nullptr || top == this || top->active || top->stayontop || !softclose) return;
+    if (tickms() - top->activationtime < 500 * ms) return;
+    if (top->handle() != nullptr) top->handle()->activate();
+}
+
+bool tvirtualform::inputblocked() const {
+    return standardmodal != nullptr && standardmodal != this;
+}
+
+} // namespace tolvex
