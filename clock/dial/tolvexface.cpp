@@ -44,9 +44,13 @@ int32_t slotvalue(int slot) {
 
 } // namespace
 
-ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform() {
-    (void)owner;
+ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform(owner) {
     constructed = false;
+    // The dial may sit partly off the work area and closes only once its chime has ended.
+    keepinside = 0;
+    readytoclose = 0;
+    setminwidth(8);
+    setminheight(8);
     cachedfaceindex = -2;
     faceindex = -1;
     nextsecond = tickms() + 1000 * msfixed;

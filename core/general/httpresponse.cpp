@@ -8,6 +8,7 @@
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "net/services/netservices.h"
+#include "net/web/wec.h"
 
 #include <cstdlib>
 

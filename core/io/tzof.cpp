@@ -61,8 +61,9 @@ void setinflationcap(int64_t bytes) {
 }
 
 bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
-             const std::string& prefix, int64_t limit) {
+             const std::string& prefix, int64_t limit, bool* overlimit) {
     output.clear();
+    if (overlimit) *overlimit = false;
     z_stream zs{};
     zs.zalloc = countedalloc;
     zs.zfree = countedfree;
@@ -85,7 +86,10 @@ bool zlibrun(std::string_view input, std::string& output, bool compress, const s
         size_t used = prefix.size();
         for (;;) {
             if (used == output.size()) {
-                if (!compress && used >= most) break;
+                if (!compress && used >= most) {
+                    if (overlimit) *overlimit = true;
+                    break;
+                }
                 if (used >= planned) {
                     planned = compress ? used + 256 : std::min(used + std::max(step, used), most);
                     output.reserve(planned);

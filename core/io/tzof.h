@@ -27,9 +27,10 @@ void setinflationcap(int64_t bytes);
 // after each refill of the output buffer and may be empty. On failure the text is emptied.
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump);
 // The same from input into output, which begins with prefix; output is empty on failure.
-// Inflation fails once it would produce more than limit bytes (never more than maxinflated).
+// Inflation fails once it would produce more than limit bytes (never more than maxinflated),
+// and then sets overlimit.
 bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
-             const std::string& prefix, int64_t limit = inflationcap());
+             const std::string& prefix, int64_t limit = inflationcap(), bool* overlimit = nullptr);
 
 class tzof : public tobjectex {
 public:

@@ -24,6 +24,7 @@
 #include "imaging/loading/imageload.h"
 #include "imaging/transfer/imagetransfer.h"
 #include "net/services/netservices.h"
+#include "net/web/wec.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"

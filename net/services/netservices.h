@@ -22,16 +22,4 @@ public:
     std::string webpanelurl() { return {}; }
 };
 
-class thtml : public trootobject {};
-
-class twec : public trootobject {
-public:
-    // The web error page of a status; none until the web error service is built.
-    bool errorpage(int status, std::string& page);
-    // Rebuilds the prepared error pages after an appearance change; there are none yet.
-    void rebuildpages() {}
-};
-
-class thtmltemplate : public trootobject {};
-
 } // namespace tolvex

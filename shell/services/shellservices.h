@@ -88,6 +88,45 @@ public:
     // false and empty when either does not lie inside the text. Moves the position past it.
     static bool readpart(int32_t& position, const std::string& source, std::string& part);
 
+    // Record archives ("KRB!"): per record a 2-byte name length N, a 4-byte length D of the tag
+    // plus data, the name, the tag "C!0" (stored) or "C!1" (packed) and the data, little-endian.
+    // The writers append at the buffer's used length, writing "KRB!" into an empty buffer first;
+    // names are cut to 65,535 bytes; an empty name finishes the archive (cuts it to its used
+    // length). archiveadd packs through tio.pack when asked.
+    static bool archiveadd(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                           std::string& error, bool compress);
+    static bool archivestore(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                             std::string& error);
+    static bool archivestorecopy(int& used, std::string& buffer, std::string name, std::string data,
+                                 std::string& error);
+    // The record at the 1-based position, which moves past it; a position or total below 1
+    // starts at the beginning and checks the magic (any case; "Unknown format" without it).
+    // The data position is the tag's, the data length D; a record with another tag gives data
+    // position 1 and length 0. False with an empty error at the end and at a record that does
+    // not lie whole in the archive.
+    static bool archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
+                               std::string& tag, int& dataposition, int& datalength, std::string& error);
+    static bool archivenextentry(int& position, int& total, const std::string& archive, std::string& name,
+                                 std::string& tag, int& dataposition, int& datalength, std::string& error) {
+        return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
+    }
+    // The next record with its data decoded; another tag gives empty data and success.
+    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name,
+                            std::string& data, std::string& error);
+    // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
+    // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
+    static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                            std::string& error);
+    static bool archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                                 std::string& error) {
+        return archivedata(archive, dataposition, datalength, data, error);
+    }
+    // Virtual paths use "/": split at the last "/" or "\" into file name and folder, the folder
+    // with "/" only, without a leading drive letter, always beginning and ending with "/".
+    static bool splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
+    static bool isfolderpath(const std::string& path);
+    static bool virtualfilename(const std::string& path, std::string& name);
+
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.

@@ -472,6 +472,7 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     ASSERT_TRUE(form->hintshown);
     ASSERT_NE(form->hintwindow, nullptr);
     EXPECT_TRUE(form->hintwindow->visible());
+    plat::win::flushpresents(); // what was presented reaches the screen at the end of the round
     EXPECT_EQ(headless::presented(*form->hintwindow).pixel(0, 0), standardcolors.border);
     advance(2000);
     EXPECT_FALSE(form->hintwindow->visible());
