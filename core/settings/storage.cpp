@@ -1,7 +1,5 @@
 #include "core/settings/storage.h"
 
-#include "toolkit/forms/virtualform.h"
-
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
 #include "core/diag/swallowed.h"
