@@ -18,6 +18,7 @@
 #include "platform/sys/datetime.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/images/virtualbitmap.h"
+#include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
 
@@ -49,6 +50,12 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform(owner) {
     // The dial may sit partly off the work area and closes only once its chime has ended.
     keepinside = 0;
     readytoclose = 0;
+    // The dial paints its whole client area itself, and a press anywhere moves it.
+    if (rootpage != nullptr) {
+        rootpage->border = 0;
+        rootpage->visible = 0;
+    }
+    draganywhere = 1;
     setminwidth(8);
     setminheight(8);
     cachedfaceindex = -2;
