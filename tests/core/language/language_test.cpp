@@ -15,13 +15,11 @@ using namespace tolvex;
 
 namespace {
 // The services add their 2-second timers to a timer service of the test's own, made without
-// a worker thread and gone afterwards.
+// the loop's timer and gone afterwards.
 class Language : public frameworktest {
 protected:
     void SetUp() override {
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        programstate = 0;
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     }
     tmt* timers = nullptr;
 };

@@ -36,10 +36,8 @@ protected:
         programname = "Tolvex";
         activeswitch.clear();
         // The services the store reaches add their timers to one of the test's own, made
-        // without a worker thread and gone afterwards.
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        programstate = 0;
+        // without the loop's timer and gone afterwards.
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
         store = std::make_unique<tvirtualstorage>();
         store->setdefaults();
         store->suspended = false;

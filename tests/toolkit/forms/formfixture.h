@@ -37,9 +37,7 @@ protected:
         enhancedlook = false;
         plat::sys::settickSource([this] { return now; });
         resettickclock();
-        programstate = 1; // the timer service made without its worker thread
-        timers = gettimers();
-        programstate = 0;
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual); // ticked by the test
     }
     void TearDown() override {
         timersslot = nullptr;
