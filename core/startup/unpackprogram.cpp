@@ -3,12 +3,10 @@
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
-#include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
-#include "core/startup/builtinkeys.h"
 #include "core/startup/shutdown.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
@@ -27,16 +25,14 @@ bool makecopy(const std::string& folder, std::string& error) {
     const std::string target = folder + "tolvex" + ".exe";
     const std::string payfile = folder + sourcename + ".pay";
     tio* io = getio();
-    tmisc* misc = getmisc();
-    if (io == nullptr || misc == nullptr) return false;
+    if (io == nullptr) return false;
     std::string content, loaderror;
     if (!io->loadfile(payfile, content, loaderror)) {
         error = loaderror + " - " + sourcename + ".pay";
         return false;
     }
-    std::string enciphered, copy;
-    if (!tbtcrypttext(builtinkeys::packkey, content, enciphered, error, 1000, 1)) return false;
-    if (!misc->buildcopy("", "pay:" + enciphered, copy, error)) return false;
+    std::string copy;
+    if (!tmisc::buildpayloadcopy("", content, copy, error)) return false;
     if (!io->savefile(target, copy, error)) return false;
     // The copy is a program of its own: it starts straight from its file, never through the
     // desktop's opener, which runs no programs.

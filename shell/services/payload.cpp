@@ -41,6 +41,25 @@ bool tmisc::readpayloadfrom(const std::string& program, std::string& data, std::
     }
 }
 
+bool tmisc::buildpayloadcopy(const std::string& program, const std::string& data, std::string& copy,
+                             std::string& error) {
+    copy.clear();
+    error.clear();
+    try {
+        std::string enciphered;
+        if (!tbtcrypttext(builtinkeys::packkey, data, enciphered, error, payloadpasses, 1)) {
+            if (error.empty()) error = "Task failed";
+            return false;
+        }
+        return buildcopyfrom(program, "", "pay:" + enciphered, copy, error);
+    } catch (...) {
+        swallowed();
+        copy.clear();
+        error = "Out of memory";
+        return false;
+    }
+}
+
 void tmisc::readpayload(std::string& data, const std::string& program) {
     std::string error;
     if (readpayloadfrom(program, data, error)) return;

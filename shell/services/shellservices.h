@@ -46,6 +46,12 @@ public:
     // The same over the given program bytes (empty: the running program file), answering the
     // failure instead of stopping: false with error the failing step's text.
     static bool readpayloadfrom(const std::string& program, std::string& data, std::string& error);
+    // The program bytes (empty: the running program file) with the clock data as their pack:
+    // the data enciphered under the built-in pack key behind "pay:", after an empty settings
+    // part. A pack the program already carries is replaced. False with the failing step's
+    // error and an empty copy.
+    static bool buildpayloadcopy(const std::string& program, const std::string& data, std::string& copy,
+                                 std::string& error);
 
     // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
     // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
@@ -61,7 +67,9 @@ public:
     static void setheader(std::string& block, const std::string& name, const std::string& value);
     // The same within a whole message's header; without overwrite a non-blank value stays.
     static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
-    static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
+    static bool isredirect(int status) {
+        return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
+    }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
@@ -111,8 +119,8 @@ public:
         return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
     }
     // The next record with its data decoded; another tag gives empty data and success.
-    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name,
-                            std::string& data, std::string& error);
+    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
+                            std::string& error);
     // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
     // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
