@@ -67,9 +67,7 @@ public:
     static void setheader(std::string& block, const std::string& name, const std::string& value);
     // The same within a whole message's header; without overwrite a non-blank value stays.
     static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
-    static bool isredirect(int status) {
-        return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
-    }
+    static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
@@ -119,8 +117,8 @@ public:
         return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
     }
     // The next record with its data decoded; another tag gives empty data and success.
-    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
-                            std::string& error);
+    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name,
+                            std::string& data, std::string& error);
     // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
     // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
