@@ -1,10 +1,18 @@
 #include "clock/clockstartup.h"
 
+#include "clock/clockslots.h"
+#include "clock/dial/tolvexface.h"
 #include "core/diag/swallowed.h"
+#include "core/general/windowhelpers.h"
+#include "core/services/getters.h"
+#include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
 #include "platform/sound/midiout.h"
+#include "platform/sys/time.h"
 #include "shell/runswitch.h"
+#include "shell/services/shellservices.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
@@ -12,12 +20,55 @@ namespace {
 
 unitcounter clockunit;
 
+constexpr uint8_t fill = 3; // a control's placement that fills its parent
+
 } // namespace
 
+tdialrecord dialrecord;
+
 void clockstartup() {
-    // The sound output is chosen now, so a machine without one says so once at start.
-    plat::sound::currentdevice();
-    runswitch();
+    try {
+        // The sound output is chosen now, so a machine without one says so once at start.
+        plat::sound::currentdevice();
+        if (runswitch()) return;
+        // The first form made becomes the application's main form; the settings window is the
+        // companion that mainform answers for it.
+        auto* dial = new ttolvexface;
+        dialrecord.made = true;
+        mainpages = new tvirtualform;
+        mainpages->suspendpaint(true);
+        dial->suspendpaint(true);
+        dial->companion = mainpages;
+        mainpages->fixedframe = 1;
+        mainpages->showtabs = 1;
+        programstartup();
+        mainpages->addcontrol(nullptr, "pages", "", fill);
+        dial->loadclockdata(0);
+        declarepageslots(getstorage());
+        mainpages->addcontrol(nullptr, "User Management", "", fill);
+        mainpages->suspendpaint(false);
+        dial->suspendpaint(false);
+        if (tpg* pg = getpg()) pg->showmainwindow(580, 640);
+    } catch (...) {
+        swallowed();
+        outofmemory();
+    }
+}
+
+ttolvexface* clockdial() {
+    return dynamic_cast<ttolvexface*>(firstmainform());
+}
+
+void notedialpaint() {
+    if (dialrecord.paints++ == 0) dialrecord.firstpainttick = plat::sys::tickcount();
+}
+
+void clocksettingsapplied() {
+    try {
+        if (tvirtualstorage* storage = getstorage()) storage->changed();
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void clockunitinit() {
@@ -29,7 +80,7 @@ void clockunitinit() {
     }
 }
 
-void clockunitfin() {
+void clockunitfinal() {
     leaveunit(clockunit);
 }
 

@@ -1,13 +1,37 @@
-// The clock application's start-up: runs the switch in force (the dial comes later), and the
-// clock unit's start and end.
+// The clock application's start-up, its settings announcement, and the clock unit's start and
+// end.
 #pragma once
+
+#include <cstdint>
 
 namespace tolvex {
 
+class ttolvexface;
+
+// Runs once after the framework has started: the switch dispatcher first; when it built no
+// program of its own, the clock: the dial window (the application's main form), the settings
+// window with its page set and tabs, the clock data, and the sized and shown settings window.
+// Any failure shows "Out of memory" and stops the program.
 void clockstartup();
+// The dial window the start-up made; none before it, after it was freed, or when a switch ran
+// instead.
+ttolvexface* clockdial();
+
+// What the program's own tests read of the dial, kept past its end: whether one was made, how
+// often it painted and the platform tick of its first paint.
+struct tdialrecord {
+    bool made = false;
+    int64_t paints = 0;
+    uint32_t firstpainttick = 0;
+};
+extern tdialrecord dialrecord;
+// The dial's paint calls this after each paint.
+void notedialpaint();
+// Announces changed settings to the settings store's listeners; failures are swallowed.
+void clocksettingsapplied();
 
 // Starts the framework and adds the clock's line to the component list.
 void clockunitinit();
-void clockunitfin();
+void clockunitfinal();
 
 } // namespace tolvex

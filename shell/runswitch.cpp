@@ -2,10 +2,12 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "shell/services/shellservices.h"
 
 #include <cstdlib>
 
@@ -17,7 +19,11 @@ bool packedcopy = false;
 
 } // namespace
 
-void runswitch() {
+bool runswitch() {
+    if (tpg* pg = getpg()) {
+        pg->starting = 1;
+        pg->updatecaption();
+    }
     // No built-in program is part of this build yet. Unpack mode has nothing to run after its
     // copy: the program ends there as after its last window (its fatal errors stop it earlier).
     if (activeswitch == "/pay") {
@@ -25,6 +31,7 @@ void runswitch() {
         frameworkshutdown();
         std::exit(0);
     }
+    return false;
 }
 
 bool catalogueentry(const std::string&, std::string& title, std::string& icon, int& flags) {

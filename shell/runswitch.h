@@ -5,9 +5,11 @@
 
 namespace tolvex {
 
-// Runs the program that activeswitch names: so far only unpack mode ("/pay"), which stops the
-// program when it is done.
-void runswitch();
+// Starts the program controller's start phase and runs the program that activeswitch names:
+// true when it built that program, so the clock must not start. So far only unpack mode
+// ("/pay") exists, which stops the program when it is done; every other switch answers false
+// until the built-in programs exist.
+bool runswitch();
 // The catalogue entry of a switch: false when there is none (the catalogue is empty yet).
 bool catalogueentry(const std::string& switchtext, std::string& title, std::string& icon, int& flags);
 // The catalogue version text of a switch ("" when there is none).

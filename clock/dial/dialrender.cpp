@@ -3,6 +3,7 @@
 // every pixel of that colour is outside the dial. All per-pixel work runs on scan lines.
 #include "clock/dial/tolvexface.h"
 
+#include "clock/clockstartup.h"
 #include "clock/script/space.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
@@ -57,6 +58,7 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
         if (plat::canvas* canvas = formcanvas()) {
             canvas->draw(0, 0, *painted);
             handle()->presentall();
+            notedialpaint();
         }
     } catch (...) {
         swallowed();

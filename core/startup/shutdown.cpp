@@ -10,6 +10,7 @@
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/formhelpers.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <cstdlib>
 
@@ -28,6 +29,7 @@ void frameworkshutdown() {
         // The getter may make the controller just for this; the registry passes free it again.
         if (tpg* pg = getpg()) pg->settrayicon(0);
         freemainpages();
+        freemainform();
         freeregisteredobjects();
         freefontmaps();
         unregistervirtualformclass();

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
 #include <vector>
@@ -51,11 +53,40 @@ void sleepms(uint32_t ms) {
 namespace plat::sys {
 
 namespace {
-struct timespec realnow() {
+
+struct timespec systemnow() {
     struct timespec ts {};
     clock_gettime(CLOCK_REALTIME, &ts);
     return ts;
 }
+
+// TOLVEX_TIME ("YYYY-MM-DD hh:mm:ss", local time) starts the program's clock there; from then
+// on it runs at real speed. For tests of the built program; the scripts never set it.
+int64_t startoffsetns() {
+    const char* text = std::getenv("TOLVEX_TIME");
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    char end = 0;
+    if (text == nullptr ||
+        std::sscanf(text, "%4d-%2d-%2d %2d:%2d:%2d%c", &year, &month, &day, &hour, &minute, &second, &end) != 6)
+        return 0;
+    datetime local = 0;
+    filetime ft = 0;
+    if (!encodedatetime(year, month, day, hour, minute, second, 0, local) || !localtofiletime(local, ft)) return 0;
+    const struct timespec at = timespecfromfiletime(ft), now = systemnow();
+    return (int64_t(at.tv_sec) - now.tv_sec) * 1000000000LL + (int64_t(at.tv_nsec) - now.tv_nsec);
+}
+
+struct timespec realnow() {
+    static const int64_t offset = startoffsetns();
+    struct timespec ts = systemnow();
+    if (offset == 0) return ts;
+    const int64_t ns = int64_t(ts.tv_sec) * 1000000000LL + ts.tv_nsec + offset;
+    ts.tv_sec = time_t(ns / 1000000000LL);
+    ts.tv_nsec = long(ns % 1000000000LL);
+    if (ts.tv_nsec < 0) ts.tv_nsec += 1000000000L, --ts.tv_sec;
+    return ts;
+}
+
 } // namespace
 
 datetime localnow() {

@@ -1,10 +1,19 @@
 #include "shell/services/shellservices.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/general/windowhelpers.h"
 #include "core/services/getters.h"
+#include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
+#include "platform/win/win.h"
+#include "toolkit/forms/formhelpers.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+
+#include <algorithm>
 
 namespace tolvex {
 
@@ -42,6 +51,56 @@ std::string tpg::modetext() {
 }
 
 void tpg::showactivity() {}
+
+void programstartup() {}
+
+void tpg::updatecaption() {
+    try {
+        if (auto* front = dynamic_cast<tvirtualform*>(mainform()))
+            front->setcaption(activeswitch.empty() ? "Tolvex" : apptitle);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::showmainwindow(int width, int height) {
+    auto* front = dynamic_cast<tvirtualform*>(mainform());
+    try {
+        updatecaption();
+        if (front != nullptr) {
+            const plat::rect area = plat::win::workarea();
+            const int w = std::min(width, std::max(area.width(), 200));
+            const int h = std::min(height, std::max(area.height(), 200));
+            const plat::rect at = front->bounds();
+            front->setbounds({at.left, at.top, at.left + w, at.top + h});
+            centerwindow(front->placeable(), front->width(), front->height(), false);
+            startwidth = front->width();
+            startheight = front->height();
+        }
+        if (tvirtualstorage* storage = getstorage()) storage->broadcast();
+        plat::app::processmessages();
+    } catch (...) {
+        swallowed();
+        outofmemory();
+    }
+    // Letting messages run may have ended the program and freed its windows.
+    if (programstate != 0) return;
+    front = dynamic_cast<tvirtualform*>(mainform());
+    try {
+        // The settings window, then the application's main form (the clock's dial).
+        if (front != nullptr) front->show();
+        if (tvirtualform* main = firstmainform(); main != nullptr && main != front) main->show();
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        loadappearance();
+    } catch (...) {
+        swallowed();
+    }
+    starting = 0;
+    if (programstate == 0) started = 1;
+}
 
 void tpg::noteinput() {
     lastinput = tickms();

@@ -145,6 +145,11 @@ private:
 
 class tsplash : public trootobject {};
 
+// The start-up sequence every program runs before its main window's pages are added: single
+// instance, presence file, launcher marker, splash and built-in file packs. None of those exist
+// yet, so it does nothing.
+void programstartup();
+
 // The program icon that animates while the program works; it does not exist yet, so keeping
 // it animating does nothing.
 class tvirtualiconanimated : public trootobject {
@@ -166,8 +171,19 @@ public:
     // The program-wide start options as the appearance loader last set them (1 on, 0 off);
     // nothing acts on them yet.
     uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
-    // Set while the program controller's start-up phase runs; nothing sets it yet.
+    // 1 from the switch dispatcher until showmainwindow has shown the main window; windows and
+    // alarms defer their work while it is set. started is set once that phase has ended.
     uint8_t starting = 0;
+    uint8_t started = 0;
+    // The front form's caption: "Tolvex" without a switch, else the program's title.
+    void updatecaption();
+    // Sizes the front form to the width and height, each capped to the desktop work area (taken
+    // as at least 200), centres it there, broadcasts the settings, shows the front form and the
+    // application's main form and ends the start phase. A failure shows "Out of memory" and
+    // stops the program.
+    void showmainwindow(int width, int height);
+    // The front form's size as showmainwindow left it.
+    int32_t startwidth = 0, startheight = 0;
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
     static void showactivity();
     // The system's volume control program; there is none to start here.

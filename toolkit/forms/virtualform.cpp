@@ -570,4 +570,9 @@ void freemainpages() {
     tvirtualform::freeform(form);
 }
 
+void freemainform() {
+    tvirtualform* form = mainone;
+    if (form != nullptr) tvirtualform::freeform(form);
+}
+
 } // namespace tolvex

@@ -294,5 +294,7 @@ extern int64_t lastinputtime;
 void freemainpages();
 // The first top-level form made while no other was main; none after it is freed.
 tvirtualform* firstmainform();
+// Frees that form, which the application owns (the framework shutdown does).
+void freemainform();
 
 } // namespace tolvex
