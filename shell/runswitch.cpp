@@ -9,8 +9,6 @@
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
 
-#include <cstdlib>
-
 namespace tolvex {
 
 namespace {
@@ -25,11 +23,12 @@ bool runswitch() {
         pg->updatecaption();
     }
     // No built-in program is part of this build yet. Unpack mode has nothing to run after its
-    // copy: the program ends there as after its last window (its fatal errors stop it earlier).
+    // copy: the framework shuts down, so the program ends as after its last window (its fatal
+    // errors stop it earlier).
     if (activeswitch == "/pay") {
         unpackprogram();
         frameworkshutdown();
-        std::exit(0);
+        return true;
     }
     return false;
 }

@@ -21,8 +21,8 @@
 
 namespace {
 
-uint32_t maintick = 0;         // the platform tick when the program entered
-std::string soundopened;      // the local time the sound device first opened, for the state file
+uint32_t maintick = 0;   // the platform tick when the program entered
+std::string soundopened; // the local time the sound device first opened, for the state file
 
 // Passes everything to the chosen device and notes when it first opens.
 class openwatch : public plat::sound::mididevice {

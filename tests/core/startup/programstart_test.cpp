@@ -1,168 +1,16 @@
 // Starts the built program in a folder of its own and reads back what its start-up fixed.
-#include <gtest/gtest.h>
+#include "support/programrun.h"
 
 #include "core/general/tbt.h"
 #include "core/startup/builtinkeys.h"
-#include "core/startup/folders.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <spawn.h>
-#include <sstream>
-#include <string>
 #include <sys/prctl.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace tolvex::programrun;
 
-std::string readall(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void writeall(const fs::path& p, const std::string& data) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << data;
-}
-
-std::string le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = char((v >> (8 * i)) & 0xFF);
-    return s;
-}
-
-// SIGTERM only once the program has its session signals blocked (from then on it is queued
-// for the event loop rather than ending the process).
-bool termblocked(pid_t pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("SigBlk:", 0) == 0) {
-            unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
-            return (mask >> (SIGTERM - 1)) & 1;
-        }
-    return false;
-}
-
-class programstart : public ::testing::Test {
-protected:
-    fs::path root, state;
-    pid_t lastpid = 0;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvex-start-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        state = root / "state.txt";
-        fs::create_directories(root / "tmp");
-        fs::create_directories(root / "home");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    fs::path temp() const { return root / "tmp" / ("tolvex-" + std::to_string(getuid())); }
-    fs::path settingsfolder() const { return root / "home/.local/share/Orvel Vavuzeruvuz/System/Critical/Settings"; }
-
-    // A copy of the program at relative path rel (plus extra bytes appended). A plain copy is a
-    // hard link where the file system allows one: the program is large, and it finds its own
-    // name and folder through the path it was started by, which a link keeps.
-    fs::path install(const std::string& rel, const std::string& appended = "") {
-        fs::path exe = root / rel;
-        fs::create_directories(exe.parent_path());
-        const fs::path built = std::string(TOLVEX_BUILD_DIR) + "/tolvex";
-        std::error_code linked;
-        fs::remove(exe, linked);
-        if (appended.empty()) fs::create_hard_link(built, exe, linked);
-        if (!appended.empty() || linked) {
-            writeall(exe, readall(built) + appended);
-            fs::permissions(exe, fs::perms::owner_all);
-        }
-        return exe;
-    }
-
-    // Runs exe with the arguments; terminate sends SIGTERM once it is running. Answers the
-    // exit status (-1 when it did not exit normally). With a messages file the program runs
-    // without any display, where its message boxes go to standard error, which lands there.
-    int run(const fs::path& exe, const std::vector<std::string>& args, bool terminate = true,
-            const fs::path& messages = {}) {
-        std::vector<std::string> env = {"TOLVEX_ROOT=" + root.string(), "HOME=" + (root / "home").string(),
-                                        "TMPDIR=" + (root / "tmp").string(), "TOLVEX_STATEFILE=" + state.string()};
-        if (messages.empty()) env.push_back("TOLVEX_BACKEND=headless");
-        for (char** e = environ; *e; ++e) {
-            std::string v = *e;
-            if (v.rfind("PATH=", 0) == 0 || v.rfind("ASAN_OPTIONS=", 0) == 0 || v.rfind("UBSAN_OPTIONS=", 0) == 0)
-                env.push_back(v);
-        }
-        std::vector<std::string> argv = {exe.string()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> a, e;
-        for (auto& s : argv)
-            a.push_back(s.data());
-        a.push_back(nullptr);
-        for (auto& s : env)
-            e.push_back(s.data());
-        e.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!messages.empty())
-            posix_spawn_file_actions_addopen(&actions, 2, messages.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, a.data(), e.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
-        lastpid = pid;
-        return finish(pid, terminate);
-    }
-
-    // Waits for a child to end, first sending SIGTERM once it runs when terminate is set.
-    static int finish(pid_t pid, bool terminate) {
-        int status = 0;
-        bool sent = !terminate;
-        for (int i = 0; i < 6000; ++i) { // a guard against a hung program, not a timing check
-            pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            if (!sent && termblocked(pid)) {
-                kill(pid, SIGTERM);
-                sent = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-
-    std::map<std::string, std::string> values() const {
-        std::map<std::string, std::string> v;
-        std::ifstream f(state);
-        std::string line;
-        while (std::getline(f, line)) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos) v[line.substr(0, eq)] = line.substr(eq + 1);
-        }
-        return v;
-    }
-
-    void currentmarker(const std::string& programname) {
-        writeall(settingsfolder() / (programname + ".menu"), "3.00.24100");
-    }
-};
+class programstart : public programfixture {};
 
 TEST_F(programstart, temporaryfileargumentisreadanddeleted) {
     fs::path exe = install("prog/tolvex");
@@ -277,6 +125,7 @@ TEST_F(programstart, unpackmodebuildsaprogramcopycarryingtheenciphereddata) {
     const std::string data = std::string("clock data\0\x01\xFF", 13) + std::string(3000, 'z');
     writeall(root / "prog/qvd.pay", data);
     ASSERT_EQ(run(exe, {"/pay"}, false), 0);
+    EXPECT_EQ(values()["dial"], "0"); // unpack mode builds no clock
 
     const fs::path copy = root / "prog/tolvex.exe";
     ASSERT_TRUE(fs::exists(copy));
@@ -284,7 +133,9 @@ TEST_F(programstart, unpackmodebuildsaprogramcopycarryingtheenciphereddata) {
     const std::string bytes = readall(copy);
     std::string program, rest, settings, payload;
     tolvex::splitatpackmarker(bytes, program, rest);
-    EXPECT_TRUE(program == readall(exe)); // the program's own bytes, unchanged
+    std::string own, ownpack;
+    tolvex::splitatpackmarker(readall(exe), own, ownpack);
+    EXPECT_TRUE(program == own); // the program's own bytes, unchanged, its own pack replaced
     ASSERT_TRUE(tolvex::readappendedpack(bytes, settings, payload));
     EXPECT_EQ(settings, "");
     ASSERT_EQ(payload.substr(0, 4), "pay:");

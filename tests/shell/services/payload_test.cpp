@@ -79,6 +79,60 @@ TEST(ReadPayload, UnreadableInputFailsWithTheStepsError) {
     }
 }
 
+TEST(BuildPayloadCopy, PackedDataReadsBackAndARepackReplacesThePack) {
+    const std::string binary = std::string("core\0\x01\xFF", 7) + std::string(70000, 'q');
+    std::string first, error;
+    ASSERT_TRUE(tmisc::buildpayloadcopy(program, binary, first, error)) << error;
+    std::string data;
+    ASSERT_TRUE(tmisc::readpayloadfrom(first, data, error)) << error;
+    EXPECT_TRUE(data == binary);
+
+    // Packing the packed program again keeps one pack: the new one.
+    std::string second;
+    ASSERT_TRUE(tmisc::buildpayloadcopy(first, "other data", second, error)) << error;
+    EXPECT_EQ(second.find(packmarker()), second.rfind(packmarker()));
+    EXPECT_EQ(second.compare(0, program.size(), program), 0);
+    ASSERT_TRUE(tmisc::readpayloadfrom(second, data, error)) << error;
+    EXPECT_EQ(data, "other data");
+
+    std::string empty;
+    ASSERT_TRUE(tmisc::buildpayloadcopy(program, "", empty, error)) << error;
+    ASSERT_TRUE(tmisc::readpayloadfrom(empty, data, error)) << error;
+    EXPECT_EQ(data, "");
+}
+
+TEST(BuildPayloadCopy, DamagedOrMissingPacksFailWithAnError) {
+    std::string copy, error;
+    ASSERT_TRUE(tmisc::buildpayloadcopy(program, store, copy, error)) << error;
+    std::string flipped = copy;
+    flipped[flipped.size() - 3] ^= 0x55;
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"no pack", program},
+        {"cut inside the content", copy.substr(0, copy.size() - 9)},
+        {"cut inside the marker", copy.substr(0, program.size() + 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string data = "left";
+        error.clear();
+        EXPECT_FALSE(tmisc::readpayloadfrom(c.bytes, data, error));
+        EXPECT_EQ(data, "");
+        EXPECT_NE(error, "");
+    }
+    // The cipher checks only the first byte of each block: a byte changed elsewhere deciphers,
+    // but never to the data that was packed.
+    std::string data;
+    tmisc::readpayloadfrom(flipped, data, error);
+    EXPECT_NE(data, store);
+    // Without program bytes to carry it there is no copy.
+    EXPECT_FALSE(tmisc::buildpayloadcopy(packmarker(), store, copy, error));
+    EXPECT_EQ(copy, "");
+    EXPECT_EQ(error, "Task failed");
+}
+
 TEST(ReadPayloadDeathTest, NoPackOrABadOneStopsAfterTheErrorPage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string good = "pay:" + enciphered(builtinkeys::packkey, store);

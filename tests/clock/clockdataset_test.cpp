@@ -1,0 +1,270 @@
+// The clock data set as it ships: read back from the built program's pack, every item checked,
+// and the default chimes heard on the recording device at injected times.
+#include "clock/clockfixture.h"
+
+#include "audio/midi/midibasic.h"
+#include "clock/clockslots.h"
+#include "clock/script/space.h"
+#include "core/general/textsplit.h"
+#include "core/io/tio.h"
+#include "imaging/loading/imageload.h"
+#include "shell/services/shellservices.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace tolvex {
+namespace {
+
+// Read and deciphered once for all the tests.
+const std::string& builtpayload() {
+    static const std::string data = [] {
+        std::ifstream in(std::string(TOLVEX_BUILD_DIR) + "/tolvex", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        std::string payload, error;
+        EXPECT_TRUE(tmisc::readpayloadfrom(bytes.str(), payload, error)) << error;
+        return payload;
+    }();
+    return data;
+}
+
+// The items of one kind in pack order, as stored name and value.
+std::vector<std::pair<std::string, std::string>> itemsof(tdynamictext& store, char letter) {
+    std::vector<std::pair<std::string, std::string>> items;
+    for (int i = 0; i < store.vars().count(); ++i)
+        if (!store.vars().nameat(i).empty() && store.vars().nameat(i)[0] == letter)
+            items.emplace_back(store.vars().nameat(i), store.vars().valueat(i));
+    return items;
+}
+
+std::string itemname(const std::string& stored) {
+    return stored.substr(1, stored.rfind('.') - 1);
+}
+
+class ClockDataSet : public clockfixture {
+protected:
+    void SetUp() override {
+        clockfixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(data.unpack("core", builtpayload()));
+        dial = new ttolvexface;
+        dial->loadclockdatafrom(builtpayload());
+        ASSERT_TRUE(dial->dataloaded);
+    }
+    tdynamictext data;
+};
+
+TEST_F(ClockDataSet, EveryFaceDecodesSquareWithItsHandsScript) {
+    const auto faces = itemsof(data, 'F');
+    ASSERT_GE(faces.size(), 4u);
+    int tintable = 0, untintable = 0;
+    for (auto [stored, value] : faces) {
+        SCOPED_TRACE(stored);
+        std::string error;
+        ASSERT_TRUE(getio()->unpack(value, error)) << error;
+        plat::bitmap face;
+        ASSERT_TRUE(loadimage(&face, value, error)) << error;
+        EXPECT_EQ(face.width(), face.height());
+        EXPECT_GE(face.width(), 200);
+        EXPECT_LE(face.width(), 400);
+        EXPECT_FALSE(data.get("H" + itemname(stored) + ".txt").empty());
+        dial->colour1 = plat::rgb(0, 110, 255);
+        dial->colour2 = plat::rgb(255, 255, 255);
+        dial->tintface(&face);
+        (dial->tinted ? tintable : untintable)++;
+        if (dial->tinted) {
+            // The tint reached the dial: the pure black at the centre took the gradient.
+            EXPECT_NE(face.pixel(face.width() / 2, face.height() / 2), 0);
+            EXPECT_EQ(face.pixel(0, 0), plat::rgb(255, 255, 255));
+        }
+    }
+    EXPECT_GE(tintable, 1);
+    EXPECT_GE(untintable, 1);
+}
+
+TEST_F(ClockDataSet, EveryScriptCompilesAndDrawsEveryPhaseAtEveryQuarter) {
+    const auto scripts = itemsof(data, 'H');
+    ASSERT_EQ(scripts.size(), itemsof(data, 'F').size());
+    bool antique = false, syscolours = false;
+    for (const auto& [stored, script] : scripts) {
+        SCOPED_TRACE(stored);
+        EXPECT_FALSE(data.get("F" + itemname(stored) + ".img").empty());
+        for (const char* banned : {"halt", "sleep", "showbasic", "debug"})
+            EXPECT_FALSE(std::regex_search(script, std::regex(std::string("(^|\\n)") + banned + "\\b")));
+        antique =
+            antique || (script.find("$antique 1") != std::string::npos && script.find("shadego") != std::string::npos);
+        syscolours = syscolours ||
+                     (script.find("$syscol1") != std::string::npos && script.find("$syscol2") != std::string::npos);
+        for (int angle : {0, 90, 180, 270}) {
+            tspace engine;
+            int line = 0;
+            std::string error;
+            ASSERT_TRUE(engine.compile(script, line, error)) << error;
+            plat::bitmap target(300, 300);
+            target.clear(plat::rgb(255, 255, 255));
+            plat::canvas canvas(target);
+            for (int mode = 0; mode <= 4; ++mode) {
+                engine.execute(&canvas, 150, 150, 150, 150, angle, mode);
+                EXPECT_EQ(engine.lasterror(), "") << "angle " << angle << " mode " << mode;
+            }
+            // The hands were drawn: something left the plain white.
+            int drawn = 0;
+            for (int y = 0; y < 300; ++y)
+                for (int x = 0; x < 300; ++x)
+                    drawn += target.pixel(x, y) != plat::rgb(255, 255, 255);
+            EXPECT_GT(drawn, 300) << "angle " << angle;
+        }
+    }
+    EXPECT_TRUE(antique);
+    EXPECT_TRUE(syscolours);
+}
+
+TEST_F(ClockDataSet, EveryChimePartParsesWithNotesOnTubularBells) {
+    const auto mains = itemsof(data, '1');
+    ASSERT_GE(mains.size(), 4u);
+    EXPECT_EQ(itemname(mains[0].first), "Westminster");
+    std::vector<std::pair<std::string, std::string>> parts = mains;
+    for (char letter : {'0', '2'})
+        for (const auto& part : itemsof(data, letter)) {
+            EXPECT_FALSE(data.get("1" + part.first.substr(1)).empty()) << part.first << " has no main part";
+            parts.push_back(part);
+        }
+    for (const auto& [stored, smf] : parts) {
+        SCOPED_TRACE(stored);
+        ASSERT_GE(smf.size(), 14u);
+        EXPECT_EQ(smf.substr(0, 4), "MThd");
+        EXPECT_EQ(smf.substr(12, 2), std::string("\x00\x78", 2));           // division 120
+        EXPECT_NE(smf.find(std::string("\xC0\x0E", 2)), std::string::npos); // tubular bells
+        tmidibasic player;
+        std::string error;
+        ASSERT_TRUE(player.loadsmf(smf, error)) << error;
+        int notes = 0;
+        for (const auto& track : player.tracks)
+            notes += track.notecount;
+        EXPECT_GT(notes, 0);
+    }
+    std::string list;
+    dial->chimelist("|", list);
+    EXPECT_TRUE(dial->chimehasintro(0));
+    EXPECT_TRUE(dial->chimehasending(0));
+    const int single = int(mains.size()) - 1;
+    EXPECT_EQ(itemname(mains[single].first), "Single Bell");
+    EXPECT_FALSE(dial->chimehasintro(single));
+    EXPECT_FALSE(dial->chimehasending(single));
+}
+
+TEST_F(ClockDataSet, StylesAndModesFollowTheirRules) {
+    const auto styles = itemsof(data, 'T');
+    ASSERT_GE(styles.size(), 3u);
+    for (const auto& [stored, text] : styles) {
+        tdynamictext style;
+        style.settext(text);
+        EXPECT_FALSE(style.get("test").empty()) << stored;
+    }
+    tdynamictext quarter, strike;
+    quarter.settext(styles[0].second);
+    EXPECT_EQ(quarter.get("15"), "i");
+    EXPECT_EQ(quarter.get("30"), "ii");
+    EXPECT_EQ(quarter.get("45"), "iii");
+    for (int hour = 0; hour < 12; ++hour) {
+        const std::string sequence = quarter.get(zeropad(hour, 2) + "00");
+        SCOPED_TRACE(sequence);
+        EXPECT_EQ(sequence.substr(0, 1), "i");
+        EXPECT_EQ(std::count(sequence.begin(), sequence.end(), 's'), hour == 0 ? 12 : hour);
+    }
+    std::string list;
+    dial->stylelist("|", list);
+    bool hourstrike = false, endingfirst = false;
+    for (size_t i = 0; i < styles.size(); ++i) {
+        tdynamictext style;
+        style.settext(styles[i].second);
+        bool quarters = false;
+        for (const char* key : {"00", "15", "30", "45"})
+            quarters = quarters || style.vars().exists(key);
+        hourstrike = hourstrike || (!quarters && style.vars().exists("0100"));
+        endingfirst = endingfirst || dial->stylekind(int(i)) == 2;
+    }
+    EXPECT_EQ(dial->stylekind(0), 0);
+    EXPECT_TRUE(hourstrike);
+    EXPECT_TRUE(endingfirst);
+
+    const auto modes = itemsof(data, 'M');
+    ASSERT_GE(modes.size(), 3u);
+    tdynamictext quarters;
+    quarters.settext(modes[2].second);
+    for (const char* minute : {"00", "15", "30", "45"})
+        EXPECT_TRUE(quarters.getbool(minute)) << minute;
+
+    // Every item has a name of plain words.
+    for (int i = 0; i < data.vars().count(); ++i)
+        EXPECT_TRUE(std::regex_match(itemname(data.vars().nameat(i)), std::regex("[A-Z][A-Za-z]*( [A-Z][A-Za-z]*)*")))
+            << data.vars().nameat(i);
+}
+
+// The shipped defaults (Westminster, the quarter chimes, the quarters mode) as the settings page
+// declares them, heard on the recording device.
+class ShippedChimes : public ClockDataSet {
+protected:
+    void SetUp() override {
+        ClockDataSet::SetUp();
+        if (HasFatalFailure()) return;
+        declarepageslots(store);
+        dial->applied = true;
+        dial->chime->on = true;
+    }
+    // The notes heard from just before the time until the chime has rung out.
+    std::vector<int> heard(int h, int m, uint32_t ms, std::vector<uint32_t>* at = nullptr) {
+        if (m == 0)
+            settime(h == 0 ? 23 : h - 1, 59, 59, 0);
+        else
+            settime(h, m - 1, 59, 0);
+        runto(tick + 999);
+        const uint32_t from = tick;
+        runto(tick + ms);
+        std::vector<int> notes;
+        for (const auto& [when, note] : noteons(from)) {
+            notes.push_back(note);
+            if (at) at->push_back(when);
+        }
+        return notes;
+    }
+};
+
+const std::vector<int> quarterchange = {68, 66, 64, 59}; // G#4 F#4 E4 B3
+constexpr int hourbell = 52;                             // E3
+
+TEST_F(ShippedChimes, AQuarterPastPlaysTheQuarterTune) {
+    EXPECT_EQ(heard(12, 15, 6000), quarterchange);
+}
+
+TEST_F(ShippedChimes, OneOClockPlaysTheTuneThenOneStrikeAfterThePause) {
+    std::vector<uint32_t> at;
+    std::vector<int> expected = quarterchange;
+    expected.push_back(hourbell);
+    EXPECT_EQ(heard(13, 0, 9000, &at), expected);
+    ASSERT_EQ(at.size(), 5u);
+    // The tune's last bell rings out (1.7 s) before the style's 450 ms pause and the strike.
+    EXPECT_GE(at[4] - at[3], 1700u + 450u);
+}
+
+TEST_F(ShippedChimes, MidnightPlaysTheTuneThenTwelveStrikes) {
+    std::vector<uint32_t> at;
+    const std::vector<int> notes = heard(0, 0, 45000, &at);
+    ASSERT_EQ(notes.size(), 16u);
+    EXPECT_EQ(std::vector<int>(notes.begin(), notes.begin() + 4), quarterchange);
+    for (size_t i = 4; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i], hourbell);
+        // Each strike waits until the previous one has died away.
+        if (i > 4) EXPECT_GE(at[i] - at[i - 1], 2600u);
+    }
+}
+
+TEST_F(ShippedChimes, NothingChimesBetweenTheQuarters) {
+    EXPECT_EQ(heard(12, 7, 5000), std::vector<int>{});
+}
+
+} // namespace
+} // namespace tolvex
