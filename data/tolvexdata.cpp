@@ -29,20 +29,21 @@ namespace {
 
 using namespace tolvex;
 
-struct failure {
-    std::string text;
-};
+// The first failure of the build: the item (or file) and the reason.
+std::string problem;
 
-[[noreturn]] void fail(const std::string& item, const std::string& why) {
-    throw failure{item + ": " + why};
+bool fail(const std::string& item, const std::string& why) {
+    problem = item + ": " + why;
+    return false;
 }
 
-std::string readnative(const std::string& path) {
+bool readnative(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw failure{path + ": cannot be read"};
+    if (!in) return fail(path, "cannot be read");
     std::ostringstream all;
     all << in.rdbuf();
-    return all.str();
+    data = all.str();
+    return true;
 }
 
 // Source texts keep plain line ends; the clock reads its texts with CR LF.
@@ -93,19 +94,21 @@ bool outsidecolourinside(const plat::bitmap& face) {
     return false;
 }
 
-void checkface(const std::string& item, const std::string& name, const plat::bitmap& face) {
-    if (face.width() != face.height()) fail(item, "the face is not square");
-    if (face.width() < 200 || face.width() > 400) fail(item, "the face is not 200 to 400 pixels wide");
-    if (outsidecolourinside(face)) fail(item, "the outside colour shows inside the dial");
+bool checkface(const std::string& item, const std::string& name, const plat::bitmap& face) {
+    if (face.width() != face.height()) return fail(item, "the face is not square");
+    if (face.width() < 200 || face.width() > 400) return fail(item, "the face is not 200 to 400 pixels wide");
+    if (outsidecolourinside(face)) return fail(item, "the outside colour shows inside the dial");
     if (tolvexdata::tintableface(name)) {
-        if (face.pixel(0, 0) != white) fail(item, "a tintable face needs a white corner");
-        if (face.pixel(face.width() / 2, face.height() / 2) != 0) fail(item, "a tintable face needs a black centre");
+        if (face.pixel(0, 0) != white) return fail(item, "a tintable face needs a white corner");
+        if (face.pixel(face.width() / 2, face.height() / 2) != 0)
+            return fail(item, "a tintable face needs a black centre");
     }
+    return true;
 }
 
 // Runs the five phases of a drawing, compiled afresh as the dial does, at the four quarter
 // angles on a face-sized canvas.
-void checkscript(const std::string& item, const std::string& script) {
+bool checkscript(const std::string& item, const std::string& script) {
     for (const char* word : {"halt", "sleep", "showbasic", "debug"}) {
         std::istringstream lines(script);
         std::string line;
@@ -113,7 +116,7 @@ void checkscript(const std::string& item, const std::string& script) {
             std::istringstream words(line);
             std::string first;
             words >> first;
-            if (first == word) fail(item, std::string("the script uses \"") + word + "\"");
+            if (first == word) return fail(item, std::string("the script uses \"") + word + "\"");
         }
     }
     tspace engine;
@@ -123,45 +126,50 @@ void checkscript(const std::string& item, const std::string& script) {
     for (int angle : {0, 90, 180, 270}) {
         int line = 0;
         std::string error;
-        if (!engine.compile(script, line, error)) fail(item, "the script does not compile: " + error);
+        if (!engine.compile(script, line, error)) return fail(item, "the script does not compile: " + error);
         for (int mode = 0; mode <= 4; ++mode) {
             engine.execute(&canvas, half, half, half, half, angle, mode);
-            if (!engine.lasterror().empty()) fail(item, "the script stops early: " + engine.lasterror());
+            if (!engine.lasterror().empty()) return fail(item, "the script stops early: " + engine.lasterror());
         }
     }
+    return true;
 }
 
-void checkchime(const std::string& item, const std::string& smf) {
+bool checkchime(const std::string& item, const std::string& smf) {
     tmidibasic player;
     std::string error;
-    if (!player.loadsmf(smf, error)) fail(item, "the part does not parse: " + error);
+    if (!player.loadsmf(smf, error)) return fail(item, "the part does not parse: " + error);
     int notes = 0;
     for (const auto& track : player.tracks)
         notes += track.notecount;
-    if (notes == 0) fail(item, "the part has no note");
+    return notes > 0 || fail(item, "the part has no note");
 }
 
 struct builder {
     std::string folder;
     tdynamictext store;
 
-    void face(const std::string& name) {
+    bool face(const std::string& name) {
         const std::string item = "F" + name + ".img";
         plat::bitmap picture;
-        if (!tolvexdata::drawface(name, picture)) fail(item, "no face of that name is drawn by faces.cpp");
-        checkface(item, name, picture);
-        std::string bmp, error;
-        if (!plat::encodebmp(picture, bmp)) fail(item, "the picture does not encode");
-        if (!getio()->pack(bmp, error)) fail(item, "the picture does not pack: " + error);
+        if (!tolvexdata::drawface(name, picture)) return fail(item, "no face of that name is drawn by faces.cpp");
+        if (!checkface(item, name, picture)) return false;
+        std::string bmp, error, source;
+        if (!plat::encodebmp(picture, bmp)) return fail(item, "the picture does not encode");
+        if (!getio()->pack(bmp, error)) return fail(item, "the picture does not pack: " + error);
         store.set(item, bmp);
-        const std::string script = crlf(readnative(folder + "/hands/" + name + ".txt"));
-        checkscript("H" + name + ".txt", script);
+        if (!readnative(folder + "/hands/" + name + ".txt", source)) return false;
+        const std::string script = crlf(source);
+        if (!checkscript("H" + name + ".txt", script)) return false;
         store.set("H" + name + ".txt", script);
+        return true;
     }
 
-    void chime(const std::string& name) {
+    bool chime(const std::string& name) {
+        std::string text;
+        if (!readnative(folder + "/chimes/" + name + ".txt", text)) return false;
         tdynamictext source;
-        source.settext(crlf(withoutcomments(readnative(folder + "/chimes/" + name + ".txt"))));
+        source.settext(crlf(withoutcomments(text)));
         // The main part first: the chime list is the list of main parts.
         const struct {
             const char* part;
@@ -171,65 +179,72 @@ struct builder {
             const std::string notes = source.get(p.part);
             const std::string item = p.letter + name + ".mid";
             if (notes.empty()) {
-                if (std::string(p.part) == "main") fail(item, "a chime needs its main part");
+                if (std::string(p.part) == "main") return fail(item, "a chime needs its main part");
                 continue;
             }
             std::string smf, error;
             const int ring = std::atoi(source.get(std::string(p.part) + ".ring").c_str());
-            if (!tolvexdata::chimepart(notes, ring > 0 ? ring : 1500, smf, error)) fail(item, error);
-            checkchime(item, smf);
+            if (!tolvexdata::chimepart(notes, ring > 0 ? ring : 1500, smf, error)) return fail(item, error);
+            if (!checkchime(item, smf)) return false;
             store.set(item, smf);
         }
+        return true;
     }
 
-    void text(const std::string& letter, const std::string& subfolder, const std::string& name, bool needstest) {
+    bool text(const std::string& letter, const std::string& subfolder, const std::string& name, bool needstest) {
         const std::string item = letter + name + ".txt";
-        const std::string value = crlf(withoutcomments(readnative(folder + "/" + subfolder + "/" + name + ".txt")));
+        std::string source;
+        if (!readnative(folder + "/" + subfolder + "/" + name + ".txt", source)) return false;
+        const std::string value = crlf(withoutcomments(source));
         tdynamictext check;
         check.settext(value);
-        if (needstest && check.get("test").empty()) fail(item, "a style needs its \"test\" sequence");
+        if (needstest && check.get("test").empty()) return fail(item, "a style needs its \"test\" sequence");
         store.set(item, value);
+        return true;
     }
 };
 
-int build(const std::string& folder, const std::string& out) {
+bool build(const std::string& folder, const std::string& out) {
     builder b{folder, {}};
-    std::istringstream lines(readnative(folder + "/items.txt"));
+    std::string list;
+    if (!readnative(folder + "/items.txt", list)) return false;
+    std::istringstream lines(list);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#') continue;
         const size_t blank = line.find(' ');
         const std::string kind = line.substr(0, blank), name = blank == std::string::npos ? "" : line.substr(blank + 1);
-        if (name.empty()) throw failure{"items.txt: \"" + line + "\" names no item"};
-        if (kind == "face")
-            b.face(name);
+        bool done = false;
+        if (name.empty())
+            return fail("items.txt", "\"" + line + "\" names no item");
+        else if (kind == "face")
+            done = b.face(name);
         else if (kind == "chime")
-            b.chime(name);
+            done = b.chime(name);
         else if (kind == "style")
-            b.text("T", "styles", name, true);
+            done = b.text("T", "styles", name, true);
         else if (kind == "mode")
-            b.text("M", "modes", name, false);
+            done = b.text("M", "modes", name, false);
         else
-            throw failure{"items.txt: \"" + kind + "\" is no kind of item"};
+            return fail("items.txt", "\"" + kind + "\" is no kind of item");
+        if (!done) return false;
     }
     std::string packed;
-    if (!b.store.pack("core", packed)) throw failure{out + ": the data set does not pack"};
+    if (!b.store.pack("core", packed)) return fail(out, "the data set does not pack");
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
     file.write(packed.data(), std::streamsize(packed.size()));
-    if (!file.flush()) throw failure{out + ": cannot be written"};
-    return 0;
+    return file.flush() || fail(out, "cannot be written");
 }
 
-int pack(const std::string& program, const std::string& packfile, const std::string& out) {
-    std::string copy, error;
-    if (!tmisc::buildpayloadcopy(readnative(program), readnative(packfile), copy, error))
-        throw failure{program + ": the pack cannot be built: " + error};
+bool pack(const std::string& program, const std::string& packfile, const std::string& out) {
+    std::string bytes, data, copy, error;
+    if (!readnative(program, bytes) || !readnative(packfile, data)) return false;
+    if (!tmisc::buildpayloadcopy(bytes, data, copy, error)) return fail(program, "the pack cannot be built: " + error);
     // Saved through a temporary file beside it and a rename, so a failed build never leaves
     // half a program behind.
     const std::string target = plat::sys::systempath(out);
-    if (!getio()->savefile(target, copy, error)) throw failure{out + ": " + error};
-    if (!plat::sys::setexecutable(target)) throw failure{out + ": cannot be made executable"};
-    return 0;
+    if (!getio()->savefile(target, copy, error)) return fail(out, error);
+    return plat::sys::setexecutable(target) || fail(out, "cannot be made executable");
 }
 
 } // namespace
@@ -238,14 +253,17 @@ int main(int argc, char** argv) {
     // As at closing: the services this tool uses start no timer thread.
     tolvex::programstate = 1;
     const std::vector<std::string> args(argv + 1, argv + argc);
-    try {
-        if (args.size() == 3 && args[0] == "build") return build(args[1], args[2]);
-        if (args.size() == 4 && args[0] == "pack") return pack(args[1], args[2], args[3]);
+    bool done = false;
+    if (args.size() == 3 && args[0] == "build")
+        done = build(args[1], args[2]);
+    else if (args.size() == 4 && args[0] == "pack")
+        done = pack(args[1], args[2], args[3]);
+    else {
         std::fprintf(stderr, "usage: tolvexdata build <source folder> <pack file>\n"
                              "       tolvexdata pack <program> <pack file> <output>\n");
         return 2;
-    } catch (const failure& f) {
-        std::fprintf(stderr, "tolvexdata: %s\n", f.text.c_str());
-        return 1;
     }
+    if (done) return 0;
+    std::fprintf(stderr, "tolvexdata: %s\n", problem.c_str());
+    return 1;
 }

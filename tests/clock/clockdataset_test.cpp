@@ -11,6 +11,8 @@
 #include "shell/services/shellservices.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -202,6 +204,49 @@ TEST_F(ClockDataSet, StylesAndModesFollowTheirRules) {
     for (int i = 0; i < data.vars().count(); ++i)
         EXPECT_TRUE(std::regex_match(itemname(data.vars().nameat(i)), std::regex("[A-Z][A-Za-z]*( [A-Z][A-Za-z]*)*")))
             << data.vars().nameat(i);
+}
+
+// The data build over a copy of the sources with one item broken: it fails and names the item.
+TEST(ClockDataBuild, ABadItemStopsTheBuildNamingIt) {
+    namespace fs = std::filesystem;
+    const fs::path sources = fs::path(TOLVEX_SOURCE_DIR) / "data";
+    const std::string tool = std::string(TOLVEX_BUILD_DIR) + "/data/tolvexdata";
+    ASSERT_TRUE(fs::exists(sources / "items.txt")) << sources;
+    const struct {
+        const char* file;
+        const char* added;            // appended to the file
+        const char* named;            // the start of the build's message
+        const char* listed = nullptr; // a line added to the item list
+    } cases[] = {
+        {"hands/Tinted.txt", "setdeg\n", "HTinted.txt: the script does not compile"},
+        {"hands/Roman.txt", "halt\n", "HRoman.txt: the script uses \"halt\""},
+        {"chimes/Single Bell.txt", "main: X9/100\n", "1Single Bell.mid: the note \"X9/100\""},
+        {"chimes/Single Bell.txt", "ending: C4\n", "2Single Bell.mid: the note \"C4\""},
+        {"chimes/Silent.txt", "main.ring: 100\n", "1Silent.mid: a chime needs its main part", "chime Silent\n"},
+        {"styles/Hour Strike.txt", "test: \n", "THour Strike.txt: a style needs its \"test\""},
+        {"items.txt", "face Sundial\n", "FSundial.img: no face of that name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        char pattern[] = "/tmp/tolvex-data-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const fs::path copy = fs::path(pattern) / "data";
+        fs::copy(sources, copy, fs::copy_options::recursive);
+        std::ofstream(copy / c.file, std::ios::app) << c.added;
+        if (c.listed) std::ofstream(copy / "items.txt", std::ios::app) << c.listed;
+        const std::string command = "ASAN_OPTIONS=detect_leaks=0 TOLVEX_BACKEND=headless '" + tool + "' build '" +
+                                    copy.string() + "' '" + pattern + "/out.pack' 2>&1";
+        std::string output;
+        FILE* p = popen(command.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p) != nullptr)
+            output += buffer;
+        EXPECT_NE(pclose(p), 0);
+        EXPECT_EQ(output.rfind(std::string("tolvexdata: ") + c.named, 0), 0u) << output;
+        EXPECT_FALSE(fs::exists(fs::path(pattern) / "out.pack"));
+        fs::remove_all(pattern);
+    }
 }
 
 // The shipped defaults (Westminster, the quarter chimes, the quarters mode) as the settings page

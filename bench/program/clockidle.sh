@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) measured
+# the same way in the same run: CPU of the program plus its X server over 60 s after a settling
+# pause, the dial's paints from the program's state file, the time from the program's entry to
+# its first dial paint, and the resident memory 10 s after a start with the sound font loaded.
+# Usage: clockidle.sh <release build folder> [seconds]
+set -euo pipefail
+build=$1
+seconds=${2:-60}
+exe="$build/tolvex"
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+hz=$(getconf CLK_TCK)
+# utime + stime of a process, in clock ticks.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Starts a private Xvfb; its pid in xvfb_pid, its display in xdisplay.
+startxvfb() {
+    local file="$work/display.$1"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$file" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    pids+=("$xvfb_pid")
+    xdisplay=""
+    for _ in $(seq 1 200); do
+        xdisplay=$(tr -d '[:space:]' <"$file")
+        [[ -n "$xdisplay" ]] && break
+        sleep 0.05
+    done
+    xdisplay=":$xdisplay"
+}
+
+# The program in a folder of its own, as a user would have it.
+mkdir -p "$work/root/prog" "$work/root/home" "$work/root/tmp"
+cp "$exe" "$build/fonts.conf" "$work/root/prog/"
+tolvexenv=(TOLVEX_ROOT="$work/root" HOME="$work/root/home" TMPDIR="$work/root/tmp")
+
+# Measures one client on its own server: CPU percent of one core of both together.
+measure() {
+    local name=$1
+    shift
+    startxvfb "$name"
+    env DISPLAY="$xdisplay" "$@" &
+    local client=$!
+    pids+=("$client")
+    sleep 5
+    local c0 x0 c1 x1
+    c0=$(ticks "$client")
+    x0=$(ticks "$xvfb_pid")
+    sleep "$seconds"
+    c1=$(ticks "$client")
+    x1=$(ticks "$xvfb_pid")
+    kill -TERM "$client"
+    wait "$client" 2>/dev/null || true
+    kill "$xvfb_pid"
+    wait "$xvfb_pid" 2>/dev/null || true
+    awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
+        'BEGIN { printf "%-8s CPU over %d s: client %.2f %%, X server %.2f %%, together %.2f %% of one core\n",
+                 n, s, 100 * c / hz / s, 100 * x / hz / s, 100 * (c + x) / hz / s }'
+}
+
+echo "== clock at rest"
+measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" "$work/root/prog/tolvex" /nomenu
+grep -E '^(dialpaints|firstpaint)=' "$work/state" | sed 's/^dialpaints=/tolvex   dial paints in the run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /'
+if command -v xclock >/dev/null; then
+    measure xclock xclock -update 1
+else
+    echo "xclock  not installed (Debian x11-apps); no comparison"
+fi
+
+# Resident memory 10 s after the start, with the synthesiser's sound font loaded (rendering to
+# a file: no sound card is needed and the figure is the program's own).
+startxvfb memory
+env DISPLAY="$xdisplay" "${tolvexenv[@]}" TOLVEX_SOUND="wav:$work/sound.wav" "$work/root/prog/tolvex" /nomenu &
+client=$!
+pids+=("$client")
+sleep 10
+awk '/^VmRSS/ {printf "tolvex   resident memory at 10 s with the sound font: %.1f MB\n", $2 / 1024}' "/proc/$client/status"
+kill -TERM "$client"
+wait "$client" 2>/dev/null || true
