@@ -12,6 +12,12 @@
 
 namespace tolvex {
 
+namespace {
+
+constexpr int activationwaits = 200; // of at most 10 ms each
+
+} // namespace
+
 tpop::tpop(tvirtualform* owner) : tvirtualform(owner) {
     try {
         popupwindow = 1;
@@ -64,6 +70,12 @@ bool tpop::popupsized(tvirtualform* owner, int x, int y, int anchorheight, int w
         setbounds(placement(x, y, anchorheight, width, height, plat::win::screenwidth(), plat::win::screenheight()));
         ownerwindow = owner;
         acceleratorletters = 1;
+        // The loop ends on a lost activation, so it starts once the window has it: the X server
+        // grants it only after mapping the window (the headless back end at once).
+        show();
+        if (handle() != nullptr) handle()->activate();
+        for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr; ++wait)
+            plat::win::waitevents(10);
         return modalloop();
     } catch (...) {
         swallowed();
