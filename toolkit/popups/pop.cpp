@@ -46,8 +46,7 @@ bool tpop::popup(tvirtualform* owner, int x, int y, int anchorheight) {
     return popupsized(owner, x, y, anchorheight, width(), height());
 }
 
-plat::rect tpop::placement(int x, int y, int anchorheight, int width, int height, int screenwidth,
-                           int screenheight) {
+plat::rect tpop::placement(int x, int y, int anchorheight, int width, int height, int screenwidth, int screenheight) {
     width = std::max(width, 16);
     height = std::max(height, 16);
     if (x < 0)

@@ -65,7 +65,7 @@ TEST(tmenus, FindItemAnswersTheFirstEntryWithTheTagAndNoneForTagZero) {
     menus.enablebytag(menu, 7, false);
     EXPECT_FALSE(menus.entry(seven)->enabled);
     EXPECT_TRUE(menus.entry(seven + 1)->enabled); // the first one only
-    menus.enablebytag(menu, 42, false);          // none: nothing
+    menus.enablebytag(menu, 42, false);           // none: nothing
     menus.removeentry(seven);
     EXPECT_EQ(menus.finditem(menu, 7), seven + 1); // a freed index no longer answers
 }

@@ -32,7 +32,8 @@ protected:
             {"/setup", "Setup", "", "", "", "", "", "", "", "", 1 + 8},
         });
         getmisc()->setstarter([this](const std::vector<std::string>& args) {
-            for (const std::string& a : args) started.push_back(a);
+            for (const std::string& a : args)
+                started.push_back(a);
             return true;
         });
     }
@@ -58,23 +59,22 @@ protected:
     // Opens the launcher menu and clicks the row with the tag (none: Esc).
     std::vector<std::string> pick(int32_t tag) {
         std::vector<std::string> seen;
-        testing::popuptest::during(
-            {[&] {
-                seen = entries();
-                tpopmenu* popup = head()->launchmenu;
-                const int index = menus().finditem(popup->menu(), tag);
-                tvirtualpage* page = popup->rowspage();
-                for (int i = 0; i < page->children->count(); ++i)
-                    if (index != 0 && page->children->item(i)->tag == index) {
-                        clickat(centre(page->children->item(i)));
-                        return;
-                    }
-                key(XK_Escape);
-            }},
-            [&] {
-                head()->showlaunchmenu();
-                return 0;
-            });
+        testing::popuptest::during({[&] {
+                                       seen = entries();
+                                       tpopmenu* popup = head()->launchmenu;
+                                       const int index = menus().finditem(popup->menu(), tag);
+                                       tvirtualpage* page = popup->rowspage();
+                                       for (int i = 0; i < page->children->count(); ++i)
+                                           if (index != 0 && page->children->item(i)->tag == index) {
+                                               clickat(centre(page->children->item(i)));
+                                               return;
+                                           }
+                                       key(XK_Escape);
+                                   }},
+                                   [&] {
+                                       head()->showlaunchmenu();
+                                       return 0;
+                                   });
         return seen;
     }
 };
@@ -114,12 +114,9 @@ TEST_F(LaunchMenu, PicksStartTheirPrograms) {
         bool receiver;
         std::vector<std::string> expected;
     } cases[] = {
-        {100, false, {"/ctimer"}},
-        {500, false, {"/pguide"}},
-        {501, false, {"/pix"}},
-        {501, true, {"/pix:host:host." + std::to_string(apphandle) + ".tmp"}},
-        {504, false, {"/help:~/ctimer"}},
-        {0, false, {}},
+        {100, false, {"/ctimer"}},        {500, false, {"/pguide"}},
+        {501, false, {"/pix"}},           {501, true, {"/pix:host:host." + std::to_string(apphandle) + ".tmp"}},
+        {504, false, {"/help:~/ctimer"}}, {0, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);

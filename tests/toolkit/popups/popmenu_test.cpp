@@ -47,7 +47,11 @@ TEST_F(PopMenu, EventScriptsAnswerThePickedTagAndIndex) {
     const std::vector<script> scripts = {
         {"click on the third row", [](tpopmenu& p, auto& ix) { clickat(centre(row(p, ix[2]))); }, 13, 2},
         {"Esc", [](tpopmenu&, auto&) { key(XK_Escape); }, 0, -1},
-        {"press outside on the owner", [](tpopmenu&, auto&) { clickat({120, 380}); }, 0, -1},
+        {"press outside on the owner",
+         [](tpopmenu&, auto&) {
+             clickat({120, 380});
+         },
+         0, -1},
         {"Down Down Enter skips the disabled row",
          [](tpopmenu&, auto&) {
              key(XK_Down);
@@ -114,19 +118,18 @@ TEST_F(PopMenu, ASecondShowingIsRefusedAndAnOwnedMenuLeavesTheRegistryWithThePop
     EXPECT_TRUE(popup->ownsmenu());
     int32_t inner = -1;
     int rowsduring = 0;
-    const int32_t tag = during(
-        {[&] {
-             rowsduring = popup->rowspage()->children->count();
-             EXPECT_FALSE(popup->canpopup());
-             inner = popup->popupatcursor(owner.get());
-         },
-         [&] {
-             // The refused call left the rows of the showing alone.
-             EXPECT_EQ(popup->rowspage()->children->count(), rowsduring);
-             key(XK_Down);
-             key(XK_Return);
-         }},
-        [&] { return popup->popupatcursor(owner.get()); });
+    const int32_t tag = during({[&] {
+                                    rowsduring = popup->rowspage()->children->count();
+                                    EXPECT_FALSE(popup->canpopup());
+                                    inner = popup->popupatcursor(owner.get());
+                                },
+                                [&] {
+                                    // The refused call left the rows of the showing alone.
+                                    EXPECT_EQ(popup->rowspage()->children->count(), rowsduring);
+                                    key(XK_Down);
+                                    key(XK_Return);
+                                }},
+                               [&] { return popup->popupatcursor(owner.get()); });
     EXPECT_EQ(inner, 0);
     EXPECT_EQ(tag, 1);
     EXPECT_TRUE(popup->canpopup());
@@ -148,13 +151,13 @@ TEST_F(PopMenu, PopupsArePlacedInsideTheScreen) {
         int x, y, anchor, w, h;
         plat::rect expected;
     } cases[] = {
-        {300, 100, 20, 200, 200, {300, 100, 500, 300}},  // room below
-        {300, 718, 20, 200, 200, {300, 498, 500, 698}},  // no room: above the anchor line
-        {300, 718, 0, 200, 200, {300, 568, 500, 768}},   // no anchor: bottom edge
-        {900, 10, 0, 200, 50, {824, 10, 1024, 60}},      // past the right edge
-        {-50, 10000, 0, 5, 5, {0, 752, 16, 768}},        // 16 x 16 at least
-        {10, 10, 0, 2000, 30, {0, 10, 2000, 40}},        // wider than the screen starts at 0
-        {10, 700, 900, 50, 100, {10, 0, 60, 100}},       // an anchor above the top clamps to 0
+        {300, 100, 20, 200, 200, {300, 100, 500, 300}}, // room below
+        {300, 718, 20, 200, 200, {300, 498, 500, 698}}, // no room: above the anchor line
+        {300, 718, 0, 200, 200, {300, 568, 500, 768}},  // no anchor: bottom edge
+        {900, 10, 0, 200, 50, {824, 10, 1024, 60}},     // past the right edge
+        {-50, 10000, 0, 5, 5, {0, 752, 16, 768}},       // 16 x 16 at least
+        {10, 10, 0, 2000, 30, {0, 10, 2000, 40}},       // wider than the screen starts at 0
+        {10, 700, 900, 50, 100, {10, 0, 60, 100}},      // an anchor above the top clamps to 0
     };
     for (const place& c : cases) {
         SCOPED_TRACE(c.x);
@@ -164,9 +167,9 @@ TEST_F(PopMenu, PopupsArePlacedInsideTheScreen) {
     tpop pop(owner.get());
     plat::rect shown;
     const bool accepted = during({[&] {
-                                      shown = pop.bounds();
-                                      key(XK_Return);
-                                  }},
+                                     shown = pop.bounds();
+                                     key(XK_Return);
+                                 }},
                                  [&] { return pop.popupsized(owner.get(), 300, 768 - 50, 20, 120, 200); });
     EXPECT_TRUE(accepted); // Enter accepts a plain pop-up
     EXPECT_EQ(shown, (plat::rect{300, 768 - 270, 420, 768 - 70}));

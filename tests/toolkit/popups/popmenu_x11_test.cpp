@@ -112,7 +112,8 @@ TEST_F(X11PopMenu, OpensAtThePointerAndEndsWithAPressOutside) {
     // The second step runs only once the loop waits for events.
     plat::app::post([&] {
         plat::app::post([&] {
-            mapped = until([&] { return popup.handle() != nullptr && viewable(popup.handle()->nativeid(), &overrides); });
+            mapped =
+                until([&] { return popup.handle() != nullptr && viewable(popup.handle()->nativeid(), &overrides); });
             at = popup.bounds();
             above = stackedabove(popup.handle()->nativeid(), owner->handle()->nativeid());
             grabbed = until([&] { return pointergrabbed(); });

@@ -67,8 +67,7 @@ protected:
     static void clickat(plat::point p) {
         plat::win::headless::injectmouse(plat::win::headless::mouseaction::down, plat::win::mousebutton::left, p.x,
                                          p.y);
-        plat::win::headless::injectmouse(plat::win::headless::mouseaction::up, plat::win::mousebutton::left, p.x,
-                                         p.y);
+        plat::win::headless::injectmouse(plat::win::headless::mouseaction::up, plat::win::mousebutton::left, p.x, p.y);
     }
     static void key(unsigned long sym) { plat::win::headless::injectkeystroke(sym); }
 };
