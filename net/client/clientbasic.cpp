@@ -42,8 +42,10 @@ bool plainhttp(const std::string& url, std::string& rest) {
     rest.clear();
     for (const char c : url)
         if (uint8_t(c) < 32 || uint8_t(c) == 127) return false;
-    const tparseurl parsed = parseurl(url, "", punofragment);
-    if ((!parsed.scheme.empty() && parsed.scheme != "http") || parsed.host.empty()) return false;
+    tparseurl parsed = parseurl(url, "", punofragment);
+    if (!parsed.scheme.empty() && parsed.scheme != "http") return false;
+    if (parsed.scheme.empty()) parsed = parseurl("http://" + url, "", punofragment);
+    if (parsed.host.empty()) return false;
     rest = parsed.fulladdress;
     return true;
 }

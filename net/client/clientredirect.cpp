@@ -15,7 +15,7 @@ namespace {
 
 // "http://" and the full form of an address; empty for another scheme.
 std::string normalurl(const std::string& url) {
-    const tparseurl parsed = parseurl(url, "", 0);
+    const tparseurl parsed = parseurl(url.find("://") == std::string::npos ? "http://" + url : url, "", 0);
     if (!parsed.scheme.empty() && parsed.scheme != "http") return {};
     return "http://" + parsed.fulladdress;
 }
@@ -103,7 +103,7 @@ void tclientredirect::buildrequest(tclientbasic* sender, const std::string& targ
         std::string previous;
         tmisc::headervalue(request, "host:", previous);
         if (!sametext(previous, host)) dropauthorization(request);
-        tmisc::setheader(request, "host: ", host);
+        tmisc::setheader(request, "Host: ", host);
         int length = int(request.size());
         thttpmessage::setrequestline(request, length, "*", "*", target, "*", "s");
     }
@@ -114,7 +114,7 @@ std::string tclientredirect::locationurl(const std::string& location, const std:
                                          const std::string& host) {
     if (!location.empty() && location[0] == '/') return normalurl(host + location);
     if (location.find("://") == std::string::npos)
-        return normalurl(host + parseurl(current, "", 0).path + location);
+        return normalurl(host + parseurl(normalurl(current), "", 0).path + location);
     return normalurl(location);
 }
 
