@@ -79,6 +79,12 @@ std::string tclientbasic::defaultrequest(const std::string& target, const std::s
            "\r\nHost: " + host + "\r\n\r\n";
 }
 
+std::string tclientbasic::fullurl(const std::string& url) {
+    const tparseurl parsed = parseurl(url.find("://") == std::string::npos ? "http://" + url : url, "", 0);
+    if (!parsed.scheme.empty() && parsed.scheme != "http") return {};
+    return "http://" + parsed.fulladdress;
+}
+
 bool tclientbasic::canstart() const {
     return !started && !finishing && !closing;
 }

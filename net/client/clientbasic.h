@@ -43,6 +43,10 @@ public:
     // empty line.
     static std::string defaultrequest(const std::string& target, const std::string& host);
 
+    // "http://" and the full parsed form of an address with or without its scheme; empty for
+    // another scheme.
+    static std::string fullurl(const std::string& url);
+
     void pump(tobjectex* sender = nullptr);
 
     builderfn requestbuilder;

@@ -2,7 +2,6 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/httpresponse.h"
-#include "core/general/parseurl.h"
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
@@ -48,7 +47,7 @@ bool tclientfile::openat(const std::string& address, int64_t from) {
         from = std::clamp<int64_t>(from, 0, std::max<int64_t>(size, 0));
         if (address == url && from == offset) return false;
         url = address;
-        requesturl = address.empty() ? std::string() : "http://" + parseurl(address, "", 0).fulladdress;
+        requesturl = address.empty() ? std::string() : tclientbasic::fullurl(address);
         offset = from;
         ++requested;
         return true;

@@ -13,13 +13,6 @@ namespace tolvex {
 
 namespace {
 
-// "http://" and the full form of an address; empty for another scheme.
-std::string normalurl(const std::string& url) {
-    const tparseurl parsed = parseurl(url.find("://") == std::string::npos ? "http://" + url : url, "", 0);
-    if (!parsed.scheme.empty() && parsed.scheme != "http") return {};
-    return "http://" + parsed.fulladdress;
-}
-
 // Removes every "Authorization:" line of the header, so that credentials written for one
 // host never travel to another.
 void dropauthorization(std::string& request) {
@@ -112,10 +105,10 @@ void tclientredirect::buildrequest(tclientbasic* sender, const std::string& targ
 
 std::string tclientredirect::locationurl(const std::string& location, const std::string& current,
                                          const std::string& host) {
-    if (!location.empty() && location[0] == '/') return normalurl(host + location);
+    if (!location.empty() && location[0] == '/') return fullurl(host + location);
     if (location.find("://") == std::string::npos)
-        return normalurl(host + parseurl(normalurl(current), "", 0).path + location);
-    return normalurl(location);
+        return fullurl(host + parseurl(fullurl(current), "", 0).path + location);
+    return fullurl(location);
 }
 
 void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool isheader, std::string& data) {
@@ -126,7 +119,7 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
             if (ttools* tools = gettools(); tools != nullptr && tools->asksitecredentials(hopurl)) nexthop = hopurl;
         } else if (tmisc::isredirect(code) && tmisc::headervalue(header, "location:", location)) {
             const std::string next = locationurl(location, hopurl, host);
-            if (!next.empty() && !sametext(next, normalurl(hopurl))) {
+            if (!next.empty() && !sametext(next, fullurl(hopurl))) {
                 nexthop = next;
                 ++hopcount;
             }
