@@ -219,8 +219,8 @@ void tclientbasic::pump(tobjectex*) {
             }
             if (isrunning() && net->isvalid(handle)) {
                 const uint8_t state = net->state(handle);
-                const bool nothingtosend = sendqueue.empty() || (state != tnetwork::stateopening &&
-                                                                 state != tnetwork::stateconnected);
+                const bool nothingtosend =
+                    sendqueue.empty() || (state != tnetwork::stateopening && state != tnetwork::stateconnected);
                 if ((nothingtosend && !net->isreadable(handle)) || abandoned()) finish(derive);
             }
         }

@@ -20,10 +20,9 @@ public:
     static constexpr size_t headerlimit = 32768;
 
     using builderfn = std::function<void(tclientbasic* sender, const std::string& target, std::string& request,
-                                              const std::string& host)>;
+                                         const std::string& host)>;
     // The body is passed by reference: a piece is appended to what the hook left there.
-    using receivefn =
-        std::function<void(tclientbasic* sender, std::string& header, bool isheader, std::string& body)>;
+    using receivefn = std::function<void(tclientbasic* sender, std::string& header, bool isheader, std::string& body)>;
 
     tclientbasic();
     ~tclientbasic() override;

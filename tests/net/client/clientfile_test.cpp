@@ -48,7 +48,8 @@ protected:
             std::string header, body;
             if (from > 0) {
                 body = data.substr(size_t(from));
-                header = "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-4999/5000\r\n";
+                header =
+                    "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-4999/5000\r\n";
             } else {
                 body = data;
                 header = "HTTP/1.0 200 OK\r\n";
@@ -86,9 +87,9 @@ TEST_F(ClientFile, StreamsAWholeResourceAndAsksForRanges) {
     EXPECT_TRUE(taken == data.substr(4000)) << taken.size();
     EXPECT_EQ(file->size, 5000);
     ASSERT_EQ(server->requests().size(), 2u);
-    const std::string golden = "GET /song HTTP/1.0\r\nAccept: */*\r\nAccept-Language: en-us\r\nUser-Agent: " +
-                               tclientbasic::useragent() + "\r\nHost: 127.0.0.1:" + std::to_string(server->port()) +
-                               "\r\nRange: bytes=";
+    const std::string golden =
+        "GET /song HTTP/1.0\r\nAccept: */*\r\nAccept-Language: en-us\r\nUser-Agent: " + tclientbasic::useragent() +
+        "\r\nHost: 127.0.0.1:" + std::to_string(server->port()) + "\r\nRange: bytes=";
     EXPECT_EQ(server->requests()[0], golden + "0-\r\n\r\n");
     EXPECT_EQ(server->requests()[1], golden + "4000-\r\n\r\n");
 }

@@ -29,6 +29,12 @@ public:
     void addproxyauthorization(std::string& request, const std::string& used) override {
         if (!used.empty()) tmisc::putheader(request, "Proxy-authorization: ", false, "Basic cDp3");
     }
+    // The user gives credentials the first time they are asked for.
+    int asked = 0;
+    bool asksitecredentials(const std::string&) override { return ++asked == 1; }
+    void addsiteauthorization(std::string& request, const std::string&) override {
+        if (asked > 0) tmisc::putheader(request, "Authorization: ", false, "Basic dTpw");
+    }
 };
 
 class ClientRedirect : public testing::nettest {
@@ -78,10 +84,11 @@ TEST_F(ClientRedirect, SendsTheRequestTextDirectAndThroughAProxy) {
     EXPECT_EQ(result, 200);
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[0], "GET /a/b.html?x=1 HTTP/1.0\r\nAccept: */*\r\nAccept-Language: en-us\r\n"
-                                    "User-Agent: " + agent() + "\r\nHost: " + hostport + "\r\n\r\n");
+                                    "User-Agent: " +
+                                        agent() + "\r\nHost: " + hostport + "\r\n\r\n");
     EXPECT_EQ(server.requests()[1], "GET http://far.test:8080/a/b.html?x=1 HTTP/1.0\r\nAccept: */*\r\n"
-                                    "Accept-Language: en-us\r\nUser-Agent: " + agent() +
-                                        "\r\nHost: far.test:8080\r\nProxy-authorization: Basic cDp3\r\n\r\n");
+                                    "Accept-Language: en-us\r\nUser-Agent: " +
+                                        agent() + "\r\nHost: far.test:8080\r\nProxy-authorization: Basic cDp3\r\n\r\n");
 }
 
 // Scripted replies by target and what the caller sees of them.
@@ -98,38 +105,76 @@ struct replycase {
 TEST_F(ClientRedirect, FollowsRedirectsAndEndsWithTheRightResult) {
     std::map<std::string, std::string> chain, loop;
     for (int i = 0; i < 12; ++i)
-        chain["/r" + std::to_string(i)] = reply("302 Found", "Location: /r" + std::to_string(i + 1) + "\r\n",
-                                                "hop " + std::to_string(i));
+        chain["/r" + std::to_string(i)] =
+            reply("302 Found", "Location: /r" + std::to_string(i + 1) + "\r\n", "hop " + std::to_string(i));
     loop["/a"] = redirect("/b");
     loop["/b"] = redirect("/a");
     const std::string longheader = "HTTP/1.0 200 OK\r\nX-Long: " + std::string(40000, 'a');
     const std::vector<replycase> cases = {
-        {"RedirectToAPath", {{"/a/x.html", redirect("/c.html")}, {"/c.html", reply("200 OK", "", "second")}},
-         "/a/x.html", 200, "second", {"/a/x.html", "/c.html"}, 2},
-        {"RelativeRedirect", {{"/a/x.html", redirect("d.html?q=2")}, {"/a/d.html?q=2", reply("200 OK", "", "rel")}},
-         "/a/x.html", 200, "rel", {"/a/x.html", "/a/d.html?q=2"}, 2},
-        {"AbsoluteRedirect", {{"/x", redirect("@/y")}, {"/y", reply("200 OK", "", "abs")}}, "/x", 200, "abs",
-         {"/x", "/y"}, 2},
+        {"RedirectToAPath",
+         {{"/a/x.html", redirect("/c.html")}, {"/c.html", reply("200 OK", "", "second")}},
+         "/a/x.html",
+         200,
+         "second",
+         {"/a/x.html", "/c.html"},
+         2},
+        {"RelativeRedirect",
+         {{"/a/x.html", redirect("d.html?q=2")}, {"/a/d.html?q=2", reply("200 OK", "", "rel")}},
+         "/a/x.html",
+         200,
+         "rel",
+         {"/a/x.html", "/a/d.html?q=2"},
+         2},
+        {"AbsoluteRedirect",
+         {{"/x", redirect("@/y")}, {"/y", reply("200 OK", "", "abs")}},
+         "/x",
+         200,
+         "abs",
+         {"/x", "/y"},
+         2},
         {"SelfRedirectEndsTheFetch", {{"/self", redirect("@/SELF")}}, "/self", 302, "moved", {"/self"}, 1},
         {"OtherSchemesAreNotFollowed", {{"/s", redirect("https://127.0.0.1/s")}}, "/s", 302, "moved", {"/s"}, 1},
         {"FtpIsNotFollowed", {{"/f", redirect("ftp://127.0.0.1/f")}}, "/f", 302, "moved", {"/f"}, 1},
         {"ElevenRedirectsInARow", chain, "/r0", 302, "hop 10", {}, 11},
         {"LoopEndsAfterTenHops", loop, "/a", 302, "moved", {}, 11},
-        {"LengthCutsTheBody", {{"/l", reply("200 OK", "Content-Length: 100\r\n", std::string(150, 'b'))}}, "/l", 200,
-         std::string(100, 'b'), {"/l"}, 1},
+        {"LengthCutsTheBody",
+         {{"/l", reply("200 OK", "Content-Length: 100\r\n", std::string(150, 'b'))}},
+         "/l",
+         200,
+         std::string(100, 'b'),
+         {"/l"},
+         1},
         {"PeerClosesBeforeTheLength",
-         {{"/l", reply("200 OK", "Content-Length: 100\r\n", std::string(60, 'b'))}}, "/l", 917, std::string(60, 'b'),
-         {"/l"}, 1},
+         {{"/l", reply("200 OK", "Content-Length: 100\r\n", std::string(60, 'b'))}},
+         "/l",
+         917,
+         std::string(60, 'b'),
+         {"/l"},
+         1},
         {"BodyUntilCloseWithoutALength",
-         {{"/c", reply("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n")}}, "/c", 200,
-         "5\r\nhello\r\n0\r\n\r\n", {"/c"}, 1},
-        {"UnreadableLengthCountsAsNone", {{"/u", reply("200 OK", "Content-Length: many\r\n", "abc")}}, "/u", 200,
-         "abc", {"/u"}, 1},
+         {{"/c", reply("200 OK", "Transfer-Encoding: chunked\r\n", "5\r\nhello\r\n0\r\n\r\n")}},
+         "/c",
+         200,
+         "5\r\nhello\r\n0\r\n\r\n",
+         {"/c"},
+         1},
+        {"UnreadableLengthCountsAsNone",
+         {{"/u", reply("200 OK", "Content-Length: many\r\n", "abc")}},
+         "/u",
+         200,
+         "abc",
+         {"/u"},
+         1},
         {"CloseBeforeAnyHeader", {{"/n", ""}}, "/n", 900, "", {"/n"}, 1},
         {"CloseInsideTheHeader", {{"/n", "HTTP/1.0 200 OK\r\nServer: half"}}, "/n", 900, "", {"/n"}, 1},
         {"HeaderOverTheLimit", {{"/h", longheader}}, "/h", 913, "", {"/h"}, 1},
-        {"UnauthorisedGoesToTheCaller", {{"/p", reply("401 Unauthorized", "WWW-Authenticate: Basic\r\n", "no")}}, "/p",
-         401, "no", {"/p"}, 1},
+        {"UnauthorisedGoesToTheCaller",
+         {{"/p", reply("401 Unauthorized", "WWW-Authenticate: Basic\r\n", "no")}},
+         "/p",
+         401,
+         "no",
+         {"/p"},
+         1},
         {"StatusWithoutABlankIsOk", {{"/o", "HTTP/1.0\r\n\r\nplain"}}, "/o", 200, "plain", {"/o"}, 1},
     };
     for (const replycase& c : cases) {
@@ -182,8 +227,33 @@ TEST_F(ClientRedirect, CredentialsOfTheCallerStayWithTheirHost) {
     EXPECT_NE(first.requests()[0].find("Authorization: Basic dTpw\r\n"), std::string::npos);
     EXPECT_NE(first.requests()[1].find("Authorization: Basic dTpw\r\n"), std::string::npos);
     EXPECT_EQ(second.requests()[0], "GET /far HTTP/1.0\r\nAccept: */*\r\nAccept-Language: en-us\r\nUser-Agent: " +
-                                        agent() + "\r\nHost: 127.0.0.1:" + std::to_string(second.port()) +
-                                        "\r\n\r\n");
+                                        agent() + "\r\nHost: 127.0.0.1:" + std::to_string(second.port()) + "\r\n\r\n");
+}
+
+TEST_F(ClientRedirect, UnauthorisedRepeatsOnceTheUserGaveCredentials) {
+    scriptserver server([](const std::string& request) {
+        if (request.find("Authorization: Basic dTpw") == std::string::npos)
+            return scriptreply{reply("401 Unauthorized", "WWW-Authenticate: Basic\r\n", "no")};
+        return scriptreply{reply("200 OK", "", "yes")};
+    });
+    delete toolsslot;
+    auto* tools = trootobject::createinslot<proxytools>(&toolsslot);
+    client->askcredentials = true;
+    ASSERT_TRUE(fetch(server.base() + "/private"));
+    EXPECT_EQ(result, 200);
+    EXPECT_EQ(client->receivedcontent, "yes");
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(scriptserver::targetof(server.requests()[1]), "/private");
+    // Asked again and refused: the 401 goes to the caller.
+    dones = 0;
+    tools->asked = 1;
+    ASSERT_TRUE(fetch(server.base() + "/private"));
+    EXPECT_EQ(result, 200); // the stored credentials still go with the request
+    tools->asked = -1;
+    dones = 0;
+    ASSERT_TRUE(fetch(server.base() + "/private"));
+    EXPECT_EQ(result, 401);
+    EXPECT_EQ(client->receivedcontent, "no");
 }
 
 TEST_F(ClientRedirect, SizeLimitEndsTheFetchAndProgressFollowsEachPiece) {

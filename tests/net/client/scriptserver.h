@@ -28,7 +28,8 @@ public:
     explicit scriptserver(script answer) : answer_(std::move(answer)) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (listener_ < 0 || !plat::net::bindport(listener_, 0)) return;
-        plat::net::asyncselect(listener_, plat::net::fdaccept | plat::net::fdread | plat::net::fdwrite | plat::net::fdclose,
+        plat::net::asyncselect(listener_,
+                               plat::net::fdaccept | plat::net::fdread | plat::net::fdwrite | plat::net::fdclose,
                                [this](int s, uint32_t word) { onnotice(s, word); });
         plat::net::listensocket(listener_, 16);
         uint32_t address = 0;
@@ -54,8 +55,9 @@ public:
     static std::string targetof(const std::string& request) {
         const size_t first = request.find(' ');
         const size_t second = request.find(' ', first + 1);
-        return first == std::string::npos || second == std::string::npos ? std::string()
-                                                                          : request.substr(first + 1, second - first - 1);
+        return first == std::string::npos || second == std::string::npos
+                   ? std::string()
+                   : request.substr(first + 1, second - first - 1);
     }
     // Sends more on every connection held open, closing them when asked.
     void sendmore(const std::string& text, bool close) {
