@@ -109,13 +109,8 @@ bool tclientbasic::start(const std::string& address) {
         started = true;
         tnetwork* net = getnetwork();
         if (handle == 0) {
-            headercomplete = active = connectedseen = false;
-            request.clear();
-            sendqueue.clear();
-            header.clear();
-            body.clear();
-            contentlength = -1;
-            bodyreceived = 0;
+            clearrequest();
+            active = connectedseen = false;
             peeraddress = 0;
             url = address;
             ttools* tools = gettools();
@@ -153,6 +148,16 @@ bool tclientbasic::start(const std::string& address) {
         started = false;
         return false;
     }
+}
+
+void tclientbasic::clearrequest() {
+    headercomplete = false;
+    request.clear();
+    sendqueue.clear();
+    header.clear();
+    body.clear();
+    contentlength = -1;
+    bodyreceived = 0;
 }
 
 void tclientbasic::cuttolength() {
@@ -253,15 +258,9 @@ void tclientbasic::close() {
     active = false;
     donenotice(this);
     finishcode = derive;
-    headercomplete = false;
     target.clear();
     host.clear();
-    request.clear();
-    sendqueue.clear();
-    header.clear();
-    body.clear();
-    contentlength = -1;
-    bodyreceived = 0;
+    clearrequest();
     finishing = started = closing = false;
     afterclose();
 }

@@ -74,6 +74,8 @@ protected:
     void close();
 
 private:
+    // The request text, its queue, the reply and their lengths emptied.
+    void clearrequest();
     // Cuts what passed the content length from the body and the count.
     void cuttolength();
     // The slot is gone for good without this object asking.
