@@ -36,6 +36,16 @@ int64_t roundeven(int64_t num, int64_t den) {
     return num < 0 ? -roundedquotient(-num, den) : roundedquotient(num, den);
 }
 
+// The same for a hundredth, inline: it runs for every sample (a division by a constant is a
+// multiplication).
+inline int64_t hundredths(int64_t num) {
+    const int64_t a = num < 0 ? -num : num;
+    int64_t q = a / 100;
+    const int64_t r = a - q * 100;
+    if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
+    return num < 0 ? -q : q;
+}
+
 int bytespermsof(const std::string& text) {
     if (tass* streams = getaudiostreams()) return streams->bytesperms(text);
     return 0;
@@ -160,7 +170,7 @@ int taudiobasic::level(bool is16bit, const std::string& data) {
             const auto s = int16_t(uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8));
             value = std::abs(s / 167);
         } else {
-            value = int(std::abs(roundeven((int(bytes[i]) - 128) * 156, 100)));
+            value = int(std::abs(hundredths((int(bytes[i]) - 128) * 156)));
         }
         value = std::min(value, 100);
         if (value > peak) {
@@ -179,13 +189,13 @@ void taudiobasic::applyvolume(std::string& piece) const {
     if (play16bit) {
         for (size_t i = 0; i + 1 < piece.size(); i += 2) {
             const auto s = int16_t(uint16_t(bytes[i] | bytes[i + 1] << 8));
-            const auto v = uint16_t(int16_t(std::clamp<int64_t>(roundeven(int64_t(s) * volume, 100), -32768, 32767)));
+            const auto v = uint16_t(int16_t(std::clamp<int64_t>(hundredths(int64_t(s) * volume), -32768, 32767)));
             bytes[i] = uint8_t(v & 0xFF);
             bytes[i + 1] = uint8_t(v >> 8);
         }
     } else {
         for (size_t i = 0; i < piece.size(); ++i) {
-            const int64_t v = std::clamp<int64_t>(roundeven((int64_t(bytes[i]) - 128) * volume, 100), -128, 127);
+            const int64_t v = std::clamp<int64_t>(hundredths((int64_t(bytes[i]) - 128) * volume), -128, 127);
             bytes[i] = uint8_t(v + 128);
         }
     }

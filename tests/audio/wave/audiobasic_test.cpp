@@ -12,6 +12,8 @@
 #include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
 #include "platform/sys/time.h"
+#include "support/processstate.h"
+#include "support/stderrcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,7 @@ public:
         tickat(now + 200);
     }
 
+    processstate state; // first: what the test changed is put back after everything else went
     uint32_t now = 100000;
     trootobject* savedtimers = nullptr;
     tmt* timers = nullptr;
@@ -539,6 +542,23 @@ TEST_F(AudioBasicAlsa, RecordingReadsTheInputFileInOrder) {
     engine.reset();
     EXPECT_EQ(objectkindvalue(okwave), before);
     ASSERT_TRUE(pumpuntil([&] { return alsa->inputsclosed() == 1; }));
+}
+
+TEST_F(AudioBasicAlsa, AMissingDeviceIsToldOnceAndAlsaLibPrintsNothing) {
+    testsupport::stderrcapture err;
+    auto missing = std::make_shared<plat::sound::alsapcm>("hw:99");
+    setup(missing, missing);
+    std::string data = "abcd", taken;
+    engine->queueplay(data);
+    engine->takerecorded(taken);
+    for (int i = 0; i < 5; ++i)
+        tickat(now + 200);
+    EXPECT_EQ(engine->waveout, 0);
+    EXPECT_FALSE(engine->isrecording());
+    EXPECT_EQ(err.restore(), "");
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].find("output does not open (ALSA hw:99"), std::string::npos) << notices[0];
+    EXPECT_NE(notices[1].find("input does not open (ALSA hw:99"), std::string::npos) << notices[1];
 }
 
 } // namespace

@@ -3,15 +3,11 @@
 #include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
 #include "platform/sys/time.h"
+#include "support/stderrcapture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace plat::sound {
@@ -186,40 +182,8 @@ TEST_F(Pcm, SettingsNullAndWavChooseTheNullDevices) {
     }
 }
 
-// Standard error of the process goes to a file while it lives.
-class stderrcapture {
-public:
-    stderrcapture() {
-        std::fflush(stderr);
-        saved_ = ::dup(2);
-        std::FILE* f = std::tmpfile();
-        file_ = ::dup(fileno(f));
-        std::fclose(f);
-        ::dup2(file_, 2);
-    }
-    ~stderrcapture() { restore(); }
-    std::string restore() {
-        if (saved_ < 0) return text_;
-        std::fflush(stderr);
-        ::dup2(saved_, 2);
-        ::close(saved_);
-        saved_ = -1;
-        ::lseek(file_, 0, SEEK_SET);
-        char buffer[4096];
-        ssize_t n;
-        while ((n = ::read(file_, buffer, sizeof buffer)) > 0)
-            text_.append(buffer, size_t(n));
-        ::close(file_);
-        return text_;
-    }
-
-private:
-    int saved_ = -1, file_ = -1;
-    std::string text_;
-};
-
 TEST_F(Pcm, AMissingAlsaDeviceIsToldOnceAndAlsaLibPrintsNothing) {
-    stderrcapture err;
+    testsupport::stderrcapture err;
     usepcmdevice(std::make_shared<alsapcm>("hw:99"));
     pcmhandle h = 0;
     for (int i = 0; i < 3; ++i) {
