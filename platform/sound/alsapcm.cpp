@@ -99,6 +99,24 @@ struct instate : streamstate {
     std::function<void(std::string)> filled;
 };
 
+// The frames a read or write moved: 0 after a wait or a mended underrun or overrun, -1 once
+// the device is lost.
+snd_pcm_sframes_t moved(snd_pcm_t* pcm, snd_pcm_sframes_t r) {
+    if (r == -EAGAIN) {
+        snd_pcm_wait(pcm, 100);
+        return 0;
+    }
+    if (r < 0) return snd_pcm_recover(pcm, int(r), 1) < 0 ? -1 : 0;
+    return r;
+}
+
+void finish(streamstate& s, bool drop, std::atomic<int>& closed) {
+    if (drop) snd_pcm_drop(s.pcm);
+    snd_pcm_close(s.pcm);
+    s.pcm = nullptr;
+    ++closed;
+}
+
 void runoutput(const std::shared_ptr<outstate>& s) {
     const size_t frame = size_t(s->format.framebytes());
     uint64_t written = 0;
@@ -123,16 +141,9 @@ void runoutput(const std::shared_ptr<outstate>& s) {
                 std::lock_guard<std::mutex> g(s->lock);
                 if (s->stop) break;
             }
-            snd_pcm_sframes_t r = snd_pcm_writei(s->pcm, at, std::min(left, s->period));
-            if (r == -EAGAIN) {
-                snd_pcm_wait(s->pcm, 100);
-                continue;
-            }
-            if (r < 0) {
-                // An underrun is mended and the piece written again; a lost device drops the buffer.
-                if (snd_pcm_recover(s->pcm, int(r), 1) < 0) break;
-                continue;
-            }
+            // After an underrun the piece is written again; a lost device drops the buffer.
+            const snd_pcm_sframes_t r = moved(s->pcm, snd_pcm_writei(s->pcm, at, std::min(left, s->period)));
+            if (r < 0) break;
             at += size_t(r) * frame;
             left -= snd_pcm_uframes_t(r);
             written += uint64_t(r);
@@ -142,10 +153,7 @@ void runoutput(const std::shared_ptr<outstate>& s) {
         s->played = written > uint64_t(delay) ? written - uint64_t(delay) : 0;
         s->done();
     }
-    if (s->stop) snd_pcm_drop(s->pcm);
-    snd_pcm_close(s->pcm);
-    s->pcm = nullptr;
-    ++s->counts->outputsclosed;
+    finish(*s, s->stop, s->counts->outputsclosed);
 }
 
 void runinput(const std::shared_ptr<instate>& s) {
@@ -160,16 +168,9 @@ void runinput(const std::shared_ptr<instate>& s) {
             if (s->stop) break;
         }
         const auto want = std::min<snd_pcm_uframes_t>(s->period, (s->buffersize - have) / frame);
-        const snd_pcm_sframes_t r = snd_pcm_readi(s->pcm, buffer.data() + have, want);
-        if (r == -EAGAIN) {
-            snd_pcm_wait(s->pcm, 100);
-            continue;
-        }
-        if (r < 0) {
-            // An overrun (the owner kept both buffers too long) loses what came meanwhile.
-            if (snd_pcm_recover(s->pcm, int(r), 1) < 0) break;
-            continue;
-        }
+        // An overrun (the owner kept both buffers too long) loses what came meanwhile.
+        const snd_pcm_sframes_t r = moved(s->pcm, snd_pcm_readi(s->pcm, buffer.data() + have, want));
+        if (r < 0) break;
         have += size_t(r) * frame;
         if (have < s->buffersize) continue;
         {
@@ -180,10 +181,7 @@ void runinput(const std::shared_ptr<instate>& s) {
         buffer.assign(s->buffersize, '\0');
         have = 0;
     }
-    snd_pcm_drop(s->pcm);
-    snd_pcm_close(s->pcm);
-    s->pcm = nullptr;
-    ++s->counts->inputsclosed;
+    finish(*s, true, s->counts->inputsclosed);
 }
 
 class alsaout : public pcmoutstream {

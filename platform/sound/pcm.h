@@ -7,6 +7,7 @@
 // notice line; later failures stay silent until an open in that direction succeeds.
 #pragma once
 
+#include "platform/sound/midiout.h"
 #include "platform/sound/pcmdevice.h"
 
 #include <cstddef>
@@ -19,11 +20,11 @@ namespace plat::sound {
 
 using pcmhandle = int64_t;
 
-// Result codes, as the system's multimedia calls answer them.
-constexpr int pcmok = 0;
-constexpr int pcmerror = 1;
-constexpr int pcmnodevice = 2;
-constexpr int pcminvalidhandle = 5;
+// Result codes, as the system's multimedia calls answer them (shared with the MIDI output).
+constexpr int pcmok = midiok;
+constexpr int pcmerror = midierror;
+constexpr int pcmnodevice = midinodevice;
+constexpr int pcminvalidhandle = midiinvalidhandle;
 constexpr int pcmbadformat = 32;
 constexpr int pcmstillplaying = 33;
 
