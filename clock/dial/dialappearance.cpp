@@ -229,7 +229,8 @@ void ttolvexface::reload() {
         for (const char* key : {"00", "15", "30", "45"})
             if (style.vars().exists(key)) quarters = true;
 
-        showhint = getflag(s, slotshowhint);
+        showhoverhelp = getflag(s, slotshowhint);
+        applyhoverhelp();
         // The inherited reload applies the shape, lays out and repaints; without a page tree it
         // returns at once, so the shape and the repaint are asked for here.
         if (rootpage != nullptr) {
