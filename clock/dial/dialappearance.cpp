@@ -110,10 +110,10 @@ void ttolvexface::appearancesignature(std::string& signature) {
 bool ttolvexface::appearancechanged(bool store) {
     tvirtualstorage* s = getstorage();
     if (startingup() || !dataloaded || s == nullptr || s->suspended) return false;
-    std::string signature;
-    appearancesignature(signature);
-    const bool changed = !applied || signature != appliedsignature;
-    if (store) appliedsignature = signature;
+    // The tick asks every 50 ms: the text is built in a kept buffer, so asking allocates nothing.
+    appearancesignature(signaturescratch);
+    const bool changed = !applied || signaturescratch != appliedsignature;
+    if (store) appliedsignature = signaturescratch;
     return changed;
 }
 

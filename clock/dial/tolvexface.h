@@ -65,6 +65,7 @@ public:
     tdynamictext* data = nullptr;
     tchiming* chime = nullptr;
     std::string appliedsignature; // the appearance signature of the last reload
+    std::string signaturescratch; // the signature being compared
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up
