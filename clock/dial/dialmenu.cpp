@@ -64,7 +64,7 @@ void ttolvexface::dialmenu(std::string& text) {
 
 void ttolvexface::showmenu() {
     if (!menuclosed() || mainform() == nullptr) return;
-    // MENU-SHOW
+    // The pop-up that shows the menu is not built yet, so no entry can be picked.
 }
 
 void ttolvexface::mouseup(tobjectex*) {
@@ -107,7 +107,7 @@ bool ttolvexface::shortcut(const std::string& text) {
         } else if (text == "CTRL+C") {
             center();
         } else if (text == "CTRL+Y") {
-            // MENU-LAUNCH
+            // The launcher pop-up of the head bar is not built yet.
         } else if (text == "CTRL+X") {
             quitprogram();
         }

@@ -101,7 +101,7 @@ ttolvexface::~ttolvexface() {
         if (page != nullptr && page->face == this) page->face = nullptr;
         page = nullptr;
         freeobject(chime);
-        menu = nullptr; // MENU-FREE
+        menu = nullptr; // the menu lives only while showmenu runs
         freeobject(face);
         freeobject(background);
         freeobject(handslayer);

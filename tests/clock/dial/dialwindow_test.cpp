@@ -379,5 +379,26 @@ TEST_F(DialWindow, HoverHelpIsTheFormsHintWhileSwitchedOn) {
     EXPECT_EQ(dial->minheight, 8);
 }
 
+TEST_F(DialWindow, HoveringNeedsTheActiveWindowAndTheCursorOnTheCentre) {
+    open(facedata(40, white, black)); // bounds (100, 100, 140, 140): centre (120, 120)
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    ASSERT_EQ(dial->active, 1);
+    struct {
+        int x, y;
+        bool hovering;
+    } cases[] = {{120, 120, true},  {110, 110, true},  {129, 129, true},  {130, 120, false},
+                 {120, 130, false}, {109, 120, false}, {120, 109, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        plat::win::setcursorpos(c.x, c.y);
+        EXPECT_EQ(dial->hovering(), c.hovering) << c.x << "," << c.y;
+    }
+    plat::win::setcursorpos(120, 120);
+    dial->buttondown = 1;
+    EXPECT_FALSE(dial->hovering());
+    dial->buttondown = 0;
+    plat::win::headless::injectactivate(*dial->handle(), false);
+    EXPECT_FALSE(dial->hovering());
+}
+
 } // namespace
 } // namespace tolvex
