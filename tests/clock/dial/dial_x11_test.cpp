@@ -6,6 +6,7 @@
 #include "imaging/regions/windowshape.h"
 #include "platform/win/win.h"
 #include "support/childprocess.h"
+#include "tests/imaging/regions/shapepixels.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -21,13 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 
 namespace tolvex {
 namespace {
-
-using pixelset = std::set<std::pair<int, int>>;
 
 constexpr plat::color facecolour = 0xB4B4B4; // grey, 180 on every channel
 constexpr plat::color rootcolour = 0x800080; // purple: neither the face nor a hand has it
@@ -169,10 +167,7 @@ TEST_F(X11Dial, HandsOnlyShapeIsTheHandsAndTheCopyReadsBack) {
     store->setbool(519, true);
     opendial();
     // The hands on a white ground: every pixel the script drew.
-    pixelset drawn;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            if (getpixel24(dial->background, x, y) != white) drawn.insert({x, y});
+    const pixelset drawn = keptpixels(*dial->background);
     ASSERT_FALSE(drawn.empty());
     EXPECT_LT(drawn.size(), 150u);
     ASSERT_TRUE(shapeis(drawn));

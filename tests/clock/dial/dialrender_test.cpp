@@ -2,11 +2,11 @@
 #include "clock/dial/dialfixture.h"
 
 #include "imaging/loading/imageload.h"
-#include "toolkit/forms/formclass.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "toolkit/forms/formclass.h"
 
 #include <functional>
 
@@ -31,7 +31,8 @@ TEST_F(DialRender, HandsLieOnTheirRays) {
         EXPECT_TRUE(ishand(20, 12, 1));
         EXPECT_TRUE(ishand(8, 20, 2));
         // Nothing is drawn below the centre (the face is tinted there).
-        for (int y = 25; y < 38; ++y) EXPECT_EQ(at(20, y), getpixel24(dial->background, 20, y)) << y;
+        for (int y = 25; y < 38; ++y)
+            EXPECT_EQ(at(20, y), getpixel24(dial->background, 20, y)) << y;
         // The red hand never takes the white key's red.
         if (smooth)
             EXPECT_NE(at(26, 20) & 0xFF, 255u);
@@ -54,7 +55,8 @@ TEST_F(DialRender, SmoothingNeverMakesTheKeyColour) {
     layer.setpixel(0, 0, white);
     dial->smoothhands(&layer, &target, 100);
     EXPECT_EQ(target.pixel(0, 0), white);
-    for (int i = 1; i < 9; ++i) EXPECT_EQ(target.pixel(i % 3, i / 3), 0x0A0AFEu) << i;
+    for (int i = 1; i < 9; ++i)
+        EXPECT_EQ(target.pixel(i % 3, i / 3), 0x0A0AFEu) << i;
     // A layer of another size changes nothing.
     plat::bitmap small(2, 2);
     small.clear(red);
@@ -131,7 +133,8 @@ TEST_F(DialRender, ABrokenOrEmptyScriptPaintsTheFaceAlone) {
         open(facedata(40, white, black), script);
         dial->composedial();
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) ASSERT_EQ(at(x, y), getpixel24(dial->background, x, y)) << x << "," << y;
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(at(x, y), getpixel24(dial->background, x, y)) << x << "," << y;
         delete dial;
         dial = nullptr;
     }
@@ -142,7 +145,8 @@ TEST_F(DialRender, TintColoursOnlyAFaceWithABlackCentre) {
     // A black band across the whole height, so that the gradient's ends show.
     const auto band = [](plat::bitmap& b) {
         for (int y = 0; y < b.height(); ++y)
-            for (int x = 16; x < 24; ++x) b.setpixel(x, y, black);
+            for (int x = 16; x < 24; ++x)
+                b.setpixel(x, y, black);
     };
     open(facedata(40, white, 0x808080, band));
     EXPECT_TRUE(dial->tinted);
@@ -151,7 +155,8 @@ TEST_F(DialRender, TintColoursOnlyAFaceWithABlackCentre) {
     EXPECT_GT(bottom & 0xFF, 240u);
     EXPECT_GT(bottom >> 8 & 0xFF, 240u);
     for (int y = 0; y < 40; ++y)
-        for (int x = 16; x < 24; ++x) ASSERT_NE(getpixel24(dial->background, x, y), white) << x << "," << y;
+        for (int x = 16; x < 24; ++x)
+            ASSERT_NE(getpixel24(dial->background, x, y), white) << x << "," << y;
     EXPECT_EQ(getpixel24(dial->background, 10, 20), 0x808080u);
     delete dial;
     dial = nullptr;
@@ -197,7 +202,8 @@ TEST_F(DialRender, DialImageMakesTheKeyWhiteAndTrims) {
         EXPECT_EQ(image.width() < 38, !handsonly);
         EXPECT_EQ(image.height() < 38, !handsonly);
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) ASSERT_NE(image.pixel(x, y), green);
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_NE(image.pixel(x, y), green);
         delete dial;
         dial = nullptr;
     }

@@ -7,17 +7,15 @@
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
+#include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/menus/menus.h"
-
-#include <set>
 
 namespace tolvex {
 namespace {
 
 class DialWindow : public dialfixture {
 protected:
-    using pixelset = std::set<std::pair<int, int>>;
     void TearDown() override {
         setquestionanswer(nullptr);
         if (tmisc* misc = getmisc()) misc->setstarter(nullptr);
@@ -124,7 +122,7 @@ TEST_F(DialWindow, HandsOnlyShapeFollowsTheHands) {
     settime(10, 8, 30, 500);
     dial->tick(nullptr);
     const pixelset first = shape();
-    EXPECT_EQ(first, pixelsof(shaperects(dial->background)));
+    EXPECT_EQ(first, keptpixels(*dial->background));
     // Only the hands: the centre and points along each ray, not the face's disc.
     EXPECT_TRUE(first.count({20, 20}));
     EXPECT_TRUE(first.count({20, 36}));  // the second hand points down
@@ -134,7 +132,7 @@ TEST_F(DialWindow, HandsOnlyShapeFollowsTheHands) {
     dial->tick(nullptr);
     EXPECT_NE(shape(), first);
     EXPECT_FALSE(shape().count({20, 36}));
-    EXPECT_EQ(shape(), pixelsof(shaperects(dial->background)));
+    EXPECT_EQ(shape(), keptpixels(*dial->background));
 }
 
 TEST_F(DialWindow, PositionIsSavedOnceASecondWhenItChanged) {
