@@ -2,6 +2,7 @@
 
 #include "clock/clockslots.h"
 #include "clock/dial/tolvexface.h"
+#include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
 #include "core/general/windowhelpers.h"
 #include "core/services/getters.h"
@@ -13,6 +14,7 @@
 #include "shell/runswitch.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
 
@@ -44,7 +46,12 @@ void clockstartup() {
         programstartup();
         mainpages->addcontrol(nullptr, "pages", "", fill);
         dial->loadclockdata(0);
+        // The clock settings page; its controls will declare the clock's slots, which the
+        // start-up does in their stead until they exist. It becomes the page set's first tab
+        // once the tab set exists; until then the settings window's root page holds it.
         declarepageslots(getstorage());
+        if (auto* page = tvirtualcontrol::create<ttolvex>(mainpages, dial))
+            page->setparent(mainpages->pageset != nullptr ? mainpages->pageset : mainpages->rootpage);
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);

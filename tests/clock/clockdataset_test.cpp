@@ -8,13 +8,16 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
+#include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
+#include "toolkit/forms/formclass.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 namespace tolvex {
@@ -204,6 +207,49 @@ TEST_F(ClockDataSet, StylesAndModesFollowTheirRules) {
     for (int i = 0; i < data.vars().count(); ++i)
         EXPECT_TRUE(std::regex_match(itemname(data.vars().nameat(i)), std::regex("[A-Z][A-Za-z]*( [A-Z][A-Za-z]*)*")))
             << data.vars().nameat(i);
+}
+
+// The dial as the start-up makes it, with the shipped data and defaults, on the headless screen.
+TEST_F(ClockDataSet, TheShippedDialTakesTheDefaultFacesShapeAndMovesItsHands) {
+    registervirtualformclass();
+    plat::win::headless::setscreensize(1280, 1024);
+    declarepageslots(store);
+    settime(10, 8, 30, 20);
+    ASSERT_TRUE(dial->createhandle());
+    dial->show();
+    dial->reload();
+    ASSERT_TRUE(dial->applied);
+    EXPECT_EQ(dial->width(), 300);
+    EXPECT_EQ(dial->height(), 300);
+
+    // The shape is the default face's runs of pixels other than its white outside.
+    auto faces = itemsof(data, 'F');
+    std::string picture = faces[0].second, error;
+    ASSERT_TRUE(getio()->unpack(picture, error)) << error;
+    plat::bitmap face;
+    ASSERT_TRUE(loadimage(&face, picture, error)) << error;
+    std::set<std::pair<int, int>> inside, shaped;
+    for (int y = 0; y < face.height(); ++y)
+        for (int x = 0; x < face.width(); ++x)
+            if (face.pixel(x, y) != face.pixel(0, 0)) inside.insert({x, y});
+    for (const plat::rect& r : plat::win::headless::shaperects(*dial->handle()))
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                shaped.insert({x, y});
+    EXPECT_TRUE(shaped == inside) << shaped.size() << " shaped, " << inside.size() << " inside";
+
+    // The hands follow the time: at 10:08:33 hour 146, minute 398 and second 252 degrees; the
+    // second hand moves on every second and each move paints.
+    const int before = plat::win::headless::presentcount(*dial->handle());
+    for (uint32_t mark = tick + 3000; tick < mark;) {
+        ++tick;
+        timers->tick(nullptr);
+        plat::win::flushpresents();
+    }
+    EXPECT_EQ(dial->hourangle, 146);
+    EXPECT_EQ(dial->minuteangle, 398);
+    EXPECT_EQ(dial->secondangle, 252); // 10:08:33
+    EXPECT_GE(plat::win::headless::presentcount(*dial->handle()) - before, 3);
 }
 
 // The data build over a copy of the sources with one item broken: it fails and names the item.

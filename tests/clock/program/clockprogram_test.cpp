@@ -24,6 +24,40 @@ namespace {
 
 using namespace tolvex::programrun;
 
+using spans = std::map<int, std::set<std::pair<int, int>>>; // row: [left, right) runs
+
+// Joins touching runs so that two ways of cutting a row into rectangles compare equal.
+spans joined(const spans& rows) {
+    spans out;
+    for (const auto& [y, runs] : rows) {
+        std::vector<std::pair<int, int>> merged;
+        for (const auto& r : runs)
+            if (!merged.empty() && r.first <= merged.back().second)
+                merged.back().second = std::max(merged.back().second, r.second);
+            else
+                merged.push_back(r);
+        out[y] = {merged.begin(), merged.end()};
+    }
+    return out;
+}
+
+// The default face as the program carries it: the first face of its clock data.
+plat::bitmap defaultface(const fs::path& program) {
+    std::string payload, error;
+    EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(readall(program), payload, error)) << error;
+    tolvex::tdynamictext data;
+    EXPECT_TRUE(data.unpack("core", payload));
+    plat::bitmap face;
+    for (int i = 0; i < data.vars().count(); ++i)
+        if (data.vars().nameat(i)[0] == 'F') {
+            std::string picture = data.vars().valueat(i);
+            EXPECT_TRUE(tolvex::getio()->unpack(picture, error)) << error;
+            EXPECT_TRUE(tolvex::loadimage(&face, picture, error)) << error;
+            break;
+        }
+    return face;
+}
+
 class ClockProgram : public programfixture {
 protected:
     fs::path exe;
@@ -53,6 +87,187 @@ TEST_F(ClockProgram, WithoutASoundDeviceItRunsSilentWithOneNotice) {
     ASSERT_EQ(finish(pid, true), 0);
     EXPECT_EQ(readall(messages), "tolvex: no sound output device; sound is off\n");
     EXPECT_EQ(values()["dial"], "1");
+}
+
+// The settings of a WAVE file: its data chunk's offset and byte rate.
+bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
+    if (wav.size() < 44 || wav.compare(0, 4, "RIFF") != 0) return false;
+    byterate = uint8_t(wav[28]) | uint8_t(wav[29]) << 8 | uint8_t(wav[30]) << 16 | uint32_t(uint8_t(wav[31])) << 24;
+    const size_t data = wav.find("data", 12);
+    if (data == std::string::npos) return false;
+    dataat = data + 8;
+    return byterate > 0;
+}
+
+// sox's statistics of the part of the file from the second for the length in seconds.
+std::map<std::string, double> soxstat(const fs::path& wav, double from, double length) {
+    char command[512];
+    std::snprintf(command, sizeof command, "sox '%s' -n trim %.3f %.3f stat 2>&1", wav.c_str(), from, length);
+    std::map<std::string, double> values;
+    FILE* p = popen(command, "r");
+    if (p == nullptr) return values;
+    char line[256];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+        std::string l = line;
+        const size_t colon = l.find(':');
+        if (colon == std::string::npos) continue;
+        std::string key = l.substr(0, colon);
+        while (!key.empty() && key.back() == ' ')
+            key.pop_back();
+        values[key] = std::atof(l.c_str() + colon + 1);
+    }
+    pclose(p);
+    return values;
+}
+
+TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
+    const fs::path wav = root / "chime.wav";
+    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:45", "TOLVEX_SOUND=wav:" + wav.string()};
+    const pid_t pid = start(exe, {"/nomenu"});
+    ASSERT_GT(pid, 0);
+    // Until 12:15:12 on the program's clock; the start-up takes some of that time.
+    std::this_thread::sleep_for(std::chrono::seconds(27));
+    ASSERT_EQ(finish(pid, true), 0);
+    const std::string opened = values()["soundopened"];
+    ASSERT_EQ(opened.size(), 23u) << opened;
+    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 12:");
+    const double openedat = std::stoi(opened.substr(14, 2)) * 60 + std::stod(opened.substr(17));
+    const double quarter = 15 * 60 - openedat; // seconds into the file
+    ASSERT_GT(quarter, 0.5);
+    const std::string bytes = readall(wav);
+    size_t dataat = 0;
+    uint32_t byterate = 0;
+    ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
+    ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 2);
+    EXPECT_LE(soxstat(wav, 0, quarter - 0.05)["Maximum amplitude"], 0.001);
+    EXPECT_GE(soxstat(wav, quarter, 2)["RMS     amplitude"], 0.003);
+}
+
+TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
+    if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+    x11session session;
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    Display* x = session.probe;
+    const Window rootwindow = DefaultRootWindow(x);
+    // A root colour the face does not use.
+    const unsigned long rootcolour = 0x2E8B57;
+    XSetWindowBackground(x, rootwindow, rootcolour);
+    XClearWindow(x, rootwindow);
+    XSync(x, False);
+
+    extraenv = {"TOLVEX_TIME=2026-12-17 10:08:30", "DISPLAY=" + session.display, "TOLVEX_BACKEND=x11"};
+    const pid_t pid = start(exe, {"/nomenu"});
+    ASSERT_GT(pid, 0);
+
+    // The program's viewable top-level windows, by their process property.
+    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
+    auto windows = [&] {
+        std::vector<std::pair<Window, XWindowAttributes>> found;
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, rootwindow, &r, &parent, &children, &count)) return found;
+        for (unsigned int i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* value = nullptr;
+            XWindowAttributes a{};
+            if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                                   &value) == Success &&
+                value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
+                XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                found.emplace_back(children[i], a);
+            if (value != nullptr) XFree(value);
+        }
+        if (children != nullptr) XFree(children);
+        return found;
+    };
+    const plat::bitmap face = defaultface(exe);
+    ASSERT_EQ(face.width(), 300);
+    spans expected;
+    const plat::color key = face.pixel(0, 0);
+    for (int y = 0; y < face.height(); ++y)
+        for (int x0 = 0; x0 < face.width();) {
+            if (face.pixel(x0, y) == key) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0;
+            while (x1 < face.width() && face.pixel(x1, y) != key)
+                ++x1;
+            expected[y].insert({x0, x1});
+            x0 = x1;
+        }
+    expected = joined(expected);
+    auto shapeof = [&](Window w) {
+        spans rows;
+        int count = 0, ordering = 0;
+        XRectangle* rects = XShapeGetRectangles(x, w, ShapeBounding, &count, &ordering);
+        for (int i = 0; i < count; ++i)
+            for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
+                rows[y].insert({rects[i].x, rects[i].x + rects[i].width});
+        if (rects != nullptr) XFree(rects);
+        return joined(rows);
+    };
+    Window dial = 0, settings = 0;
+    XWindowAttributes settingsat{};
+    const bool shown = waitfor(
+        [&] {
+            dial = settings = 0;
+            for (const auto& [w, a] : windows()) {
+                if (a.width == 300 && a.height == 300 && shapeof(w) == expected) dial = w;
+                if (a.width == 580 && a.height == 640) settings = w, settingsat = a;
+            }
+            return dial != 0 && settings != 0;
+        },
+        60000);
+    ASSERT_TRUE(shown) << "no dial of the default face's shape and no settings window";
+
+    // The settings window is centred in the work area (the whole screen without a window manager).
+    int sx = 0, sy = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, settings, rootwindow, 0, 0, &sx, &sy, &child);
+    EXPECT_EQ(sx, (DisplayWidth(x, DefaultScreen(x)) - 580) / 2);
+    EXPECT_EQ(sy, (DisplayHeight(x, DefaultScreen(x)) - 640) / 2);
+
+    // The hands at 10:08:30 (hour 146 degrees, minute 39), on the screen as the root shows it.
+    int dx = 0, dy = 0;
+    XTranslateCoordinates(x, dial, rootwindow, 0, 0, &dx, &dy, &child);
+    auto screenpixel = [&](int px, int py) {
+        XImage* image = XGetImage(x, rootwindow, px, py, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long value = image != nullptr ? XGetPixel(image, 0, 0) : 0;
+        if (image != nullptr) XDestroyImage(image);
+        return value;
+    };
+    auto onray = [&](double degrees, double percent) {
+        const double t = degrees * M_PI / 180, r = 150 * percent / 100;
+        return std::pair<int, int>{150 + int(r * std::cos(t)), 150 - int(r * std::sin(t))};
+    };
+    auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
+    const bool painted = waitfor(
+        [&] {
+            const auto [hx, hy] = onray(146, 30);
+            return dark(screenpixel(dx + hx, dy + hy));
+        },
+        20000);
+    EXPECT_TRUE(painted) << "no hour hand on its ray";
+    for (double percent : {20.0, 40.0}) {
+        const auto [hx, hy] = onray(146, percent);
+        EXPECT_TRUE(dark(screenpixel(dx + hx, dy + hy))) << "hour hand at " << percent;
+    }
+    for (double percent : {30.0, 50.0, 70.0}) {
+        const auto [mx, my] = onray(39, percent);
+        EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
+    }
+    // Away from the hands the face shows, and outside its shape the root.
+    const auto [fx, fy] = onray(200, 40);
+    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy)));
+    EXPECT_EQ(screenpixel(dx + 2, dy + 2) & 0xFFFFFF, rootcolour);
+
+    ASSERT_EQ(finish(pid, true), 0);
+    EXPECT_EQ(values()["dial"], "1");
+    EXPECT_GE(std::stoi(values()["dialpaints"]), 1);
 }
 
 } // namespace
