@@ -36,6 +36,7 @@ void clockstartup() {
         // The first form made becomes the application's main form; the settings window is the
         // companion that mainform answers for it.
         auto* dial = new ttolvexface;
+        ownform(dial);
         dialrecord.made = true;
         mainpages = new tvirtualform;
         mainpages->suspendpaint(true);

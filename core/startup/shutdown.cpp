@@ -29,7 +29,7 @@ void frameworkshutdown() {
         // The getter may make the controller just for this; the registry passes free it again.
         if (tpg* pg = getpg()) pg->settrayicon(0);
         freemainpages();
-        freemainform();
+        freeownedform();
         freeregisteredobjects();
         freefontmaps();
         unregistervirtualformclass();

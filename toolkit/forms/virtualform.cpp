@@ -35,6 +35,7 @@ trect totrect(const plat::rect& r) {
 }
 
 tvirtualform* mainone = nullptr;
+tvirtualform* ownedform = nullptr; // the form the application owns, freed at shutdown
 
 bool mainpagesreadyflag() {
     return mainpages == nullptr || mainpages->readytoclose;
@@ -138,6 +139,7 @@ void tvirtualform::teardown() {
         leaveopenforms();
         if (mainpages == this) mainpages = nullptr;
         if (mainone == this) mainone = nullptr;
+        if (ownedform == this) ownedform = nullptr;
     } catch (...) {
         swallowed();
     }
@@ -571,8 +573,13 @@ void freemainpages() {
     tvirtualform::freeform(form);
 }
 
-void freemainform() {
-    tvirtualform* form = mainone;
+void ownform(tvirtualform* form) {
+    ownedform = form;
+}
+
+void freeownedform() {
+    tvirtualform* form = ownedform;
+    ownedform = nullptr;
     if (form != nullptr) tvirtualform::freeform(form);
 }
 

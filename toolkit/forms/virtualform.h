@@ -299,7 +299,9 @@ extern int64_t lastinputtime;
 void freemainpages();
 // The first top-level form made while no other was main; none after it is freed.
 tvirtualform* firstmainform();
-// Frees that form, which the application owns (the framework shutdown does).
-void freemainform();
+// The form the application owns, as its form creation makes it (the clock's dial); the
+// framework shutdown frees it, after the main pages.
+void ownform(tvirtualform* form);
+void freeownedform();
 
 } // namespace tolvex
