@@ -19,6 +19,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
@@ -229,6 +230,7 @@ const factoryrow rows[] = {
     {"SEP", false, captiondropped, &makesep},
     {"VSEP", false, captiondropped, &makesep},
     {"FLASH", false, captionset, &plain<tvirtualflash>},
+    {"MENUITEM", false, captionset, &plain<tvirtualmenuitem>},
     {"SCROLLBAR", false, captionset, &plain<tvirtualscrollbar>},
     {"SB-", true, captionkept, &makesystembutton},
     {"SL-", true, captionkept, &makesystemlink},
