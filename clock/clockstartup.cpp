@@ -4,6 +4,7 @@
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
+#include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
@@ -15,6 +16,7 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/pages/virtualpages.h"
 
 namespace tolvex {
 
@@ -23,6 +25,14 @@ namespace {
 unitcounter clockunit;
 
 constexpr uint8_t fill = 3; // a control's placement that fills its parent
+
+// A tab of the settings window's page set holding the page (a new empty one for none).
+void addtab(const std::string& caption, tvirtualpage* page) {
+    auto* pages = dynamic_cast<tvirtualpages*>(mainpages->pageset);
+    int slot = -1;
+    if (pages == nullptr || pages->addpage(caption, "", slot, page, tvirtualpages::kindpage, "") == nullptr)
+        if (page != nullptr) page->setparent(mainpages->rootpage); // still freed with the window
+}
 
 } // namespace
 
@@ -48,11 +58,12 @@ void clockstartup() {
         mainpages->addcontrol(nullptr, "pages", "", fill);
         dial->loadclockdata(0);
         // The clock settings page; its controls will declare the clock's slots, which the
-        // start-up does in their stead until they exist. It becomes the page set's first tab
-        // once the tab set exists; until then the settings window's root page holds it.
+        // start-up does in their stead until they exist.
         declarepageslots(getstorage());
-        if (auto* page = tvirtualcontrol::create<ttolvex>(mainpages, dial))
-            page->setparent(mainpages->pageset != nullptr ? mainpages->pageset : mainpages->rootpage);
+        addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
+        // The alarms' music players come next; until they exist their tabs stand empty.
+        for (int n = 1; n <= 4; ++n)
+            addtab(captiontext("&alarm " + std::to_string(n)), nullptr);
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);

@@ -26,6 +26,8 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/icons/builtinicons.h"
+#include "tools/options/virtualsysinfo.h"
 
 namespace tolvex {
 
@@ -201,6 +203,23 @@ tvirtualcontrol* makesystemlink(request& r) {
     return link;
 }
 
+void unknownkeyword(const std::string& text);
+
+// The help tab: a new page of the form's page set holding the options and information page.
+tvirtualcontrol* makeusermanagement(request& r) {
+    r.finish = false;
+    auto* pages = dynamic_cast<tvirtualpages*>(r.form->pageset);
+    if (pages == nullptr) {
+        unknownkeyword(escapemarkup("No control"));
+        return nullptr;
+    }
+    int slot = -1;
+    tvirtualpage* page = pages->addpage(captiontext("&help"), builtinicon("*info*"), slot, nullptr,
+                                        tvirtualpages::kindpage, hinttext("Help"));
+    if (page != nullptr) page->addchild("sysinfo", "", {}, 3);
+    return page;
+}
+
 const factoryrow rows[] = {
     {"PAGE", false, captionset, &plain<tvirtualpage>},
     {"PAGES", false, captionset, &makepages},
@@ -232,6 +251,8 @@ const factoryrow rows[] = {
     {"FLASH", false, captionset, &plain<tvirtualflash>},
     {"MENUITEM", false, captionset, &plain<tvirtualmenuitem>},
     {"SCROLLBAR", false, captionset, &plain<tvirtualscrollbar>},
+    {"SYSINFO", false, captiondropped, &plain<tvirtualsysinfo>},
+    {"USER MANAGEMENT", false, captionset, &makeusermanagement},
     {"SB-", true, captionkept, &makesystembutton},
     {"SL-", true, captionkept, &makesystemlink},
 };
