@@ -122,11 +122,12 @@ std::map<std::string, double> soxstat(const fs::path& wav, double from, double l
 
 TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     const fs::path wav = root / "chime.wav";
-    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:45", "TOLVEX_SOUND=wav:" + wav.string()};
+    // Time enough before the quarter for a start on a loaded machine, under the sanitizers.
+    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:15", "TOLVEX_SOUND=wav:" + wav.string()};
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
-    // Until 12:15:12 on the program's clock; the start-up takes some of that time.
-    std::this_thread::sleep_for(std::chrono::seconds(27));
+    // Until 12:15:12 on the program's clock.
+    std::this_thread::sleep_for(std::chrono::seconds(57));
     ASSERT_EQ(finish(pid, true), 0);
     const std::string opened = values()["soundopened"];
     ASSERT_EQ(opened.size(), 23u) << opened;
@@ -159,6 +160,7 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     extraenv = {"TOLVEX_TIME=2026-12-17 10:08:30", "DISPLAY=" + session.display, "TOLVEX_BACKEND=x11"};
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
+    const auto started = std::chrono::steady_clock::now();
 
     // The program's viewable top-level windows, by their process property.
     const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
@@ -256,8 +258,14 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         const auto [hx, hy] = onray(146, percent);
         EXPECT_TRUE(dark(screenpixel(dx + hx, dy + hy))) << "hour hand at " << percent;
     }
+    // The minute hand has moved on while the program started: its angle at the program's
+    // present time, 10:08:30 and the seconds since the start.
+    const int elapsed =
+        int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+    const int minute = 8 + (30 + elapsed) / 60, second = (30 + elapsed) % 60;
+    const double minuteangle = (3600 - minute * 60 - second) * 360 / 3600 + 90;
     for (double percent : {30.0, 50.0, 70.0}) {
-        const auto [mx, my] = onray(39, percent);
+        const auto [mx, my] = onray(minuteangle, percent);
         EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
     }
     // Away from the hands the face shows, and outside its shape the root.

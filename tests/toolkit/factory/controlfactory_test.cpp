@@ -21,6 +21,7 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "tools/options/virtualsysinfo.h"
 
 namespace tolvex {
 namespace {
@@ -305,6 +306,30 @@ TEST_F(ControlFactory, AnUnknownKeywordShowsTheErrorAndAsksToClose) {
     EXPECT_EQ(headless::messageboxes()[0].text, "Undefined Control [BOGUS]");
     EXPECT_EQ(programstate, 1); // closing; the fixture sets it back
     EXPECT_EQ(page->children->count(), 0);
+}
+
+TEST_F(ControlFactory, UserManagementAddsTheHelpTabOnlyToAFormWithAPageSet) {
+    headless::clearmessageboxes();
+    tvirtualcontrol* page = freshpage();
+    form->pageset = nullptr;
+    EXPECT_EQ(add("User Management", "", "", page), nullptr);
+    ASSERT_EQ(headless::messageboxes().size(), 1u);
+    EXPECT_EQ(headless::messageboxes()[0].text, "No control");
+    EXPECT_EQ(programstate, 1);
+    programstate = 0;
+
+    auto* pages = dynamic_cast<tvirtualpages*>(add("pages", "", "", page));
+    ASSERT_NE(pages, nullptr);
+    auto* help = dynamic_cast<tvirtualpage*>(add("user management", "ignored", "", page));
+    ASSERT_NE(help, nullptr);
+    ASSERT_EQ(pages->count(), 1);
+    EXPECT_EQ(pages->pages[0], help);
+    ASSERT_NE(help->tabbutton, nullptr);
+    EXPECT_EQ(help->tabbutton->caption(), "&Help");
+    EXPECT_EQ(help->tabbutton->hinttext, "Help");
+    EXPECT_TRUE(help->tabbutton->hasglyph());
+    ASSERT_EQ(help->children->count(), 1);
+    EXPECT_NE(dynamic_cast<tvirtualsysinfo*>(help->children->item(0)), nullptr);
 }
 
 TEST_F(ControlFactory, PagesRecordsItsSetButPagesUnderscoreNeverReplacesOne) {
