@@ -60,18 +60,23 @@ int32_t tpopmenu::popupat(tvirtualform* owner, int x, int y, int anchorheight) {
     // A showing under way keeps its rows.
     if (!canpopup()) return 0;
     int32_t tag = 0;
-    tvirtualpage* page = rowspage();
     try {
         arrowmoves = 1;
-        if (tmenus* menus = getmenus()) menus->buildpage(this, page, *menuinuse_);
+        if (tmenus* menus = getmenus()) menus->buildpage(this, rowspage(), *menuinuse_);
         if (popup(owner, x, y, anchorheight)) tag = pickedtag;
     } catch (...) {
         swallowed();
         tag = 0;
     }
+    freerows();
+    return tag;
+}
+
+void tpopmenu::freerows() {
     try {
-        // The rows lived for this showing only; the header stays on the root page.
+        tvirtualpage* page = rowspage();
         if (page == rootpage) {
+            // The header stays on the root page.
             for (int i = page->children->count() - 1; i >= 0; --i) {
                 tvirtualcontrol* child = page->children->item(i);
                 if (child != header && child != scrollpage) tvirtualcontrol::freecontrol(child);
@@ -83,7 +88,6 @@ int32_t tpopmenu::popupat(tvirtualform* owner, int x, int y, int anchorheight) {
     } catch (...) {
         swallowed();
     }
-    return tag;
 }
 
 int32_t tpopmenu::popupatcursor(tvirtualform* owner) {

@@ -33,8 +33,9 @@ public:
     int32_t pickedindex = 0, pickedtag = 0;
     const std::string& menu() const { return *menuinuse_; }
     bool ownsmenu() const { return ownsmenu_ != 0; }
-    // The page the rows go to.
+    // The page the rows go to, and freeing them after a showing (the rows live for one only).
     tvirtualpage* rowspage() const;
+    void freerows();
     tvirtualpage* scrollpage = nullptr;
 
 private:
