@@ -182,5 +182,23 @@ TEST_F(PopMenu, PopupsArePlacedInsideTheScreen) {
     EXPECT_EQ(shown, (plat::rect{0, 768 - least, least, 768}));
 }
 
+TEST_F(PopMenu, APickEndsAPlainPopupAcceptedAndThenFiresThePickedEvent) {
+    tpop pop(owner.get());
+    struct seen {
+        tpop* pop;
+        bool fired = false, shownwhenfired = true;
+    } s{&pop};
+    pop.onpicked = {[](void* d, tobjectex*) {
+                        auto* s = static_cast<seen*>(d);
+                        s->fired = true;
+                        s->shownwhenfired = s->pop->isvisible();
+                    },
+                    &s};
+    EXPECT_TRUE(during({[&] { pop.itempicked(nullptr); }}, [&] { return pop.popup(owner.get(), 10, 10, 0); }));
+    EXPECT_TRUE(s.fired);
+    EXPECT_FALSE(s.shownwhenfired);
+    EXPECT_TRUE(pop.canpopup());
+}
+
 } // namespace
 } // namespace tolvex
