@@ -60,7 +60,7 @@ TEST_F(PopMenuPaint, AnOpenMenuShowsItsRowsPixelByPixel) {
     };
     std::vector<shown> rows;
     std::vector<int> differing, inked;
-    int iconcolumn = 0, tabs = 0;
+    int iconcolumn = 0, tabs = 0, separator = 0, separatorwidth = 0;
     during({[&] {
                 tvirtualpage* page = popup.rowspage();
                 for (int i = 0; i < page->children->count(); ++i)
@@ -97,9 +97,21 @@ TEST_F(PopMenuPaint, AnOpenMenuShowsItsRowsPixelByPixel) {
                     differing.push_back(d);
                     inked.push_back(k);
                 }
+                // The separator: a line in the shaded border colour.
+                tvirtualpage* page = popup.rowspage();
+                for (int i = 0; i < page->children->count(); ++i) {
+                    const tvirtualcontrol* c = page->children->item(i);
+                    if (c->height != 1 || dynamic_cast<const tvirtualmenuitem*>(c) != nullptr) continue;
+                    const plat::rect r = c->formrect;
+                    for (int x = r.left + 5; x < r.right - 5; ++x)
+                        separator += screen.pixel(x, r.top) == shiftcolor(standardcolors.border, 20);
+                    separatorwidth = r.width() - 10;
+                }
                 key(XK_Escape);
             }},
            [&] { return popup.popupatcursor(owner.get()); });
+    EXPECT_GT(separatorwidth, 0);
+    EXPECT_EQ(separator, separatorwidth);
     ASSERT_EQ(rows.size(), 3u);
     // Every row has the icon column of the widest icon and the same two tab columns.
     EXPECT_GT(iconcolumn, 0);
