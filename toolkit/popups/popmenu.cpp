@@ -6,6 +6,7 @@
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/pages/virtualpagescroll.h"
 
 namespace tolvex {
 
@@ -17,7 +18,7 @@ tpopmenu::tpopmenu(tvirtualform* owner) : tpop(owner) {
             if (header->head != nullptr) header->head->setvisible(false);
         }
         enteraccepts = 0; // Enter presses the focused row
-        scrollpage = dynamic_cast<tvirtualpage*>(addcontrol(rootpage, "pagescroll", "", placerow));
+        scrollpage = dynamic_cast<tvirtualpagescroll*>(addcontrol(rootpage, "pagescroll", "", placerow));
         if (scrollpage != nullptr) {
             scrollpage->border = 0;
             scrollpage->fillheight = 0;
@@ -45,6 +46,9 @@ tvirtualpage* tpopmenu::rowspage() const {
 }
 
 void tpopmenu::setmenu(const std::string& menu) {
+    // A menu owned before leaves the registry, unless it is given again.
+    if (ownsmenu_ && ownmenu_ != menu)
+        if (tmenus* menus = getmenus()) menus->freemenu(ownmenu_);
     ownmenu_ = menu;
     menuinuse_ = &ownmenu_;
     ownsmenu_ = 1;

@@ -65,7 +65,7 @@ TEST_F(BuildPage, ATitleAnItemAndASeparatorGiveTheWorkedOutSizeAndColumns) {
         EXPECT_EQ(popup.bounds(),
                   (plat::rect{40, 50, 40 + width, 50 + popup.header->preferredheight() + 2 * border + content}));
         EXPECT_EQ(popup.scrollpage->height, content);
-        EXPECT_FALSE(dynamic_cast<tvirtualpagescroll*>(popup.scrollpage)->isscrollbarshown());
+        EXPECT_FALSE(popup.scrollpage->isscrollbarshown());
     }
 }
 

@@ -134,6 +134,11 @@ TEST_F(PopMenu, ASecondShowingIsRefusedAndAnOwnedMenuLeavesTheRegistryWithThePop
     EXPECT_EQ(tag, 1);
     EXPECT_TRUE(popup->canpopup());
     EXPECT_EQ(objectkindvalue(okmenuitems), live + 2);
+    // Another menu takes the place of the one owned so far, which leaves the registry.
+    std::string next;
+    menus().additem(next, "Three", "", "", "", 3, true);
+    popup->setmenu(next);
+    EXPECT_EQ(objectkindvalue(okmenuitems), live + 1);
     popup.reset();
     EXPECT_EQ(objectkindvalue(okmenuitems), live);
 }
