@@ -264,6 +264,7 @@ void tvirtualform::showhint(bool flag) {
             params.kind = plat::win::windowkind::popup;
             params.classname = "TVirtualHint";
             params.owner = window_.get();
+            params.activates = false; // the form keeps the keyboard, and its own loop runs on
             hintwindow = plat::win::createwindow(params);
             if (!hintwindow) return;
         }

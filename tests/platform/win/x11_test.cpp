@@ -694,6 +694,51 @@ TEST_F(x11win, PopupEndsWithAClickOutsideIt) {
     EXPECT_FALSE(pop.active());
     EXPECT_EQ(plog.take(eventkind::mousedown).size(), 1u);
     EXPECT_TRUE(olog.take(eventkind::mousedown).empty());
+
+    // Shown again, a press on its owner ends it too, and the owner gets the press.
+    plog.events.clear();
+    pop.hide();
+    showandwait(pop, plog);
+    ASSERT_TRUE(until([&] { return pop.active(); }));
+    XTestFakeMotionEvent(probe, screen, 350, 280, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !olog.take(eventkind::mouseup).empty(); }));
+    EXPECT_EQ(plog.take(eventkind::deactivate).size(), 1u);
+    EXPECT_EQ(olog.take(eventkind::mousedown).at(0).x, 250);
+    EXPECT_TRUE(plog.take(eventkind::mousedown).empty());
+}
+
+TEST_F(x11win, AHintPopupLeavesTheKeyboardAndTheMouseToItsOwner) {
+    recorded olog, hlog;
+    window& owner = make(rect{100, 100, 400, 300}, olog);
+    showandwait(owner, olog);
+    owner.activate();
+    ASSERT_TRUE(until([&] { return owner.active(); }));
+    createparams p;
+    p.kind = windowkind::popup;
+    p.bounds = rect{150, 150, 250, 180};
+    p.owner = &owner;
+    p.activates = false;
+    wins.push_back(createwindow(p));
+    window& hint = *wins.back();
+    hint.sethandler([&hlog](window&, const event& e) { hlog.events.push_back(e); });
+    showandwait(hint, hlog);
+    EXPECT_FALSE(hint.active());
+    // No pointer grab: a press on the owner is the owner's alone, and it stays active.
+    XTestFakeMotionEvent(probe, DefaultScreen(probe), 350, 280, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !olog.take(eventkind::mouseup).empty(); }));
+    EXPECT_TRUE(owner.active());
+    EXPECT_TRUE(olog.take(eventkind::deactivate).empty());
+    EXPECT_TRUE(hlog.take(eventkind::deactivate).empty());
+    int revert = 0;
+    Window focus = 0;
+    XGetInputFocus(probe, &focus, &revert);
+    EXPECT_EQ(focus, owner.nativeid());
 }
 
 TEST_F(x11win, TheEventLoopDeliversXEvents) {

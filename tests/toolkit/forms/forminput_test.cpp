@@ -307,22 +307,34 @@ TEST_F(FormInput, OwnModalLoopsNestAndEndByKeysAndOutsidePresses) {
     EXPECT_TRUE(innerresult);
     EXPECT_FALSE(outerresult);
     EXPECT_EQ(modalstack::topmost(), nullptr);
-    // An outside press ends an own loop unless it stays open.
-    for (bool open : {false, true}) {
+    // An outside press, on another window or on the desktop, ends an own loop unless it stays
+    // open; a pop-up window's loop alike.
+    struct outside {
+        bool popup, open;
+        plat::point at;
+    } presses[] = {
+        {false, false, at(probes[0])}, {false, true, at(probes[0])}, {true, false, at(probes[0])},
+        {true, false, {1000, 700}},    {true, true, {1000, 700}},
+    };
+    for (const outside& o : presses) {
+        SCOPED_TRACE(std::to_string(o.popup) + std::to_string(o.open) + " " + std::to_string(o.at.x));
         tvirtualform pop;
+        pop.popupwindow = o.popup;
         pop.setbounds({600, 100, 800, 300});
-        pop.keepopen = open;
+        pop.keepopen = o.open;
         bool ran = false;
         plat::app::post([&] {
-            press(at(probes[0]));
-            release(at(probes[0]));
+            EXPECT_TRUE(pop.active);
+            EXPECT_EQ(pop.handle()->kind() == plat::win::windowkind::popup, o.popup);
+            press(o.at);
+            release(o.at);
             plat::app::post([&] {
                 ran = true;
                 pop.endmodal(2);
             });
         });
         pop.modalloop();
-        EXPECT_EQ(!ran, !open);
+        EXPECT_EQ(ran, o.open);
         plat::app::processmessages();
     }
     // A second own loop answers false.
