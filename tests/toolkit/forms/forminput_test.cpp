@@ -494,6 +494,52 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(form->hint, "");
 }
 
+// Printing hooks: a control with pages that records what printpage got.
+class pages : public tvirtualcontrol {
+public:
+    explicit pages(tvirtualform* f) : tvirtualcontrol(f) {}
+    int count = 3, calls = 0;
+    bool was24bit = false;
+    int printpagecount() override { return count; }
+    int printcurrentpage() override { return -4; }
+    bool printpage(plat::bitmap* b, int32_t width, int32_t& page, int32_t height) override {
+        ++calls;
+        was24bit = b->format() == plat::pixelformat::pf24bit;
+        b->setsize(width, height);
+        page = std::min(page, count - 1);
+        return true;
+    }
+};
+
+using VirtualControl = FormInput;
+
+TEST_F(VirtualControl, PrintingNeedsAPrintableControlAndA24BitBitmap) {
+    make(0);
+    auto* c = tvirtualcontrol::create<pages>(form.get());
+    plat::bitmap b(4, 4, plat::pixelformat::pf8bit);
+    int32_t page = 7;
+    EXPECT_FALSE(c->printto(&b, 800, page, 600)); // not printable
+    EXPECT_EQ(c->calls, 0);
+    EXPECT_EQ(c->printcount(), 0);
+    c->printable = 1;
+    EXPECT_TRUE(c->printto(&b, 800, page, 600));
+    EXPECT_TRUE(c->was24bit);
+    EXPECT_EQ(b.width(), 800);
+    EXPECT_EQ(page, 2);
+    EXPECT_FALSE(c->printto(nullptr, 800, page, 600));
+    EXPECT_EQ(c->calls, 1);
+    EXPECT_EQ(c->printcount(), 3);
+    c->count = -1;
+    EXPECT_EQ(c->printcount(), 0);
+    EXPECT_EQ(c->printposition(), 0);
+    // The base prints nothing even when printable.
+    auto* plain = tvirtualcontrol::create<tvirtualcontrol>(form.get());
+    plain->printable = 1;
+    EXPECT_FALSE(plain->printto(&b, 800, page, 600));
+    tvirtualcontrol* freed[] = {c, plain};
+    for (tvirtualcontrol* f : freed) tvirtualcontrol::freecontrol(f);
+}
+
 TEST(MenusKeyletter, TakesTheFirstCharacterInUpperCase) {
     EXPECT_EQ(tmenus::keyletter("save"), 'S');
     EXPECT_EQ(tmenus::keyletter("9"), '9');
