@@ -485,7 +485,32 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     ASSERT_NE(form->hintwindow, nullptr);
     EXPECT_TRUE(form->hintwindow->visible());
     plat::win::flushpresents(); // what was presented reaches the screen at the end of the round
-    EXPECT_EQ(headless::presented(*form->hintwindow).pixel(0, 0), standardcolors.border);
+    // On screen: a one-pixel frame, the background and the text, 20 pixels below the cursor.
+    const plat::bitmap& shown = headless::presented(*form->hintwindow);
+    const plat::rect hb = form->hintwindow->bounds();
+    EXPECT_EQ(hb.left, p.x);
+    EXPECT_EQ(hb.top, p.y + 20);
+    ASSERT_GT(hb.width(), 20);
+    plat::bitmap expected(hb.width(), hb.height());
+    plat::canvas canvas(expected);
+    canvas.brush.color = standardcolors.background;
+    canvas.fillrect({0, 0, hb.width(), hb.height()});
+    canvas.brush.color = standardcolors.border;
+    canvas.framerect({0, 0, hb.width(), hb.height()});
+    canvas.brush.style = plat::brushstyle::clear;
+    canvas.font.name = standardcolors.fontname;
+    canvas.font.color = standardcolors.font;
+    canvas.textout(4, 3, "Save");
+    int differing = 0, ink = 0;
+    for (int y = 0; y < hb.height(); ++y)
+        for (int x = 0; x < hb.width(); ++x) {
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+            const bool inside = x > 0 && y > 0 && x < hb.width() - 1 && y < hb.height() - 1;
+            ink += inside && shown.pixel(x, y) != standardcolors.background;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 20);
+    EXPECT_TRUE(form->handle()->active()); // the hint leaves the keyboard with the form
     advance(2000);
     EXPECT_FALSE(form->hintwindow->visible());
     // Another control takes the hover; its empty hint hides the window.
