@@ -357,6 +357,17 @@ TEST_F(FormInput, TheStandardRunKeepsTheSchedulerTicking) {
     });
     EXPECT_EQ(dialog.runmodal(), 6);
     EXPECT_EQ(outerruns, 1);
+
+    // A scheduler that has not ticked for a second is ticked during the run.
+    int ticks = 0;
+    timers->addtimer(true, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &ticks}, 10000);
+    now += 2000;
+    const int clock = plat::app::settimer(5, true, [this] { now += 20; });
+    const int stop = plat::app::settimer(300, false, [&] { dialog.endmodal(1); });
+    EXPECT_EQ(dialog.runmodal(), 1);
+    plat::app::killtimer(clock);
+    plat::app::killtimer(stop);
+    EXPECT_GE(ticks, 3);
 }
 
 // The left button held on a focused control: cursor moves neither end nor step the resize.
