@@ -14,6 +14,8 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win/x11session.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -218,15 +220,7 @@ TEST_F(x11win, ShapeFromRoundRectReadsBackAsTheSameRectangles) {
     showandwait(w, log);
     const region round = region::fromroundrect(rect{0, 0, 200, 150}, 60, 40);
     // Our requests and the probe's travel on two connections: read back until ours are through.
-    auto readback = [&](int kind) {
-        int count = 0, ordering = 0;
-        XRectangle* rs = XShapeGetRectangles(probe, w.nativeid(), kind, &count, &ordering);
-        std::vector<rect> got;
-        for (int i = 0; i < count; ++i)
-            got.push_back(rect{rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
-        if (rs) XFree(rs);
-        return got;
-    };
+    auto readback = [&](int kind) { return shaperects(probe, w.nativeid(), kind); };
     w.setshape(round);
     w.setshape(round); // the same shape again costs nothing and changes nothing
     EXPECT_TRUE(until([&] { return readback(ShapeBounding) == round.rects(); }));

@@ -12,7 +12,6 @@
 #include "tests/platform/win/x11session.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 #include <chrono>
 
@@ -33,15 +32,7 @@ protected:
         form.reset();
         session.stop();
     }
-    pixelset boundingshape() {
-        int count = 0, ordering = 0;
-        XRectangle* rs = XShapeGetRectangles(probe, form->handle()->nativeid(), ShapeBounding, &count, &ordering);
-        std::vector<plat::rect> got;
-        for (int i = 0; i < count; ++i)
-            got.push_back({rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
-        if (rs) XFree(rs);
-        return pixelsof(got);
-    }
+    pixelset boundingshape() { return pixelsof(shaperects(probe, form->handle()->nativeid(), ShapeBounding)); }
     // The screen inside the shape shows exactly the window's back buffer.
     bool screenshowsbuffer(const pixelset& shape) {
         const plat::rect b = form->bounds();
