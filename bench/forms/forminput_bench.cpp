@@ -11,9 +11,11 @@ namespace {
 
 using namespace tolvex;
 
-// A form whose root holds n small captioned controls with help texts.
+// A form whose root holds n small captioned controls with help texts that take the hover as
+// buttons do (a plain panel takes none).
 std::unique_ptr<tvirtualform> makeform(int n) {
     return bench::makeform(n, [](tvirtualcontrol& c, int i) {
+        c.interaction = interacthover | interactfocus;
         c.setcaption("Control " + std::to_string(i));
         c.width = 50;
         c.height = 20;
@@ -35,6 +37,7 @@ void BM_mousemove(benchmark::State& state) {
         flip = !flip;
         form->formmousemove(p.x, p.y);
     }
+    if (form->hover != a && form->hover != b) state.SkipWithError("the moves changed no hover");
 }
 BENCHMARK(BM_mousemove)->Unit(benchmark::kMicrosecond);
 
