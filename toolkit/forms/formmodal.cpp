@@ -164,6 +164,7 @@ void tvirtualform::dragmove() {
 namespace {
 
 tvirtualform* standardmodal = nullptr;
+constexpr int activationwaits = 200; // of at most 10 ms each
 
 bool foldsok(int result) {
     return result == 1 || result == 6;
@@ -246,6 +247,10 @@ bool tvirtualform::modalloop() {
         show();
         if (handle() != nullptr) handle()->activate();
         plat::app::processmessages();
+        // The loop ends on a lost activation, so it starts once the window has it: the X server
+        // grants it only after it mapped the window (the headless back end at once).
+        for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr && !dying; ++wait)
+            plat::win::waitevents(10);
         // The loop waits for events, and the watch wakes it for the scheduler.
         stallwatch watch;
         while (isvisible() && (keepopen || keeplooping || active) && ownloop && programstate == 0 &&

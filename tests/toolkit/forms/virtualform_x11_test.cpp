@@ -1,5 +1,6 @@
 // A framework window on a real X server (the Xvfb display of the test script).
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
@@ -75,6 +76,19 @@ TEST_F(X11Form, ABorderlessRoundedFormShowsItsBufferAtItsBounds) {
     }
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(X11Form, AnOwnLoopRunsOnceTheServerGrantsTheActivation) {
+    form = std::make_unique<tvirtualform>();
+    form->setbounds({60, 60, 300, 200});
+    bool ended = false;
+    const int stop = plat::app::settimer(300, false, [&] {
+        ended = true;
+        form->endmodal(1);
+    });
+    EXPECT_TRUE(form->modalloop()); // not ended at once for want of the activation
+    EXPECT_TRUE(ended);
+    plat::app::killtimer(stop);
 }
 
 } // namespace
