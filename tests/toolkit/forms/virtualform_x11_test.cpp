@@ -6,6 +6,7 @@
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 namespace tolvex {
 namespace {
 
-class X11Form : public ::testing::Test {
+class X11Form : public frameworktest {
 protected:
     void SetUp() override {
         if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
