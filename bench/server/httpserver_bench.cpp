@@ -138,9 +138,10 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
     write(dir + "/nginx.conf", "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
                                    "/error.log;\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
                                    " keepalive_timeout 0;\n default_type application/octet-stream;\n"
-                                   " client_body_temp_path " + t + ";\n proxy_temp_path " + t +
-                                   ";\n fastcgi_temp_path " + t + ";\n uwsgi_temp_path " + t + ";\n scgi_temp_path " +
-                                   t + ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) + "; root " + dir +
+                                   " client_body_temp_path " +
+                                   t + ";\n proxy_temp_path " + t + ";\n fastcgi_temp_path " + t +
+                                   ";\n uwsgi_temp_path " + t + ";\n scgi_temp_path " + t +
+                                   ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) + "; root " + dir +
                                    "/www; }\n}\n");
     const pid_t nginx = spawn({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
     const pid_t ours = spawn({TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"});
@@ -158,11 +159,15 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
     std::vector<figure> figures;
     for (auto _ : state) {
         if (!failure.empty()) break;
+        // Both files through both servers first, so that memory is sampled from the
+        // working level on.
+        for (const auto& file : files)
+            for (const int port : {nginxport, ourport})
+                run("wrk -t2 -c100 -d2s http://127.0.0.1:" + std::to_string(port) + "/" + file.first);
         for (const auto& [name, size] : files) {
             figure f{name};
             for (const bool mine : {false, true}) {
-                const std::string url =
-                    " http://127.0.0.1:" + std::to_string(mine ? ourport : nginxport) + "/" + name;
+                const std::string url = " http://127.0.0.1:" + std::to_string(mine ? ourport : nginxport) + "/" + name;
                 run("wrk -t2 -c100 -d2s" + url);
                 if (mine && !sampling) {
                     sampling = true;
@@ -201,6 +206,7 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
         const long first = samples.front(), last = samples.back();
         state.counters["rss_first_kb"] = double(first);
         state.counters["rss_last_kb"] = double(last);
+        std::printf("tolvex resident memory: %ld KB after the warm-up, %ld KB at the end\n", first, last);
         if (last - first > std::max<long>(4096, first / 20)) failure += "resident memory grew; ";
     }
     if (!failure.empty()) state.SkipWithError(failure.c_str());

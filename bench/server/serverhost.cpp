@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     server->requesthook = [&files](tclientremote&, std::string& header, bool& pending, std::string& body) {
         const size_t blank = header.find(' ');
         const size_t end = header.find(' ', blank + 1);
-        const auto it = blank == std::string::npos ? files.end() : files.find(header.substr(blank + 1, end - blank - 1));
+        const auto it =
+            blank == std::string::npos ? files.end() : files.find(header.substr(blank + 1, end - blank - 1));
         header.clear();
         pending = false;
         if (it == files.end()) {

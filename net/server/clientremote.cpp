@@ -18,6 +18,12 @@
 
 namespace tolvex {
 
+namespace {
+
+constexpr int jointsend = 262144; // body bytes that may travel with the header
+
+} // namespace
+
 tclientremote::tclientremote(tserverbasic* owner, int index) : slotindex(index), server(owner) {
     try {
         if (tnetwork* net = getnetwork()) pumpindex = net->addpump(notifyof<&tclientremote::pump>(this));
@@ -61,6 +67,7 @@ void tclientremote::reset() {
     readposition = 0;
     more_ = false;
     headertime_ = 0;
+    joined_ = 0;
 }
 
 bool tclientremote::start(uint64_t networkhandle) {
@@ -73,9 +80,8 @@ bool tclientremote::start(uint64_t networkhandle) {
         if (net == nullptr || !net->isvalid(networkhandle)) return false;
         handle = networkhandle;
         peer_ = clientaddress = net->peeraddress(handle);
-        const tnotifyevent step = notifyof<&tclientremote::pump>(this);
-        net->setonread(handle, step);
-        net->setonwrite(handle, step);
+        // Room to write matters once there is a reply (sendreply); until then only input does.
+        net->setonread(handle, notifyof<&tclientremote::pump>(this));
         started = active = true;
         return true;
     } catch (...) {
@@ -132,8 +138,14 @@ void tclientremote::step(tnetwork& net) {
 void tclientremote::sendstep(tnetwork& net) {
     for (;;) {
         if (!header.empty()) {
+            const size_t before = header.size();
             const int k = net.send(handle, header);
             if (k <= 0) return;
+            // The body bytes that travel at the end of the header cell.
+            const size_t ownpart = before - std::min(before, joined_);
+            const size_t frombody = size_t(k) > ownpart ? size_t(k) - ownpart : 0;
+            joined_ -= std::min(joined_, frombody);
+            bodycount += int32_t(frombody);
             count(k, bytessent, externalsent);
         } else if (!body.empty()) {
             const int k = net.send(handle, body);
@@ -228,7 +240,15 @@ void tclientremote::sendreply() {
         replylog = header;
         expected = int32_t(std::min<size_t>(body.size(), INT32_MAX));
         bodycount = 0;
+        // A small body leaves with its header in one send.
+        joined_ = 0;
+        if (!body.empty() && body.size() <= size_t(jointsend)) {
+            joined_ = body.size();
+            header += body;
+            body.clear();
+        }
         if (tnetwork* net = getnetwork()) {
+            net->setonwrite(handle, notifyof<&tclientremote::pump>(this));
             net->sethold(handle, false);
             net->setlastactive(handle, tickms());
             if (forceclosure403) net->shortenonforbidden(handle, header);

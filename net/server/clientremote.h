@@ -21,8 +21,8 @@ class tclientremote : public trootobject {
 public:
     // The handler replaces header by the reply header and body by the reply body; leaving
     // pending set means the reply comes later through sendreply.
-    using requesthandler = std::function<void(tclientremote& connection, std::string& header, bool& pending,
-                                              std::string& body)>;
+    using requesthandler =
+        std::function<void(tclientremote& connection, std::string& header, bool& pending, std::string& body)>;
     // Called when the reply body has been sent empty; more keeps the connection open while the
     // body stays empty.
     using needdatahandler = std::function<void(tclientremote& connection, std::string& body, bool& more)>;
@@ -96,6 +96,7 @@ private:
 
     uint32_t peer_ = 0;
     int64_t headertime_ = 0;
+    size_t joined_ = 0; // reply body bytes moved to the end of the header cell
     bool more_ = false;
     bool inpump_ = false;
 };

@@ -174,8 +174,8 @@ void trawlog::logrequest(const std::string& request, const std::string& reply, i
 }
 
 void trawlog::logline(uint32_t client, const std::string& requestline, const std::string& request,
-                      const std::string& comment, const std::string& agent, const std::string& referrer,
-                      int64_t bytes, int32_t status, double time) {
+                      const std::string& comment, const std::string& agent, const std::string& referrer, int64_t bytes,
+                      int32_t status, double time) {
     try {
         auto orhyphen = [](const std::string& text) {
             const std::string line = firstline(text);

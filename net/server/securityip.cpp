@@ -88,8 +88,7 @@ bool tsecurityip::withinlimits(int slot) const {
            (bytelimit_ == 0 || bytes_[i] <= bytelimit_);
 }
 
-bool tsecurityip::check(uint32_t address, int32_t status, int32_t& refusals, bool log, bool counthit,
-                        int64_t bytes) {
+bool tsecurityip::check(uint32_t address, int32_t status, int32_t& refusals, bool log, bool counthit, int64_t bytes) {
     refusals = 0;
     try {
         const int slot = findslot(address, true);

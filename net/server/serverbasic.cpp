@@ -20,6 +20,7 @@ namespace tolvex {
 namespace {
 
 constexpr int64_t checkperiod = 5000 * msfixed;
+constexpr int acceptburst = 64;
 
 std::string portpart(uint16_t port) {
     return port == 80 ? std::string() : ":" + std::to_string(port);
@@ -208,8 +209,8 @@ bool tserverbasic::admitaddress(uint32_t address, const std::string& header, int
         if (peripcap > 0) {
             int n = 0;
             for (int i = 0; i < connectioncount_; ++i)
-                if (const tclientremote* c = connections_[size_t(i)]; c != nullptr && !c->isidle() &&
-                                                                        c->clientaddress == client)
+                if (const tclientremote* c = connections_[size_t(i)];
+                    c != nullptr && !c->isidle() && c->clientaddress == client)
                     ++n;
             if (n > peripcap) return false;
         }
@@ -283,12 +284,17 @@ void tserverbasic::onlistenevent(tobjectex*) {
         if (net == nullptr) return;
         const int socket = net->socket(listening);
         if (socket < 0) return;
-        uint8_t address[16] = {};
-        uint32_t length = sizeof address;
-        const int accepted = acceptsocket(socket, address, &length);
-        if (accepted < 0) return;
-        bool taken = false;
-        onaccept(accepted, taken);
+        // Every connection waiting now, not one a notice: under load one a round of the event
+        // loop would hold the whole server to the loop's pace.
+        for (int i = 0; i < acceptburst; ++i) {
+            uint8_t address[16] = {};
+            uint32_t length = sizeof address;
+            const int accepted = acceptsocket(socket, address, &length);
+            if (accepted < 0) return;
+            bool taken = false;
+            onaccept(accepted, taken);
+            if (!islistening()) return;
+        }
     } catch (...) {
         swallowed();
     }
@@ -299,23 +305,29 @@ void tserverbasic::onaccept(int socket, bool& taken) {
     if (!taken && socket >= 0) freesocket(socket);
 }
 
+int tserverbasic::firstidle() const {
+    for (int i = 0; i < connectioncount_; ++i)
+        if (connections_[size_t(i)] != nullptr && connections_[size_t(i)]->isidle()) return i;
+    return -1;
+}
+
 int tserverbasic::acceptclient(int& socket) {
     try {
-        uint32_t peer = 0;
-        thttpmessage::peeraddress(socket, peer);
-        if (peer == 0) return -1;
-        int index = -1;
-        for (int i = 0; i < connectioncount_; ++i)
-            if (connections_[size_t(i)] != nullptr && connections_[size_t(i)]->isidle()) {
-                index = i;
-                break;
-            }
-        if (index < 0) return -1;
         tnetwork* net = getnetwork();
         if (net == nullptr) return -1;
+        int index = firstidle();
+        if (index < 0) {
+            // Clients that left since the last network pump still hold their slots: let those
+            // connections see it now, before a newcomer is turned away.
+            for (int i = 0; i < connectioncount_; ++i)
+                if (tclientremote* c = connections_[size_t(i)]; c != nullptr && net->isclosing(c->handle)) c->pump();
+            index = firstidle();
+        }
+        if (index < 0) return -1;
+        // The slot reads the peer address once; a connection without one is refused.
         uint64_t handle = 0;
         net->adopt(listening, port, handle, socket);
-        if (handle != 0 && connections_[size_t(index)]->start(handle)) {
+        if (handle != 0 && net->peeraddress(handle) != 0 && connections_[size_t(index)]->start(handle)) {
             ++connectionsinuse;
             ++acceptedsincereset;
             connectionsaccepted += msfixed;

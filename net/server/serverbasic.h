@@ -75,6 +75,7 @@ private:
     void onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
     void onneeddata(tclientremote& connection, std::string& body, bool& more);
     void onclosed(tobjectex* sender);
+    int firstidle() const;
 
     std::array<tclientremote*, maxslots> connections_{};
     int connectioncount_ = 0;

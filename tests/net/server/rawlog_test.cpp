@@ -97,7 +97,8 @@ TEST_F(trawlogtest, FlushWritesNamedFilesAndADayChangeStartsNewOnes) {
     EXPECT_EQ(read(base + "-BANNED.TXT"), "127.0.0.1 [01/Feb/2012:14:03:07 +0100] 1 errors / 3 hits / 0 bytes\r\n");
     EXPECT_EQ(read(base + "-TRAFFIC.TXT").substr(0, 3), "IP\t");
     EXPECT_EQ(log->pendingaccess(), "");
-    EXPECT_EQ(log->accesslogfile(), "C:\\data\\Orvel Vavuzeruvuz\\Files\\Logs\\Tolvex\\Web Server-port81-[y2012-m02-d01].TXT");
+    EXPECT_EQ(log->accesslogfile(),
+              "C:\\data\\Orvel Vavuzeruvuz\\Files\\Logs\\Tolvex\\Web Server-port81-[y2012-m02-d01].TXT");
 
     log->port = 0;
     fixclock(2012, 2, 2, 0, 0, 1, 60);

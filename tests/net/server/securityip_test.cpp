@@ -61,9 +61,16 @@ TEST_F(tsecurityiptest, EachLimitRefusesOnceItIsPassed) {
 }
 
 TEST_F(tsecurityiptest, StatusesThatCountAsErrors) {
-    const std::vector<std::pair<int32_t, bool>> cases = {
-        {tsecurityip::nostatus, false}, {200, false}, {304, false}, {399, false}, {199, true},
-        {400, true},                    {403, true},  {900, true},  {913, true},  {0, true}};
+    const std::vector<std::pair<int32_t, bool>> cases = {{tsecurityip::nostatus, false},
+                                                         {200, false},
+                                                         {304, false},
+                                                         {399, false},
+                                                         {199, true},
+                                                         {400, true},
+                                                         {403, true},
+                                                         {900, true},
+                                                         {913, true},
+                                                         {0, true}};
     for (const auto& [status, error] : cases) {
         SCOPED_TRACE(status);
         EXPECT_EQ(tsecurityip::iserror(status), error);
@@ -115,7 +122,8 @@ TEST_F(tsecurityiptest, RefusalsAreLoggedAsBannedLines) {
     limits.record(a, 404, false, false, 0);
     EXPECT_EQ(getrawlog()->pendingbanned(), "");
     admit(a);
-    EXPECT_EQ(getrawlog()->pendingbanned(), "10.0.0.7 [01/Feb/2012:14:03:07 +0100] 1 errors / 2 hits / 2,048,000 bytes\r\n");
+    EXPECT_EQ(getrawlog()->pendingbanned(),
+              "10.0.0.7 [01/Feb/2012:14:03:07 +0100] 1 errors / 2 hits / 2,048,000 bytes\r\n");
 }
 
 TEST_F(tsecurityiptest, ReportPutsRefusedFirstThenMostHitsInTwoHundredRows) {

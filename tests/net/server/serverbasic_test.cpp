@@ -165,8 +165,8 @@ protected:
     // Runs the work on a thread of its own while this thread serves.
     template <class F> auto serving(F work) {
         auto future = std::async(std::launch::async, work);
-        EXPECT_TRUE(rununtil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                             60000));
+        EXPECT_TRUE(
+            rununtil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         return future.get();
     }
     std::string ask(const std::string& request) {
@@ -262,14 +262,14 @@ TEST_F(tserverbasictest, RequestsReachTheHookAndRepliesCarryTheirLength) {
         EXPECT_TRUE(quiet());
     }
     EXPECT_EQ(lines().size(), rows.size());
+    EXPECT_NE(lines()[0].find("\"GET /a HTTP/1.0\" 200 5 "), std::string::npos) << "the body bytes sent";
     EXPECT_EQ(laststatus(), "403");
 }
 
 TEST_F(tserverbasictest, BodyIsHandedOverAtTheMaximumAndNothingMoreIsBuffered) {
     ASSERT_GT(listen(), 0);
     server->setmaxbody(32767);
-    const std::string reply =
-        ask("POST /up HTTP/1.0\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'));
+    const std::string reply = ask("POST /up HTTP/1.0\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body.size(), 32767u);
     EXPECT_EQ(reply.substr(0, 15), "HTTP/1.0 200 OK");
@@ -446,8 +446,8 @@ TEST_F(tserverbasictest, ForwardedAddressCountsOnlyFromThisComputer) {
 
 TEST_F(tserverbasictest, PortsFallBackToTheNextFreeOne) {
     heldport taken, second, third;
-    const std::string list = std::to_string(taken.port) + "," + std::to_string(second.port) + "," +
-                             std::to_string(third.port);
+    const std::string list =
+        std::to_string(taken.port) + "," + std::to_string(second.port) + "," + std::to_string(third.port);
     ::close(second.socket);
     second.socket = -1;
     EXPECT_EQ(listen(list), second.port);
@@ -461,8 +461,8 @@ TEST_F(tserverbasictest, PortsFallBackToTheNextFreeOne) {
     EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.0 200");
 
     heldport again;
-    const std::string full = std::to_string(taken.port) + "," + std::to_string(again.port) + "," +
-                             std::to_string(third.port);
+    const std::string full =
+        std::to_string(taken.port) + "," + std::to_string(again.port) + "," + std::to_string(third.port);
     listen(full);
     EXPECT_FALSE(server->islistening());
     EXPECT_TRUE(server->portfailure);

@@ -2,12 +2,12 @@
 // with the data folder writable, the program's title, and a tick clock the test can move.
 #pragma once
 
+#include "../../support/processstate.h"
 #include "core/general/dates.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
-#include "../../support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +55,9 @@ protected:
 
     // Stops the tick clock where it is (it still moves by skip).
     void freeze() {
-        const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now().time_since_epoch())
-                                .count();
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count();
         frozen = now;
     }
     // Moves the tick clock forward.
