@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "core/timers/tickclock.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,8 +32,8 @@ public:
     static constexpr int headerlimit = 32768;
     static constexpr int32_t largestbody = INT32_MAX;
     static constexpr int32_t defaultmaxbody = 16777216;
-    static constexpr int64_t headertimeout = 30000 * 10000; // fixed-point ms from the accept
-    static constexpr int32_t bodyfloor = 1024;              // bytes a second a body must average
+    static constexpr int64_t headertimeout = 30000 * msfixed; // from the accept
+    static constexpr int32_t bodyfloor = 1024;                // bytes a second a body must average
 
     explicit tclientremote(tserverbasic* owner = nullptr, int index = 0);
     ~tclientremote() override;
