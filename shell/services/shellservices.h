@@ -182,6 +182,9 @@ public:
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
+    // Takes the requests of instances started linked to this one; none until second-instance
+    // messaging exists.
+    tnotifyevent hostreceiver;
 };
 
 } // namespace tolvex

@@ -3,6 +3,7 @@
 #include "clock/controls/virtualhelp.h"
 #include "core/general/textroutines.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 
@@ -22,6 +23,7 @@ struct factoryrow {
 constexpr factoryrow rows[] = {
     {"PAGE", &make<tvirtualpage>},     {"PANEL", &make<tvirtualpanel>}, {"HEADER", &make<tvirtualheader>},
     {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},   {"SCROLLBAR", &make<tvirtualscrollbar>},
+    {"MENUITEM", &make<tvirtualmenuitem>},
 };
 
 } // namespace

@@ -149,6 +149,7 @@ bool tvirtualform::createhandle() {
     try {
         plat::win::createparams p;
         p.classname = virtualformclassname;
+        if (popupwindow) p.kind = plat::win::windowkind::popup;
         p.title = caption_;
         p.bounds = bounds_;
         p.owner = parent_ != nullptr ? parent_->handle() : nullptr;
