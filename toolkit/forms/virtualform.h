@@ -186,6 +186,8 @@ public:
     void dispatchinput();
     bool ismouseinput() const;
     bool iskeyinput() const;
+    // The rectangle is not empty and holds the point (right and bottom outside).
+    static bool pointinrect(int x, int y, const plat::rect& r);
     // The mouse lies more than 3 pixels from the press position on either axis.
     bool isdragging() const;
     bool hittest(int x, int y, bool focusableonly, bool enabledonly, tvirtualcontrol*& found);
