@@ -121,7 +121,8 @@ protected:
     void SetUp() override {
         serverfixture::SetUp();
         plat::net::setloopbackonly(true);
-        descriptors = opendescriptors();
+        // The lines stay in the buffer for the test to read: no flush on the 10 s timer.
+        getrawlog()->flushperiod = int64_t(1) << 62;
         server = std::make_unique<tserverbasic>();
         server->requesthook = [this](tclientremote& c, std::string& header, bool& pending, std::string& body) {
             requests.push_back({header, body});
@@ -205,7 +206,6 @@ protected:
 
     std::unique_ptr<tserverbasic> server;
     std::vector<seen> requests;
-    int descriptors = 0;
 };
 
 TEST_F(tserverbasictest, RequestsReachTheHookAndRepliesCarryTheirLength) {
