@@ -3,6 +3,7 @@
 #include "clock/controls/virtualhelp.h"
 #include "core/general/textroutines.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/lists/virtuallist.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
@@ -23,7 +24,8 @@ struct factoryrow {
 constexpr factoryrow rows[] = {
     {"PAGE", &make<tvirtualpage>},     {"PANEL", &make<tvirtualpanel>}, {"HEADER", &make<tvirtualheader>},
     {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},   {"SCROLLBAR", &make<tvirtualscrollbar>},
-    {"MENUITEM", &make<tvirtualmenuitem>},
+    {"MENUITEM", &make<tvirtualmenuitem>}, {"BASELIST", &make<tvirtualbaselist>}, {"LIST", &make<tvirtuallist>},
+    {"LISTB", &make<tvirtuallist>},
 };
 
 } // namespace
