@@ -316,6 +316,7 @@ void tvirtualbaselist::placescrollbar() {
     if (scrollbar == nullptr) return;
     const int w = controlscrollbarsize;
     scrollbar->setbounds(clientwidth() - w, 0, w, clientheight());
+    scrollbar->measure();
 }
 
 int tvirtualbaselist::rowsperpage() {

@@ -5,6 +5,7 @@
 #include "core/general/colors.h"
 #include "core/general/numbertexts.h"
 #include "tests/toolkit/lists/listfixture.h"
+#include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/images/virtualbitmap.h"
 #include "toolkit/look/appearance.h"
@@ -81,7 +82,7 @@ TEST_F(PaintListRow, TextNumbersAndTitleCase) {
     list->setlines(lines);
     const int reserve = uifontmap->widths[static_cast<unsigned char>('9')] * 6;
     EXPECT_EQ(numberwidth(false, 1500), reserve);
-    plat::bitmap want = expected(brush, thousands(1500) + ".", 2);
+    plat::bitmap want = expected(shiftcolor(standardcolors.background, 10), thousands(1500) + ".", 2);
     {
         plat::canvas c(want);
         c.brush.style = plat::brushstyle::clear;

@@ -35,6 +35,7 @@ protected:
         list->setbounds(list->left, list->top, w + 2 * list->border, h + 2 * list->border);
         owner->arrange();
         list->layout();
+        owner->arrange(); // the form places the scrollbar where the list put it
     }
     void setlines(int n) {
         std::vector<std::string> lines;
@@ -60,7 +61,7 @@ protected:
     // The colour at a client point of the list on the window's back buffer.
     plat::color pixel(int x, int y) const {
         const plat::rect c = list->clientrectonform();
-        return plat::win::headless::presented(*owner->handle()).pixel(c.left + x, c.top + y);
+        return owner->handle()->buffer().pixel(c.left + x, c.top + y);
     }
 };
 

@@ -212,7 +212,7 @@ TEST_F(VirtualBaseList, MouseSelectsPicksAndLeavesTheScrollbarItsOwnClicks) {
     // A right release on the rows opens the menu; on the scrollbar it does not.
     click(atrow(1), mousebutton::right);
     EXPECT_EQ(menus, 1);
-    const plat::point bar = at(list->scrollbar->left + 4, list->clientheight() - 30);
+    const plat::point bar = at(list->scrollbar->left + 4, list->clientheight() - 20); // below the thumb
     click(bar, mousebutton::right);
     EXPECT_EQ(menus, 1);
     // A left click on the scrollbar's track pages the view, not the cursor.
@@ -246,15 +246,17 @@ TEST_F(VirtualBaseList, ACursorMoveRepaintsOnlyTheRowsThatChanged) {
     list->onprepaint = [&](tvirtualbaselist*, plat::canvas&, const trownumberhandler&, const trowiconhandler&,
                            const trowtexthandler&, bool, const plat::rect&, int line) { painted.push_back(line); };
     const int h = list->effectiverowheight;
-    const plat::color row0 = pixel(1, 1), row1 = pixel(1, h + 1), row2 = pixel(1, 2 * h + 1);
+    // Right of the texts, clear of the rounded corners.
+    const int x = 120;
+    const plat::color row0 = pixel(x, 1), row1 = pixel(x, h + 1), row2 = pixel(x, 2 * h + 1);
     list->setitemindex(1);
     EXPECT_EQ(painted, (std::vector<int>{0, 1}));
     // Row 0 lost the highlight and row 1 took it; row 2 kept its pixels.
     EXPECT_EQ(row0, shiftcolor(standardcolors.highlight, 10));
-    EXPECT_EQ(pixel(1, 1), row2);
-    EXPECT_NE(pixel(1, h + 1), row1);
-    EXPECT_EQ(pixel(1, h + 1), standardcolors.highlight);
-    EXPECT_EQ(pixel(1, 2 * h + 1), row2);
+    EXPECT_EQ(pixel(x, 1), row2);
+    EXPECT_NE(pixel(x, h + 1), row1);
+    EXPECT_EQ(pixel(x, h + 1), standardcolors.highlight);
+    EXPECT_EQ(pixel(x, 2 * h + 1), row2);
     // A move that scrolls paints every row.
     painted.clear();
     list->setitemindex(19);
@@ -292,7 +294,7 @@ TEST_F(VirtualBaseList, PrintMarkersStandLeftOfTheScrollbar) {
     printmarkers = true;
     printrowsperpage = 3;
     setlines(20);
-    list->setitemindex(10);
+    list->setitemindex(1);
     list->printable = 1;
     owner->repaintwindow();
     // Row 3 starts page 2: a line across its top edge in the text colour.
