@@ -10,7 +10,6 @@ namespace tolvex {
 
 class tobjectex;
 
-bool edittextdialog(const std::string& label, tobjectex* anchor, std::string& text, uint8_t sizepreset,
-                    bool wordwrap);
+bool edittextdialog(const std::string& label, tobjectex* anchor, std::string& text, uint8_t sizepreset, bool wordwrap);
 
 } // namespace tolvex

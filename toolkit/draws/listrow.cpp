@@ -44,9 +44,8 @@ void drawcell(plat::canvas& canvas, tvirtualimage& image, int cellleft, int cell
 
 } // namespace
 
-void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int row, const plat::rect& r,
-                  uint8_t state, const trowtexthandler& rowtext, const trowiconhandler& rowicon,
-                  const trownumberhandler& rownumber) {
+void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int row, const plat::rect& r, uint8_t state,
+                  const trowtexthandler& rowtext, const trowiconhandler& rowicon, const trownumberhandler& rownumber) {
     if (control == nullptr || canvas == nullptr) return;
     auto* list = dynamic_cast<tvirtualbaselist*>(control);
     if (list == nullptr) return;
@@ -141,8 +140,8 @@ void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int r
 }
 
 void tdraws::drawrow(tvirtualcontrol* control, plat::canvas* canvas, const trownumberhandler& rownumber,
-                     const trowiconhandler& rowicon, const trowtexthandler& rowtext, uint8_t flags,
-                     const plat::rect& r, int row) {
+                     const trowiconhandler& rowicon, const trowtexthandler& rowtext, uint8_t flags, const plat::rect& r,
+                     int row) {
     paintlistrow(this, control, canvas, row, r, flags, rowtext, rowicon, rownumber);
 }
 

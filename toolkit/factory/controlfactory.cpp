@@ -22,10 +22,11 @@ struct factoryrow {
 };
 
 constexpr factoryrow rows[] = {
-    {"PAGE", &make<tvirtualpage>},     {"PANEL", &make<tvirtualpanel>}, {"HEADER", &make<tvirtualheader>},
-    {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},   {"SCROLLBAR", &make<tvirtualscrollbar>},
-    {"MENUITEM", &make<tvirtualmenuitem>}, {"BASELIST", &make<tvirtualbaselist>}, {"LIST", &make<tvirtuallist>},
-    {"LISTB", &make<tvirtuallist>},
+    {"PAGE", &make<tvirtualpage>},         {"PANEL", &make<tvirtualpanel>},
+    {"HEADER", &make<tvirtualheader>},     {"HEAD", &make<tvirtualhead>},
+    {"HELP", &make<tvirtualhelp>},         {"SCROLLBAR", &make<tvirtualscrollbar>},
+    {"MENUITEM", &make<tvirtualmenuitem>}, {"BASELIST", &make<tvirtualbaselist>},
+    {"LIST", &make<tvirtuallist>},         {"LISTB", &make<tvirtuallist>},
 };
 
 } // namespace

@@ -72,7 +72,8 @@ std::string tvirtualbaselist::textbefore() {
     errortext = taskfailed;
     if (selcount() == 0) return gettext();
     std::string text;
-    for (int i = 0; i < selstart() && i < count; ++i) text += itemtext(i) + "\r\n";
+    for (int i = 0; i < selstart() && i < count; ++i)
+        text += itemtext(i) + "\r\n";
     return text;
 }
 
@@ -85,7 +86,8 @@ std::string tvirtualbaselist::textafter() {
     errortext = taskfailed;
     if (selcount() == 0) return {};
     std::string text;
-    for (int i = selstart() + selcount(); i < count; ++i) text += itemtext(i) + "\r\n";
+    for (int i = selstart() + selcount(); i < count; ++i)
+        text += itemtext(i) + "\r\n";
     return text;
 }
 
@@ -255,18 +257,30 @@ bool tvirtualbaselist::toggleprintmarkers() {
 
 bool tvirtualbaselist::runcommand(int32_t code) {
     switch (code) {
-    case editcut: return cut();
-    case editcopy: return copy();
-    case editpaste: return paste();
-    case editdelete: return deletelines();
-    case editupper: return upper();
-    case editlower: return lower();
-    case editedit: return edit();
-    case editselectall: return selectall();
-    case editcopyall: return copyall();
-    case editprint: return print();
-    case editprintmarkers: return toggleprintmarkers();
-    default: return true;
+    case editcut:
+        return cut();
+    case editcopy:
+        return copy();
+    case editpaste:
+        return paste();
+    case editdelete:
+        return deletelines();
+    case editupper:
+        return upper();
+    case editlower:
+        return lower();
+    case editedit:
+        return edit();
+    case editselectall:
+        return selectall();
+    case editcopyall:
+        return copyall();
+    case editprint:
+        return print();
+    case editprintmarkers:
+        return toggleprintmarkers();
+    default:
+        return true;
     }
 }
 
@@ -284,12 +298,13 @@ void tvirtualbaselist::showmenu() {
     int32_t code = 0;
     try {
         const std::pair<int32_t, bool> offers[] = {
-            {editcut, cancut()},       {editcopyall, cancopyall()}, {editcopy, cancopy()},
-            {editpaste, canpaste()},   {editdelete, candelete()},   {editselectall, canselectall()},
-            {editupper, canupper()},   {editlower, canlower()},     {editedit, canedit()},
+            {editcut, cancut()},         {editcopyall, cancopyall()}, {editcopy, cancopy()},
+            {editpaste, canpaste()},     {editdelete, candelete()},   {editselectall, canselectall()},
+            {editupper, canupper()},     {editlower, canlower()},     {editedit, canedit()},
             {editprint, printable != 0}, {editprintmarkers, true},
         };
-        for (const auto& [tag, on] : offers) menus->setenabled(menus->finditem(editmenu, tag), on);
+        for (const auto& [tag, on] : offers)
+            menus->setenabled(menus->finditem(editmenu, tag), on);
         menus->setcaption(menus->finditem(editmenu, editprint), printcaption());
         menus->seticon(menus->finditem(editmenu, editprintmarkers), printmarkers ? tickpicture : "");
         contextmenu_ = new tpopmenu(form);
@@ -300,7 +315,8 @@ void tvirtualbaselist::showmenu() {
     }
     try {
         // The menu is shared: the next control enables what it offers.
-        for (int index : tmenus::menuindexes(editmenu)) menus->setenabled(index, false);
+        for (int index : tmenus::menuindexes(editmenu))
+            menus->setenabled(index, false);
         if (contextmenu_ != nullptr) {
             tvirtualform* menu = contextmenu_;
             contextmenu_ = nullptr;
@@ -321,9 +337,9 @@ bool tvirtualbaselist::shortcut(const std::string& key) {
             bool reports;
         };
         static const row rows[] = {
-            {"CTRL+T", editcut, true},         {"CTRL+C", editcopy, true},    {"CTRL+A", editcopyall, true},
-            {"CTRL+P", editpaste, true},       {"CTRL+D", editdelete, true},  {"CTRL+S", editselectall, true},
-            {"CTRL+U", editupper, false},      {"CTRL+L", editlower, false},  {"CTRL+E", editedit, false},
+            {"CTRL+T", editcut, true},    {"CTRL+C", editcopy, true},   {"CTRL+A", editcopyall, true},
+            {"CTRL+P", editpaste, true},  {"CTRL+D", editdelete, true}, {"CTRL+S", editselectall, true},
+            {"CTRL+U", editupper, false}, {"CTRL+L", editlower, false}, {"CTRL+E", editedit, false},
             {"CTRL+X", editprint, false},
         };
         if (k == "CTRL+M") {
@@ -335,17 +351,38 @@ bool tvirtualbaselist::shortcut(const std::string& key) {
             if (k != r.key) continue;
             bool available = false;
             switch (r.code) {
-            case editcut: available = cancut(); break;
-            case editcopy: available = cancopy(); break;
-            case editcopyall: available = cancopyall(); break;
-            case editpaste: available = canpaste(); break;
-            case editdelete: available = candelete(); break;
-            case editselectall: available = canselectall(); break;
-            case editupper: available = canupper(); break;
-            case editlower: available = canlower(); break;
-            case editedit: available = canedit(); break;
-            case editprint: available = printable != 0; break;
-            default: break;
+            case editcut:
+                available = cancut();
+                break;
+            case editcopy:
+                available = cancopy();
+                break;
+            case editcopyall:
+                available = cancopyall();
+                break;
+            case editpaste:
+                available = canpaste();
+                break;
+            case editdelete:
+                available = candelete();
+                break;
+            case editselectall:
+                available = canselectall();
+                break;
+            case editupper:
+                available = canupper();
+                break;
+            case editlower:
+                available = canlower();
+                break;
+            case editedit:
+                available = canedit();
+                break;
+            case editprint:
+                available = printable != 0;
+                break;
+            default:
+                break;
             }
             if (!available) return false;
             if (!runcommand(r.code) && r.reports) showerror(escapemarkup(errortext));

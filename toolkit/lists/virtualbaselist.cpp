@@ -19,8 +19,8 @@ namespace tolvex {
 
 namespace {
 
-constexpr int keyenter = 13, keyesc = 27, keypageup = 33, keypagedown = 34, keyend = 35, keyhome = 36,
-              keyleft = 37, keyup = 38, keyright = 39, keydown = 40, keydelete = 46;
+constexpr int keyenter = 13, keyesc = 27, keypageup = 33, keypagedown = 34, keyend = 35, keyhome = 36, keyleft = 37,
+              keyup = 38, keyright = 39, keydown = 40, keydelete = 46;
 
 // Letters compared without case over the prefix's length.
 bool startswithnocase(const std::string& text, const std::string& prefix) {
@@ -46,10 +46,8 @@ tvirtualbaselist::tvirtualbaselist(tvirtualform* owner) : tvirtualcontrol(owner)
             scrollbar->setbounds(0, 0, controlscrollbarsize, 32);
             scrollbar->setinteraction(0);
             scrollbar->partofparent = 1;
-            scrollbar->onchange = {[](void* self, tobjectex* sender) {
-                                       static_cast<tvirtualbaselist*>(self)->scrolled(sender);
-                                   },
-                                   this};
+            scrollbar->onchange = {
+                [](void* self, tobjectex* sender) { static_cast<tvirtualbaselist*>(self)->scrolled(sender); }, this};
         }
         setinteraction(interacthover | interactfocus);
         partofparent = 1;
@@ -110,7 +108,8 @@ uint16_t tvirtualbaselist::itemindent(int line) {
 
 std::string tvirtualbaselist::gettext() {
     std::string text;
-    for (int i = 0; i < count; ++i) text += itemtext(i) + "\r\n";
+    for (int i = 0; i < count; ++i)
+        text += itemtext(i) + "\r\n";
     return text;
 }
 
@@ -174,7 +173,8 @@ bool tvirtualbaselist::isselected(int line) const {
 std::string tvirtualbaselist::selectedtext() {
     std::string text;
     const int start = selstart(), n = selcount();
-    for (int i = start; i < start + n && i < count; ++i) text += itemtext(i) + "\r\n";
+    for (int i = start; i < start + n && i < count; ++i)
+        text += itemtext(i) + "\r\n";
     return text;
 }
 
@@ -200,8 +200,7 @@ int tvirtualbaselist::rowat(int y, bool clamp) const {
     return clamp ? std::clamp(line, 0, count - 1) : -1;
 }
 
-bool tvirtualbaselist::setstate(int newanchor, int newcursor, bool notify, int newrowheight, int newcount,
-                                int newtop) {
+bool tvirtualbaselist::setstate(int newanchor, int newcursor, bool notify, int newrowheight, int newcount, int newtop) {
     bool result = false;
     try {
         newrowheight = std::max(newrowheight, 6);
@@ -213,7 +212,9 @@ bool tvirtualbaselist::setstate(int newanchor, int newcursor, bool notify, int n
         newcursor = std::clamp(newcursor, -1, last);
         if (newcount == 0) newcursor = -1;
         const int ch = clientheight();
-        if (newanchor == anchor && newcursor == cursor && newtop == toprow() && newcount == count &&
+        // The scrollbar keeps the top row within its maximum.
+        const int topseen = std::min(newtop, std::max(newcount - ch / std::max(effective, 1), 0));
+        if (newanchor == anchor && newcursor == cursor && topseen == toprow() && newcount == count &&
             newrowheight == rowheight && effective == effectiverowheight && ch == clientheightseen && !boundsstale) {
             if (alwaysnotify) callnotify(this, onchange);
             return false;
@@ -359,19 +360,34 @@ void tvirtualbaselist::handleinput() {
             const int step = std::max(visiblerows() - 1, 1);
             if (form->source == sourcekey) {
                 switch (key) {
-                case keyenter: callnotify(this, onpick); break;
-                case keypageup: setitemindex(std::max(cursor - step, 0)); break;
-                case keypagedown: setitemindex(std::min(cursor + step, count - 1)); break;
-                case keyend: setitemindex(count - 1); break;
-                case keyhome: setitemindex(0); break;
+                case keyenter:
+                    callnotify(this, onpick);
+                    break;
+                case keypageup:
+                    setitemindex(std::max(cursor - step, 0));
+                    break;
+                case keypagedown:
+                    setitemindex(std::min(cursor + step, count - 1));
+                    break;
+                case keyend:
+                    setitemindex(count - 1);
+                    break;
+                case keyhome:
+                    setitemindex(0);
+                    break;
                 case keyleft:
-                case keyup: setitemindex(std::max(cursor - 1, 0)); break;
+                case keyup:
+                    setitemindex(std::max(cursor - 1, 0));
+                    break;
                 case keyright:
-                case keydown: setitemindex(std::min(cursor + 1, count - 1)); break;
+                case keydown:
+                    setitemindex(std::min(cursor + 1, count - 1));
+                    break;
                 case keydelete:
                     if (candelete()) deletelines();
                     break;
-                default: break;
+                default:
+                    break;
                 }
             } else if (form->source == sourcechar) {
                 if (key == ' ')
@@ -436,8 +452,8 @@ void tvirtualbaselist::mousewheel() {
     form->wheelaccumulator -= static_cast<float>(n);
     if (n == 0) return;
     const int multiplier = form->ctrldown ? 1000 : form->altdown ? 100 : form->shiftdown ? 10 : 1;
-    const int64_t to = static_cast<int64_t>(scrollbar->position) -
-                       static_cast<int64_t>(n) * multiplier * scrollbar->linestep;
+    const int64_t to =
+        static_cast<int64_t>(scrollbar->position) - static_cast<int64_t>(n) * multiplier * scrollbar->linestep;
     scrollbar->setposition(static_cast<int>(std::clamp<int64_t>(to, scrollbar->minimum, scrollbar->maximum)));
 }
 
@@ -446,15 +462,18 @@ void tvirtualbaselist::mousewheel() {
 std::string tvirtualbaselist::takesnapshot() const {
     std::string s;
     const uint32_t top = static_cast<uint32_t>(toprow());
-    for (int i = 0; i < 4; ++i) s += static_cast<char>((top >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((top >> (8 * i)) & 0xFF);
     const int first = firstvisible(), rows = visiblerows();
-    for (int i = 0; i < rows; ++i) s += isselected(first + i) ? '1' : '0';
+    for (int i = 0; i < rows; ++i)
+        s += isselected(first + i) ? '1' : '0';
     return s;
 }
 
 void tvirtualbaselist::repaintchanged() {
+    // The scrollbar repaints on its own when its position moved.
     partialrepaint = true;
-    invalidate();
+    if (canpaint()) form->paintcontrol(this, false, false);
     partialrepaint = false;
 }
 
@@ -487,12 +506,11 @@ void tvirtualbaselist::paint(plat::canvas& canvas) {
         const colorset* set = colors != nullptr ? colors : &standardcolors;
         const plat::color textcolor = isenabled() || !greydisabled ? set->font : canvas.font.color;
         const plat::color background = canvas.brush.color;
-        const bool skipping = partialrepaint && paintbuffer == nullptr && snapshot_.size() >= 4 &&
-                              static_cast<int>(static_cast<uint8_t>(snapshot_[0]) |
-                                               (static_cast<uint8_t>(snapshot_[1]) << 8) |
-                                               (static_cast<uint8_t>(snapshot_[2]) << 16) |
-                                               (static_cast<uint32_t>(static_cast<uint8_t>(snapshot_[3])) << 24)) ==
-                                  toprow();
+        const bool skipping =
+            partialrepaint && paintbuffer == nullptr && snapshot_.size() >= 4 &&
+            static_cast<int>(static_cast<uint8_t>(snapshot_[0]) | (static_cast<uint8_t>(snapshot_[1]) << 8) |
+                             (static_cast<uint8_t>(snapshot_[2]) << 16) |
+                             (static_cast<uint32_t>(static_cast<uint8_t>(snapshot_[3])) << 24)) == toprow();
         const int w = clientwidth(), h = effectiverowheight;
         const int first = firstvisible(), last = lastvisible();
         const bool markers = printmarkers && printable;

@@ -52,9 +52,9 @@ public:
     explicit tvirtualbaselist(tvirtualform* owner);
     ~tvirtualbaselist() override;
 
-    using rowpainter = std::function<void(tvirtualbaselist*, plat::canvas&, const trownumberhandler&,
-                                          const trowiconhandler&, const trowtexthandler&, bool selected,
-                                          const plat::rect&, int line)>;
+    using rowpainter =
+        std::function<void(tvirtualbaselist*, plat::canvas&, const trownumberhandler&, const trowiconhandler&,
+                           const trowtexthandler&, bool selected, const plat::rect&, int line)>;
 
     // Fields, in the designed order.
     std::unique_ptr<tvirtualbitmap> rowicon_;

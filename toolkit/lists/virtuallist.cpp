@@ -28,7 +28,8 @@ void tvirtuallist::setitemtext(int line, const std::string& text) {
 
 std::string tvirtuallist::gettext() {
     std::string text;
-    for (const std::string& line : lines_) text += line + "\r\n";
+    for (const std::string& line : lines_)
+        text += line + "\r\n";
     return text;
 }
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/services/rootobject.h"
-#include "toolkit/fonts/fonts.h"
 #include "toolkit/draws/listrow.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
 

@@ -110,11 +110,10 @@ TEST_F(PaintListRow, AnIconCellIsTakenFromItsStrip) {
         plat::color inside;
     } rows[] = {{1, 0x00FF00}, {0, 0x0000FF}, {9, 0xFF0000}, {-3, 0x0000FF}};
     for (const row& r : rows) {
-        const plat::bitmap b =
-            paint(0, 0, [&](tvirtualcontrol*, int, int& cell, tvirtualimage*& image) {
-                cell = r.cell;
-                image = &strip;
-            });
+        const plat::bitmap b = paint(0, 0, [&](tvirtualcontrol*, int, int& cell, tvirtualimage*& image) {
+            cell = r.cell;
+            image = &strip;
+        });
         const int top = (h - 6) / 2;
         EXPECT_EQ(b.pixel(2 + 3, top + 3), r.inside) << r.cell;
         EXPECT_EQ(b.pixel(2, top), brush) << r.cell; // the key takes the brush

@@ -39,7 +39,8 @@ protected:
     }
     void setlines(int n) {
         std::vector<std::string> lines;
-        for (int i = 0; i < n; ++i) lines.push_back("line " + std::to_string(i));
+        for (int i = 0; i < n; ++i)
+            lines.push_back("line " + std::to_string(i));
         list->setlines(lines);
     }
     // A point in the list's client area on the screen.

@@ -85,7 +85,8 @@ TEST_F(VirtualBaseList, LinesSearchAndSelection) {
         {-5, "b", false, 1}, {2, "B", false, 3}, {4, "b", false, -1}, {4, "b", true, 1},
         {1, "app", true, 4}, {5, "ch", true, 2}, {0, "zz", true, -1},
     };
-    for (const row& r : rows) EXPECT_EQ(list->findprefix(r.start, r.text, r.wrap), r.found) << r.start << r.text;
+    for (const row& r : rows)
+        EXPECT_EQ(list->findprefix(r.start, r.text, r.wrap), r.found) << r.start << r.text;
     EXPECT_EQ(list->rowat(0, false), 0);
     EXPECT_EQ(list->rowat(10000, false), -1);
     EXPECT_EQ(list->rowat(10000, true), 4);
@@ -156,10 +157,9 @@ TEST_F(VirtualBaseList, KeysMoveTheCursorAndPick) {
         unsigned long sym;
         int start, cursor;
     } steps[] = {
-        {XK_Next, 0, 3},  {XK_Next, 8, 9},  {XK_Prior, 1, 0}, {XK_Prior, 5, 2}, {XK_End, 2, 9},
-        {XK_Home, 7, 0},  {XK_Down, 9, 9},  {XK_Up, 0, 0},    {XK_Right, 4, 5}, {XK_Left, 4, 3},
-        {XK_b, 1, 3},     {XK_B, 3, 1},     {XK_b, 9, 1},     {XK_z, 0, 6},     {XK_period, 4, 4},
-        {XK_x, 4, 4},
+        {XK_Next, 0, 3}, {XK_Next, 8, 9}, {XK_Prior, 1, 0},  {XK_Prior, 5, 2}, {XK_End, 2, 9}, {XK_Home, 7, 0},
+        {XK_Down, 9, 9}, {XK_Up, 0, 0},   {XK_Right, 4, 5},  {XK_Left, 4, 3},  {XK_b, 1, 3},   {XK_B, 3, 1},
+        {XK_b, 9, 1},    {XK_z, 0, 6},    {XK_period, 4, 4}, {XK_x, 4, 4},
     };
     for (const step& s : steps) {
         list->setitemindex(s.start);
@@ -181,7 +181,8 @@ TEST_F(VirtualBaseList, ShiftExtendsTheSelectionAndAPlainMoveCollapsesIt) {
     setlines(10);
     list->setmultiselect(true);
     list->setitemindex(2);
-    for (int i = 0; i < 3; ++i) press(XK_Down, plat::win::ssshift);
+    for (int i = 0; i < 3; ++i)
+        press(XK_Down, plat::win::ssshift);
     EXPECT_EQ(list->anchor, 2);
     EXPECT_EQ(list->cursor, 5);
     EXPECT_EQ(list->selstart(), 2);
