@@ -447,14 +447,8 @@ void tvirtualbaselist::autorepeat() {
 
 void tvirtualbaselist::mousewheel() {
     tvirtualcontrol::mousewheel();
-    if (form == nullptr || scrollbar == nullptr) return;
-    const int n = static_cast<int>(std::nearbyint(form->wheelaccumulator));
-    form->wheelaccumulator -= static_cast<float>(n);
-    if (n == 0) return;
-    const int multiplier = form->ctrldown ? 1000 : form->altdown ? 100 : form->shiftdown ? 10 : 1;
-    const int64_t to =
-        static_cast<int64_t>(scrollbar->position) - static_cast<int64_t>(n) * multiplier * scrollbar->linestep;
-    scrollbar->setposition(static_cast<int>(std::clamp<int64_t>(to, scrollbar->minimum, scrollbar->maximum)));
+    // The scrollbar takes the notches with their multipliers: the view moves, not the cursor.
+    if (scrollbar != nullptr) scrollbar->mousewheel();
 }
 
 // Painting.
