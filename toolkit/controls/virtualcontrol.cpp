@@ -11,6 +11,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/pixels/bitmaps.h"
 #include "toolkit/draws/captionrow.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -427,6 +428,16 @@ int tvirtualcontrol::printposition() {
     return printable ? std::max(printcurrentpage(), 0) : 0;
 }
 
+bool tvirtualcontrol::printto(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight) {
+    if (!printable || !ensure24bit(bitmap)) return false;
+    try {
+        return printpage(bitmap, pagewidth, page, pageheight);
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
 std::string tvirtualcontrol::contenttext() const {
     const std::string text = caption();
     if (!text.empty() && (text.back() == '\r' || text.back() == '\n')) return text;
@@ -479,10 +490,14 @@ void tvirtualcontrol::paint(plat::canvas& canvas) {
         onpaint(this, canvas);
         return;
     }
+    paintplain(canvas, 2);
+}
+
+void tvirtualcontrol::paintplain(plat::canvas& canvas, int indent) {
     canvas.fillrect(clientrect());
     if (progress > 0) drawprogress(canvas);
     canvas.brush.style = plat::brushstyle::clear;
-    paintcaptionrow(getdraws(), this, &canvas, 2, displaycaption());
+    paintcaptionrow(getdraws(), this, &canvas, indent, displaycaption());
     canvas.brush.style = plat::brushstyle::solid;
 }
 

@@ -171,7 +171,9 @@ public:
     virtual void click();
     virtual void invalidate() { repaint(false); }
     virtual std::string printcaption() const;
-    virtual bool printpage(plat::canvas&, int) { return false; }
+    // One page of a printable control into the bitmap (which it may size), by page width and
+    // height in pixels; the page number may be corrected. Nothing to print in the base.
+    virtual bool printpage(plat::bitmap*, int32_t, int32_t&, int32_t) { return false; }
     virtual int printpagecount() { return 0; }
     virtual int printcurrentpage() { return 0; }
     virtual void settingsnotify(int) {}
@@ -195,11 +197,35 @@ public:
     int64_t tickinterval() const;
     int printcount();
     int printposition();
+    // printpage for a printable control once the bitmap holds 24-bit pixels; false otherwise.
+    bool printto(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight);
     virtual bool canlayout();
     virtual void layout() { flowlayout(0); }
     virtual void flowlayout(int indent);
     virtual bool shortcut(const std::string&) { return false; }
     virtual void changed() { onchanged(this); }
+
+    // Children made through the form's factory by type keyword, this control their parent
+    // (controlchildren.cpp). The last argument is a "TABS:" column spec or a glyph.
+    virtual tvirtualcontrol* addchild(const std::string& keyword, const std::string& caption,
+                                      const tnotifyevent& handler, uint8_t placement, const std::string& hint = "",
+                                      const std::string& glyph = "");
+    // The same with a settings slot, declared with its value type, limits and default.
+    virtual tvirtualcontrol* addsettingchild(const std::string& keyword, const std::string& caption,
+                                             const std::string& limits, const std::string& defaulttext, int type,
+                                             int slot, const tnotifyevent& handler, uint8_t placement,
+                                             const std::string& hint = "", const std::string& glyph = "");
+    // A link child in this control's colours, from the right or the left.
+    tvirtualcontrol* addlink(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                             const std::string& hint, bool fromright);
+    tvirtualcontrol* addlinkright(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                                  const std::string& hint = "") {
+        return addlink(caption, glyph, handler, hint, true);
+    }
+    tvirtualcontrol* addlinkleft(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                                 const std::string& hint = "") {
+        return addlink(caption, glyph, handler, hint, false);
+    }
 
     // The tree.
     void teardown();
@@ -273,6 +299,8 @@ public:
     virtual bool canpaint() const;
     bool isupdating() const;
     void drawprogress(plat::canvas& canvas);
+    // The plain painting: the client area filled, the progress bar and the caption at the indent.
+    void paintplain(plat::canvas& canvas, int indent);
     // Grey while disabled, lighter while hot or focused, none otherwise.
     enum class glyphlook : uint8_t { none, grey, lighter };
     glyphlook glyphfilter() const;
