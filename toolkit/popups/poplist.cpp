@@ -26,6 +26,7 @@ tpoplist::tpoplist(tvirtualform* owner) : tpop(owner) {
         if (rootpage != nullptr) rootpage->border = 0;
         title = addcontrol(rootpage, "titlesmall", "", placerow);
         if (title != nullptr) {
+            closelink = title->addlinkright(captiontext("close"), "", {&notifythunk, this}, hinttext("Close list"));
             title->setvisible(false);
         }
         list = dynamic_cast<tvirtuallist*>(addcontrol(rootpage, "list", "", placerow));

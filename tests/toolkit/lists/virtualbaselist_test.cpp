@@ -137,6 +137,27 @@ TEST_F(VirtualBaseList, ABareBaseListComputesItsLineTexts) {
     tvirtualcontrol::freecontrol(f);
 }
 
+TEST_F(VirtualBaseList, TheFactoryFillsListsFromTheirItemsText) {
+    struct row {
+        const char* keyword;
+        const char* items;
+        int count;
+    } rows[] = {{"LIST", "|a|b|c", 3}, {"LIST", "|", 0}, {"LIST", "TABS:L0,L40", 0}, {"LISTB", ";x;y", 2}};
+    for (const row& r : rows) {
+        auto* made =
+            dynamic_cast<tvirtuallist*>(owner->addcontrol(r.keyword, "", r.items, "", placerow, owner->rootpage, {}));
+        ASSERT_NE(made, nullptr) << r.items;
+        EXPECT_EQ(made->count, r.count) << r.items;
+        if (std::string(r.keyword) == "LISTB") {
+            EXPECT_EQ(made->height, 2 * made->effectiverowheight + 2 * made->border);
+            EXPECT_EQ(made->fillheight, 0);
+            EXPECT_EQ(made->itemtext(1), "y");
+        }
+        tvirtualcontrol* c = made;
+        tvirtualcontrol::freecontrol(c);
+    }
+}
+
 TEST_F(VirtualBaseList, CursorMovesScrollTheCursorIntoView) {
     setlines(10);
     list->setrowheight(22); // 4 visible rows

@@ -83,5 +83,29 @@ TEST_F(PopList, AClickPicksAndEscAnswersFalseKeepingWhatWasBrowsed) {
     EXPECT_EQ(pop->selectedtext, "green");
 }
 
+TEST_F(PopList, WithTheCloseLinkAClickOnlySelectsAndTheLinkAccepts) {
+    pop->linestext = "red\ngreen\nblue";
+    pop->titletext = "Colours";
+    ASSERT_NE(pop->closelink, nullptr);
+    bool stillshown = false, linkshown = false;
+    int height = 0;
+    EXPECT_TRUE(show({[&] { clickat(rowpoint(1)); },
+                      [&] {
+                          stillshown = pop->isvisible();
+                          linkshown = pop->closelink->isshowing();
+                          height = pop->height();
+                          clickat(centre(pop->closelink));
+                      }}));
+    EXPECT_TRUE(stillshown);
+    EXPECT_TRUE(linkshown);
+    EXPECT_EQ(height, pop->title->preferredheight() + pop->title->topgap + 2 * (pop->list->border + 3) +
+                          3 * pop->list->effectiverowheight);
+    EXPECT_EQ(pop->selectedtext, "green");
+    // With the link switched off a click picks again.
+    pop->closelinkshown = 0;
+    EXPECT_TRUE(show({[&] { clickat(rowpoint(2)); }}));
+    EXPECT_EQ(pop->selectedtext, "blue");
+}
+
 } // namespace
 } // namespace tolvex
