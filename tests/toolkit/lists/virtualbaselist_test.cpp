@@ -111,7 +111,7 @@ TEST_F(VirtualBaseList, LinesSearchAndSelection) {
 }
 
 TEST_F(VirtualBaseList, ABareBaseListComputesItsLineTexts) {
-    tvirtualcontrol* bare = makecontrol(owner.get(), "baselist");
+    tvirtualcontrol* bare = owner->addcontrol(owner->rootpage, "baselist", "", placeleft);
     auto* base = dynamic_cast<tvirtualbaselist*>(bare);
     ASSERT_NE(base, nullptr);
     EXPECT_EQ(base->count, 0);
@@ -126,7 +126,7 @@ TEST_F(VirtualBaseList, ABareBaseListComputesItsLineTexts) {
     EXPECT_EQ(deleted, 2);
     EXPECT_EQ(base->count, 4);
     tvirtualcontrol::freecontrol(bare);
-    auto* full = dynamic_cast<tvirtuallist*>(makecontrol(owner.get(), "LIST"));
+    auto* full = dynamic_cast<tvirtuallist*>(owner->addcontrol(owner->rootpage, "LIST", "", placeleft));
     ASSERT_NE(full, nullptr);
     EXPECT_EQ(full->operations, 0x01FF);
     full->settext("a\r\nb\nc\r\n");
