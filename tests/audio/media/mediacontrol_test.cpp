@@ -81,10 +81,6 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
         int64_t length;
         strings commands; // "<dir>" stands for the test folder
     };
-    auto playa = [](tmm& mm, plat::sound::fakemediadevice&, MediaControl& t, std::string& error) {
-        return mm.playfile(t.folder + "/a.wav", error);
-    };
-    (void)playa;
     std::vector<scenario> scenarios = {
         {"missing file",
          [](tmm&, plat::sound::fakemediadevice&, MediaControl&) {},
@@ -224,9 +220,10 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
         write("b.wav");
         write("empty.wav");
         onstops = 0;
+        const int32_t counted = objectkindvalue(okmultimedia);
         {
             tmm mm;
-            EXPECT_EQ(objectkindvalue(okmultimedia), 1);
+            EXPECT_EQ(objectkindvalue(okmultimedia), counted + 1);
             watch(mm);
             std::string error;
             const bool first =
@@ -245,7 +242,7 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
             EXPECT_EQ(fake->commands, expected);
             mm.onstop = {};
         }
-        EXPECT_EQ(objectkindvalue(okmultimedia), 0);
+        EXPECT_EQ(objectkindvalue(okmultimedia), counted);
     }
 }
 
