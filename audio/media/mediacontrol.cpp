@@ -18,9 +18,6 @@ namespace tolvex {
 
 namespace {
 
-// The device knows the length at open; the wait is kept for devices that learn it later.
-constexpr uint32_t lengthwaitms = 5000;
-
 bool endswithcda(const std::string& name) {
     if (name.size() < 4) return false;
     std::string ext = name.substr(name.size() - 4);
@@ -73,11 +70,8 @@ bool tmm::playfile(const std::string& name, std::string& error) {
             error = "Task failed";
         } else {
             state = stateopened;
-            const uint32_t began = plat::sys::tickcount();
-            auto media = plat::sound::currentmediadevice();
-            int64_t measured = media->length(device);
-            while (measured <= 0 && plat::sys::tickcount() - began < lengthwaitms)
-                measured = media->length(device);
+            // The device knows the length once the file is open: no waiting for it.
+            const int64_t measured = plat::sound::currentmediadevice()->length(device);
             length = std::max<int64_t>(measured, 0) / 10 * 10;
             if (length > 0) {
                 trackstart = 0; // files start at 0; no CD audio device exists to ask

@@ -5,6 +5,7 @@
 #include "platform/sound/pcm.h"
 #include "platform/sound/smffile.h"
 #include "platform/sound/wavechunks.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/swallowed.h"
 #include "platform/sys/time.h"
 
@@ -156,7 +157,12 @@ public:
         if (timer_ != 0) plat::app::killtimer(timer_);
         timer_ = 0;
         if (playing_) stoppedat_ = position();
-        if (playing_ && handle_ != 0) midireset(handle_);
+        if (playing_ && handle_ != 0) {
+            midireset(handle_);
+            // Stop means silence now: all sound off cuts the release tails too.
+            for (uint32_t channel = 0; channel < channelsperblock; ++channel)
+                midisend(handle_, 0xB0 | channel | 120 << 8);
+        }
         playing_ = false;
         ended_ = false;
     }
@@ -191,7 +197,9 @@ filemediadevice::~filemediadevice() = default;
 
 mediaid filemediadevice::open(const std::string& filename) {
     try {
-        std::FILE* f = std::fopen(filename.c_str(), "rb");
+        const std::string native = plat::sys::nativepath(filename);
+        if (native.empty()) return 0;
+        std::FILE* f = std::fopen(native.c_str(), "rb");
         if (f == nullptr) return 0;
         const int64_t size = filesize(f);
         const std::string head = size < 0 ? std::string() : readbytes(f, size_t(std::min<int64_t>(size, headbytes)));

@@ -11,6 +11,7 @@
 #include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
 #include "platform/sound/synth.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/time.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ using strings = std::vector<std::string>;
 // A timer service of the test's own, a folder of small files and the onstop calls counted; the
 // test runs the player's tick itself.
 class MediaControl : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         char pattern[] = "/tmp/tolvex-mm-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -58,8 +59,10 @@ protected:
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
         files.push_back(path);
-        return path;
+        return sys(name);
     }
+    // The name in the test folder as the system writes paths.
+    std::string sys(const std::string& name) { return plat::sys::systempath(folder + "/" + name); }
     static void stopped(void* data, tobjectex*) { ++*static_cast<int*>(data); }
     void watch(tmm& mm) { mm.onstop = {&MediaControl::stopped, &onstops}; }
 
@@ -101,7 +104,7 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
         {"second play stops the first",
          [](tmm& mm, plat::sound::fakemediadevice&, MediaControl& t) {
              std::string error;
-             EXPECT_TRUE(mm.playfile(t.folder + "/b.wav", error));
+             EXPECT_TRUE(mm.playfile(t.sys("b.wav"), error));
          },
          true,
          "Unexpected error",
@@ -186,7 +189,7 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
         {"no length",
          [](tmm& mm, plat::sound::fakemediadevice&, MediaControl& t) {
              std::string error;
-             EXPECT_FALSE(mm.playfile(t.folder + "/empty.wav", error));
+             EXPECT_FALSE(mm.playfile(t.sys("empty.wav"), error));
              EXPECT_EQ(error, "Unexpected error");
          },
          true,
@@ -199,7 +202,7 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
          [](tmm& mm, plat::sound::fakemediadevice& fake, MediaControl& t) {
              fake.failplay = true;
              std::string error;
-             EXPECT_FALSE(mm.playfile(t.folder + "/b.wav", error));
+             EXPECT_FALSE(mm.playfile(t.sys("b.wav"), error));
              EXPECT_EQ(error, "Unexpected error");
          },
          true,
@@ -213,9 +216,9 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
         SCOPED_TRACE(s.name);
         auto fake = std::make_shared<plat::sound::fakemediadevice>();
         plat::sound::usemediadevice(fake);
-        fake->lengths[folder + "/a.wav"] = 12345;
-        fake->lengths[folder + "/b.wav"] = 10000;
-        fake->lengths[folder + "/empty.wav"] = 0;
+        fake->lengths[sys("a.wav")] = 12345;
+        fake->lengths[sys("b.wav")] = 10000;
+        fake->lengths[sys("empty.wav")] = 0;
         write("a.wav");
         write("b.wav");
         write("empty.wav");
@@ -226,17 +229,19 @@ TEST_F(MediaControl, PlaysStopsSeeksAndEndsOnTheFakeDevice) {
             EXPECT_EQ(objectkindvalue(okmultimedia), counted + 1);
             watch(mm);
             std::string error;
-            const bool first =
-                mm.playfile(folder + (std::string(s.name) == "missing file" ? "/none.wav" : "/a.wav"), error);
+            const bool first = mm.playfile(sys(std::string(s.name) == "missing file" ? "none.wav" : "a.wav"), error);
             s.run(mm, *fake, *this);
             EXPECT_EQ(first, s.result);
-            if (std::string(s.name) == "missing file" || std::string(s.name) == "plays") EXPECT_EQ(error, s.error);
+            if (std::string(s.name) == "missing file" || std::string(s.name) == "plays") {
+                EXPECT_EQ(error, s.error);
+            }
             EXPECT_EQ(mm.state, s.state);
             EXPECT_EQ(onstops, s.onstops);
             EXPECT_EQ(mm.length, s.length);
             strings expected;
             for (std::string c : s.commands) {
-                if (const auto at = c.find("<dir>"); at != std::string::npos) c.replace(at, 5, folder);
+                if (const auto at = c.find("<dir>/"); at != std::string::npos)
+                    c = c.substr(0, at) + sys(c.substr(at + 6));
                 expected.push_back(c);
             }
             EXPECT_EQ(fake->commands, expected);
@@ -257,7 +262,7 @@ TEST_F(MediaControl, StopFiresOnstopOnlyWhenSomethingIsActive) {
     mm.stop();
     EXPECT_EQ(onstops, 0);
     std::string error;
-    ASSERT_TRUE(mm.playfile(folder + "/a.wav", error));
+    ASSERT_TRUE(mm.playfile(sys("a.wav"), error));
     EXPECT_TRUE(mm.isstoppable());
     EXPECT_TRUE(mm.canstart());
     mm.stop();

@@ -4,6 +4,7 @@
 #include "platform/app/app.h"
 #include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/time.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ protected:
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
         files.push_back(path);
-        return path;
+        return plat::sys::systempath(path);
     }
     void step(int n = 1) {
         for (int i = 0; i < n; ++i) {
@@ -159,7 +160,7 @@ TEST_F(MediaDevice, ContentDecidesNotTheExtension) {
         EXPECT_EQ(id != 0, c.opens);
         device.close(id);
     }
-    EXPECT_EQ(device.open(folder + "/missing.wav"), 0);
+    EXPECT_EQ(device.open(plat::sys::systempath(folder + "/missing.wav")), 0);
 }
 
 TEST_F(MediaDevice, DamagedWaveFilesFailOrPlayOnlyWhatTheFileHolds) {
