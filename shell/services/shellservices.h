@@ -142,6 +142,8 @@ public:
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
     static bool cancelrequested();
+    // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
+    static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
 
 private:
     int tempcounter_ = 0;

@@ -479,10 +479,14 @@ void tvirtualcontrol::paint(plat::canvas& canvas) {
         onpaint(this, canvas);
         return;
     }
+    paintplain(canvas, 2);
+}
+
+void tvirtualcontrol::paintplain(plat::canvas& canvas, int indent) {
     canvas.fillrect(clientrect());
     if (progress > 0) drawprogress(canvas);
     canvas.brush.style = plat::brushstyle::clear;
-    paintcaptionrow(getdraws(), this, &canvas, 2, displaycaption());
+    paintcaptionrow(getdraws(), this, &canvas, indent, displaycaption());
     canvas.brush.style = plat::brushstyle::solid;
 }
 

@@ -249,9 +249,25 @@ public:
     plat::canvas* formcanvas();
     bool childpaintable(tvirtualcontrol* child) const;
 
-    // The factory entry the form's tree is built with (keywords of the toolkit's controls).
+    // The control factory by type keyword (toolkit/factory/controlfactory.cpp): keyword (any
+    // case), caption, glyph or extra text, help text, placement, parent (the root page when
+    // none), click handler, and a settings slot (-1 for none) with its value type, default
+    // and limits. Answers the new control or none.
+    tvirtualcontrol* newcontrol(const std::string& keyword, const std::string& caption, const std::string& extra,
+                                const std::string& help, uint8_t placement, tvirtualcontrol* parent,
+                                const tnotifyevent& handler, int slot = -1, int type = 0,
+                                const std::string& defaulttext = "", const std::string& limits = "");
+    tvirtualcontrol* addcontrol(const std::string& keyword, const std::string& caption, const std::string& extra,
+                                const std::string& help, uint8_t placement, tvirtualcontrol* parent,
+                                const tnotifyevent& handler);
+    // The short form: parent, keyword, caption and placement.
     tvirtualcontrol* addcontrol(tvirtualcontrol* parent, const std::string& keyword, const std::string& caption,
-                                uint8_t placement);
+                                uint8_t placement) {
+        return addcontrol(keyword, caption, "", "", placement, parent, {});
+    }
+    // A "link" on the root page, placement 0.
+    tvirtualcontrol* addlink(const std::string& caption, const std::string& glyph, const std::string& help,
+                             const tnotifyevent& handler);
 
 protected:
     std::unique_ptr<plat::win::window> window_;

@@ -17,6 +17,8 @@
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/pages/virtualpagescroll.h"
 
 namespace tolvex {
 
@@ -174,7 +176,9 @@ void tmenus::buildpage(tvirtualform* popup, tvirtualpage* page, const std::strin
     if (popup == nullptr || popup->rootpage == nullptr) return;
     try {
         if (page == nullptr) page = popup->rootpage;
-        tvirtualpage* scroller = nullptr; // the scrolling page around the rows, when there is one
+        // The scrolling page around the rows, when there is one: its height is set below.
+        auto* scroller = dynamic_cast<tvirtualpagescroll*>(page->parent);
+        if (scroller != nullptr) scroller->heightmode = 1;
         std::vector<tvirtualmenuitem*> items;
         int widestcaption = 0, widestshortcut = 0, iconwidth = 0;
         bool anyicon = false;
@@ -233,6 +237,12 @@ void tmenus::buildpage(tvirtualform* popup, tvirtualpage* page, const std::strin
         const bool scrolls = scroller != nullptr && height < content;
         const int width = (scrolls ? pagescrollbarsize : 0) + static_cast<int>(std::nearbyint(5 / double(scale))) +
                           2 * b + iconwidth + widestcaption + widestshortcut + 2;
+        if (scroller != nullptr) {
+            scroller->showscrollbar(scrolls);
+            scroller->setheight(height);
+            scroller->layout();
+            if (scrolls) popup->setfocuscontrol(scroller->scrollbar);
+        }
         const plat::rect at = popup->bounds();
         popup->setbounds({at.left, at.top, at.left + width, at.top + headerh + 2 * b + height});
     } catch (...) {
