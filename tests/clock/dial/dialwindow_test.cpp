@@ -11,6 +11,7 @@
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/fonts/fontmaps.h"
+#include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/popups/popmenu.h"
@@ -171,6 +172,27 @@ TEST_F(DialWindow, PositionIsSavedOnceASecondWhenItChanged) {
     makedial({});
     dial->loadclockdatafrom("");
     EXPECT_EQ(dial->bounds(), (plat::rect{-12, 45, 88, 145}));
+}
+
+TEST_F(DialWindow, APositionOffTheScreenComesBackOnceReloaded) {
+    ASSERT_TRUE(getio()->savesnippet("pos.x", "5000"));
+    ASSERT_TRUE(getio()->savesnippet("pos.y", "-3000"));
+    const bool savedsafearea = safearea;
+    safearea = true;
+    makedial({});
+    dial->loadclockdatafrom("");
+    EXPECT_EQ(dial->bounds().left, 5000);
+    ASSERT_TRUE(dial->createhandle());
+    dial->show();
+    dial->reload(); // the placeholder face: 200 x 200, half of it must stay on the work area
+    runto(tick + 1000);
+    const plat::rect b = dial->bounds();
+    EXPECT_EQ(b.width(), 200);
+    EXPECT_LE(b.left, 1024 - 100);
+    EXPECT_GE(b.top, -100);
+    // The position that came back is remembered.
+    EXPECT_EQ(snippet("pos.x"), std::to_string(b.left));
+    safearea = savedsafearea;
 }
 
 TEST_F(DialWindow, WhileClosingTheTickOnlyWaitsForTheChime) {
