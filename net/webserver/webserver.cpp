@@ -116,9 +116,10 @@ void twebserver::answer(const std::string& request, treply& reply) {
         head = sametext(method, "HEAD");
         // With nothing shared there is nothing to serve, not even the built-in images.
         const bool serving = foldermode ? !sharedfolder.empty() : files != nullptr;
-        if (!parsed || !serving) return notfoundreply(reply.header, reply.body);
         const tparseurl url = parseurl("http://localhost" + target, "", 0);
-        if (sametext(url.path, internalfolder)) {
+        if (!parsed || !serving) {
+            notfoundreply(reply.header, reply.body);
+        } else if (sametext(url.path, internalfolder)) {
             internalreply(lowercase(url.filename), reply.header, reply.body);
         } else {
             std::string folderpath, mask, storage, file;

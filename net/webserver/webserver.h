@@ -55,7 +55,9 @@ public:
     void install(tserverbasic& server);
     void onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
     void onmoredata(tclientremote& connection, std::string& body);
-    void onclosed(tclientremote& connection);
+    // The closed notice: nothing is held per connection that needs releasing (the end of a
+    // connection's reply is kept by its object, which the server reuses).
+    void onclosed(tobjectex* sender = nullptr);
 
     // The reply to a whole request message (the hooks' work without a connection).
     void answer(const std::string& request, treply& reply);

@@ -104,6 +104,9 @@ TEST_F(webservertest, HeadRequestsGetTheFullHeaderWithoutABody) {
     EXPECT_EQ(field(reply, "content-type: "), "text/html");
     EXPECT_NE(field(reply, "content-length: "), "0");
     EXPECT_EQ(reply.body, "");
+    reply = get("/nothing.txt", "", "HEAD");
+    EXPECT_EQ(status(reply), 404);
+    EXPECT_EQ(reply.body, "");
     // Any other method is answered like GET.
     EXPECT_EQ(get("/site/", "", "POST").body, "<p>home</p>");
 }
@@ -119,8 +122,9 @@ TEST_F(webservertest, FoldersServeTheirIndexOrAListing) {
     reply = get("/");
     EXPECT_EQ(status(reply), 200);
     EXPECT_EQ(field(reply, "cache-control: "), "no-cache, must-revalidate");
-    EXPECT_EQ(rownames(reply.body), (std::vector<std::string>{"docs", "out", "pics", "site", "&lt;i&gt;x&amp;&quot;y&quot;.txt",
-                                                            "a+b.txt", "a.bin", "leak.txt", "sp ace.txt"}));
+    EXPECT_EQ(rownames(reply.body),
+              (std::vector<std::string>{"docs", "out", "pics", "site", "&lt;i&gt;x&amp;&quot;y&quot;.txt", "a+b.txt",
+                                        "a.bin", "leak.txt", "sp ace.txt"}));
     EXPECT_NE(reply.body.find("<a href=\"/docs/\"><img src=\"/~internal.folder/folder.gif\" width=16 height=16 "
                               "border=0> docs</a></b><font size=-1> - "),
               std::string::npos);
@@ -200,9 +204,9 @@ TEST_F(webservertest, APackedSiteAnswersTheSameWay) {
     const std::string data = thousandbytes();
     EXPECT_EQ(get("/site/").body, "<p>home</p>");
     EXPECT_EQ(get("/site").body, "<p>home</p>");
-    EXPECT_EQ(rownames(get("/").body), (std::vector<std::string>{"docs", "pics", "site",
-                                                                 "&lt;i&gt;x&amp;&quot;y&quot;.txt", "a+b.txt", "a.bin",
-                                                                 "sp ace.txt"}));
+    EXPECT_EQ(rownames(get("/").body),
+              (std::vector<std::string>{"docs", "pics", "site", "&lt;i&gt;x&amp;&quot;y&quot;.txt", "a+b.txt", "a.bin",
+                                        "sp ace.txt"}));
     EXPECT_EQ(rownames(get("/pics/*.gif").body), (std::vector<std::string>{"x.gif", "y.GIF"}));
     twebserver::treply reply = get("/a.bin", "Range: bytes=990-1009\r\n");
     EXPECT_EQ(status(reply), 206);

@@ -35,15 +35,9 @@ protected:
     // name -> content of the site's files; the packed site holds the same.
     std::vector<std::pair<std::string, std::string>> site() const {
         return {
-            {"a.bin", thousandbytes()},
-            {"site/index.html", "<p>home</p>"},
-            {"docs/d.txt", "d"},
-            {"docs/sub/e.txt", "e"},
-            {"pics/x.gif", "GIF89a-x"},
-            {"pics/y.GIF", "GIF89a-y"},
-            {"pics/z.jpg", "jpg"},
-            {"<i>x&\"y\".txt", "odd"},
-            {"a+b.txt", "plus"},
+            {"a.bin", thousandbytes()}, {"site/index.html", "<p>home</p>"}, {"docs/d.txt", "d"},
+            {"docs/sub/e.txt", "e"},    {"pics/x.gif", "GIF89a-x"},         {"pics/y.GIF", "GIF89a-y"},
+            {"pics/z.jpg", "jpg"},      {"<i>x&\"y\".txt", "odd"},          {"a+b.txt", "plus"},
             {"sp ace.txt", "blank"},
         };
     }
