@@ -9,6 +9,7 @@
 #include "net/webserver/webserver.h"
 #include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/processstate.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -27,7 +28,7 @@ inline std::string thousandbytes() {
     return data;
 }
 
-class webservertest : public ::testing::Test {
+class webservertest : public frameworktest {
 protected:
     std::string native; // the temporary folder; the shared folder is its "share/"
     twebserver server;
@@ -43,6 +44,7 @@ protected:
     }
 
     void SetUp() override {
+        frameworktest::SetUp();
         char pattern[] = "/tmp/tolvex-web-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         native = pattern;
@@ -57,6 +59,7 @@ protected:
     void TearDown() override {
         std::error_code ec;
         std::filesystem::remove_all(native, ec);
+        frameworktest::TearDown();
     }
     void write(const std::string& name, const std::string& content) const {
         std::filesystem::create_directories(std::filesystem::path(native + "/" + name).parent_path());
