@@ -3,3 +3,5 @@
 tolvex_bench(bench_clock ${CMAKE_CURRENT_SOURCE_DIR}/clock/script_bench.cpp)
 # One full redraw of a 400 x 400 dial with the heap allocations it makes.
 tolvex_bench(bench_dial ${CMAKE_CURRENT_SOURCE_DIR}/clock/dial_bench.cpp)
+# One tick of the dial while no hand moves (no paint), with its heap allocations.
+tolvex_bench(bench_dialtick ${CMAKE_CURRENT_SOURCE_DIR}/clock/dialtick_bench.cpp)

@@ -110,10 +110,10 @@ void ttolvexface::appearancesignature(std::string& signature) {
 bool ttolvexface::appearancechanged(bool store) {
     tvirtualstorage* s = getstorage();
     if (startingup() || !dataloaded || s == nullptr || s->suspended) return false;
-    std::string signature;
-    appearancesignature(signature);
-    const bool changed = !applied || signature != appliedsignature;
-    if (store) appliedsignature = signature;
+    // The tick asks every 50 ms: the text is built in a kept buffer, so asking allocates nothing.
+    appearancesignature(signaturescratch);
+    const bool changed = !applied || signaturescratch != appliedsignature;
+    if (store) appliedsignature = signaturescratch;
     return changed;
 }
 
@@ -229,7 +229,8 @@ void ttolvexface::reload() {
         for (const char* key : {"00", "15", "30", "45"})
             if (style.vars().exists(key)) quarters = true;
 
-        showhint = getflag(s, slotshowhint);
+        showhoverhelp = getflag(s, slotshowhint);
+        applyhoverhelp();
         // The inherited reload applies the shape, lays out and repaints; without a page tree it
         // returns at once, so the shape and the repaint are asked for here.
         if (rootpage != nullptr) {

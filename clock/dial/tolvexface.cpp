@@ -1,6 +1,7 @@
 #include "clock/dial/tolvexface.h"
 
 #include "clock/chime/chiming.h"
+#include "clock/page/tolvex.h"
 #include "clock/script/space.h"
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
@@ -56,6 +57,7 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform(owner) {
         rootpage->visible = 0;
     }
     draganywhere = 1;
+    // A dial may be far smaller than the usual framework window.
     setminwidth(8);
     setminheight(8);
     cachedfaceindex = -2;
@@ -78,22 +80,28 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform(owner) {
     handslayer = newbitmap();
     desktop = newbitmap();
     chime = new tchiming(this);
-    // A dial may be far smaller than the usual framework window.
-    setminwidth(8);
-    setminheight(8);
+    onafterinput1 = notifyof<&ttolvexface::mouseup>(this);
     setbounds({0, 0, 100, 100});
+    for (const char* line :
+         {"Right click dial for menu", "Ctrl+M = Show menu", "Ctrl+C or Home = Center dial", "Ctrl+H = Help"}) {
+        if (!hoverhelp.empty()) hoverhelp += "\r\n";
+        hoverhelp += escapemarkup(line);
+    }
+    showhoverhelp = true;
+    applyhoverhelp();
     if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&ttolvexface::tick>(this), 50 * msfixed);
     constructed = true;
 }
 
 ttolvexface::~ttolvexface() {
     try {
+        teardown();
         if (timer != 0)
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(timer);
+        if (page != nullptr && page->face == this) page->face = nullptr;
         page = nullptr;
         freeobject(chime);
-        // No menu is made yet: the dial menu is not built.
-        menu = nullptr;
+        menu = nullptr; // the menu lives only while showmenu runs
         freeobject(face);
         freeobject(background);
         freeobject(handslayer);
@@ -111,7 +119,13 @@ ttolvexface::~ttolvexface() {
     }
 }
 
-void ttolvexface::tick(tobjectex*) {}
+void ttolvexface::applyhoverhelp() {
+    // The dial has no controls, so the form's hint stays this text while it shows.
+    const std::string text = showhoverhelp ? hoverhelp : std::string();
+    if (text == hint) return;
+    showhint(false);
+    hint = text;
+}
 
 void ttolvexface::loadclockdata(uint8_t mode) {
     try {

@@ -65,6 +65,7 @@ public:
     tdynamictext* data = nullptr;
     tchiming* chime = nullptr;
     std::string appliedsignature; // the appearance signature of the last reload
+    std::string signaturescratch; // the signature being compared
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up
@@ -92,7 +93,8 @@ public:
     bool forceredraw = false;
     bool secondshown = false;
     bool smoothedge = false;
-    bool showhint = false; // hover help over the dial; nothing shows it yet
+    bool showhoverhelp = true; // slot 520: the hover help shows over the dial
+    std::string hoverhelp;     // the hover help's lines, joined with CR LF
     int64_t nextsecond = 0;
     tdynamicpoint* edgepoints = nullptr;
     tdynamicpoint* outsidepoints = nullptr;
@@ -101,8 +103,31 @@ public:
     tdynamicbyte* stylekinds = nullptr;
     ttolvex* page = nullptr;
 
-    // The 50 ms tick of the dial; its work comes with the rendering.
+    // The 50 ms tick: closing, a pending or asked-for reload, the hand angles from the adjusted
+    // time and a paint only when one changed; once a second on the tick clock the position
+    // memory and the hover menu.
     void tick(tobjectex* sender);
+    // The hand angles for a local date-time (degrees anticlockwise from three o'clock, not
+    // reduced): hour 0 counts as 12 and the second hand moves in steps of 6, 3, 2 or 1 degrees
+    // by the movement, always 6 when it is hidden.
+    static void handangles(double datetime, uint8_t movement, bool secondhand, int32_t& second, int32_t& minute,
+                           int32_t& hour);
+    // The window is active, no button is held, no menu shows and the cursor lies within 10
+    // pixels of the dial's centre.
+    bool hovering();
+    // No dial menu shows.
+    bool menuclosed();
+    // The dial menu's text: its entries added to the menu registry in display order.
+    void dialmenu(std::string& text);
+    // Builds, shows and carries out the dial menu; nothing while one shows or without a main
+    // window.
+    void showmenu();
+    // The after-input event: a released right button opens the menu.
+    void mouseup(tobjectex* sender);
+    // Carries out a shortcut text of the dial (always handled; nothing while closing).
+    bool shortcut(const std::string& text) override;
+    // The hover help shows as the form's hint when it is switched on.
+    void applyhoverhelp();
 
     // Rendering (dialrender.cpp).
     bool paintpage(tvirtualcontrol* control, bool withchildren) override;

@@ -1,11 +1,14 @@
 #include "core/native/counted.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/diag/swallowed.h"
+#include "core/native/msgwindows.h"
 #include "core/services/counters.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/sound/midiout.h"
+#include "platform/sound/pcm.h"
 
 namespace tolvex {
 
@@ -86,22 +89,61 @@ void freeobj(plat::sys::file*& ref) {
     release(ref, okfilestream);
 }
 
-int openwaveout(int64_t& handle, int, const void*, int64_t, int64_t, int) {
+namespace {
+
+bool pcmformatof(const void* block, plat::sound::pcmformat& format) {
+    if (block == nullptr) return false;
+    const auto* f = static_cast<const twaveformat*>(block);
+    format = {int(f->samplespersec), int(f->bitspersample), int(f->channels)};
+    return f->tag == 1 && format.valid();
+}
+
+} // namespace
+
+int openwaveout(int64_t& handle, int, const void* format, int64_t callback, int64_t instance, int) {
     handle = 0;
-    return mmnodevice;
+    plat::sound::pcmformat pcm;
+    if (!pcmformatof(format, pcm)) return plat::sound::pcmbadformat;
+    const auto window = hwnd(callback);
+    const int result = plat::sound::pcmoutopen(handle, pcm, [window, instance](plat::sound::pcmhandle h) {
+        if (window != 0) msglistwndproc(window, mmwomdone, wparam(h), lparam(instance));
+    });
+    if (result == plat::sound::pcmok) countobjectkind(okwave, countup);
+    return result;
 }
 
-int closewaveout(int64_t) {
-    return mmnodevice;
+int closewaveout(int64_t handle) {
+    const int result = plat::sound::pcmoutclose(handle);
+    if (result == plat::sound::pcmok) countobjectkind(okwave, countdown);
+    return result;
 }
 
-int openwavein(int64_t& handle, int, const void*, int64_t, int64_t, int) {
+int drainclosewaveout(int64_t handle) {
+    const int result = plat::sound::pcmoutdrainclose(handle);
+    if (result == plat::sound::pcmok) countobjectkind(okwave, countdown);
+    return result;
+}
+
+int openwavein(int64_t& handle, int, const void* format, int64_t callback, int64_t instance, int, int buffersize) {
     handle = 0;
-    return mmnodevice;
+    plat::sound::pcmformat pcm;
+    if (!pcmformatof(format, pcm)) return plat::sound::pcmbadformat;
+    if (buffersize <= 0) buffersize = std::max(pcm.rate * pcm.framebytes() / 4, pcm.framebytes());
+    const auto window = hwnd(callback);
+    const int result = plat::sound::pcminopen(handle, pcm, buffersize,
+                                              [window, instance](plat::sound::pcmhandle h, const std::string& data) {
+                                                  if (window == 0) return;
+                                                  twavedata recorded{data.data(), uint32_t(data.size()), instance};
+                                                  msglistwndproc(window, mmwimdata, wparam(h), lparam(&recorded));
+                                              });
+    if (result == plat::sound::pcmok) countobjectkind(okwave, countup);
+    return result;
 }
 
-int closewavein(int64_t) {
-    return mmnodevice;
+int closewavein(int64_t handle) {
+    const int result = plat::sound::pcminclose(handle);
+    if (result == plat::sound::pcmok) countobjectkind(okwave, countdown);
+    return result;
 }
 
 int openmidiout(int64_t& handle, int, int64_t, int64_t, int) {

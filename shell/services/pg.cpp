@@ -1,10 +1,15 @@
 #include "shell/services/shellservices.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
+#include "platform/win/win.h"
+#include "toolkit/forms/virtualform.h"
+
+#include <algorithm>
 
 namespace tolvex {
 
@@ -45,6 +50,54 @@ void tpg::showactivity() {}
 
 void tpg::noteinput() {
     lastinput = tickms();
+}
+
+int64_t tpg::mouseidletime() {
+    try {
+        const int64_t now = tickms();
+        const plat::point cursor = plat::win::cursorpos();
+        if (cursor.x != lastcursorx || cursor.y != lastcursory) {
+            lastmousemove = now;
+            lastcursorx = cursor.x;
+            lastcursory = cursor.y;
+        }
+        return std::max<int64_t>(now - lastmousemove, 0);
+    } catch (...) {
+        swallowed();
+        return 0;
+    }
+}
+
+int64_t tpg::inputidletime() {
+    return std::max<int64_t>(tickms() - lastinput, 0);
+}
+
+int64_t tpg::idletime() {
+    return std::min(mouseidletime(), inputidletime());
+}
+
+void tpg::setminimised(int flag) {
+    try {
+        for (tobjectex* open : openforms) {
+            auto* form = dynamic_cast<tvirtualform*>(open);
+            if (form == nullptr || form->dying || form->handle() == nullptr) continue;
+            if (flag != 0) {
+                if (form->isvisible()) form->handle()->minimize();
+            } else if (form->handle()->minimized()) {
+                form->handle()->restore();
+            }
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+bool tpg::isminimised() {
+    for (tobjectex* open : openforms) {
+        auto* form = dynamic_cast<tvirtualform*>(open);
+        if (form != nullptr && !form->dying && form->handle() != nullptr && form->handle()->minimized()) return true;
+    }
+    return false;
 }
 
 void tpg::modalnesting(int flag) {

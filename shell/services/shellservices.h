@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace plat {
+class bitmap;
+}
+
 namespace tolvex {
 
 class tmisc : public trootobject {
@@ -24,6 +28,13 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
+    // The set-time dialog (mode 0 computer time, 1 with the independent time zone) at the
+    // anchor control or none. The dialog is not built yet: nothing is set (false).
+    bool settimedialog(tobjectex* anchor, uint8_t mode);
+    // The print window for an object (a control) or a picture. There is no printing layer
+    // yet: nothing is printed (false).
+    bool printobject(tobjectex* anchor, tobjectex* object);
+    bool printobject(tobjectex* anchor, plat::bitmap* picture);
     // Fetches an address through the open-address dialog, which is not built yet: every
     // download fails with "Task failed" (status 910).
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
@@ -145,6 +156,8 @@ public:
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
     static bool cancelrequested();
+    // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
+    static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
 
 private:
     int tempcounter_ = 0;
@@ -184,9 +197,23 @@ public:
     // Records now as the time of the last keyboard or mouse input.
     void noteinput();
     int64_t lastinput = 0;
+    // Idle times in fixed-point ms of the tick clock, 0 on failure. The cursor is sampled only
+    // by mouseidletime, so a move counts from the first call that sees it.
+    int64_t mouseidletime();
+    int64_t inputidletime();
+    int64_t idletime(); // the smaller of the two
+    int64_t lastmousemove = 0;
+    int32_t lastcursorx = -1, lastcursory = -1;
+    // The application's windows minimised (1) or restored (0). There is no task-bar entry or
+    // tray yet: each shown framework window is minimised or restored by itself.
+    void setminimised(int flag);
+    bool isminimised();
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
+    // Takes the requests of instances started linked to this one; none until second-instance
+    // messaging exists.
+    tnotifyevent hostreceiver;
 };
 
 } // namespace tolvex

@@ -15,6 +15,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 
@@ -38,18 +39,6 @@ void oncountdowntimer(void* data, tobjectex*) {
 void ontimer(void* data, tobjectex*) {
     auto* control = static_cast<tvirtualcontrol*>(data);
     if (!control->dying) control->tick();
-}
-
-// The upper-case letter after the first "&" that is not itself "&"; 0 for none.
-uint8_t acceleratorof(const std::string& text) {
-    const size_t amp = text.find('&');
-    if (amp == std::string::npos) return 0;
-    for (size_t i = amp + 1; i < text.size(); ++i) {
-        if (text[i] == '&') continue;
-        const auto c = static_cast<uint8_t>(text[i]);
-        return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
-    }
-    return 0;
 }
 
 } // namespace
@@ -336,7 +325,7 @@ void tvirtualcontrol::setprogress(long double value) {
 void tvirtualcontrol::setcaption(const std::string& text) {
     if (text == caption_) return;
     caption_ = text;
-    acceleratorletter = acceleratorof(text);
+    acceleratorletter = tmenus::accelerator(text);
     if (captionchangeeffect == 0)
         invalidate();
     else if (captionchangeeffect == 1)
@@ -490,10 +479,14 @@ void tvirtualcontrol::paint(plat::canvas& canvas) {
         onpaint(this, canvas);
         return;
     }
+    paintplain(canvas, 2);
+}
+
+void tvirtualcontrol::paintplain(plat::canvas& canvas, int indent) {
     canvas.fillrect(clientrect());
     if (progress > 0) drawprogress(canvas);
     canvas.brush.style = plat::brushstyle::clear;
-    paintcaptionrow(getdraws(), this, &canvas, 2, displaycaption());
+    paintcaptionrow(getdraws(), this, &canvas, indent, displaycaption());
     canvas.brush.style = plat::brushstyle::solid;
 }
 

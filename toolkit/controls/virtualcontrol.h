@@ -201,6 +201,28 @@ public:
     virtual bool shortcut(const std::string&) { return false; }
     virtual void changed() { onchanged(this); }
 
+    // Children made through the form's factory by type keyword, this control their parent
+    // (controlchildren.cpp). The last argument is a "TABS:" column spec or a glyph.
+    virtual tvirtualcontrol* addchild(const std::string& keyword, const std::string& caption,
+                                      const tnotifyevent& handler, uint8_t placement, const std::string& hint = "",
+                                      const std::string& glyph = "");
+    // The same with a settings slot, declared with its value type, limits and default.
+    virtual tvirtualcontrol* addsettingchild(const std::string& keyword, const std::string& caption,
+                                             const std::string& limits, const std::string& defaulttext, int type,
+                                             int slot, const tnotifyevent& handler, uint8_t placement,
+                                             const std::string& hint = "", const std::string& glyph = "");
+    // A link child in this control's colours, from the right or the left.
+    tvirtualcontrol* addlink(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                             const std::string& hint, bool fromright);
+    tvirtualcontrol* addlinkright(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                                  const std::string& hint = "") {
+        return addlink(caption, glyph, handler, hint, true);
+    }
+    tvirtualcontrol* addlinkleft(const std::string& caption, const std::string& glyph, const tnotifyevent& handler,
+                                 const std::string& hint = "") {
+        return addlink(caption, glyph, handler, hint, false);
+    }
+
     // The tree.
     void teardown();
     void freechildren();
@@ -273,6 +295,8 @@ public:
     virtual bool canpaint() const;
     bool isupdating() const;
     void drawprogress(plat::canvas& canvas);
+    // The plain painting: the client area filled, the progress bar and the caption at the indent.
+    void paintplain(plat::canvas& canvas, int indent);
     // Grey while disabled, lighter while hot or focused, none otherwise.
     enum class glyphlook : uint8_t { none, grey, lighter };
     glyphlook glyphfilter() const;

@@ -9,14 +9,21 @@ std::function<bool(std::string&, std::string&)>& listchoiceanswer() {
     return answer;
 }
 
-} // namespace
-
-bool confirmtwice(const std::string&) {
-    return false;
+std::function<bool(const std::string&)>& questionanswer() {
+    static std::function<bool(const std::string&)> answer;
+    return answer;
 }
 
-bool askquery(const std::string&) {
-    return false;
+} // namespace
+
+bool confirmtwice(const std::string& question) {
+    const auto& answer = questionanswer();
+    return answer && answer(question) && answer(question);
+}
+
+bool askquery(const std::string& question) {
+    const auto& answer = questionanswer();
+    return answer ? answer(question) : false;
 }
 
 int askyesnocancel(const std::string&, int) {
@@ -27,6 +34,10 @@ bool choosefromlist(std::string& items, std::string& selection, const std::strin
                     const std::string&, bool, bool, bool, int) {
     const auto& answer = listchoiceanswer();
     return answer ? answer(items, selection) : false;
+}
+
+void setquestionanswer(std::function<bool(const std::string& question)> answer) {
+    questionanswer() = std::move(answer);
 }
 
 void setlistchoiceanswer(std::function<bool(std::string& items, std::string& selection)> answer) {

@@ -22,5 +22,8 @@ bool choosefromlist(std::string& items, std::string& selection, const std::strin
                     bool multiple, int countdown);
 // Tests answer the list choice with this; an empty function restores the cancel.
 void setlistchoiceanswer(std::function<bool(std::string& items, std::string& selection)> answer);
+// Tests answer the yes/no questions of confirmtwice and askquery with this (confirmtwice asks
+// it twice); an empty function restores the cancel.
+void setquestionanswer(std::function<bool(const std::string& question)> answer);
 
 } // namespace tolvex

@@ -1,36 +1,370 @@
 #include "toolkit/factory/controlfactory.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "clock/controls/virtualhelp.h"
+#include "core/diag/swallowed.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/settings/storage.h"
+#include "core/timers/timerservice.h"
+#include "imaging/loading/imageformats.h"
+#include "shell/factory/extensioncontrols.h"
+#include "toolkit/controls/simplepanels.h"
+#include "toolkit/controls/systembuttons.h"
+#include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/menus/virtualmenuitem.h"
+#include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/pages/virtualpages.h"
+#include "toolkit/pages/virtualpagescroll.h"
+#include "toolkit/pages/virtualpagevsplit.h"
 
 namespace tolvex {
 
 namespace {
 
-template <class T> tvirtualcontrol* make(tvirtualform* form) {
-    return tvirtualcontrol::create<T>(form);
-}
+// What a keyword's maker sees and may change.
+struct request {
+    tvirtualform* form = nullptr;
+    std::string key;     // upper case
+    std::string caption; // the control's caption; empty once a caption label carries it
+    const std::string& extra;
+    const std::string& help;
+    tvirtualcontrol* parent = nullptr; // the given parent or the root page
+    const tnotifyevent& handler;
+    int slot = -1;
+    bool finish = true; // the common finishing applies
+    bool bind = true;   // the settings binding applies
+};
+
+// How the common finishing treats the caption.
+enum captionrule : uint8_t { captionset, captionkept, captiondropped };
 
 struct factoryrow {
     const char* keyword;
-    tvirtualcontrol* (*make)(tvirtualform*);
+    bool prefix; // the keyword is a prefix ("SB-", "SL-")
+    captionrule caption;
+    tvirtualcontrol* (*make)(request&);
 };
 
-constexpr factoryrow rows[] = {
-    {"PAGE", &make<tvirtualpage>},     {"PANEL", &make<tvirtualpanel>}, {"HEADER", &make<tvirtualheader>},
-    {"HEAD", &make<tvirtualhead>},     {"HELP", &make<tvirtualhelp>},   {"SCROLLBAR", &make<tvirtualscrollbar>},
+// The glyph in an extra text: none for a "TABS:" spec.
+std::string glyphof(const request& r) {
+    return tvirtualcontrol::istabspec(r.extra) ? std::string() : r.extra;
+}
+
+template <class T> tvirtualcontrol* plain(request& r) {
+    return tvirtualcontrol::create<T>(r.form);
+}
+
+tvirtualcontrol* makepages(request& r) {
+    tvirtualpages* set = tvirtualcontrol::create<tvirtualpages>(r.form);
+    if (set != nullptr && r.key == "PAGES") r.form->pageset = set;
+    return set;
+}
+
+tvirtualcontrol* makesplit(request& r) {
+    auto* split = tvirtualcontrol::create<tvirtualpagevsplit>(r.form);
+    if (split != nullptr && r.key == "PAGEHSPLIT") split->sidebyside = 1;
+    return split;
+}
+
+tvirtualcontrol* makebarlet(request& r) {
+    auto* page = tvirtualcontrol::create<tvirtualpage>(r.form);
+    if (page == nullptr) return nullptr;
+    page->border = 0;
+    page->colors = &titlecolors;
+    page->fillline = 0;
+    page->filllowestchild = 0;
+    page->widthmode = 5;
+    page->heightmode = 3;
+    return page;
+}
+
+tvirtualcontrol* maketitlegrid(request& r) {
+    auto* grid = tvirtualcontrol::create<tvirtualgrid>(r.form);
+    if (grid == nullptr) return nullptr;
+    grid->colors = &titlecolors;
+    grid->greydisabled = 0;
+    grid->childmargin = 0;
+    grid->border = 1;
+    r.form->titlecontrol = grid;
+    return grid;
+}
+
+tvirtualcontrol* makehelp(request& r) {
+    tvirtualcontrol* help = tvirtualcontrol::create<tvirtualhelp>(r.form);
+    if (help != nullptr) help->colors = &titlecolors;
+    return help;
+}
+
+// The picture class with the glyph when the extra text is image data, else the text class.
+template <class picture, class text> picture* pictureortext(request& r) {
+    if (!isimagedata(r.extra)) return tvirtualcontrol::create<text>(r.form);
+    picture* control = tvirtualcontrol::create<picture>(r.form);
+    if (control != nullptr) control->setglyph(r.extra);
+    return control;
+}
+
+tvirtualcontrol* makelabel(request& r) {
+    return pictureortext<tvirtuallabel, tvirtuallabelb>(r);
+}
+
+tvirtualcontrol* maketitle(request& r) {
+    tvirtualtitle* title = pictureortext<tvirtualtitle, tvirtualtitleb>(r);
+    if (title == nullptr) return nullptr;
+    if (r.key == "TITLESMALL") title->heightmode = 3;
+    r.form->titlecontrol = title;
+    return title;
+}
+
+tvirtualcontrol* makelabellink(request& r) {
+    auto* link = tvirtualcontrol::create<tvirtuallink>(r.form);
+    if (link != nullptr) link->heightmode = 2;
+    return link;
+}
+
+tvirtualcontrol* makebutton(request& r) {
+    auto* button = tvirtualcontrol::create<tvirtualbutton>(r.form);
+    if (button == nullptr) return nullptr;
+    button->setglyph(glyphof(r));
+    if (button->hasglyph()) {
+        button->glyphstyle = glyphleft;
+        button->extrawidth = 6;
+    } else {
+        button->glyphstyle = glyphcentred;
+        button->extrawidth = 20;
+    }
+    return button;
+}
+
+tvirtualcontrol* maketoolbutton(request& r) {
+    auto* button = tvirtualcontrol::create<tvirtualbutton>(r.form);
+    if (button == nullptr) return nullptr;
+    button->setglyph(glyphof(r));
+    button->glyphstyle = glyphabove;
+    return button;
+}
+
+tvirtualcontrol* makelink(request& r) {
+    if (tvirtualcontrol* title = r.form->titlecontrol) {
+        r.finish = false;
+        return title->addlinkright(r.caption, glyphof(r), r.handler, r.help);
+    }
+    auto* link = tvirtualcontrol::create<tvirtuallink>(r.form);
+    if (link == nullptr) return nullptr;
+    link->setglyph(glyphof(r));
+    if (r.key == "LLINK") link->placement = placeleft;
+    return link;
+}
+
+tvirtualcontrol* makeglyph(request& r) {
+    auto* glyph = tvirtualcontrol::create<tvirtualglyph>(r.form);
+    if (glyph == nullptr) return nullptr;
+    glyph->setglyph(glyphof(r));
+    if (tvirtualcontrol* title = r.form->titlecontrol) {
+        if (title->children->add(glyph, true) >= 0) glyph->parent = title;
+        glyph->colors = title->colors;
+    }
+    return glyph;
+}
+
+tvirtualcontrol* makesep(request& r) {
+    auto* sep = tvirtualcontrol::create<tvirtualsep>(r.form);
+    if (sep != nullptr && r.key == "VSEP") sep->makevertical();
+    return sep;
+}
+
+tvirtualcontrol* makesystembutton(request& r) {
+    auto* button = tvirtualcontrol::create<tvirtualsystembutton>(r.form);
+    if (button == nullptr) return nullptr;
+    button->setkind(systemkindof(r.key));
+    if (!glyphof(r).empty()) button->setglyph(glyphof(r));
+    button->glyphstyle = glyphcentred;
+    button->gapafter = 5;
+    button->extrawidth = 6;
+    return button;
+}
+
+tvirtualcontrol* makesystemlink(request& r) {
+    auto* link = tvirtualcontrol::create<tvirtualsystemlink>(r.form);
+    if (link == nullptr) return nullptr;
+    link->setkind(systemkindof(r.key));
+    if (!glyphof(r).empty()) link->setglyph(glyphof(r));
+    return link;
+}
+
+const factoryrow rows[] = {
+    {"PAGE", false, captionset, &plain<tvirtualpage>},
+    {"PAGES", false, captionset, &makepages},
+    {"PAGES_", false, captionset, &makepages},
+    {"PAGESCROLL", false, captionset, &plain<tvirtualpagescroll>},
+    {"PAGEVSPLIT", false, captionset, &makesplit},
+    {"PAGEHSPLIT", false, captionset, &makesplit},
+    {"PANEL", false, captionset, &plain<tvirtualpanel>},
+    {"BARLET", false, captiondropped, &makebarlet},
+    {"GRID", false, captionset, &plain<tvirtualgrid>},
+    {"TITLEGRID", false, captionset, &maketitlegrid},
+    {"CONTROL", false, captionset, &plain<tvirtualcontrol>},
+    {"HEAD", false, captionset, &plain<tvirtualhead>},
+    {"HEADER", false, captionset, &plain<tvirtualheader>},
+    {"HELP", false, captionset, &makehelp},
+    {"LABEL", false, captionset, &makelabel},
+    {"LABELSMALL", false, captionset, &makelabel},
+    {"LABELLINK", false, captionset, &makelabellink},
+    {"TITLE", false, captionset, &maketitle},
+    {"TITLESMALL", false, captionset, &maketitle},
+    {"BUTTON", false, captionset, &makebutton},
+    {"TOOLBUT", false, captionset, &maketoolbutton},
+    {"TICK", false, captionset, &plain<tvirtualtick>},
+    {"LINK", false, captionset, &makelink},
+    {"LLINK", false, captionset, &makelink},
+    {"GLYPH", false, captionset, &makeglyph},
+    {"SEP", false, captiondropped, &makesep},
+    {"VSEP", false, captiondropped, &makesep},
+    {"FLASH", false, captionset, &plain<tvirtualflash>},
+    {"MENUITEM", false, captionset, &plain<tvirtualmenuitem>},
+    {"SCROLLBAR", false, captionset, &plain<tvirtualscrollbar>},
+    {"SB-", true, captionkept, &makesystembutton},
+    {"SL-", true, captionkept, &makesystemlink},
 };
+
+// Keywords whose caption goes into a label of its own in front of the control.
+const char* const labelled[] = {
+    "*",      "PAGEVSPLIT", "PAGEHSPLIT", "PROGRESS",    "CHART", "PAGES",    "PAGE",     "PATH",           "FILE",
+    "PANEL",  "ROWS",       "GRID",       "LIST",        "LISTB", "BASELIST", "DROPLIST", "DROPLISTSTATIC", "PASSWORD",
+    "EDIT",   "TEXT",       "TEXTWRAP",   "CONTROL",     "FONTS", "FONTSIZE", "CURSOR",   "CURSORS",        "SCHEMES",
+    "COLORS", "FLASH",      "SCROLLBAR",  "ALERTAUDIO3", "ALARM", "SETTIME",  "GLYPH",    "TEXTURE",        "PAINT",
+    "CAPTURE"};
+// Of those, the controls that keep the caption as well.
+const char* const keepcaption[] = {"SCROLLBAR", "ALARM", "SETTIME", "GLYPH", "PAINT", "CAPTURE"};
+
+template <size_t n> bool among(const std::string& key, const char* const (&list)[n]) {
+    return std::any_of(std::begin(list), std::end(list), [&](const char* k) { return key == k; });
+}
+
+const factoryrow* findrow(const std::string& key) {
+    for (const factoryrow& row : rows)
+        if (row.prefix ? key.rfind(row.keyword, 0) == 0 : key == row.keyword) return &row;
+    return nullptr;
+}
+
+// Puts a control under a parent unless it has one.
+void adopt(tvirtualcontrol* control, tvirtualcontrol* parent) {
+    if (control->parent != nullptr || parent == nullptr) return;
+    if (parent->children->add(control, true) >= 0) control->parent = parent;
+}
+
+void unknownkeyword(const std::string& text) {
+    showerror(text);
+    requestquit();
+}
 
 } // namespace
 
-tvirtualcontrol* makecontrol(tvirtualform* form, const std::string& keyword) {
+void initnewcontrol(tvirtualcontrol* control, uint8_t placement) {
+    if (control == nullptr) return;
+    control->placement = placement;
+    control->attach();
+}
+
+bool isfactorykeyword(const std::string& keyword) {
     const std::string key = uppercase(keyword);
-    for (const factoryrow& row : rows)
-        if (key == row.keyword) return row.make(form);
-    return nullptr;
+    return key == "HIDDEN" || key == "*" || findrow(key) != nullptr;
+}
+
+tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std::string& caption,
+                                          const std::string& extra, const std::string& help, uint8_t placement,
+                                          tvirtualcontrol* parent, const tnotifyevent& handler, int slot, int type,
+                                          const std::string& defaulttext, const std::string& limits) {
+    tvirtualcontrol* control = nullptr;
+    try {
+        request r{this, uppercase(keyword), caption, extra, help, parent != nullptr ? parent : rootpage, handler, slot};
+
+        // The caption label in front of the control.
+        tvirtualcontrol* label = nullptr;
+        if (!caption.empty() && among(r.key, labelled)) {
+            label = tvirtualcontrol::create<tvirtuallabelb>(this);
+            if (label != nullptr) {
+                adopt(label, r.parent);
+                if (r.parent != nullptr && r.parent->children->count() > 1) label->topgap = 3;
+                initnewcontrol(label, placement);
+                label->setcaption(caption);
+                label->hinttext = help;
+            }
+            if (!among(r.key, keepcaption)) r.caption.clear();
+        }
+
+        const factoryrow* row = findrow(r.key);
+        if (r.key == "*") {
+            control = label;
+            r.finish = control != nullptr;
+            r.caption = caption;
+        } else if (row != nullptr) {
+            control = row->make(r);
+            if (control == nullptr) return nullptr;
+        } else if (r.key != "HIDDEN") {
+            std::string extcaption = r.caption;
+            if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, type,
+                                        defaulttext, limits, control)) {
+                unknownkeyword(captiontext("undefined control") + " [" + r.key + "]");
+                return nullptr;
+            }
+            r.caption = extcaption;
+        }
+
+        // The common finishing.
+        if (control != nullptr && r.finish) {
+            adopt(control, r.parent);
+            initnewcontrol(control, placement);
+            control->onclick = handler;
+            const captionrule rule = row != nullptr ? row->caption : captionset;
+            if (rule == captionset)
+                control->setcaption(r.caption);
+            else if (rule == captiondropped)
+                control->setcaption("");
+            if (tvirtualcontrol::istabspec(extra)) control->settabs(extra);
+            if (!help.empty()) control->hinttext = help;
+        }
+
+        // The settings binding.
+        if (r.slot >= 0 && r.bind) {
+            if (tvirtualstorage* storage = getstorage()) {
+                storage->settype(r.slot, type);
+                if (!limits.empty()) storage->setlimits(r.slot, limits);
+                if (!defaulttext.empty()) storage->setdefault(r.slot, defaulttext);
+            }
+            if (control != nullptr) control->sysptr = r.slot;
+        }
+        // A bound scrollbar runs between its slot's limits.
+        if (auto* bar = dynamic_cast<tvirtualscrollbar*>(control); bar != nullptr && !limits.empty()) {
+            int32_t minimum = 0, maximum = 0;
+            tvirtualstorage::readintlimits(limits, minimum, maximum);
+            bar->setparams(minimum, bar->position, maximum, false);
+        }
+        return control;
+    } catch (...) {
+        swallowed();
+        return control;
+    }
+}
+
+tvirtualcontrol* tvirtualform::addcontrol(const std::string& keyword, const std::string& caption,
+                                          const std::string& extra, const std::string& help, uint8_t placement,
+                                          tvirtualcontrol* parent, const tnotifyevent& handler) {
+    return newcontrol(keyword, caption, extra, help, placement, parent, handler);
+}
+
+tvirtualcontrol* tvirtualform::addlink(const std::string& caption, const std::string& glyph, const std::string& help,
+                                       const tnotifyevent& handler) {
+    return addcontrol("link", caption, glyph, help, placenone, rootpage, handler);
 }
 
 } // namespace tolvex

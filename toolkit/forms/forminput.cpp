@@ -63,6 +63,10 @@ bool tvirtualform::iskeyinput() const {
     return source == sourcechar || source == sourcekey;
 }
 
+bool tvirtualform::pointinrect(int x, int y, const plat::rect& r) {
+    return r.left < r.right && r.top < r.bottom && x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
 bool tvirtualform::isdragging() const {
     return std::abs(mousepos.x - presspos.x) > 3 || std::abs(mousepos.y - presspos.y) > 3;
 }

@@ -13,7 +13,6 @@
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/errorbox.h"
-#include "toolkit/factory/controlfactory.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/look/cursors.h"
@@ -149,6 +148,7 @@ bool tvirtualform::createhandle() {
     try {
         plat::win::createparams p;
         p.classname = virtualformclassname;
+        if (popupwindow) p.kind = plat::win::windowkind::popup;
         p.title = caption_;
         p.bounds = bounds_;
         p.owner = parent_ != nullptr ? parent_->handle() : nullptr;
@@ -539,25 +539,6 @@ void tvirtualform::SetParent(tvirtualform* newparent) {
     if (newparent == this || dying || newparent == parent_) return;
     parent_ = newparent;
     if (window_) window_->setparent(newparent != nullptr ? newparent->handle() : nullptr);
-}
-
-tvirtualcontrol* tvirtualform::addcontrol(tvirtualcontrol* parent, const std::string& keyword,
-                                          const std::string& caption, uint8_t placement) {
-    try {
-        tvirtualcontrol* control = makecontrol(this, keyword);
-        if (control == nullptr) return nullptr;
-        if (parent != nullptr) {
-            control->parent = parent;
-            parent->children->add(control, true);
-        }
-        control->placement = placement;
-        control->attach();
-        control->setcaption(caption);
-        return control;
-    } catch (...) {
-        swallowed();
-        return nullptr;
-    }
 }
 
 tvirtualform* firstmainform() {

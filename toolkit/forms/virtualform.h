@@ -87,6 +87,9 @@ public:
     int32_t minwidth = 170, minheight = 0, screenmargin = 50;
     uint8_t keepinside = 1, borderresizable = 1, draganywhere = 0, stayontop = 0, secondary = 0;
     uint8_t fixedframe = 0, showtabs = 0, plainviewer = 0, hiddenheader = 0;
+    // The native window is a pop-up (override-redirect, holding the pointer) instead of a
+    // top-level window; set before the window is made.
+    uint8_t popupwindow = 0;
 
     // Drag state (used by the input dispatch).
     uint8_t resizing = 0, moving = 0, resizecorner = 0, snapzone = 0;
@@ -183,6 +186,8 @@ public:
     void dispatchinput();
     bool ismouseinput() const;
     bool iskeyinput() const;
+    // The rectangle is not empty and holds the point (right and bottom outside).
+    static bool pointinrect(int x, int y, const plat::rect& r);
     // The mouse lies more than 3 pixels from the press position on either axis.
     bool isdragging() const;
     bool hittest(int x, int y, bool focusableonly, bool enabledonly, tvirtualcontrol*& found);
@@ -244,9 +249,25 @@ public:
     plat::canvas* formcanvas();
     bool childpaintable(tvirtualcontrol* child) const;
 
-    // The factory entry the form's tree is built with (keywords of the toolkit's controls).
+    // The control factory by type keyword (toolkit/factory/controlfactory.cpp): keyword (any
+    // case), caption, glyph or extra text, help text, placement, parent (the root page when
+    // none), click handler, and a settings slot (-1 for none) with its value type, default
+    // and limits. Answers the new control or none.
+    tvirtualcontrol* newcontrol(const std::string& keyword, const std::string& caption, const std::string& extra,
+                                const std::string& help, uint8_t placement, tvirtualcontrol* parent,
+                                const tnotifyevent& handler, int slot = -1, int type = 0,
+                                const std::string& defaulttext = "", const std::string& limits = "");
+    tvirtualcontrol* addcontrol(const std::string& keyword, const std::string& caption, const std::string& extra,
+                                const std::string& help, uint8_t placement, tvirtualcontrol* parent,
+                                const tnotifyevent& handler);
+    // The short form: parent, keyword, caption and placement.
     tvirtualcontrol* addcontrol(tvirtualcontrol* parent, const std::string& keyword, const std::string& caption,
-                                uint8_t placement);
+                                uint8_t placement) {
+        return addcontrol(keyword, caption, "", "", placement, parent, {});
+    }
+    // A "link" on the root page, placement 0.
+    tvirtualcontrol* addlink(const std::string& caption, const std::string& glyph, const std::string& help,
+                             const tnotifyevent& handler);
 
 protected:
     std::unique_ptr<plat::win::window> window_;

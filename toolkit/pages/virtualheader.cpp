@@ -11,6 +11,7 @@
 #include "imaging/pixels/bitmaps.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/popups/popmenu.h"
 
 namespace tolvex {
 
@@ -20,6 +21,18 @@ tvirtualhead::tvirtualhead(tvirtualform* owner) : tvirtualcontrol(owner) {
     buffered = 1;
     cursorkind = 1;
     highlightbackground = 0;
+}
+
+tvirtualhead::~tvirtualhead() {
+    try {
+        teardown();
+        // A menu still showing ends; the showing frees it.
+        *alive_ = false;
+        if (launchmenu != nullptr) launchmenu->endmodal(2);
+        launchmenu = nullptr;
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tvirtualhead::paintborder(plat::canvas& canvas) {

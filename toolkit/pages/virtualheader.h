@@ -3,19 +3,32 @@
 // its painting.
 #pragma once
 
+#include <memory>
+
 #include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
 
 class tvirtualhelp;
+class tpopmenu;
 
 class tvirtualhead : public tvirtualcontrol {
 public:
     explicit tvirtualhead(tvirtualform* owner);
+    ~tvirtualhead() override;
 
     int contentheight() override { return 2 * border + 32; }
     void paintborder(plat::canvas& canvas) override;
     void paint(plat::canvas& canvas) override;
+
+    // The launcher menu at the cursor: a new instance and the catalogue's programs; starts the
+    // one picked. Nothing while it is open already.
+    void showlaunchmenu();
+    tpopmenu* launchmenu = nullptr; // only while it shows
+
+private:
+    // Cleared by the destructor, so that a showing outliving the head bar leaves it alone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class tvirtualheader : public tvirtualpage {

@@ -1,82 +1,19 @@
 #include "clock/clockfixture.h"
+#include "clock/dial/dialfixture.h"
 
 #include "imaging/loading/imageload.h"
-#include "toolkit/forms/formclass.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "toolkit/forms/formclass.h"
 
 #include <functional>
 
 namespace tolvex {
 namespace {
 
-constexpr plat::color white = 0xFFFFFF, black = 0;
-constexpr plat::color red = 0x0000FF, green = 0x00FF00, blue = 0xFF0000;
-
-// Red at hour (length 50 %), green at minute (70 %), blue at second (90 %), one pixel wide.
-std::string handline(const char* colour, int length) {
-    return std::string("pencolor ") + colour + "\r\npenwidth 1\r\naxispoint\r\ntolast\r\nsetlen " +
-           std::to_string(length) + "\r\ncalcpoint\r\ntonext\r\ndrawline\r\nstop\r\n";
-}
-const std::string threehands = "pull $handmode\r\nif 1\r\nifgo hour\r\npull $handmode\r\nif 2\r\nifgo minute\r\n"
-                               "pull $handmode\r\nif 3\r\nifgo second\r\nstop\r\nlabel hour\r\n" +
-                               handline("#ff0000", 50) + "label minute\r\n" + handline("#00ff00", 70) +
-                               "label second\r\n" + handline("#0000ff", 90);
-
-// A square face: the outside colour, a disc of the dial colour (radius side * 9 / 20) centred.
-std::string facedata(int side, plat::color outside, plat::color dial,
-                     std::function<void(plat::bitmap&)> extra = nullptr) {
-    plat::bitmap b(side, side);
-    const int c = side / 2, r = side * 9 / 20;
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-            b.setpixel(x, y, (x - c) * (x - c) + (y - c) * (y - c) <= r * r ? dial : outside);
-    if (extra) extra(b);
-    std::string bmp, error;
-    EXPECT_TRUE(bitmapdata(&b, bmp, error)) << error;
-    return "C!0" + bmp;
-}
-
-class DialRender : public clockfixture {
-protected:
-    void SetUp() override {
-        clockfixture::SetUp();
-        registervirtualformclass();
-        plat::win::headless::setscreensize(1024, 768);
-        plat::bitmap desk;
-        desk.reset(1024, 768, black);
-        plat::win::headless::setscreencontent(desk);
-        for (int slot : {501, 502, 506, 507, 508, 509, 527, 528})
-            store->define(slot, tvirtualstorage::typeint, "0", "");
-        for (int slot : {503, 504, 505, 513, 519, 520, 524, 525, 529})
-            store->define(slot, tvirtualstorage::typeflag, "0", "");
-        store->setint(501, 100);
-        store->setint(506, 0xFF6E00);
-        store->setint(507, int(white));
-        store->setint(508, int(white));
-        store->setint(509, 0xFF6E00);
-        store->setint(528, 50);
-        store->setbool(504, true);
-    }
-
-    // A shown dial over one face, reloaded, with the hands at 3, 12 and 9 o'clock.
-    void open(const std::string& face, const std::string& script = threehands) {
-        std::vector<std::pair<std::string, std::string>> items = {{"Ftest.img", face}, {"Tplain.txt", "0100: s\r\n"}};
-        if (!script.empty()) items.push_back({"Htest.txt", script});
-        makedial(items);
-        dial->dataloaded = true;
-        dial->setbounds({100, 100, 140, 140});
-        ASSERT_TRUE(dial->createhandle());
-        dial->show();
-        dial->reload();
-        dial->hourangle = 0;
-        dial->minuteangle = 90;
-        dial->secondangle = 180;
-    }
-    plat::color at(int x, int y) const { return getpixel24(dial->painted, x, y); }
-};
+using DialRender = dialfixture;
 
 TEST_F(DialRender, HandsLieOnTheirRays) {
     for (bool smooth : {false, true}) {
@@ -94,7 +31,8 @@ TEST_F(DialRender, HandsLieOnTheirRays) {
         EXPECT_TRUE(ishand(20, 12, 1));
         EXPECT_TRUE(ishand(8, 20, 2));
         // Nothing is drawn below the centre (the face is tinted there).
-        for (int y = 25; y < 38; ++y) EXPECT_EQ(at(20, y), getpixel24(dial->background, 20, y)) << y;
+        for (int y = 25; y < 38; ++y)
+            EXPECT_EQ(at(20, y), getpixel24(dial->background, 20, y)) << y;
         // The red hand never takes the white key's red.
         if (smooth)
             EXPECT_NE(at(26, 20) & 0xFF, 255u);
@@ -117,7 +55,8 @@ TEST_F(DialRender, SmoothingNeverMakesTheKeyColour) {
     layer.setpixel(0, 0, white);
     dial->smoothhands(&layer, &target, 100);
     EXPECT_EQ(target.pixel(0, 0), white);
-    for (int i = 1; i < 9; ++i) EXPECT_EQ(target.pixel(i % 3, i / 3), 0x0A0AFEu) << i;
+    for (int i = 1; i < 9; ++i)
+        EXPECT_EQ(target.pixel(i % 3, i / 3), 0x0A0AFEu) << i;
     // A layer of another size changes nothing.
     plat::bitmap small(2, 2);
     small.clear(red);
@@ -194,7 +133,8 @@ TEST_F(DialRender, ABrokenOrEmptyScriptPaintsTheFaceAlone) {
         open(facedata(40, white, black), script);
         dial->composedial();
         for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 40; ++x) ASSERT_EQ(at(x, y), getpixel24(dial->background, x, y)) << x << "," << y;
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(at(x, y), getpixel24(dial->background, x, y)) << x << "," << y;
         delete dial;
         dial = nullptr;
     }
@@ -205,7 +145,8 @@ TEST_F(DialRender, TintColoursOnlyAFaceWithABlackCentre) {
     // A black band across the whole height, so that the gradient's ends show.
     const auto band = [](plat::bitmap& b) {
         for (int y = 0; y < b.height(); ++y)
-            for (int x = 16; x < 24; ++x) b.setpixel(x, y, black);
+            for (int x = 16; x < 24; ++x)
+                b.setpixel(x, y, black);
     };
     open(facedata(40, white, 0x808080, band));
     EXPECT_TRUE(dial->tinted);
@@ -214,7 +155,8 @@ TEST_F(DialRender, TintColoursOnlyAFaceWithABlackCentre) {
     EXPECT_GT(bottom & 0xFF, 240u);
     EXPECT_GT(bottom >> 8 & 0xFF, 240u);
     for (int y = 0; y < 40; ++y)
-        for (int x = 16; x < 24; ++x) ASSERT_NE(getpixel24(dial->background, x, y), white) << x << "," << y;
+        for (int x = 16; x < 24; ++x)
+            ASSERT_NE(getpixel24(dial->background, x, y), white) << x << "," << y;
     EXPECT_EQ(getpixel24(dial->background, 10, 20), 0x808080u);
     delete dial;
     dial = nullptr;
@@ -260,7 +202,8 @@ TEST_F(DialRender, DialImageMakesTheKeyWhiteAndTrims) {
         EXPECT_EQ(image.width() < 38, !handsonly);
         EXPECT_EQ(image.height() < 38, !handsonly);
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x) ASSERT_NE(image.pixel(x, y), green);
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_NE(image.pixel(x, y), green);
         delete dial;
         dial = nullptr;
     }

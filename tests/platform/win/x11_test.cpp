@@ -3,6 +3,7 @@
 #include "platform/app/app.h"
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
+#include "support/childprocess.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -44,43 +45,7 @@ struct recorded {
     }
 };
 
-// A child process started with an argument vector, its output to a file.
-struct child {
-    pid_t pid = -1;
-    child(const std::vector<std::string>& args, const std::string& out, const std::string& in = "") {
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&fa, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
-        // The event loop blocks the end-of-session signals in our process; the child must not
-        // inherit that, or it would ignore the SIGTERM that ends it.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&fa);
-    }
-    bool exited(int& status) {
-        if (pid < 0) return true;
-        if (waitpid(pid, &status, WNOHANG) != pid) return false;
-        pid = -1;
-        return true;
-    }
-    ~child() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
+using child = childprocess;
 
 std::string readfile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

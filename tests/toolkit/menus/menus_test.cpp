@@ -44,3 +44,80 @@ TEST(menus, shortorforeigntextslistnoentries) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace tolvex;
+
+TEST(tmenus, FindItemAnswersTheFirstEntryWithTheTagAndNoneForTagZero) {
+    tmenus menus;
+    std::string menu, other;
+    menus.addsep(menu);                                              // 1, tag 0
+    const int seven = menus.additem(menu, "A", "", "", "", 7, true); // 2
+    menus.additem(menu, "B", "", "", "", 7, true);                   // 3
+    const int elsewhere = menus.additem(other, "C", "", "", "", 9, true);
+    EXPECT_EQ(menus.finditem(menu, 7), seven);
+    EXPECT_EQ(menus.finditem(menu, 0), 0); // although the separator carries tag 0
+    EXPECT_EQ(menus.finditem(menu, 9), 0); // only the menu's own entries count
+    EXPECT_EQ(menus.finditem(other, 9), elsewhere);
+    EXPECT_EQ(menus.finditem("", 7), 0);
+
+    menus.enablebytag(menu, 7, false);
+    EXPECT_FALSE(menus.entry(seven)->enabled);
+    EXPECT_TRUE(menus.entry(seven + 1)->enabled); // the first one only
+    menus.enablebytag(menu, 42, false);           // none: nothing
+    menus.removeentry(seven);
+    EXPECT_EQ(menus.finditem(menu, 7), seven + 1); // a freed index no longer answers
+}
+
+TEST(tmenus, AccessorsIgnoreInvalidIndexes) {
+    tmenus menus;
+    std::string menu;
+    const int item = menus.additem(menu, "Copy", "", "", "alt+x", 5, true);
+    EXPECT_EQ(menus.tagof(item), 5);
+    EXPECT_EQ(menus.shortcutof(item), "ALT+X");
+    menus.setcaption(item, "Paste");
+    menus.setenabled(item, false);
+    EXPECT_EQ(menus.entry(item)->caption, "Paste");
+    EXPECT_FALSE(menus.entry(item)->enabled);
+    menus.seticon(item, "not image data");
+    EXPECT_EQ(menus.entry(item)->icon, "");
+    menus.removeentry(item);
+    for (int bad : {0, -1, item, 99}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(menus.tagof(bad), 0);
+        EXPECT_EQ(menus.shortcutof(bad), "");
+        menus.setcaption(bad, "x");
+        menus.seticon(bad, "x");
+        menus.setenabled(bad, true);
+        EXPECT_EQ(menus.entry(bad), nullptr);
+    }
+}
+
+TEST(tmenus, AcceleratorsAndShownShortcuts) {
+    struct {
+        const char* caption;
+        uint8_t letter;
+    } accelerators[] = {{"Save &as", 'A'}, {"&&x", 'X'}, {"no letter", 0}, {"trailing&", 0},
+                        {"&&", 0},         {"a&1", '1'}, {"&b &c", 'B'}};
+    for (const auto& c : accelerators) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(tmenus::accelerator(c.caption), c.letter);
+    }
+    struct {
+        const char* stored;
+        const char* shown;
+    } shortcuts[] = {{"CTRL+C", "Ctrl+C"}, {"ALT+X", "Alt+X"}, {"F", "F"}, {"f", "F"}, {"", ""}, {"DEL", "DeL"}};
+    for (const auto& c : shortcuts) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(tmenus::displayshortcut(c.stored), c.shown);
+    }
+    std::string text = "junk";
+    tmenus::ensuremenu(text);
+    EXPECT_EQ(text, "MENU");
+    text = std::string("menu\x02\0\0\0", 8);
+    tmenus::ensuremenu(text);
+    EXPECT_EQ(text.size(), 8u); // a menu stays as it was
+}
+
+} // namespace

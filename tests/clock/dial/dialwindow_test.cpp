@@ -1,0 +1,402 @@
+#include "clock/dial/dialfixture.h"
+
+#include "clock/page/tolvex.h"
+#include "core/general/textcodecs.h"
+#include "core/io/tio.h"
+#include "imaging/regions/windowshape.h"
+#include "platform/sys/files.h"
+#include "platform/win/win.h"
+#include "shell/services/shellservices.h"
+#include "tests/imaging/regions/shapepixels.h"
+#include "toolkit/dialogs/questions.h"
+#include "toolkit/menus/menus.h"
+
+namespace tolvex {
+namespace {
+
+class DialWindow : public dialfixture {
+protected:
+    void TearDown() override {
+        setquestionanswer(nullptr);
+        if (tmisc* misc = getmisc()) misc->setstarter(nullptr);
+        dialfixture::TearDown();
+    }
+    // Runs the timer service every millisecond for the span, putting what was presented on
+    // screen each time; answers the number of paints that reached the screen.
+    int paintsduring(uint32_t span) {
+        const int before = plat::win::headless::presentcount(*dial->handle());
+        const uint32_t mark = tick + span;
+        while (tick < mark) {
+            ++tick;
+            timers->tick(nullptr);
+            plat::win::flushpresents();
+        }
+        return plat::win::headless::presentcount(*dial->handle()) - before;
+    }
+    std::string snippet(const char* name) {
+        std::string text;
+        return getio()->loadsnippet(name, text) ? text : "(none)";
+    }
+    void dropsnippets() {
+        for (const char* name : {"pos.x", "pos.y"})
+            plat::sys::deletefile(getio()->snippetpath(name));
+    }
+    pixelset shape() { return pixelsof(plat::win::headless::shaperects(*dial->handle())); }
+    static pixelset pixelsof(const std::vector<plat::rect>& rects) {
+        pixelset set;
+        for (const plat::rect& r : rects)
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x)
+                    set.insert({x, y});
+        return set;
+    }
+};
+
+TEST_F(DialWindow, HandAnglesFollowTheAdjustedTime) {
+    struct {
+        int h, m, s, ms;
+        uint8_t movement;
+        bool secondhand;
+        int32_t second, minute, hour;
+    } cases[] = {
+        {12, 0, 0, 0, 0, true, 456, 450, 90},     // one step before twelve
+        {12, 0, 0, 1, 0, true, 450, 450, 90},     //
+        {0, 30, 0, 0, 0, true, 456, 270, 75},     // hour 0 reads as 12
+        {13, 1, 0, 0, 0, true, 456, 444, 60},     // hours past 12 are kept
+        {1, 1, 0, 0, 0, true, 456, 444, 419},     // one degree from 13:01 by truncation
+        {12, 0, 10, 100, 0, true, 390, 449, 90},  // movement 0: 6 degrees
+        {12, 0, 10, 100, 1, true, 393, 449, 90},  // 3 degrees
+        {12, 0, 10, 100, 2, true, 394, 449, 90},  // 2 degrees
+        {12, 0, 10, 100, 3, true, 395, 449, 90},  // continuous: 1 degree
+        {12, 0, 10, 100, 3, false, 390, 449, 90}, // a hidden second hand steps by 6
+        {10, 8, 30, 500, 0, true, 270, 399, 146}, //
+        {23, 59, 59, 999, 0, true, 96, 90, -269}, // negative angles are not reduced
+    };
+    makedial({});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
+                                        << int(c.movement) << (c.secondhand ? "" : " hidden"));
+        settime(c.h, c.m, c.s, c.ms);
+        dial->secondmovement = c.movement;
+        dial->secondshown = c.secondhand;
+        dial->tick(nullptr);
+        EXPECT_EQ(dial->secondangle, c.second);
+        EXPECT_EQ(dial->minuteangle, c.minute);
+        EXPECT_EQ(dial->hourangle, c.hour);
+    }
+    // The adjustment moves what the dial shows, not the computer's clock.
+    settime(12, 0, 10, 100);
+    getdates()->setadjustment(1, 30, 0);
+    dial->tick(nullptr);
+    EXPECT_EQ(dial->minuteangle, 269); // 13:30:10
+    EXPECT_EQ(dial->hourangle, 45);
+}
+
+TEST_F(DialWindow, PaintsOnlyWhenAnAngleChanges) {
+    // Ticks fall 20 ms after each whole second, never on the instant a hand moves.
+    struct {
+        int movement;
+        bool secondhand;
+        int paints;
+    } cases[] = {{0, true, 60}, {1, true, 120}, {3, true, 360}, {3, false, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "movement " << c.movement << (c.secondhand ? "" : " hidden"));
+        store->setint(502, c.movement);
+        store->setbool(504, c.secondhand);
+        open(facedata(40, white, black));
+        settime(12, 0, 0, 20);
+        paintsduring(100);
+        EXPECT_EQ(paintsduring(60000), c.paints);
+        // A forced redraw paints once more; without it nothing changes for the next 100 ms.
+        dial->forceredraw = true;
+        EXPECT_EQ(paintsduring(50), 1);
+        EXPECT_EQ(paintsduring(100), 0);
+        delete dial;
+        dial = nullptr;
+    }
+}
+
+TEST_F(DialWindow, HandsOnlyShapeFollowsTheHands) {
+    store->setbool(519, true);
+    open(facedata(40, white, black));
+    settime(10, 8, 30, 500);
+    dial->tick(nullptr);
+    const pixelset first = shape();
+    EXPECT_EQ(first, keptpixels(*dial->background));
+    // Only the hands: the centre and points along each ray, not the face's disc.
+    EXPECT_TRUE(first.count({20, 20}));
+    EXPECT_TRUE(first.count({20, 36}));  // the second hand points down
+    EXPECT_FALSE(first.count({30, 26})); // the disc, away from every hand
+    EXPECT_LT(first.size(), 200u);
+    settime(10, 8, 45, 500);
+    dial->tick(nullptr);
+    EXPECT_NE(shape(), first);
+    EXPECT_FALSE(shape().count({20, 36}));
+    EXPECT_EQ(shape(), keptpixels(*dial->background));
+}
+
+TEST_F(DialWindow, PositionIsSavedOnceASecondWhenItChanged) {
+    makedial({});
+    dial->loadclockdatafrom("");
+    ASSERT_TRUE(dial->dataloaded);
+    runto(tick + 1000);
+    EXPECT_EQ(snippet("pos.x"), "(none)"); // (0, 0) is what was loaded
+    dial->setbounds({30, 40, 130, 140});
+    runto(tick + 500);
+    EXPECT_EQ(snippet("pos.x"), "(none)"); // not yet: once a second
+    runto(tick + 500);
+    EXPECT_EQ(snippet("pos.x"), "30");
+    EXPECT_EQ(snippet("pos.y"), "40");
+    // Unchanged: no file is written again.
+    dropsnippets();
+    runto(tick + 2000);
+    EXPECT_EQ(snippet("pos.x"), "(none)");
+    dial->setbounds({-12, 40, 88, 140});
+    // Setting the computer's clock back does not stall the step: it runs on the tick clock.
+    settime(3, 0, 0, 0);
+    runto(tick + 1000);
+    EXPECT_EQ(snippet("pos.x"), "-12");
+    EXPECT_EQ(snippet("pos.y"), "(none)");
+    dial->setbounds({-12, 45, 88, 145});
+    runto(tick + 1000);
+    EXPECT_EQ(snippet("pos.y"), "45");
+    // The next start finds the dial where it was.
+    delete dial;
+    makedial({});
+    dial->loadclockdatafrom("");
+    EXPECT_EQ(dial->bounds(), (plat::rect{-12, 45, 88, 145}));
+}
+
+TEST_F(DialWindow, WhileClosingTheTickOnlyWaitsForTheChime) {
+    makedial({});
+    dial->tick(nullptr);
+    const int32_t second = dial->secondangle;
+    programstate = 1;
+    dial->readytoclose = 0;
+    dial->chime->queue = "s";
+    settime(12, 0, 30, 500);
+    dial->tick(nullptr);
+    EXPECT_EQ(dial->readytoclose, 0);
+    EXPECT_EQ(dial->secondangle, second);
+    dial->chime->queue.clear();
+    dial->tick(nullptr);
+    EXPECT_EQ(dial->readytoclose, 1);
+    EXPECT_EQ(dial->secondangle, second);
+}
+
+TEST_F(DialWindow, MenuHoldsTheEntriesInOrder) {
+    store->setbool(525, true);
+    makedial({});
+    std::string menu;
+    dial->dialmenu(menu);
+    struct row {
+        int32_t tag;
+        std::string caption, shortcut, hint;
+        bool enabled, icon;
+    };
+    const std::vector<row> expected = {
+        {10, "&Settings...", "CTRL+S", "Show settings", true, true},
+        {0, "-", "", "", false, false},
+        {620, "System Menu", "CTRL+Y", "Show system menu", true, true},
+        {500, "&Print...", "CTRL+P", "Print dial", false, true},
+        {501, "&Copy", "CTRL+O", "Copy dial to clipboard", false, true},
+        {600, "Set Time...", "CTRL+T", "Set computer time and independent time zone", true, true},
+        {11, "Mi&nimise", "CTRL+N", "Hide", true, true},
+        {603, "Help", "CTRL+H", "Launch Help", true, true},
+        {0, "-", "", "", false, false},
+        {601, "Lock Position", "CTRL+L", "Lock dial on screen", true, true},
+        {612, "Center Dial", "CTRL+C", "Center dial on screen ", true, true},
+        {611, "Restore Defaults", "CTRL+D", "Restore program default settings", true, true},
+        {0, "-", "", "", false, false},
+        {116, "E&xit", "CTRL+X", "Close", true, false},
+    };
+    tmenus* menus = getmenus();
+    const std::vector<int> indexes = tmenus::menuindexes(menu);
+    ASSERT_EQ(indexes.size(), expected.size());
+    std::string lockicon;
+    for (size_t i = 0; i < indexes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const tmenuentry* e = menus->entry(indexes[i]);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->tag, expected[i].tag);
+        EXPECT_EQ(e->caption, expected[i].caption);
+        EXPECT_EQ(e->shortcut, expected[i].shortcut);
+        EXPECT_EQ(e->hint, expected[i].hint);
+        if (expected[i].tag != 0) {
+            EXPECT_EQ(e->enabled, expected[i].enabled);
+        }
+        EXPECT_EQ(!e->icon.empty(), expected[i].icon);
+        if (e->tag == 601) lockicon = e->icon;
+    }
+    menus->freemenu(menu);
+
+    // Painted once, unlocked, closing, with a page whose chime sounds.
+    ASSERT_TRUE(dial->painted->reset(40, 40, white));
+    store->setbool(525, false);
+    programstate = 1;
+    ttolvex page(nullptr, dial);
+    dial->chime->queue = "s";
+    dial->dialmenu(menu);
+    std::vector<int> tags;
+    for (int index : tmenus::menuindexes(menu)) {
+        const tmenuentry* e = menus->entry(index);
+        tags.push_back(e->tag);
+        const bool enabled = e->tag == 500 || e->tag == 501 || e->tag == 602 || (e->tag != 0 && e->tag != 116);
+        EXPECT_EQ(e->enabled, enabled) << e->tag;
+        if (e->tag == 601) {
+            EXPECT_NE(e->icon, lockicon);
+        }
+        if (e->tag == 602) {
+            EXPECT_EQ(e->caption, "Silence Chime/&Alarms");
+        }
+    }
+    EXPECT_EQ(tags, (std::vector<int>{10, 0, 620, 500, 501, 600, 602, 11, 603, 0, 601, 612, 611, 0, 116}));
+    menus->freemenu(menu);
+    dial->chime->queue.clear();
+}
+
+TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
+    open(facedata(40, white, black));
+    dial->composedial();
+    std::vector<std::vector<std::string>> started;
+    getmisc()->setstarter([&](const std::vector<std::string>& args) {
+        started.push_back(args);
+        return true;
+    });
+    int broadcasts = 0;
+    int listener = store->addlistener({[](void* data, tobjectex*) { ++*static_cast<int*>(data); }, &broadcasts});
+    plat::bitmap image;
+    ASSERT_TRUE(dial->dialimage(&image));
+
+    // The copy puts the dial image on the clipboard.
+    plat::win::clearclipboard();
+    EXPECT_TRUE(dial->shortcut("CTRL+O"));
+    plat::bitmap copied;
+    ASSERT_TRUE(plat::win::getclipboardpicture(copied));
+    EXPECT_EQ(copied.width(), image.width());
+    EXPECT_EQ(copied.height(), image.height());
+    EXPECT_EQ(copied.pixel(image.width() / 2, image.height() / 2), image.pixel(image.width() / 2, image.height() / 2));
+
+    EXPECT_TRUE(dial->shortcut("CTRL+H"));
+    EXPECT_EQ(started, (std::vector<std::vector<std::string>>{{"/help"}}));
+
+    // The lock flips slot 525 and broadcasts; the reload then stops the dragging.
+    EXPECT_EQ(dial->draganywhere, 1);
+    EXPECT_TRUE(dial->shortcut("CTRL+L"));
+    EXPECT_TRUE(store->getbool(525));
+    EXPECT_GT(broadcasts, 0);
+    EXPECT_EQ(dial->draganywhere, 0);
+    EXPECT_TRUE(dial->shortcut("CTRL+L"));
+    EXPECT_FALSE(store->getbool(525));
+    EXPECT_EQ(dial->draganywhere, 1);
+
+    // Restoring the defaults asks first; nothing moves on a no.
+    store->setint(501, 50);
+    dial->reload();
+    dial->setbounds({300, 200, 320, 220});
+    EXPECT_TRUE(dial->shortcut("CTRL+D"));
+    EXPECT_EQ(dial->bounds(), (plat::rect{300, 200, 320, 220}));
+    EXPECT_EQ(store->getint(501), 50);
+    std::vector<std::string> asked;
+    setquestionanswer([&](const std::string& question) {
+        asked.push_back(question);
+        return true;
+    });
+    EXPECT_TRUE(dial->shortcut("CTRL+D"));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(store->getint(501), 0);
+    EXPECT_EQ(dial->bounds().left, 0);
+    EXPECT_EQ(dial->bounds().top, 0);
+
+    // Centring uses the work area.
+    delete dial;
+    store->setint(501, 100);
+    open(facedata(40, white, black));
+    plat::win::headless::setworkarea({0, 100, 1024, 768});
+    EXPECT_TRUE(dial->shortcut("CTRL+C"));
+    EXPECT_EQ(dial->bounds(), (plat::rect{492, 414, 532, 454}));
+    plat::win::headless::setworkarea({});
+
+    // Unknown texts and the services that are not there yet do nothing, and are handled.
+    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+T", "CTRL+Y", "CTRL+A"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(dial->shortcut(text));
+    }
+    EXPECT_FALSE(store->getbool(525));
+    EXPECT_EQ(dial->bounds(), (plat::rect{492, 414, 532, 454}));
+
+    EXPECT_TRUE(dial->shortcut("CTRL+N"));
+    EXPECT_TRUE(dial->handle()->minimized());
+
+    // Exit closes the program; while closing every shortcut is ignored.
+    EXPECT_TRUE(dial->shortcut("CTRL+X"));
+    EXPECT_NE(programstate, 0);
+    EXPECT_TRUE(dial->shortcut("CTRL+L"));
+    EXPECT_TRUE(dial->shortcut("CTRL+H"));
+    EXPECT_FALSE(store->getbool(525));
+    EXPECT_EQ(started.size(), 1u);
+    store->removelistener(listener);
+}
+
+TEST_F(DialWindow, SilenceStopsTheChimeOnlyWithAPage) {
+    makedial({});
+    dial->applied = true; // the chime plays only for an applied dial
+    dial->chime->queue = "s";
+    dial->shortcut("CTRL+A");
+    EXPECT_TRUE(dial->chime->busy());
+    ttolvex page(nullptr, dial);
+    EXPECT_EQ(dial->page, &page);
+    EXPECT_TRUE(page.sounding());
+    dial->shortcut("CTRL+A");
+    runto(tick + 1000); // the chime's own tick ends the sound
+    EXPECT_FALSE(dial->chime->busy());
+}
+
+TEST_F(DialWindow, SettingsShortcutShowsTheCompanion) {
+    open(facedata(40, white, black));
+    tvirtualform settings;
+    dial->companion = &settings;
+    ASSERT_FALSE(settings.isvisible());
+    EXPECT_TRUE(dial->shortcut("CTRL+S"));
+    EXPECT_TRUE(settings.isvisible());
+    dial->companion = nullptr;
+}
+
+TEST_F(DialWindow, HoverHelpIsTheFormsHintWhileSwitchedOn) {
+    makedial({});
+    EXPECT_EQ(dial->hint, "Right click dial for menu\r\nCtrl+M = Show menu\r\nCtrl+C or Home = Center dial\r\n"
+                          "Ctrl+H = Help");
+    dial->showhoverhelp = false;
+    dial->applyhoverhelp();
+    EXPECT_EQ(dial->hint, "");
+    EXPECT_EQ(dial->rootpage->border, 0);
+    EXPECT_FALSE(dial->rootpage->visible);
+    EXPECT_EQ(dial->draganywhere, 1);
+    EXPECT_EQ(dial->keepinside, 0);
+    EXPECT_EQ(dial->minwidth, 8);
+    EXPECT_EQ(dial->minheight, 8);
+}
+
+TEST_F(DialWindow, HoveringNeedsTheActiveWindowAndTheCursorOnTheCentre) {
+    open(facedata(40, white, black)); // bounds (100, 100, 140, 140): centre (120, 120)
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    ASSERT_EQ(dial->active, 1);
+    struct {
+        int x, y;
+        bool hovering;
+    } cases[] = {{120, 120, true},  {110, 110, true},  {129, 129, true},  {130, 120, false},
+                 {120, 130, false}, {109, 120, false}, {120, 109, false}, {0, 0, false}};
+    for (const auto& c : cases) {
+        plat::win::setcursorpos(c.x, c.y);
+        EXPECT_EQ(dial->hovering(), c.hovering) << c.x << "," << c.y;
+    }
+    plat::win::setcursorpos(120, 120);
+    dial->buttondown = 1;
+    EXPECT_FALSE(dial->hovering());
+    dial->buttondown = 0;
+    plat::win::headless::injectactivate(*dial->handle(), false);
+    EXPECT_FALSE(dial->hovering());
+}
+
+} // namespace
+} // namespace tolvex

@@ -1,0 +1,331 @@
+#include "toolkit/factory/controlfactory.h"
+
+#include <gtest/gtest.h>
+
+#include <typeindex>
+
+#include "clock/controls/virtualhelp.h"
+#include "core/general/textcodecs.h"
+#include "core/startup/programvalues.h"
+#include "platform/win/headless.h"
+#include "tests/toolkit/factory/pagefixture.h"
+#include "toolkit/controls/simplepanels.h"
+#include "toolkit/controls/systembuttons.h"
+#include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtuallabel.h"
+#include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/fonts/fontmap.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualgrid.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/pages/virtualpages.h"
+#include "toolkit/pages/virtualpagescroll.h"
+#include "toolkit/pages/virtualpagevsplit.h"
+
+namespace tolvex {
+namespace {
+
+namespace headless = plat::win::headless;
+
+constexpr const char* tickglyph = tvirtualtick::checkedglyph;
+
+class ControlFactory : public testing::pagetest {
+protected:
+    // A fresh page on the root to make controls in, with no current title.
+    tvirtualcontrol* freshpage() {
+        form->titlecontrol = nullptr;
+        return add("page", "", "", root());
+    }
+    int width(const std::string& text) {
+        return tfontmap::captionwidth(standardcolors.fontmap, text, '&', 1, static_cast<int>(text.size()));
+    }
+};
+
+TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
+    struct row {
+        const char* keyword;
+        std::type_index type;
+        bool labelled;       // a caption label comes first
+        std::string caption; // the control's own caption afterwards
+    };
+    const row rows[] = {
+        {"page", typeid(tvirtualpage), true, ""},
+        {"PAGES", typeid(tvirtualpages), true, ""},
+        {"pages_", typeid(tvirtualpages), false, "Cap"},
+        {"pagescroll", typeid(tvirtualpagescroll), false, "Cap"},
+        {"pagevsplit", typeid(tvirtualpagevsplit), true, ""},
+        {"pagehsplit", typeid(tvirtualpagevsplit), true, ""},
+        {"panel", typeid(tvirtualpanel), true, ""},
+        {"barlet", typeid(tvirtualpage), false, ""},
+        {"grid", typeid(tvirtualgrid), true, ""},
+        {"titlegrid", typeid(tvirtualgrid), false, "Cap"},
+        {"control", typeid(tvirtualcontrol), true, ""},
+        {"head", typeid(tvirtualhead), false, "Cap"},
+        {"header", typeid(tvirtualheader), false, "Cap"},
+        {"help", typeid(tvirtualhelp), false, "Cap"},
+        {"label", typeid(tvirtuallabelb), false, "Cap"},
+        {"labelsmall", typeid(tvirtuallabelb), false, "Cap"},
+        {"labellink", typeid(tvirtuallink), false, "Cap"},
+        {"title", typeid(tvirtualtitleb), false, "Cap"},
+        {"titlesmall", typeid(tvirtualtitleb), false, "Cap"},
+        {"button", typeid(tvirtualbutton), false, "Cap"},
+        {"toolbut", typeid(tvirtualbutton), false, "Cap"},
+        {"tick", typeid(tvirtualtick), false, "Cap"},
+        {"link", typeid(tvirtuallink), false, "Cap"},
+        {"llink", typeid(tvirtuallink), false, "Cap"},
+        {"glyph", typeid(tvirtualglyph), true, "Cap"},
+        {"sep", typeid(tvirtualsep), false, ""},
+        {"vsep", typeid(tvirtualsep), false, ""},
+        {"flash", typeid(tvirtualflash), true, ""},
+        {"scrollbar", typeid(tvirtualscrollbar), true, "Cap"},
+        {"sb-apply", typeid(tvirtualsystembutton), false, "Apply"},
+        {"sl-exit", typeid(tvirtualsystemlink), false, "Exit"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.keyword);
+        tvirtualcontrol* page = freshpage();
+        tvirtualcontrol* c = add(r.keyword, "Cap", "", page, placeleft);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*c)), r.type);
+        EXPECT_EQ(c->caption(), r.caption);
+        EXPECT_EQ(c->parent, page);
+        EXPECT_EQ(c->placement, placeleft);
+        EXPECT_TRUE(c->visible && c->enabled && !c->detached);
+        ASSERT_EQ(page->children->count(), r.labelled ? 2 : 1);
+        if (r.labelled) {
+            auto* label = dynamic_cast<tvirtuallabelb*>(page->children->item(0));
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->caption(), "Cap");
+            EXPECT_EQ(label->topgap, 0); // the only child when it was made
+        }
+    }
+    EXPECT_TRUE(isfactorykeyword("Sb-Whatever"));
+    EXPECT_FALSE(isfactorykeyword("bogus"));
+}
+
+TEST_F(ControlFactory, ACaptionLabelAfterOtherChildrenGetsATopGap) {
+    tvirtualcontrol* page = freshpage();
+    add("button", "First", "", page);
+    add("panel", "Second", "", page);
+    ASSERT_EQ(page->children->count(), 3);
+    EXPECT_EQ(page->children->item(1)->topgap, 3);
+    EXPECT_EQ(page->children->item(1)->caption(), "Second");
+}
+
+TEST_F(ControlFactory, KeywordsApplyTheirOwnSettings) {
+    tvirtualcontrol* page = freshpage();
+
+    auto* plainbutton = dynamic_cast<tvirtualbutton*>(add("button", "&Open", "", page));
+    EXPECT_EQ(plainbutton->glyphstyle, glyphcentred);
+    EXPECT_EQ(plainbutton->extrawidth, 20);
+    EXPECT_EQ(plainbutton->contentwidth(), width("&Open") + 2 * plainbutton->border + 6 + 20);
+    EXPECT_EQ(plainbutton->acceleratorletter, 'O');
+    EXPECT_EQ(plainbutton->presskey, 13);
+
+    auto* glyphbutton = dynamic_cast<tvirtualbutton*>(add("button", "Go", tickglyph, page));
+    ASSERT_TRUE(glyphbutton->hasglyph());
+    EXPECT_EQ(glyphbutton->glyphstyle, glyphleft);
+    EXPECT_EQ(glyphbutton->contentwidth(), width("Go") + glyphbutton->glyphwidth() + 2 + 2 + 6 + 6);
+
+    auto* undecodable = dynamic_cast<tvirtualbutton*>(add("button", "Go", "T1zz", page));
+    EXPECT_FALSE(undecodable->hasglyph());
+    EXPECT_EQ(undecodable->extrawidth, 20);
+
+    auto* tool = dynamic_cast<tvirtualbutton*>(add("toolbut", "", tickglyph, page));
+    EXPECT_EQ(tool->glyphstyle, glyphabove);
+    EXPECT_TRUE(tool->hasglyph());
+
+    tvirtualcontrol* sep = add("sep", "x", "", page);
+    EXPECT_EQ(sep->heightmode, 1);
+    EXPECT_EQ(sep->height, 1);
+    EXPECT_EQ(sep->border, 0);
+    EXPECT_EQ(sep->interaction, 0);
+    tvirtualcontrol* vsep = add("vsep", "", "", page);
+    EXPECT_EQ(vsep->heightmode, 3);
+    EXPECT_EQ(vsep->widthmode, 1);
+    EXPECT_EQ(vsep->width, 1);
+    EXPECT_EQ(vsep->gapafter, 3);
+
+    tvirtualcontrol* barlet = add("barlet", "x", "", page);
+    EXPECT_EQ(barlet->border, 0);
+    EXPECT_FALSE(barlet->isstandardcolors());
+    EXPECT_EQ(barlet->widthmode, 5);
+    EXPECT_EQ(barlet->heightmode, 3);
+    EXPECT_EQ(barlet->filllowestchild, 0);
+
+    auto* split = dynamic_cast<tvirtualpagevsplit*>(add("pagehsplit", "", "", page));
+    EXPECT_EQ(split->sidebyside, 1);
+    EXPECT_EQ(dynamic_cast<tvirtualpagevsplit*>(add("pagevsplit", "", "", page))->sidebyside, 0);
+
+    EXPECT_FALSE(add("help", "", "", page)->isstandardcolors());
+    EXPECT_EQ(dynamic_cast<tvirtualtitle*>(add("titlesmall", "T", "", page))->heightmode, 3);
+    EXPECT_EQ(dynamic_cast<tvirtualtitle*>(add("title", "T", "", page))->heightmode, 7);
+    EXPECT_EQ(add("labellink", "L", "", page)->heightmode, 2);
+
+    // Image data makes the picture classes.
+    tvirtualcontrol* picturelabel = add("label", "L", tickglyph, page);
+    EXPECT_EQ(std::type_index(typeid(*picturelabel)), std::type_index(typeid(tvirtuallabel)));
+    EXPECT_TRUE(dynamic_cast<tvirtuallabel*>(picturelabel)->hasglyph());
+    tvirtualcontrol* picturetitle = add("title", "T", tickglyph, page);
+    EXPECT_EQ(std::type_index(typeid(*picturetitle)), std::type_index(typeid(tvirtualtitle)));
+}
+
+TEST_F(ControlFactory, SystemKeywordsPickTheirKinds) {
+    struct row {
+        const char* keyword;
+        int kind;
+        const char* caption;
+        const char* hint;
+    };
+    const row rows[] = {
+        {"sb-apply", systemapply, "Apply", "Implement all changes"},
+        {"SB-Defaults", systemdefaults, "Defaults", "Restore Program defaults"},
+        {"sb-defaultappearance", systemdefaultappearance, "Default Appearance", "Restore default appearance settings"},
+        {"sb-xyz", systemexit, "Exit", "Shutdown program"},
+        {"sb-", systemexit, "Exit", "Shutdown program"},
+    };
+    tvirtualcontrol* page = freshpage();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.keyword);
+        auto* button = dynamic_cast<tvirtualsystembutton*>(add(r.keyword, "ignored", "", page));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->kind, r.kind);
+        EXPECT_EQ(button->caption(), r.caption);
+        EXPECT_EQ(button->hinttext, r.hint);
+        EXPECT_TRUE(button->hasglyph());
+        EXPECT_EQ(button->glyphstyle, glyphcentred);
+        EXPECT_EQ(button->gapafter, 5);
+        EXPECT_EQ(button->extrawidth, 6);
+        auto* link = dynamic_cast<tvirtualsystemlink*>(add(std::string("sl-") + (r.keyword + 3), "", "", page));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->kind, r.kind);
+        EXPECT_EQ(link->caption(), r.caption);
+    }
+}
+
+TEST_F(ControlFactory, LinksAndGlyphsJoinTheCurrentTitle) {
+    tvirtualcontrol* page = freshpage();
+    int clicks = 0;
+    auto* loose = form->addcontrol("link", "loose", "", "", placeleft, page, testing::counter(clicks));
+    EXPECT_EQ(loose->parent, page);
+
+    tvirtualcontrol* title = add("title", "Heading", "", page);
+    EXPECT_EQ(form->titlecontrol, title);
+    tvirtualcontrol* link =
+        form->addcontrol("link", "more", "", "Show more", placeleft, page, testing::counter(clicks));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->parent, title);
+    EXPECT_EQ(link->placement, placeright);
+    EXPECT_EQ(link->gapafter, 2);
+    EXPECT_EQ(link->hinttext, "Show more");
+    EXPECT_EQ(link->colors, title->colors);
+    link->onclick(link);
+    EXPECT_EQ(clicks, 1);
+
+    tvirtualcontrol* glyph = add("glyph", "", tickglyph, page);
+    EXPECT_EQ(glyph->parent, title);
+    EXPECT_EQ(glyph->colors, &titlecolors);
+
+    tvirtualcontrol* grid = add("titlegrid", "Row", "", page);
+    EXPECT_EQ(form->titlecontrol, grid);
+    EXPECT_FALSE(grid->isstandardcolors());
+    EXPECT_EQ(dynamic_cast<tvirtualgrid*>(grid)->childmargin, 0);
+    EXPECT_EQ(grid->border, 1);
+    EXPECT_EQ(grid->greydisabled, 0);
+    EXPECT_EQ(add("llink", "x", "", page)->parent, grid);
+}
+
+TEST_F(ControlFactory, SettingsSlotsAreDeclaredWithTypeLimitsAndDefault) {
+    tvirtualcontrol* page = freshpage();
+    tvirtualcontrol* bar = page->addsettingchild("scrollbar", "Speed", tvirtualstorage::intlimits(5, 50), "20",
+                                                 tvirtualstorage::typeint, 700, {}, placerow);
+    ASSERT_NE(dynamic_cast<tvirtualscrollbar*>(bar), nullptr);
+    EXPECT_EQ(bar->sysptr, 700);
+    EXPECT_EQ(store->slottype(700), tvirtualstorage::typeint);
+    EXPECT_EQ(store->getdefault(700), "20");
+    EXPECT_EQ(store->getint(700), 20);
+    EXPECT_EQ(dynamic_cast<tvirtualscrollbar*>(bar)->minimum, 5);
+    EXPECT_EQ(dynamic_cast<tvirtualscrollbar*>(bar)->maximum, 50);
+    EXPECT_EQ(bar->caption(), "Speed"); // a scrollbar keeps its caption beside its label
+
+    tvirtualcontrol* tick = page->addsettingchild("tick", "On", "", "1", tvirtualstorage::typeflag, 701, {}, placerow);
+    EXPECT_EQ(tick->sysptr, 701);
+    store->broadcast();
+    EXPECT_TRUE(dynamic_cast<tvirtualtick*>(tick)->checked());
+}
+
+TEST_F(ControlFactory, StarAndHiddenDeclareTheirSlot) {
+    tvirtualcontrol* page = freshpage();
+    int clicks = 0;
+    tvirtualcontrol* star = form->newcontrol("*", "Name", "", "The name", placerow, page, testing::counter(clicks), 600,
+                                             tvirtualstorage::typetext, "anon", tvirtualstorage::lengthlimits(10));
+    ASSERT_NE(star, nullptr);
+    EXPECT_EQ(std::type_index(typeid(*star)), std::type_index(typeid(tvirtuallabelb)));
+    EXPECT_EQ(page->children->count(), 1);
+    EXPECT_EQ(star->caption(), "Name");
+    EXPECT_EQ(star->hinttext, "The name");
+    EXPECT_EQ(star->sysptr, 600);
+    star->onclick(star);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(store->slottype(600), tvirtualstorage::typetext);
+    EXPECT_EQ(store->gettext(600), "anon");
+
+    struct row {
+        const char* keyword;
+        int slot;
+    };
+    for (const row& r : {row{"*", 601}, row{"hidden", 602}, row{"HIDDEN", 603}}) {
+        SCOPED_TRACE(r.keyword);
+        headless::clearmessageboxes();
+        EXPECT_EQ(form->newcontrol(r.keyword, "", "", "", placerow, page, {}, r.slot, tvirtualstorage::typeint, "7",
+                                   tvirtualstorage::intlimits(0, 9)),
+                  nullptr);
+        EXPECT_EQ(store->slottype(r.slot), tvirtualstorage::typeint);
+        EXPECT_EQ(store->getint(r.slot), 7);
+        EXPECT_TRUE(headless::messageboxes().empty());
+        EXPECT_EQ(programstate, 0);
+    }
+    EXPECT_EQ(page->children->count(), 1);
+}
+
+TEST_F(ControlFactory, ALabelTakesATabSpec) {
+    tvirtualcontrol* label = add("label", "Name", "TABS:S5,L0,L200", freshpage());
+    EXPECT_EQ(std::type_index(typeid(*label)), std::type_index(typeid(tvirtuallabelb)));
+    EXPECT_EQ(label->caption(), "Name");
+    EXPECT_EQ(label->tabgap, 5);
+    EXPECT_EQ(label->tabcount(), 2);
+    EXPECT_FALSE(dynamic_cast<tvirtuallabelb*>(label)->hasglyph());
+}
+
+TEST_F(ControlFactory, AnUnknownKeywordShowsTheErrorAndAsksToClose) {
+    headless::clearmessageboxes();
+    tvirtualcontrol* page = freshpage();
+    EXPECT_EQ(add("bogus", "", "", page), nullptr);
+    ASSERT_EQ(headless::messageboxes().size(), 1u);
+    EXPECT_EQ(headless::messageboxes()[0].text, "Undefined Control [BOGUS]");
+    EXPECT_EQ(programstate, 1); // closing; the fixture sets it back
+    EXPECT_EQ(page->children->count(), 0);
+}
+
+TEST_F(ControlFactory, PagesRecordsItsSetButPagesUnderscoreNeverReplacesOne) {
+    tvirtualcontrol* page = freshpage();
+    tvirtualcontrol* first = add("pages_", "", "", page);
+    EXPECT_EQ(form->pageset, first); // the first set on a form is its page set
+    tvirtualcontrol* second = add("pages_", "", "", page);
+    EXPECT_EQ(form->pageset, first);
+    tvirtualcontrol* third = add("pages", "", "", page);
+    EXPECT_EQ(form->pageset, third);
+    (void)second;
+}
+
+TEST_F(ControlFactory, TheFormsHeaderIsMadeByKeyword) {
+    ASSERT_NE(form->header, nullptr);
+    EXPECT_EQ(form->header->parent, root());
+    ASSERT_NE(form->header->head, nullptr);
+    EXPECT_EQ(form->header->head->caption(), productname);
+    EXPECT_EQ(form->header->head->placement, placerow);
+    ASSERT_NE(form->header->helpstrip, nullptr);
+}
+
+} // namespace
+} // namespace tolvex

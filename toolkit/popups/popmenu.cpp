@@ -1,0 +1,101 @@
+#include "toolkit/popups/popmenu.h"
+
+#include "core/diag/swallowed.h"
+#include "core/services/getters.h"
+#include "platform/win/win.h"
+#include "toolkit/menus/menus.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/pages/virtualpage.h"
+
+namespace tolvex {
+
+tpopmenu::tpopmenu(tvirtualform* owner) : tpop(owner) {
+    try {
+        // The header stays for its help line; only the head bar goes.
+        if (header != nullptr) {
+            header->setvisible(true);
+            if (header->head != nullptr) header->head->setvisible(false);
+        }
+        enteraccepts = 0; // Enter presses the focused row
+        scrollpage = dynamic_cast<tvirtualpage*>(addcontrol(rootpage, "pagescroll", "", placerow));
+        if (scrollpage != nullptr) {
+            scrollpage->border = 0;
+            scrollpage->fillheight = 0;
+            scrollpage->heightmode = 1;
+            scrollpage->height = 32;
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+tpopmenu::~tpopmenu() {
+    try {
+        teardown();
+        if (ownsmenu_)
+            if (tmenus* menus = getmenus()) menus->freemenu(ownmenu_);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+tvirtualpage* tpopmenu::rowspage() const {
+    if (scrollpage != nullptr) return scrollpage->clientpage();
+    return rootpage;
+}
+
+void tpopmenu::setmenu(const std::string& menu) {
+    ownmenu_ = menu;
+    menuinuse_ = &ownmenu_;
+    ownsmenu_ = 1;
+}
+
+void tpopmenu::usemenu(std::string* menu) {
+    menuinuse_ = menu != nullptr ? menu : &ownmenu_;
+}
+
+int32_t tpopmenu::popupat(tvirtualform* owner, int x, int y, int anchorheight) {
+    pickedindex = 0;
+    pickedtag = 0;
+    // A showing under way keeps its rows.
+    if (!canpopup()) return 0;
+    int32_t tag = 0;
+    tvirtualpage* page = rowspage();
+    try {
+        arrowmoves = 1;
+        if (tmenus* menus = getmenus()) menus->buildpage(this, page, *menuinuse_);
+        if (popup(owner, x, y, anchorheight)) tag = pickedtag;
+    } catch (...) {
+        swallowed();
+        tag = 0;
+    }
+    try {
+        // The rows lived for this showing only; the header stays on the root page.
+        if (page == rootpage) {
+            for (int i = page->children->count() - 1; i >= 0; --i) {
+                tvirtualcontrol* child = page->children->item(i);
+                if (child != header && child != scrollpage) tvirtualcontrol::freecontrol(child);
+            }
+        } else if (page != nullptr) {
+            page->freechildren();
+        }
+        focused = hover = hintcontrol = nullptr;
+    } catch (...) {
+        swallowed();
+    }
+    return tag;
+}
+
+int32_t tpopmenu::popupatcursor(tvirtualform* owner) {
+    const plat::point at = plat::win::cursorpos();
+    return popupat(owner, at.x, at.y, 0);
+}
+
+void tpopmenu::itempicked(tvirtualcontrol* control) {
+    pickedindex = control != nullptr ? control->tag : 0;
+    tmenus* menus = getmenus();
+    pickedtag = menus != nullptr ? menus->tagof(pickedindex) : 0;
+    closemodal(1);
+}
+
+} // namespace tolvex

@@ -1,0 +1,46 @@
+// The pop-up menu: shows a menu text of the menu registry as rows on a scrolling page and
+// answers the tag of the entry picked (0 for none). The rows are made for each showing and
+// freed after it, so one pop-up can show a different menu every time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "toolkit/popups/pop.h"
+
+namespace tolvex {
+
+class tvirtualpage;
+
+class tpopmenu : public tpop {
+public:
+    explicit tpopmenu(tvirtualform* owner = nullptr);
+    // Frees an owned menu text, and with it its entries.
+    ~tpopmenu() override;
+
+    // The pop-up takes a copy of the menu text and owns it.
+    void setmenu(const std::string& menu);
+    // Shows the caller's menu text, read at every showing (none: the pop-up's own).
+    void usemenu(std::string* menu);
+    // Shows the menu with its top-left corner at (x, y), above the anchor line when there is no
+    // room below; the picked entry's tag, 0 when none was picked or the pop-up was showing.
+    int32_t popupat(tvirtualform* owner, int x, int y, int anchorheight);
+    // popupat at the mouse cursor with no anchor.
+    int32_t popupatcursor(tvirtualform* owner);
+    void itempicked(tvirtualcontrol* control) override;
+
+    // The last showing's pick, readable after it ended.
+    int32_t pickedindex = 0, pickedtag = 0;
+    const std::string& menu() const { return *menuinuse_; }
+    bool ownsmenu() const { return ownsmenu_ != 0; }
+    // The page the rows go to.
+    tvirtualpage* rowspage() const;
+    tvirtualpage* scrollpage = nullptr;
+
+private:
+    std::string ownmenu_ = "MENU";
+    std::string* menuinuse_ = &ownmenu_;
+    uint8_t ownsmenu_ = 0;
+};
+
+} // namespace tolvex
