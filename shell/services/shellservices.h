@@ -154,6 +154,20 @@ public:
     static bool isfolderpath(const std::string& path);
     static bool virtualfilename(const std::string& path, std::string& name);
 
+    // Size texts from a fixed-point byte count, every figure cut, never rounded: whole bytes
+    // with "," separators below 1,000, then KB with one decimal, MB and GB with three; the unit
+    // flag appends a blank and "b", "KB", "MB" or "GB".
+    static std::string bytestext(bool unit, int64_t count);
+    static std::string kbtext(bool unit, int64_t count);
+    static std::string mbtext(bool unit, int64_t count);
+    static std::string gbtext(bool unit, int64_t count);
+    static std::string sizetext(bool unit, int64_t count);
+    static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
+    // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
+    // characters go. A "=" among the first five characters splits off the count (at least 1,
+    // else 1). Unless nobrackets is set, a "[n,n,...]" group of numbers becomes those bytes.
+    static bool countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count);
+
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
     // The busy window's cancel button; no busy window yet, so never pressed.
