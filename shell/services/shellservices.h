@@ -19,9 +19,6 @@ class tmisc : public trootobject {
 public:
     // The short form of a path; paths here have no other form, so the path itself.
     std::string shortpath(const std::string& path) { return path; }
-    // A fixed-point byte count (x 10,000) as whole bytes with "," separators, a leading "-"
-    // when negative, and " b" with the unit flag.
-    std::string bytestext(bool unit, int64_t count);
     // Whether the system names a default printer; there is no printing layer yet, so none.
     bool hasprinter = false;
     // "<" and ">" written as "&lt;" and "&gt;".
