@@ -4,16 +4,14 @@
 #include "core/services/rootobject.h"
 #include "net/http/mimes.h"
 #include "net/lookups/lookups.h"
+#include "net/server/rawlog.h"
+#include "net/server/securityip.h"
 #include "net/session/netsession.h"
 #include "net/sockets/network.h"
 
 #include <string>
 
 namespace tolvex {
-
-class trawlog : public trootobject {};
-
-class tsecurityip : public trootobject {};
 
 class ttools : public trootobject {
 public:

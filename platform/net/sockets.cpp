@@ -305,6 +305,31 @@ int64_t systemsends() {
     return sends.load();
 }
 
+namespace {
+
+// A fresh registration of the descriptor; selecting again replaces the old one, as does a
+// reused descriptor.
+watch& renew(int socket) {
+    if (socket >= int(table.size())) table.resize(size_t(socket) + 64);
+    watch& w = table[size_t(socket)];
+    if (w.interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    w = watch{};
+    if (++generations == 0) ++generations;
+    w.generation = generations;
+    return w;
+}
+
+void arm(int socket, uint32_t events, std::shared_ptr<notice> handler) {
+    watch& w = table[size_t(socket)];
+    w.events = events;
+    w.handler = std::move(handler);
+    // A new selection reports what is already true once more (as re-enabling does).
+    w.readarmed = w.writearmed = w.acceptarmed = true;
+    update(socket);
+}
+
+} // namespace
+
 bool asyncselect(int socket, uint32_t events, notice handler) {
     if (socket < 0) return false;
     if (events == 0 || !handler) {
@@ -316,14 +341,8 @@ bool asyncselect(int socket, uint32_t events, notice handler) {
         return true;
     }
     if (!ensureepoll() || !setnonblocking(socket)) return false;
-    if (socket >= int(table.size())) table.resize(size_t(socket) + 64);
-    watch& w = table[size_t(socket)];
+    watch& w = renew(socket);
     {
-        // Selecting again replaces the old registration, as does a reused descriptor.
-        if (w.interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
-        w = watch{};
-        if (++generations == 0) ++generations;
-        w.generation = generations;
         int type = 0, listening = 0;
         socklen_t n = sizeof type;
         getsockopt(socket, SOL_SOCKET, SO_TYPE, &type, &n);
@@ -335,11 +354,7 @@ bool asyncselect(int socket, uint32_t events, notice handler) {
         uint16_t port = 0;
         w.unconnected = w.stream && !w.listening && !peeraddress(socket, address, port);
     }
-    w.events = events;
-    w.handler = std::make_shared<notice>(std::move(handler));
-    // A new selection reports what is already true once more (as re-enabling does).
-    w.readarmed = w.writearmed = w.acceptarmed = true;
-    update(socket);
+    arm(socket, events, std::make_shared<notice>(std::move(handler)));
     return true;
 }
 
@@ -507,7 +522,11 @@ int accept(int socket, uint32_t* address, uint16_t* port) {
     const uint32_t events = w->events;
     const std::shared_ptr<notice> handler = w->handler;
     update(socket);
-    if (s >= 0 && handler) asyncselect(s, events, *handler);
+    if (s >= 0 && handler) {
+        // A connected, non-blocking stream by construction: nothing to ask the system.
+        renew(s);
+        arm(s, events, handler);
+    }
     return s;
 }
 

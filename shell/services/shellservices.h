@@ -72,6 +72,15 @@ public:
     static void setheader(std::string& block, const std::string& name, const std::string& value);
     // The same within a whole message's header; without overwrite a non-blank value stays.
     static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
+    // The client a request comes from: the "proxy-sourceip: " address when the peer is a
+    // forwarding server on this computer (127/8), else the peer. Any other peer could name
+    // whatever address it likes and so escape the per-address limits.
+    static uint32_t proxysourceip(const std::string& header, uint32_t peer);
+    // Whether the header's forwarded address counts (client is then that address).
+    static bool proxysourcecounts(const std::string& header, uint32_t peer, uint32_t& client);
+    // The first of the name and its numbered forms (name without extension + "[001]." + the
+    // extension, up to 100) whose file is missing or below the limit; the name when all are full.
+    static std::string rolloverfile(const std::string& filename, int64_t limit);
     static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,

@@ -1,0 +1,85 @@
+// The listening HTTP server every server of the program stands on: listens on the first free
+// port of a port list, accepts connections into a fixed array of connection objects, admits
+// clients against a per-address connection cap and the per-address limits, hands each complete
+// request to its owner's request hook and keeps traffic counters. It does not read requests;
+// its owner does. All servers of the process are listed in the core's server table.
+#pragma once
+
+#include "core/services/rootobject.h"
+#include "net/server/clientremote.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tolvex {
+
+class tserverbasic : public trootobject {
+public:
+    static constexpr int maxslots = 1024;
+
+    tserverbasic();
+    ~tserverbasic() override;
+
+    virtual void applyclientsettings();
+    virtual void attachclient(tclientremote* connection);
+    virtual tclientremote* newclient(int index);
+    virtual void onaccept(int socket, bool& taken);
+    virtual int acceptclient(int& socket);
+
+    void setports(const std::string& text);
+    bool islistening() const { return listening != 0 && port != 0; }
+    void url(std::string& text) const;
+    void localurl(std::string& text) const;
+    void name(std::string& text) const;
+    void version(std::string& text) const;
+    void category(std::string& text) const;
+    void setslots(int count);
+    int slots() const { return connectioncount_; }
+    void setlogging(bool on);
+    bool logging() const;
+    void setmaxbody(int32_t bytes);
+    void setforceclosure403(bool on);
+    void setperipcap(int32_t count) { peripcap = count < 0 ? 0 : count; }
+    int32_t connectioncount(bool reset);
+    tclientremote* clientat(int index) const;
+    int32_t inuse() const { return connectionsinuse; }
+
+    // Address 0 refuses; then the per-address cap over this server's connections in use; then
+    // the per-address limits, counting a hit with the bytes so far.
+    bool admitaddress(uint32_t address, const std::string& header, int32_t& refusals, int64_t bytes);
+
+    void tick(tobjectex* sender = nullptr);
+    void startlistening();
+    void stoplistening();
+    void onlistenevent(tobjectex* sender = nullptr);
+
+    tclientremote::requesthandler requesthook;
+    tclientremote::needdatahandler needdatahook;
+    tnotifyevent closedhook;
+    uint64_t listening = 0;
+    uint16_t port = 0;
+    uint16_t portinuse = 0;
+    bool portfailure = false;
+    std::string categorytext, pagepath, nametext, ports;
+    int64_t lastcheck = 0;
+    int32_t peripcap = 0;
+    int32_t connectionsinuse = 0;
+    int32_t acceptedsincereset = 0;
+    int64_t bytessent = 0, bytesreceived = 0;
+    int64_t connectionsaccepted = 0;
+    bool programsown = false;
+    int32_t rate = 0;
+
+private:
+    void onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
+    void onneeddata(tclientremote& connection, std::string& body, bool& more);
+    void onclosed(tobjectex* sender);
+    int firstidle() const;
+
+    std::array<tclientremote*, maxslots> connections_{};
+    int connectioncount_ = 0;
+    int timer_ = 0;
+};
+
+} // namespace tolvex
