@@ -1,18 +1,9 @@
-#include "core/services/getters.h"
-#include "core/startup/programvalues.h"
-#include "core/timers/timerservice.h"
+#include "bench/forms/benchform.h"
 #include "platform/app/app.h"
-#include "platform/win/headless.h"
-#include "platform/win/win.h"
-#include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/fonts/fontmaps.h"
-#include "toolkit/forms/formclass.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/look/appearance.h"
-#include "toolkit/pages/virtualpage.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 
@@ -20,32 +11,16 @@ namespace {
 
 using namespace tolvex;
 
-// A form whose root holds n small captioned controls with help texts.
+// A form whose root holds n small captioned controls with help texts that take the hover as
+// buttons do (a plain panel takes none).
 std::unique_ptr<tvirtualform> makeform(int n) {
-    plat::win::useheadless();
-    plat::win::headless::setscreensize(1280, 1024);
-    registervirtualformclass();
-    if (timersslot == nullptr) {
-        programstate = 1; // without its worker thread: the benchmark ticks itself
-        gettimers();
-        programstate = 0;
-    }
-    createfontmaps();
-    standardcolors = standardpreset();
-    auto form = std::make_unique<tvirtualform>();
-    form->setbounds({0, 0, 580, 640});
-    for (int i = 0; i < n; ++i) {
-        tvirtualcontrol* c = form->addcontrol(form->rootpage, "panel", "Control " + std::to_string(i), placeleft);
-        c->widthmode = 1;
-        c->heightmode = 1;
-        c->width = 50;
-        c->height = 20;
-        c->hinttext = "Help for control " + std::to_string(i);
-    }
-    form->show();
-    form->arrange();
-    form->repaintwindow();
-    return form;
+    return bench::makeform(n, [](tvirtualcontrol& c, int i) {
+        c.interaction = interacthover | interactfocus;
+        c.setcaption("Control " + std::to_string(i));
+        c.width = 50;
+        c.height = 20;
+        c.hinttext = "Help for control " + std::to_string(i);
+    });
 }
 
 // One mouse move over a 200-control page: hit test, hover change and help line. The moves
@@ -62,22 +37,32 @@ void BM_mousemove(benchmark::State& state) {
         flip = !flip;
         form->formmousemove(p.x, p.y);
     }
+    if (form->hover != a && form->hover != b) state.SkipWithError("the moves changed no hover");
 }
 BENCHMARK(BM_mousemove)->Unit(benchmark::kMicrosecond);
 
-// The CPU an idle own modal loop uses per second of wall time.
+// The CPU an idle own modal loop uses per second of wall time: measured over the seconds after
+// the first, once showing and painting the dialog are over.
 void BM_idlemodalloop(benchmark::State& state) {
     auto form = makeform(10);
     tvirtualform dialog;
     dialog.setbounds({100, 100, 400, 300});
     dialog.keepopen = 1;
+    constexpr int settle = 1000, measured = 3000;
     for (auto _ : state) {
-        const int stop = plat::app::settimer(1000, false, [&] { dialog.endmodal(2); });
-        const std::clock_t c0 = std::clock();
+        std::clock_t c0 = 0;
+        std::chrono::steady_clock::time_point t0;
+        const int start = plat::app::settimer(settle, false, [&] {
+            c0 = std::clock();
+            t0 = std::chrono::steady_clock::now();
+        });
+        const int stop = plat::app::settimer(settle + measured, false, [&] { dialog.endmodal(2); });
         dialog.modalloop();
         const double cpu = static_cast<double>(std::clock() - c0) / CLOCKS_PER_SEC;
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        plat::app::killtimer(start);
         plat::app::killtimer(stop);
-        state.counters["cpu_percent"] = cpu * 100.0;
+        state.counters["cpu_percent"] = 100.0 * cpu / wall;
     }
 }
 BENCHMARK(BM_idlemodalloop)->Iterations(1)->Unit(benchmark::kMillisecond);

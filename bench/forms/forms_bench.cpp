@@ -1,14 +1,4 @@
-#include "core/services/getters.h"
-#include "core/startup/programvalues.h"
-#include "core/timers/timerservice.h"
-#include "platform/win/headless.h"
-#include "platform/win/win.h"
-#include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/fonts/fontmaps.h"
-#include "toolkit/forms/formclass.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/look/appearance.h"
-#include "toolkit/pages/virtualpage.h"
+#include "bench/forms/benchform.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,31 +8,13 @@ namespace {
 
 using namespace tolvex;
 
-// A 580 x 640 form whose root holds n captioned controls in flowed lines.
+// n captioned controls, 100 wide; over 100 of them 10 high so that they fit.
 std::unique_ptr<tvirtualform> makeform(int n) {
-    plat::win::useheadless();
-    plat::win::headless::setscreensize(1280, 1024);
-    registervirtualformclass();
-    if (timersslot == nullptr) {
-        programstate = 1; // without its worker thread: the benchmark ticks itself
-        gettimers();
-        programstate = 0;
-    }
-    createfontmaps();
-    standardcolors = standardpreset();
-    auto form = std::make_unique<tvirtualform>();
-    form->setbounds({0, 0, 580, 640});
-    for (int i = 0; i < n; ++i) {
-        tvirtualcontrol* c = form->addcontrol(form->rootpage, "panel", "Caption number " + std::to_string(i), placeleft);
-        c->widthmode = 1;
-        c->heightmode = 1;
-        c->width = 100;
-        c->height = n > 100 ? 10 : 20;
-    }
-    form->show();
-    form->arrange();
-    form->repaintwindow();
-    return form;
+    return bench::makeform(n, [n](tvirtualcontrol& c, int i) {
+        c.setcaption("Caption number " + std::to_string(i));
+        c.width = 100;
+        c.height = n > 100 ? 10 : 20;
+    });
 }
 
 void BM_fullrepaint(benchmark::State& state) {

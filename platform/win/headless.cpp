@@ -125,6 +125,7 @@ public:
         if (p.kind != windowkind::message) buffer_.setsize(bounds_.width(), bounds_.height());
         front.setfillcolor(0); // never presented is black
         acceptsfiles = p.kind == windowkind::toplevel;
+        activates = p.kind == windowkind::popup && p.activates;
         if (p.kind != windowkind::message) b.stack.push_back(this);
     }
     ~hwindow() override { b.forget(this); }
@@ -136,6 +137,8 @@ public:
         if (visible_ || kind_ == windowkind::message) return;
         visible_ = true;
         b.raise(this);
+        // As on X11: a pop-up takes the keyboard when it shows; a press elsewhere takes it away.
+        if (activates) b.setactive(this);
         paint(rect{0, 0, bounds_.width(), bounds_.height()});
     }
     void hide() override {
@@ -261,7 +264,7 @@ public:
     headlessbackend& b;
     std::string title;
     int minw = 1, minh = 1;
-    bool visible_ = false, minimized_ = false, ontop = false, acceptsfiles = false;
+    bool visible_ = false, minimized_ = false, ontop = false, acceptsfiles = false, activates = false;
     bitmap front;
     int presents = 0;
     rect lastrect;

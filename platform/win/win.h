@@ -23,7 +23,7 @@ constexpr int maxwindowside = 32767;
 
 enum class windowkind : uint8_t {
     toplevel, // borderless top-level window with a task-bar entry
-    popup,    // override-redirect window for menus and drop-down lists
+    popup,    // override-redirect window for menus, drop-down lists and hints
     message   // hidden window that only receives messages
 };
 
@@ -98,6 +98,9 @@ struct createparams {
     std::string title;
     rect bounds{0, 0, 100, 100};
     window* owner = nullptr; // pop-ups and dialogs stay above their owner
+    // A pop-up takes the activation when it shows, and a press outside it takes it away again
+    // (it hears deactivate); off, it never takes the keyboard or the mouse (hints).
+    bool activates = true;
 };
 
 class window {

@@ -91,6 +91,7 @@ public:
         }
         b.windows[xid] = this;
         if (kind_ == windowkind::message) return;
+        activates = kind_ == windowkind::popup && p.activates;
 
         XClassHint ch;
         std::string name = "tolvex", cls = p.classname.empty() ? std::string("TVirtualForm") : p.classname;
@@ -99,7 +100,7 @@ public:
         XSetClassHint(d, xid, &ch);
         XWMHints wm{};
         wm.flags = InputHint | StateHint;
-        wm.input = True;
+        wm.input = kind_ != windowkind::popup || p.activates ? True : False;
         wm.initial_state = NormalState;
         XSetWMHints(d, xid, &wm);
         Atom protocols[] = {b.a.wm_delete_window, b.a.net_wm_ping};
@@ -168,7 +169,7 @@ public:
         visible_ = true;
         minimized_ = false;
         XMapRaised(b.dpy, xid);
-        if (kind_ == windowkind::popup) wantfocus = true;
+        if (activates) wantfocus = true;
         XFlush(b.dpy);
     }
     void hide() override {
@@ -384,6 +385,7 @@ public:
     int minw = 1, minh = 1;
     bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;
     bool acceptsfiles = false, hasshape_ = false, embedded = false, pointerin = false;
+    bool activates = false; // a pop-up that takes the keyboard and ends on a press outside it
     region shape;
     cursorshape cur = cursorshape::arrow;
     Cursor custom = 0;
@@ -579,7 +581,7 @@ void xwindow::onevent(XEvent& ev) {
     case MapNotify:
         viewable = true;
         if (visible_) minimized_ = false;
-        if (kind_ == windowkind::popup && b.popupgrab != this && !b.capturewin) grabforpopup();
+        if (activates && b.popupgrab != this && !b.capturewin) grabforpopup();
         if (wantfocus) {
             wantfocus = false;
             XSetInputFocus(b.dpy, xid, RevertToParent, CurrentTime);

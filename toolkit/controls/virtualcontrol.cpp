@@ -11,6 +11,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/pixels/bitmaps.h"
 #include "toolkit/draws/captionrow.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -425,6 +426,16 @@ int tvirtualcontrol::printcount() {
 
 int tvirtualcontrol::printposition() {
     return printable ? std::max(printcurrentpage(), 0) : 0;
+}
+
+bool tvirtualcontrol::printto(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight) {
+    if (!printable || !ensure24bit(bitmap)) return false;
+    try {
+        return printpage(bitmap, pagewidth, page, pageheight);
+    } catch (...) {
+        swallowed();
+        return false;
+    }
 }
 
 std::string tvirtualcontrol::contenttext() const {

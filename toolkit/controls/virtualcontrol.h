@@ -171,7 +171,9 @@ public:
     virtual void click();
     virtual void invalidate() { repaint(false); }
     virtual std::string printcaption() const;
-    virtual bool printpage(plat::canvas&, int) { return false; }
+    // One page of a printable control into the bitmap (which it may size), by page width and
+    // height in pixels; the page number may be corrected. Nothing to print in the base.
+    virtual bool printpage(plat::bitmap*, int32_t, int32_t&, int32_t) { return false; }
     virtual int printpagecount() { return 0; }
     virtual int printcurrentpage() { return 0; }
     virtual void settingsnotify(int) {}
@@ -195,6 +197,8 @@ public:
     int64_t tickinterval() const;
     int printcount();
     int printposition();
+    // printpage for a printable control once the bitmap holds 24-bit pixels; false otherwise.
+    bool printto(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight);
     virtual bool canlayout();
     virtual void layout() { flowlayout(0); }
     virtual void flowlayout(int indent);

@@ -8,6 +8,7 @@
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "imaging/pixels/boxes.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmap.h"
 #include "toolkit/look/appearance.h"
@@ -261,8 +262,16 @@ void tvirtualscrollbar::paintarrow(plat::canvas& canvas, tvirtualbitmap* arrow, 
     if (arrow == nullptr || arrow->isempty()) return;
     const glyphlook look = glyphfilter();
     tcolor glyph = look == glyphlook::grey ? canvas.font.color : pressed ? colors->highlight : colors->font;
-    const bool lighter = look == glyphlook::lighter && pressed;
-    if (lighter) glyph = shiftcolor(glyph, 40);
+    // The glyph filter acts on the glyph's pixels; the lighter one only while the arrow is pressed.
+    tpixelcallback filter = look == glyphlook::grey                 ? greypixel
+                            : look == glyphlook::lighter && pressed ? lightenpixel
+                                                                    : nullptr;
+    if (filter != nullptr) {
+        uint8_t b = static_cast<uint8_t>(plat::getb(glyph)), g = static_cast<uint8_t>(plat::getg(glyph)),
+                r = static_cast<uint8_t>(plat::getr(glyph));
+        filter(b, g, r);
+        glyph = plat::rgb(r, g, b);
+    }
     const int pw = arrow->width(), ph = arrow->height();
     const int picture = vertical ? ph : pw, cross = crosssize(), across = vertical ? pw : ph;
     const int offset = picture < arrowlength ? (arrowlength - picture) / 2 : arrowlength - picture;
@@ -284,18 +293,11 @@ void tvirtualscrollbar::paint(plat::canvas& canvas) {
     paintarrow(canvas, startarrow.get(), true, pressed && activepart >= 1 && activepart <= 3);
     paintarrow(canvas, endarrow.get(), false, pressed && activepart >= 4 && activepart <= 6);
     const plat::brush saved = canvas.brush;
-    const bool curved = iscurved();
-    auto box = [&](const plat::rect& r, bool fill) {
-        canvas.brush.style = fill ? plat::brushstyle::solid : plat::brushstyle::clear;
-        if (curved)
-            canvas.roundrect(r.left, r.top, r.right, r.bottom, 10, 13);
-        else if (fill) {
-            canvas.fillrect(r);
-            canvas.framerect(r);
-        } else
-            canvas.framerect(r);
-    };
-    if (tracklength > 0) box(trackrect(), false);
+    const plat::pen savedpen = canvas.pen;
+    // Track and thumb are framed in the pen colour, rounded when the corner style asks.
+    const int style = iscurved() ? 1 : 0;
+    const tcolor frame = canvas.pen.color;
+    if (tracklength > 0) drawbox(&canvas, trackrect(), style, plat::clnone, frame);
     if (thumblength >= 1) {
         tcolor c;
         if (dragging && ispressed())
@@ -306,10 +308,10 @@ void tvirtualscrollbar::paint(plat::canvas& canvas) {
             c = shiftcolor(colors->background, -30);
         else
             c = colors->disable;
-        canvas.brush.color = c;
-        box(thumbrect(), true);
+        drawbox(&canvas, thumbrect(), style, c, frame);
     }
     canvas.brush = saved;
+    canvas.pen = savedpen;
 }
 
 } // namespace tolvex

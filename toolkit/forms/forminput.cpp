@@ -16,6 +16,7 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/controls/virtualcontrols.h"
+#include "toolkit/fonts/fontmap.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
@@ -268,15 +269,22 @@ void tvirtualform::showhint(bool flag) {
             params.kind = plat::win::windowkind::popup;
             params.classname = "TVirtualHint";
             params.owner = window_.get();
+            params.activates = false; // the form keeps the keyboard, and its own loop runs on
             hintwindow = plat::win::createwindow(params);
             if (!hintwindow) return;
         }
+        // The hint speaks in the controls' font.
+        auto usefont = [](plat::canvas& canvas) {
+            if (!standardcolors.fontname.empty()) canvas.font.name = standardcolors.fontname;
+            if (standardcolors.fontmap != nullptr) canvas.font.size = standardcolors.fontmap->font.size;
+        };
         plat::canvas measure(hintwindow->buffer());
-        measure.font.color = standardcolors.font;
+        usefont(measure);
         const int w = measure.textwidth(hint) + 8, h = measure.textheight(hint) + 6;
         const plat::point c = plat::win::cursorpos();
         hintwindow->setbounds({c.x, c.y + 20, c.x + w, c.y + 20 + h});
         plat::canvas canvas(hintwindow->buffer());
+        usefont(canvas);
         canvas.brush.color = standardcolors.background;
         canvas.brush.style = plat::brushstyle::solid;
         canvas.pen.color = standardcolors.border;

@@ -1,6 +1,7 @@
 // Window drags and modal runs of the framework window: border resizing by a corner, moving
 // with snapping to halves of the work area, and the two kinds of modal run (the nested event
 // loop and the own loop that stacks in modalstack).
+#include <algorithm>
 #include <array>
 
 #include "core/diag/swallowed.h"
@@ -163,10 +164,36 @@ void tvirtualform::dragmove() {
 namespace {
 
 tvirtualform* standardmodal = nullptr;
+constexpr int activationwaits = 200; // of at most 10 ms each
 
 bool foldsok(int result) {
     return result == 1 || result == 6;
 }
+
+// Keeps the scheduler ticking during a modal run: once it has not ticked for a second, the
+// 10 ms timer ticks it. While it ticks by itself the timer sleeps until that second would be
+// over, so an idle run wakes the loop about once a second instead of a hundred times.
+class stallwatch {
+public:
+    stallwatch() {
+        if (gettimers() == nullptr) return;
+        timer_ = plat::app::settimer(10, true, [this] {
+            tmt* t = gettimers();
+            if (t == nullptr) return;
+            t->tickifstalled();
+            const int64_t since = t->sinceworkertick() / ms;
+            plat::app::retimer(timer_, static_cast<uint32_t>(std::clamp<int64_t>(1000 - since, 10, 1000)));
+        });
+    }
+    ~stallwatch() {
+        if (timer_ != 0) plat::app::killtimer(timer_);
+    }
+    stallwatch(const stallwatch&) = delete;
+    stallwatch& operator=(const stallwatch&) = delete;
+
+private:
+    int timer_ = 0;
+};
 
 } // namespace
 
@@ -185,14 +212,9 @@ int tvirtualform::runmodal() {
     holdowner(true);
     tvirtualform* outer = standardmodal;
     int result = 2;
-    int stalltimer = 0;
     try {
         if (tpg* pg = getpg()) pg->modalnesting(1);
-        // The scheduler keeps ticking when its worker stalls during the run.
-        if (gettimers() != nullptr)
-            stalltimer = plat::app::settimer(10, true, [] {
-                if (tmt* t = gettimers()) t->tickifstalled();
-            });
+        stallwatch watch;
         standardmodal = this;
         show();
         while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated())
@@ -204,7 +226,6 @@ int tvirtualform::runmodal() {
         swallowed();
     }
     standardmodal = outer;
-    if (stalltimer != 0) plat::app::killtimer(stalltimer);
     holdowner(false);
     result = modalresult;
     standardrun = 0;
@@ -222,16 +243,16 @@ bool tvirtualform::modalloop() {
     ownloop = 1;
     accepted = 0;
     holdowner(true);
-    int stalltimer = 0;
     try {
         show();
         if (handle() != nullptr) handle()->activate();
         plat::app::processmessages();
-        // The loop waits for events; a 10 ms timer wakes it for the scheduler's stall check.
-        if (gettimers() != nullptr)
-            stalltimer = plat::app::settimer(10, true, [] {
-                if (tmt* t = gettimers()) t->tickifstalled();
-            });
+        // The loop ends on a lost activation, so it starts once the window has it: the X server
+        // grants it only after it mapped the window (the headless back end at once).
+        for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr && !dying; ++wait)
+            plat::win::waitevents(10);
+        // The loop waits for events, and the watch wakes it for the scheduler.
+        stallwatch watch;
         while (isvisible() && (keepopen || keeplooping || active) && ownloop && programstate == 0 &&
                !plat::app::terminated() && !dying) {
             if (ownerwindow != nullptr && !ownerwindow->isvisible()) break;
@@ -240,7 +261,6 @@ bool tvirtualform::modalloop() {
     } catch (...) {
         swallowed();
     }
-    if (stalltimer != 0) plat::app::killtimer(stalltimer);
     modalstack::remove(this);
     if (under != nullptr && !under->dying) {
         under->keeplooping = underlooping;

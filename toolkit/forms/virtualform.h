@@ -87,8 +87,9 @@ public:
     int32_t minwidth = 170, minheight = 0, screenmargin = 50;
     uint8_t keepinside = 1, borderresizable = 1, draganywhere = 0, stayontop = 0, secondary = 0;
     uint8_t fixedframe = 0, showtabs = 0, plainviewer = 0, hiddenheader = 0;
-    // The native window is a pop-up (override-redirect, holding the pointer) instead of a
-    // top-level window; set before the window is made.
+    // The native window is a platform pop-up (override-redirect, holding the pointer) instead of
+    // a top-level window, set before the window is made: a press outside it takes its
+    // activation, which ends an own loop.
     uint8_t popupwindow = 0;
 
     // Drag state (used by the input dispatch).

@@ -13,8 +13,6 @@
 
 #include "tests/platform/win/x11session.h"
 
-#include <X11/extensions/shape.h>
-
 #include <chrono>
 #include <functional>
 
@@ -42,15 +40,7 @@ protected:
     }
 
     // The pixels of the window's shape as the server holds it, from the window's top-left.
-    pixelset readback(int kind) {
-        int count = 0, ordering = 0;
-        XRectangle* rs = XShapeGetRectangles(probe, form->handle()->nativeid(), kind, &count, &ordering);
-        std::vector<plat::rect> got;
-        for (int i = 0; i < count; ++i)
-            got.push_back({rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
-        if (rs) XFree(rs);
-        return pixelsof(got);
-    }
+    pixelset readback(int kind) { return pixelsof(shaperects(probe, form->handle()->nativeid(), kind)); }
     // Our requests and the probe's travel on two connections: read until ours are through.
     bool shapeis(const pixelset& want) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

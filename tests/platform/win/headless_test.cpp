@@ -28,12 +28,15 @@ struct recorder {
     std::unique_ptr<window> w;
     std::vector<event> events;
 
-    explicit recorder(const rect& r, windowkind kind = windowkind::toplevel) {
+    explicit recorder(const rect& r, windowkind kind = windowkind::toplevel) : recorder(params(r, kind)) {}
+    explicit recorder(const createparams& p) : w(createwindow(p)) {
+        w->sethandler([this](window&, const event& e) { events.push_back(e); });
+    }
+    static createparams params(const rect& r, windowkind kind) {
         createparams p;
         p.kind = kind;
         p.bounds = r;
-        w = createwindow(p);
-        w->sethandler([this](window&, const event& e) { events.push_back(e); });
+        return p;
     }
     std::vector<event> take(eventkind k) {
         std::vector<event> out;
@@ -132,6 +135,51 @@ TEST_F(headlesswin, KeysGoToTheActiveWindowOnly) {
     EXPECT_FALSE(a.w->active());
     EXPECT_EQ(a.take(eventkind::deactivate).size(), 1u);
     EXPECT_EQ(b.take(eventkind::activate).size(), 1u);
+}
+
+TEST_F(headlesswin, APopupTakesTheActivationAndAPressOutsideTakesItAway) {
+    struct presscase {
+        const char* where;
+        point at;
+        bool staysactive;
+        size_t ownerpresses;
+    } cases[] = {
+        {"inside", {60, 60}, true, 0},
+        {"on the owner", {250, 150}, false, 1},
+        {"on the desktop", {900, 700}, false, 0},
+    };
+    for (const presscase& c : cases) {
+        SCOPED_TRACE(c.where);
+        recorder owner({0, 0, 300, 200});
+        owner.w->show();
+        owner.w->activate();
+        createparams p = recorder::params({50, 50, 150, 100}, windowkind::popup);
+        p.owner = owner.w.get();
+        recorder pop(p);
+        pop.w->show();
+        EXPECT_TRUE(pop.w->active()); // it takes the keyboard as it shows
+        EXPECT_EQ(owner.take(eventkind::deactivate).size(), 1u);
+        headless::injectmouse(headless::mouseaction::down, mousebutton::left, c.at.x, c.at.y);
+        headless::injectmouse(headless::mouseaction::up, mousebutton::left, c.at.x, c.at.y);
+        EXPECT_EQ(pop.w->active(), c.staysactive);
+        EXPECT_EQ(pop.take(eventkind::deactivate).size(), c.staysactive ? 0u : 1u);
+        EXPECT_EQ(pop.take(eventkind::mousedown).size(), c.staysactive ? 1u : 0u);
+        EXPECT_EQ(owner.take(eventkind::mousedown).size(), c.ownerpresses);
+    }
+
+    // A hint pop-up takes nothing: its owner keeps the keyboard.
+    recorder owner({0, 0, 300, 200});
+    owner.w->show();
+    owner.w->activate();
+    createparams p = recorder::params({50, 50, 150, 100}, windowkind::popup);
+    p.activates = false;
+    recorder hint(p);
+    hint.w->show();
+    EXPECT_TRUE(hint.w->visible());
+    EXPECT_FALSE(hint.w->active());
+    EXPECT_TRUE(hint.take(eventkind::activate).empty());
+    EXPECT_TRUE(owner.w->active());
+    EXPECT_TRUE(owner.take(eventkind::deactivate).empty());
 }
 
 TEST_F(headlesswin, HeldButtonKeepsTheMouseWithThePressingWindow) {

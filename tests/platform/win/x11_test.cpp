@@ -15,6 +15,8 @@
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/win/x11session.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -183,15 +185,7 @@ TEST_F(x11win, ShapeFromRoundRectReadsBackAsTheSameRectangles) {
     showandwait(w, log);
     const region round = region::fromroundrect(rect{0, 0, 200, 150}, 60, 40);
     // Our requests and the probe's travel on two connections: read back until ours are through.
-    auto readback = [&](int kind) {
-        int count = 0, ordering = 0;
-        XRectangle* rs = XShapeGetRectangles(probe, w.nativeid(), kind, &count, &ordering);
-        std::vector<rect> got;
-        for (int i = 0; i < count; ++i)
-            got.push_back(rect{rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
-        if (rs) XFree(rs);
-        return got;
-    };
+    auto readback = [&](int kind) { return shaperects(probe, w.nativeid(), kind); };
     w.setshape(round);
     w.setshape(round); // the same shape again costs nothing and changes nothing
     EXPECT_TRUE(until([&] { return readback(ShapeBounding) == round.rects(); }));
@@ -659,6 +653,51 @@ TEST_F(x11win, PopupEndsWithAClickOutsideIt) {
     EXPECT_FALSE(pop.active());
     EXPECT_EQ(plog.take(eventkind::mousedown).size(), 1u);
     EXPECT_TRUE(olog.take(eventkind::mousedown).empty());
+
+    // Shown again, a press on its owner ends it too, and the owner gets the press.
+    plog.events.clear();
+    pop.hide();
+    showandwait(pop, plog);
+    ASSERT_TRUE(until([&] { return pop.active(); }));
+    XTestFakeMotionEvent(probe, screen, 350, 280, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !olog.take(eventkind::mouseup).empty(); }));
+    EXPECT_EQ(plog.take(eventkind::deactivate).size(), 1u);
+    EXPECT_EQ(olog.take(eventkind::mousedown).at(0).x, 250);
+    EXPECT_TRUE(plog.take(eventkind::mousedown).empty());
+}
+
+TEST_F(x11win, AHintPopupLeavesTheKeyboardAndTheMouseToItsOwner) {
+    recorded olog, hlog;
+    window& owner = make(rect{100, 100, 400, 300}, olog);
+    showandwait(owner, olog);
+    owner.activate();
+    ASSERT_TRUE(until([&] { return owner.active(); }));
+    createparams p;
+    p.kind = windowkind::popup;
+    p.bounds = rect{150, 150, 250, 180};
+    p.owner = &owner;
+    p.activates = false;
+    wins.push_back(createwindow(p));
+    window& hint = *wins.back();
+    hint.sethandler([&hlog](window&, const event& e) { hlog.events.push_back(e); });
+    showandwait(hint, hlog);
+    EXPECT_FALSE(hint.active());
+    // No pointer grab: a press on the owner is the owner's alone, and it stays active.
+    XTestFakeMotionEvent(probe, DefaultScreen(probe), 350, 280, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+    XFlush(probe);
+    ASSERT_TRUE(until([&] { return !olog.take(eventkind::mouseup).empty(); }));
+    EXPECT_TRUE(owner.active());
+    EXPECT_TRUE(olog.take(eventkind::deactivate).empty());
+    EXPECT_TRUE(hlog.take(eventkind::deactivate).empty());
+    int revert = 0;
+    Window focus = 0;
+    XGetInputFocus(probe, &focus, &revert);
+    EXPECT_EQ(focus, owner.nativeid());
 }
 
 TEST_F(x11win, TheEventLoopDeliversXEvents) {

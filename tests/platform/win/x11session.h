@@ -5,14 +5,29 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/gfx/region.h"
 #include "platform/win/win.h"
+
+// The rectangles of a window's shape (ShapeBounding or ShapeInput) as the server holds it, from
+// the window's top-left, asked through the given connection.
+inline std::vector<plat::rect> shaperects(Display* display, unsigned long window, int kind) {
+    int count = 0, ordering = 0;
+    XRectangle* rs = XShapeGetRectangles(display, window, kind, &count, &ordering);
+    std::vector<plat::rect> got;
+    for (int i = 0; i < count; ++i)
+        got.push_back(plat::rect{rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
+    if (rs) XFree(rs);
+    return got;
+}
 
 class x11session {
 public:

@@ -3,10 +3,13 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/settings/storage.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmap.h"
+#include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
@@ -191,6 +194,93 @@ TEST_F(VirtualScrollbar, KeysStepOnlyWhileFocused) {
     }
     headless::injectkeystroke(XK_a); // typed characters never step it
     EXPECT_EQ(bar->position, 0);
+}
+
+// A colour through one of the toolkit's pixel filters.
+plat::color filtered(tpixelcallback filter, plat::color c) {
+    uint8_t b = static_cast<uint8_t>(plat::getb(c)), g = static_cast<uint8_t>(plat::getg(c)),
+            r = static_cast<uint8_t>(plat::getr(c));
+    filter(b, g, r);
+    return plat::rgb(r, g, b);
+}
+
+TEST_F(VirtualScrollbar, TheScreenShowsTheThumbStatesAndRecolouredArrows) {
+    roundedcorners = false; // square corners: every pixel of the arrow zones is the bar's own
+    vertical(100);
+    bar->setparams(0, 50, 100, false);
+    form->repaintwindow();
+    const colorset& set = standardcolors;
+    const plat::point away{form->bounds().right - 20, form->bounds().bottom - 20};
+    int s = 0, e = 0;
+    bar->thumbspan(s, e);
+    // The glyph pixels of an arrow picture: all but its top-left key colour.
+    auto glyphpixels = [](const tvirtualbitmap& arrow) {
+        int n = 0;
+        for (int y = 0; y < arrow.height(); ++y)
+            for (int x = 0; x < arrow.width(); ++x)
+                n += arrow.getpixel(x, y) != arrow.getpixel(0, 0);
+        return n;
+    };
+    const int startglyphs = glyphpixels(*bar->startarrow), endglyphs = glyphpixels(*bar->endarrow);
+    ASSERT_GT(startglyphs, 5);
+    struct state {
+        const char* name;
+        std::function<void()> make, undo;
+        plat::color thumb, frame, startglyph, endglyph;
+    } states[] = {
+        {"normal", [&] { headless::injectmouse(mouseaction::move, mousebutton::left, away.x, away.y); }, [] {},
+         shiftcolor(set.background, -30), set.border, set.font, set.font},
+        {"hot", [&] { headless::injectmouse(mouseaction::move, mousebutton::left, along(s - 8).x, along(s - 8).y); },
+         [] {}, set.hover, set.highlight, set.font, set.font},
+        {"pressed on the thumb",
+         [&] { headless::injectmouse(mouseaction::down, mousebutton::left, along(s + 2).x, along(s + 2).y); },
+         [&] { headless::injectmouse(mouseaction::up, mousebutton::left, along(s + 2).x, along(s + 2).y); },
+         set.highlight, set.highlight, set.font, set.font},
+        {"pressed on the start arrow",
+         [&] { headless::injectmouse(mouseaction::down, mousebutton::left, along(-3).x, along(-3).y); },
+         [&] { headless::injectmouse(mouseaction::up, mousebutton::left, along(-3).x, along(-3).y); }, set.hover,
+         set.highlight, filtered(lightenpixel, set.highlight), set.font},
+        {"disabled",
+         [&] {
+             headless::injectmouse(mouseaction::move, mousebutton::left, away.x, away.y);
+             form->setfocuscontrol(nullptr);
+             bar->setenabled(false);
+         },
+         [] {}, set.disable, set.disableborder, filtered(greypixel, set.fontdisable),
+         filtered(greypixel, set.fontdisable)},
+    };
+    for (const state& st : states) {
+        SCOPED_TRACE(st.name);
+        st.make();
+        plat::win::flushpresents();
+        const plat::bitmap& shown = headless::presented(*form->handle());
+        const plat::rect c = bar->clientrectonform();
+        auto at = [&](int x, int y) { return shown.pixel(c.left + x, c.top + y); };
+        const plat::rect thumb = bar->thumbrect();
+        EXPECT_EQ(at(7, (thumb.top + thumb.bottom) / 2), st.thumb);
+        EXPECT_EQ(at(7, thumb.top), st.frame);
+        EXPECT_EQ(at(0, thumb.top + 5), st.frame);
+        EXPECT_EQ(at(7, bar->arrowlength), st.frame); // the track's ends
+        EXPECT_EQ(at(7, bar->arrowlength + bar->tracklength - 2), st.frame);
+        EXPECT_EQ(at(7, thumb.top - 4), set.background); // the track inside
+        // Each arrow zone holds the background and exactly the picture's glyph pixels.
+        const int axis = c.height();
+        struct zone {
+            int top, glyphs;
+            plat::color glyph;
+        } zones[] = {{0, startglyphs, st.startglyph}, {axis - bar->arrowlength, endglyphs, st.endglyph}};
+        for (const zone& z : zones) {
+            int glyph = 0, other = 0;
+            for (int y = z.top; y < z.top + bar->arrowlength; ++y)
+                for (int x = 0; x < c.width(); ++x) {
+                    glyph += at(x, y) == z.glyph;
+                    other += at(x, y) != z.glyph && at(x, y) != set.background;
+                }
+            EXPECT_EQ(glyph, z.glyphs) << z.top;
+            EXPECT_EQ(other, 0) << z.top;
+        }
+        st.undo();
+    }
 }
 
 TEST_F(VirtualScrollbar, SettingsPhasesWriteAndReread) {

@@ -307,22 +307,34 @@ TEST_F(FormInput, OwnModalLoopsNestAndEndByKeysAndOutsidePresses) {
     EXPECT_TRUE(innerresult);
     EXPECT_FALSE(outerresult);
     EXPECT_EQ(modalstack::topmost(), nullptr);
-    // An outside press ends an own loop unless it stays open.
-    for (bool open : {false, true}) {
+    // An outside press, on another window or on the desktop, ends an own loop unless it stays
+    // open; a pop-up window's loop alike.
+    struct outside {
+        bool popup, open;
+        plat::point at;
+    } presses[] = {
+        {false, false, at(probes[0])}, {false, true, at(probes[0])}, {true, false, at(probes[0])},
+        {true, false, {1000, 700}},    {true, true, {1000, 700}},
+    };
+    for (const outside& o : presses) {
+        SCOPED_TRACE(std::to_string(o.popup) + std::to_string(o.open) + " " + std::to_string(o.at.x));
         tvirtualform pop;
+        pop.popupwindow = o.popup;
         pop.setbounds({600, 100, 800, 300});
-        pop.keepopen = open;
+        pop.keepopen = o.open;
         bool ran = false;
         plat::app::post([&] {
-            press(at(probes[0]));
-            release(at(probes[0]));
+            EXPECT_TRUE(pop.active);
+            EXPECT_EQ(pop.handle()->kind() == plat::win::windowkind::popup, o.popup);
+            press(o.at);
+            release(o.at);
             plat::app::post([&] {
                 ran = true;
                 pop.endmodal(2);
             });
         });
         pop.modalloop();
-        EXPECT_EQ(!ran, !open);
+        EXPECT_EQ(ran, o.open);
         plat::app::processmessages();
     }
     // A second own loop answers false.
@@ -345,6 +357,17 @@ TEST_F(FormInput, TheStandardRunKeepsTheSchedulerTicking) {
     });
     EXPECT_EQ(dialog.runmodal(), 6);
     EXPECT_EQ(outerruns, 1);
+
+    // A scheduler that has not ticked for a second is ticked during the run.
+    int ticks = 0;
+    timers->addtimer(true, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &ticks}, 10000);
+    now += 2000;
+    const int clock = plat::app::settimer(5, true, [this] { now += 20; });
+    const int stop = plat::app::settimer(300, false, [&] { dialog.endmodal(1); });
+    EXPECT_EQ(dialog.runmodal(), 1);
+    plat::app::killtimer(clock);
+    plat::app::killtimer(stop);
+    EXPECT_GE(ticks, 3);
 }
 
 // The left button held on a focused control: cursor moves neither end nor step the resize.
@@ -473,13 +496,84 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     ASSERT_NE(form->hintwindow, nullptr);
     EXPECT_TRUE(form->hintwindow->visible());
     plat::win::flushpresents(); // what was presented reaches the screen at the end of the round
-    EXPECT_EQ(headless::presented(*form->hintwindow).pixel(0, 0), standardcolors.border);
+    // On screen: a one-pixel frame, the background and the text, 20 pixels below the cursor.
+    const plat::bitmap& shown = headless::presented(*form->hintwindow);
+    const plat::rect hb = form->hintwindow->bounds();
+    EXPECT_EQ(hb.left, p.x);
+    EXPECT_EQ(hb.top, p.y + 20);
+    ASSERT_GT(hb.width(), 20);
+    plat::bitmap expected(hb.width(), hb.height());
+    plat::canvas canvas(expected);
+    canvas.brush.color = standardcolors.background;
+    canvas.fillrect({0, 0, hb.width(), hb.height()});
+    canvas.brush.color = standardcolors.border;
+    canvas.framerect({0, 0, hb.width(), hb.height()});
+    canvas.brush.style = plat::brushstyle::clear;
+    canvas.font.name = standardcolors.fontname;
+    canvas.font.color = standardcolors.font;
+    canvas.textout(4, 3, "Save");
+    int differing = 0, ink = 0;
+    for (int y = 0; y < hb.height(); ++y)
+        for (int x = 0; x < hb.width(); ++x) {
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
+            const bool inside = x > 0 && y > 0 && x < hb.width() - 1 && y < hb.height() - 1;
+            ink += inside && shown.pixel(x, y) != standardcolors.background;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(ink, 20);
+    EXPECT_TRUE(form->handle()->active()); // the hint leaves the keyboard with the form
     advance(2000);
     EXPECT_FALSE(form->hintwindow->visible());
     // Another control takes the hover; its empty hint hides the window.
     headless::injectmouse(mouseaction::move, mousebutton::left, at(probes[1]).x, at(probes[1]).y);
     EXPECT_EQ(form->hover, probes[1]);
     EXPECT_EQ(form->hint, "");
+}
+
+// Printing hooks: a control with pages that records what printpage got.
+class pages : public tvirtualcontrol {
+public:
+    explicit pages(tvirtualform* f) : tvirtualcontrol(f) {}
+    int count = 3, calls = 0;
+    bool was24bit = false;
+    int printpagecount() override { return count; }
+    int printcurrentpage() override { return -4; }
+    bool printpage(plat::bitmap* b, int32_t width, int32_t& page, int32_t height) override {
+        ++calls;
+        was24bit = b->format() == plat::pixelformat::pf24bit;
+        b->setsize(width, height);
+        page = std::min(page, count - 1);
+        return true;
+    }
+};
+
+using VirtualControl = FormInput;
+
+TEST_F(VirtualControl, PrintingNeedsAPrintableControlAndA24BitBitmap) {
+    make(0);
+    auto* c = tvirtualcontrol::create<pages>(form.get());
+    plat::bitmap b(4, 4, plat::pixelformat::pf8bit);
+    int32_t page = 7;
+    EXPECT_FALSE(c->printto(&b, 800, page, 600)); // not printable
+    EXPECT_EQ(c->calls, 0);
+    EXPECT_EQ(c->printcount(), 0);
+    c->printable = 1;
+    EXPECT_TRUE(c->printto(&b, 800, page, 600));
+    EXPECT_TRUE(c->was24bit);
+    EXPECT_EQ(b.width(), 800);
+    EXPECT_EQ(page, 2);
+    EXPECT_FALSE(c->printto(nullptr, 800, page, 600));
+    EXPECT_EQ(c->calls, 1);
+    EXPECT_EQ(c->printcount(), 3);
+    c->count = -1;
+    EXPECT_EQ(c->printcount(), 0);
+    EXPECT_EQ(c->printposition(), 0);
+    // The base prints nothing even when printable.
+    auto* plain = tvirtualcontrol::create<tvirtualcontrol>(form.get());
+    plain->printable = 1;
+    EXPECT_FALSE(plain->printto(&b, 800, page, 600));
+    tvirtualcontrol* freed[] = {c, plain};
+    for (tvirtualcontrol* f : freed) tvirtualcontrol::freecontrol(f);
 }
 
 TEST(MenusKeyletter, TakesTheFirstCharacterInUpperCase) {

@@ -1,10 +1,12 @@
 // A framework window on a real X server (the Xvfb display of the test script).
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "support/processstate.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -12,14 +14,13 @@
 #include "tests/platform/win/x11session.h"
 
 #include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 
 #include <chrono>
 
 namespace tolvex {
 namespace {
 
-class X11Form : public ::testing::Test {
+class X11Form : public frameworktest {
 protected:
     void SetUp() override {
         if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
@@ -33,15 +34,7 @@ protected:
         form.reset();
         session.stop();
     }
-    pixelset boundingshape() {
-        int count = 0, ordering = 0;
-        XRectangle* rs = XShapeGetRectangles(probe, form->handle()->nativeid(), ShapeBounding, &count, &ordering);
-        std::vector<plat::rect> got;
-        for (int i = 0; i < count; ++i)
-            got.push_back({rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
-        if (rs) XFree(rs);
-        return pixelsof(got);
-    }
+    pixelset boundingshape() { return pixelsof(shaperects(probe, form->handle()->nativeid(), ShapeBounding)); }
     // The screen inside the shape shows exactly the window's back buffer.
     bool screenshowsbuffer(const pixelset& shape) {
         const plat::rect b = form->bounds();
@@ -84,6 +77,19 @@ TEST_F(X11Form, ABorderlessRoundedFormShowsItsBufferAtItsBounds) {
     }
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(X11Form, AnOwnLoopRunsOnceTheServerGrantsTheActivation) {
+    form = std::make_unique<tvirtualform>();
+    form->setbounds({60, 60, 300, 200});
+    bool ended = false;
+    const int stop = plat::app::settimer(300, false, [&] {
+        ended = true;
+        form->endmodal(1);
+    });
+    EXPECT_TRUE(form->modalloop()); // not ended at once for want of the activation
+    EXPECT_TRUE(ended);
+    plat::app::killtimer(stop);
 }
 
 } // namespace
