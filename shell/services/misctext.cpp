@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "core/diag/swallowed.h"
+#include "core/general/numbertexts.h"
 #include "platform/gfx/font.h"
 #include "shell/services/shellservices.h"
 
@@ -20,6 +21,10 @@ int tmisc::textwidth(const std::string& fontname, int height, uint8_t style, con
         swallowed();
         return 0;
     }
+}
+
+std::string tmisc::bytestext(bool unit, int64_t count) {
+    return thousands64(count / 10000 * 10000) + (unit ? " b" : "");
 }
 
 } // namespace tolvex
