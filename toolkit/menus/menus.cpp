@@ -10,6 +10,7 @@
 #include "core/services/counters.h"
 #include "imaging/loading/imageformats.h"
 #include "platform/win/win.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
@@ -17,7 +18,6 @@
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
-#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/pages/virtualpagescroll.h"
 
 namespace tolvex {
@@ -186,9 +186,8 @@ void tmenus::buildpage(tvirtualform* popup, tvirtualpage* page, const std::strin
             const tmenuentry* e = entry(index);
             if (e == nullptr) continue;
             if (lowerascii(e->kind) != "menuitem") {
-                tvirtualcontrol* c = popup->addcontrol(page, e->kind, e->caption, placerow);
+                tvirtualcontrol* c = page->addchild(e->kind, e->caption, {}, placerow, e->hint, e->icon);
                 if (c == nullptr) continue;
-                c->hinttext = e->hint;
                 const std::string kind = lowerascii(e->kind);
                 if (kind == "title" || kind == "titlesmall") c->cornerstyle = 2;
                 widestcaption = std::max(widestcaption, c->preferredwidth());
@@ -196,11 +195,9 @@ void tmenus::buildpage(tvirtualform* popup, tvirtualpage* page, const std::strin
             }
             const std::string shown = displayshortcut(e->shortcut);
             auto* item = dynamic_cast<tvirtualmenuitem*>(
-                popup->addcontrol(page, "menuitem", e->caption + "\t" + shown, placerow));
+                page->addchild("menuitem", e->caption + "\t" + shown, {&onpicked, popup}, placerow, e->hint));
             if (item == nullptr) continue;
             item->seticon(e->icon);
-            item->hinttext = e->hint;
-            item->onclick = {&onpicked, popup};
             item->setenabled(e->enabled);
             item->tag = index;
             item->shortcuttext = e->shortcut;

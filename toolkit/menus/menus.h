@@ -37,7 +37,8 @@ public:
     int additem(std::string& menu, const std::string& caption, const std::string& icon, const std::string& hint,
                 const std::string& shortcut, int32_t tag, bool enabled);
     int addsep(std::string& menu);
-    int addtitle(std::string& menu, const std::string& caption, const std::string& icon, const std::string& hint);
+    int addtitle(std::string& menu, const std::string& caption, const std::string& icon = "",
+                 const std::string& hint = "");
     bool removeentry(int index);
     // Removes every entry the menu lists and empties it; true when any was removed.
     bool freemenu(std::string& menu);

@@ -6,6 +6,7 @@
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/pages/virtualpagescroll.h"
 
 namespace tolvex {
 
@@ -17,7 +18,7 @@ tpopmenu::tpopmenu(tvirtualform* owner) : tpop(owner) {
             if (header->head != nullptr) header->head->setvisible(false);
         }
         enteraccepts = 0; // Enter presses the focused row
-        scrollpage = dynamic_cast<tvirtualpage*>(addcontrol(rootpage, "pagescroll", "", placerow));
+        scrollpage = dynamic_cast<tvirtualpagescroll*>(addcontrol(rootpage, "pagescroll", "", placerow));
         if (scrollpage != nullptr) {
             scrollpage->border = 0;
             scrollpage->fillheight = 0;
@@ -45,6 +46,9 @@ tvirtualpage* tpopmenu::rowspage() const {
 }
 
 void tpopmenu::setmenu(const std::string& menu) {
+    // A menu owned before leaves the registry, unless it is given again.
+    if (ownsmenu_ && ownmenu_ != menu)
+        if (tmenus* menus = getmenus()) menus->freemenu(ownmenu_);
     ownmenu_ = menu;
     menuinuse_ = &ownmenu_;
     ownsmenu_ = 1;
@@ -60,18 +64,23 @@ int32_t tpopmenu::popupat(tvirtualform* owner, int x, int y, int anchorheight) {
     // A showing under way keeps its rows.
     if (!canpopup()) return 0;
     int32_t tag = 0;
-    tvirtualpage* page = rowspage();
     try {
         arrowmoves = 1;
-        if (tmenus* menus = getmenus()) menus->buildpage(this, page, *menuinuse_);
+        if (tmenus* menus = getmenus()) menus->buildpage(this, rowspage(), *menuinuse_);
         if (popup(owner, x, y, anchorheight)) tag = pickedtag;
     } catch (...) {
         swallowed();
         tag = 0;
     }
+    freerows();
+    return tag;
+}
+
+void tpopmenu::freerows() {
     try {
-        // The rows lived for this showing only; the header stays on the root page.
+        tvirtualpage* page = rowspage();
         if (page == rootpage) {
+            // The header stays on the root page.
             for (int i = page->children->count() - 1; i >= 0; --i) {
                 tvirtualcontrol* child = page->children->item(i);
                 if (child != header && child != scrollpage) tvirtualcontrol::freecontrol(child);
@@ -83,7 +92,6 @@ int32_t tpopmenu::popupat(tvirtualform* owner, int x, int y, int anchorheight) {
     } catch (...) {
         swallowed();
     }
-    return tag;
 }
 
 int32_t tpopmenu::popupatcursor(tvirtualform* owner) {

@@ -11,6 +11,7 @@
 namespace tolvex {
 
 class tvirtualpage;
+class tvirtualpagescroll;
 
 class tpopmenu : public tpop {
 public:
@@ -18,7 +19,7 @@ public:
     // Frees an owned menu text, and with it its entries.
     ~tpopmenu() override;
 
-    // The pop-up takes a copy of the menu text and owns it.
+    // The pop-up takes a copy of the menu text and owns it (freeing one it owned before).
     void setmenu(const std::string& menu);
     // Shows the caller's menu text, read at every showing (none: the pop-up's own).
     void usemenu(std::string* menu);
@@ -33,9 +34,10 @@ public:
     int32_t pickedindex = 0, pickedtag = 0;
     const std::string& menu() const { return *menuinuse_; }
     bool ownsmenu() const { return ownsmenu_ != 0; }
-    // The page the rows go to.
+    // The page the rows go to, and freeing them after a showing (the rows live for one only).
     tvirtualpage* rowspage() const;
-    tvirtualpage* scrollpage = nullptr;
+    void freerows();
+    tvirtualpagescroll* scrollpage = nullptr;
 
 private:
     std::string ownmenu_ = "MENU";

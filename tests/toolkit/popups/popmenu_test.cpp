@@ -134,6 +134,11 @@ TEST_F(PopMenu, ASecondShowingIsRefusedAndAnOwnedMenuLeavesTheRegistryWithThePop
     EXPECT_EQ(tag, 1);
     EXPECT_TRUE(popup->canpopup());
     EXPECT_EQ(objectkindvalue(okmenuitems), live + 2);
+    // Another menu takes the place of the one owned so far, which leaves the registry.
+    std::string next;
+    menus().additem(next, "Three", "", "", "", 3, true);
+    popup->setmenu(next);
+    EXPECT_EQ(objectkindvalue(okmenuitems), live + 1);
     popup.reset();
     EXPECT_EQ(objectkindvalue(okmenuitems), live);
 }
@@ -180,6 +185,24 @@ TEST_F(PopMenu, PopupsArePlacedInsideTheScreen) {
            [&] { return pop.popupsized(owner.get(), -50, 10000, 0, 5, 5); });
     const int least = std::max(16, int(textrowheight) + 2);
     EXPECT_EQ(shown, (plat::rect{0, 768 - least, least, 768}));
+}
+
+TEST_F(PopMenu, APickEndsAPlainPopupAcceptedAndThenFiresThePickedEvent) {
+    tpop pop(owner.get());
+    struct seen {
+        tpop* pop;
+        bool fired = false, shownwhenfired = true;
+    } s{&pop};
+    pop.onpicked = {[](void* d, tobjectex*) {
+                        auto* s = static_cast<seen*>(d);
+                        s->fired = true;
+                        s->shownwhenfired = s->pop->isvisible();
+                    },
+                    &s};
+    EXPECT_TRUE(during({[&] { pop.itempicked(nullptr); }}, [&] { return pop.popup(owner.get(), 10, 10, 0); }));
+    EXPECT_TRUE(s.fired);
+    EXPECT_FALSE(s.shownwhenfired);
+    EXPECT_TRUE(pop.canpopup());
 }
 
 } // namespace
