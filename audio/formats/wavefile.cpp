@@ -18,49 +18,6 @@ constexpr size_t wavedatalimit = 200;
 
 } // namespace
 
-bool walkwavechunks(const std::string& data, size_t datalimit, twavechunks& found, std::string& error) {
-    found = twavechunks{};
-    error = "Unknown format";
-    if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0) return false;
-    bool haveformat = false;
-    // 64-bit positions: a chunk size near 4 GB cannot wrap around.
-    uint64_t pos = 12;
-    while (true) {
-        if (pos + 8 > data.size()) {
-            // Still within the limit but the chunks end: the header was cut short.
-            error = pos + 4 > datalimit ? "Unknown format" : "Data corrupt";
-            return false;
-        }
-        const size_t at = static_cast<size_t>(pos);
-        const uint64_t size = getle<uint32_t>(data, at + 4);
-        if (data.compare(at, 4, "data") == 0) {
-            error = "Unknown format";
-            if (pos + 4 > datalimit) return false;
-            error = "Data corrupt";
-            if (!haveformat) return false;
-            found.datastart = at + 8;
-            found.datasize = static_cast<size_t>(std::min<uint64_t>(size, data.size() - found.datastart));
-            return true;
-        }
-        if (data.compare(at, 4, "fmt ") == 0) {
-            error = "Data corrupt";
-            if (size < 16 || size > data.size() - at - 8) return false;
-            found.formattag = getle<uint16_t>(data, at + 8);
-            found.channels = getle<uint16_t>(data, at + 10);
-            found.rate = getle<uint32_t>(data, at + 12);
-            found.blockalign = getle<uint16_t>(data, at + 20);
-            found.bits = getle<uint16_t>(data, at + 22);
-            haveformat = true;
-        }
-        // Chunks start on even offsets: an odd size is followed by a pad byte.
-        pos += 8 + size + (size & 1);
-        if (pos > datalimit) {
-            error = "Unknown format";
-            return false;
-        }
-    }
-}
-
 bool tass::readwavehead(std::string& data, std::string& spec, int& headerlength, std::string& error) {
     try {
         headerlength = 0;

@@ -4,21 +4,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/sound/wavechunks.h"
+
 namespace tolvex {
 
-// What the walk found. Offsets are 0-based into the data.
-struct twavechunks {
-    int formattag = 0, channels = 0, bits = 0, blockalign = 0;
-    uint32_t rate = 0;
-    size_t datastart = 0; // the first sample byte, just after the data chunk's size field
-    size_t datasize = 0;  // the data chunk's own size, cut to what the file holds
-};
-
-// Walks the chunks after "RIFF" and "WAVE" up to the "data" chunk, which must begin within the
-// first datalimit bytes; "fmt " (at least 16 bytes) must come before it. Every size is checked
-// against the data, so nothing is read past its end. Errors: "Unknown format" without the
-// tags or when "data" lies beyond the limit, "Data corrupt" when the chunks are cut short or
-// "fmt " is missing or too small.
-bool walkwavechunks(const std::string& data, size_t datalimit, twavechunks& found, std::string& error);
+// The walk lives in the sound layer, which reads WAVE files for the media device too.
+using twavechunks = plat::sound::wavechunks;
+using plat::sound::walkwavechunks;
 
 } // namespace tolvex

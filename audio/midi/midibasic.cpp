@@ -7,6 +7,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/sound/midiout.h"
+#include "platform/sound/smffile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,32 +86,11 @@ void tmidibasic::reset() {
 }
 
 bool tmidibasic::readchunk(std::string_view data, int64_t& position, std::string& id, std::string_view& chunk) {
-    const auto length = int64_t(data.size());
-    auto bytes = [&](int64_t n) {
-        return data.substr(size_t(position - 1), size_t(std::min(n, length - position + 1)));
-    };
-    if (position >= length) return false;
-    id = std::string(bytes(4));
-    position += 4;
-    if (position >= length) return false;
-    uint32_t size = 0;
-    for (unsigned char c : bytes(4))
-        size = size << 8 | c;
-    position += 4;
-    if (position >= length) return false;
-    chunk = size >= 1 ? bytes(size) : std::string_view();
-    position += size;
-    return true;
+    return plat::sound::readsmfchunk(data, position, id, chunk);
 }
 
 int64_t tmidibasic::readvarlen(std::string_view data, size_t& position) {
-    int64_t value = 0;
-    for (int i = 0; i < 4 && position < data.size(); ++i) {
-        const auto b = uint8_t(data[position++]);
-        value = value << 7 | (b & 0x7F);
-        if ((b & 0x80) == 0) break;
-    }
-    return value;
+    return plat::sound::readsmfvarlen(data, position);
 }
 
 bool tmidibasic::loadsmf(const std::string& data, std::string& error) {

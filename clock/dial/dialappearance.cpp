@@ -72,7 +72,8 @@ int32_t amountof(tvirtualstorage* s, int onslot, int amountslot) {
 // The four dial colours: the look's highlight colours, or the custom ones.
 void dialcolours(tvirtualstorage* s, uint32_t colours[4]) {
     if (getflag(s, slotcustomon)) {
-        for (int i = 0; i < 4; ++i) colours[i] = static_cast<uint32_t>(getnumber(s, slotcustom1 + i)) & 0xFFFFFF;
+        for (int i = 0; i < 4; ++i)
+            colours[i] = static_cast<uint32_t>(getnumber(s, slotcustom1 + i)) & 0xFFFFFF;
         return;
     }
     colours[0] = standardcolors.highlight;
@@ -92,7 +93,8 @@ void ttolvexface::appearancesignature(std::string& signature) {
     };
     uint32_t colours[4];
     dialcolours(s, colours);
-    for (uint32_t c : colours) add(c);
+    for (uint32_t c : colours)
+        add(c);
     add(getflag(s, slotsoundchimes));
     add(getnumber(s, slotmovement));
     add(std::max(getnumber(s, slotfaceindex), 0));
@@ -246,6 +248,8 @@ void ttolvexface::reload() {
     quarterstyle = quarters;
     reloading = false;
     keepinside = 1;
+    // A position restored off the present screen comes back inside the work area now.
+    setbounds(bounds());
 }
 
 } // namespace tolvex

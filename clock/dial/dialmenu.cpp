@@ -14,6 +14,8 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/menus/menus.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/popups/popmenu.h"
 
 #include <memory>
 
@@ -64,7 +66,28 @@ void ttolvexface::dialmenu(std::string& text) {
 
 void ttolvexface::showmenu() {
     if (!menuclosed() || mainform() == nullptr) return;
-    // The pop-up that shows the menu is not built yet, so no entry can be picked.
+    tmenus* menus = getmenus();
+    if (menus == nullptr) return;
+    // The menu runs its own loop: the dial may be freed before it returns.
+    const std::shared_ptr<bool> alive = alive_;
+    std::string text;
+    tpopmenu* shown = nullptr;
+    try {
+        dialmenu(text);
+        shown = new tpopmenu(this);
+        menu = shown;
+        shown->usemenu(&text);
+        const int32_t tag = shown->popupatcursor(this);
+        if (*alive) {
+            const std::string picked = menus->shortcutof(menus->finditem(text, tag));
+            if (!picked.empty()) shortcut(picked);
+        }
+    } catch (...) {
+        swallowed();
+    }
+    if (*alive) menu = nullptr;
+    delete shown;
+    menus->freemenu(text);
 }
 
 void ttolvexface::mouseup(tobjectex*) {
@@ -107,7 +130,7 @@ bool ttolvexface::shortcut(const std::string& text) {
         } else if (text == "CTRL+C") {
             center();
         } else if (text == "CTRL+Y") {
-            // The launcher pop-up of the head bar is not built yet.
+            if (header != nullptr && header->head != nullptr) header->head->showlaunchmenu();
         } else if (text == "CTRL+X") {
             quitprogram();
         }

@@ -101,7 +101,9 @@ ttolvexface::~ttolvexface() {
         if (page != nullptr && page->face == this) page->face = nullptr;
         page = nullptr;
         freeobject(chime);
-        menu = nullptr; // the menu lives only while showmenu runs
+        // The menu lives only while showmenu runs, which frees it once its loop has ended.
+        *alive_ = false;
+        menu = nullptr;
         freeobject(face);
         freeobject(background);
         freeobject(handslayer);

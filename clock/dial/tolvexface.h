@@ -9,6 +9,7 @@
 #include "toolkit/forms/virtualform.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tolvex {
@@ -151,6 +152,8 @@ public:
     void placeholderface();
 
 private:
+    // Cleared by the destructor, so that a menu outliving the dial leaves it alone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Visits the items of a kind in store order with their stored and item names.
     template <class visit> void eachitem(const std::string& letter, visit&& each);
     void kindlist(const std::string& letter, const std::string& separator, std::string& list);

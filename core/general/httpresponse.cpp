@@ -20,6 +20,8 @@ const char* reasonof(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 206:
+        return "Partial Content";
     case 304:
         return "Not Modified";
     case 400:
@@ -32,6 +34,8 @@ const char* reasonof(int status) {
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 416:
+        return "Requested Range Not Satisfiable";
     case 500:
         return "Internal Server Error";
     case 502:

@@ -82,7 +82,7 @@ public:
     bool addcontentlength = true;
     int32_t rate = 0;
     std::string filepath;
-    int32_t readposition = 0;
+    int64_t readposition = 0; // 64-bit: files above 2 GiB
 
 private:
     void step(tnetwork& net);

@@ -49,6 +49,7 @@ struct watch {
     bool closequeued = false;
     bool unconnected = false; // a stream socket before its connect or listen: nothing to report
     bool lingering = false;   // closed by its owner; drained until the peer closes
+    bool heard = false;       // lingering: input came in since the last look
     uint32_t interest = 0;    // what epoll watches now (0: not in the set)
 };
 
@@ -84,16 +85,20 @@ void postnotice(int socket, uint32_t word) {
 void dispatch(int, short);
 
 constexpr int maxlingerers = 256;
+// A lingering socket closes after this long without input; a peer still sending (a slow one,
+// or one on a loaded machine) keeps it open for at most lingerrounds such periods.
 constexpr uint32_t lingerms = 2000;
+constexpr int lingerrounds = 15;
 int lingerers = 0;
 
 // Reads and drops what is waiting (bounded); true at the end of the stream or on an error.
-bool discard(int socket) {
+bool discard(int socket, bool* heard = nullptr) {
     char scrap[16384];
     for (int i = 0; i < 64; ++i) {
         const ssize_t k = ::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT);
         if (k == 0) return true;
         if (k < 0) return !(errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+        if (heard != nullptr) *heard = true;
     }
     return false;
 }
@@ -105,6 +110,20 @@ void endlinger(int socket) {
     *w = watch{};
     --lingerers;
     ::close(socket);
+}
+
+// Ends a lingering socket once a period passes without input, or after the last period.
+void lingerlater(int socket, uint32_t generation, int round) {
+    plat::app::settimer(lingerms, false, [socket, generation, round] {
+        watch* x = find(socket);
+        if (x == nullptr || x->generation != generation || !x->lingering) return;
+        if (x->heard && round < lingerrounds) {
+            x->heard = false;
+            lingerlater(socket, generation, round + 1);
+        } else {
+            endlinger(socket);
+        }
+    });
 }
 
 bool ensureepoll() {
@@ -165,7 +184,7 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
     watch* w = find(socket);
     if (w == nullptr || w->generation != generation) return;
     if (w->lingering) {
-        if (discard(socket) || (ready & (EPOLLHUP | EPOLLERR))) endlinger(socket);
+        if (discard(socket, &w->heard) || (ready & (EPOLLHUP | EPOLLERR))) endlinger(socket);
         return;
     }
     uint32_t out[3];
@@ -388,11 +407,7 @@ bool release(int socket) {
         return false;
     }
     ++lingerers;
-    const uint32_t generation = w->generation;
-    plat::app::settimer(lingerms, false, [socket, generation] {
-        watch* x = find(socket);
-        if (x != nullptr && x->generation == generation && x->lingering) endlinger(socket);
-    });
+    lingerlater(socket, w->generation, 1);
     return true;
 }
 

@@ -78,6 +78,26 @@ void inputfilled(pcmhandle handle, const std::string& data) {
     if (it != inputs.end()) it->second.stream->giveback();
 }
 
+int closeoutput(pcmhandle handle, bool drain) {
+    try {
+        std::shared_ptr<pcmoutstream> stream;
+        {
+            std::lock_guard<std::recursive_mutex> g(statelock);
+            const auto it = outputs.find(handle);
+            if (it == outputs.end()) return pcminvalidhandle;
+            stream = std::move(it->second.stream);
+            outputs.erase(it);
+        }
+        // Outside the lock: a back end may report while it stops.
+        if (drain) stream->drain();
+        stream.reset();
+        return pcmok;
+    } catch (...) {
+        sys::swallowed();
+        return pcmerror;
+    }
+}
+
 } // namespace
 
 void pcmdevicesfor(const std::string& setting, std::shared_ptr<pcmdevice>& output, std::shared_ptr<pcmdevice>& input) {
@@ -187,21 +207,11 @@ int pcmoutclose(pcmhandle handle) {
 }
 
 int pcmoutdrainclose(pcmhandle handle) {
-    try {
-        std::shared_ptr<pcmoutstream> stream;
-        {
-            std::lock_guard<std::recursive_mutex> g(statelock);
-            const auto it = outputs.find(handle);
-            if (it == outputs.end()) return pcminvalidhandle;
-            stream = std::move(it->second.stream);
-            outputs.erase(it);
-        }
-        stream->drain();
-        return pcmok;
-    } catch (...) {
-        sys::swallowed();
-        return pcmerror;
-    }
+    return closeoutput(handle, true);
+}
+
+int pcmoutstop(pcmhandle handle) {
+    return closeoutput(handle, false);
 }
 
 int pcminopen(pcmhandle& handle, const pcmformat& format, int buffersize,

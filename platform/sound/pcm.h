@@ -40,6 +40,8 @@ uint64_t pcmoutposition(pcmhandle handle);
 int pcmoutclose(pcmhandle handle);
 // Frees the handle at once; the device plays what it holds, then closes by itself.
 int pcmoutdrainclose(pcmhandle handle);
+// Frees the handle and stops at once; what the device holds is dropped.
+int pcmoutstop(pcmhandle handle);
 
 // ondata runs on the UI thread with every buffer of buffersize bytes filled.
 int pcminopen(pcmhandle& handle, const pcmformat& format, int buffersize,

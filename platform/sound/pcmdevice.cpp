@@ -46,7 +46,7 @@ public:
         {
             std::lock_guard<std::mutex> g(state_->lock);
             state_->busyuntil = std::max(now, state_->busyuntil) + length;
-            wait = uint32_t(std::max<int64_t>(duration_cast<milliseconds>(state_->busyuntil - now).count(), 1));
+            wait = uint32_t(std::max<int64_t>(ceil<milliseconds>(state_->busyuntil - now).count(), 1));
         }
         plat::app::settimer(wait, false, [state = state_, frames] {
             if (state->stopped) return;

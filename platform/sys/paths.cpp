@@ -10,6 +10,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat::sys {
@@ -206,6 +207,18 @@ bool fromnative(const std::string& native, std::string& syspath) {
 std::string systempath(const std::string& native) {
     std::string s;
     return fromnative(native, s) ? s : std::string();
+}
+
+std::string resolvedpath(const std::string& syspath) {
+    std::string native;
+    if (!tonative(syspath, native)) return "";
+    char* real = ::realpath(native.c_str(), nullptr);
+    if (real == nullptr) return "";
+    std::string out(real);
+    std::free(real);
+    struct stat info {};
+    if (::stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && out.back() != '/') out += '/';
+    return systempath(out);
 }
 
 std::string withbackslash(const std::string& path) {

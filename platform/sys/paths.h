@@ -39,6 +39,10 @@ std::string nativepath(const std::string& syspath);
 bool fromnative(const std::string& native, std::string& syspath);
 std::string systempath(const std::string& native);
 
+// The path with every link followed, in the system's form (a folder with its trailing "\");
+// "" when it does not exist or where it really lies is on no drive.
+std::string resolvedpath(const std::string& syspath);
+
 // Adds a trailing "\" unless there is one already (the empty text stays empty).
 std::string withbackslash(const std::string& path);
 // The part after the last "\" or ":" (the whole text without either).

@@ -17,6 +17,9 @@ bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::
 bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
                     std::string& path, std::string& entry, const std::string& leaveout);
 
+// A cursor file (ico, cur, ani) from the cursor folder; path is in/out.
+bool opencursordialog(tvirtualcontrol* anchor, std::string& path);
+
 // Tests answer the dialogs with this (save is true for the save dialog); an empty function
 // restores the cancel.
 void setfiledialoganswer(std::function<bool(bool save, const std::string& formats, std::string& path)> answer);

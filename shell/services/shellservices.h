@@ -17,6 +17,8 @@ namespace tolvex {
 
 class tmisc : public trootobject {
 public:
+    // The short form of a path; paths here have no other form, so the path itself.
+    std::string shortpath(const std::string& path) { return path; }
     // Whether the system names a default printer; there is no printing layer yet, so none.
     bool hasprinter = false;
     // "<" and ">" written as "&lt;" and "&gt;".
@@ -87,7 +89,9 @@ public:
     // The first of the name and its numbered forms (name without extension + "[001]." + the
     // extension, up to 100) whose file is missing or below the limit; the name when all are full.
     static std::string rolloverfile(const std::string& filename, int64_t limit);
-    static bool isredirect(int status) { return status == 300 || status == 301 || status == 302 || status == 303 || status == 307; }
+    static bool isredirect(int status) {
+        return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
+    }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
@@ -137,8 +141,8 @@ public:
         return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
     }
     // The next record with its data decoded; another tag gives empty data and success.
-    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name,
-                            std::string& data, std::string& error);
+    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
+                            std::string& error);
     // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
     // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
@@ -152,6 +156,20 @@ public:
     static bool splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
     static bool isfolderpath(const std::string& path);
     static bool virtualfilename(const std::string& path, std::string& name);
+
+    // Size texts from a fixed-point byte count, every figure cut, never rounded: whole bytes
+    // with "," separators below 1,000, then KB with one decimal, MB and GB with three; the unit
+    // flag appends a blank and "b", "KB", "MB" or "GB".
+    static std::string bytestext(bool unit, int64_t count);
+    static std::string kbtext(bool unit, int64_t count);
+    static std::string mbtext(bool unit, int64_t count);
+    static std::string gbtext(bool unit, int64_t count);
+    static std::string sizetext(bool unit, int64_t count);
+    static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
+    // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
+    // characters go. A "=" among the first five characters splits off the count (at least 1,
+    // else 1). Unless nobrackets is set, a "[n,n,...]" group of numbers becomes those bytes.
+    static bool countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count);
 
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
@@ -211,6 +229,8 @@ public:
     // The system's volume control program; there is none to start here.
     bool hasvolumecontrol() { return false; }
     std::string volumecontrolpath() { return {}; }
+    // Starts the volume control program; there is none, so nothing happens.
+    void showvolumecontrol() {}
     // Records now as the time of the last keyboard or mouse input.
     void noteinput();
     int64_t lastinput = 0;

@@ -127,6 +127,15 @@ int tvirtualbutton::contentheight() {
     return std::max(g, standard);
 }
 
+bool tvirtualbutton::latchedlook() const {
+    return !passive && down && !hasfocus() && !ishot() && (isenabled() || !greydisabled);
+}
+
+void tvirtualbutton::paintborder(plat::canvas& canvas) {
+    if (highlightframe && latchedlook() && !onpaintborder) canvas.pen.color = colors->hover;
+    tvirtualcontrol::paintborder(canvas);
+}
+
 void tvirtualbutton::paint(plat::canvas& canvas) {
     if (onpaint) {
         tvirtualcontrol::paint(canvas);
@@ -143,7 +152,7 @@ void tvirtualbutton::paint(plat::canvas& canvas) {
         const int offset = pressoffset && !passive && (down || pressed) ? 2 : 0;
 
         // Latched look: the hover colour while neither focused nor hot.
-        if (!passive && down && !focus && !hot && (on || !greydisabled)) {
+        if (latchedlook()) {
             if (highlightframe) canvas.pen.color = colors->hover;
             if (highlightbackground) canvas.brush.color = colors->hover;
         }

@@ -45,7 +45,12 @@ public:
 
     int contentwidth() override;
     int contentheight() override;
+    void paintborder(plat::canvas& canvas) override;
     void paint(plat::canvas& canvas) override;
+
+protected:
+    // Latched down and at rest: neither focused nor hot.
+    bool latchedlook() const;
 };
 
 // A glyph alone, centred above an optional caption.

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
+#include "audio/pages/virtualalertaudio.h"
+#include "clock/controls/clockcontrols.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
@@ -10,14 +13,21 @@
 #include "core/settings/storage.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imageformats.h"
+#include "net/pages/virtualpanelserver.h"
 #include "shell/factory/extensioncontrols.h"
 #include "toolkit/controls/simplepanels.h"
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtualchart.h"
 #include "toolkit/controls/virtuallabel.h"
+#include "toolkit/controls/virtualmousecursor.h"
+#include "toolkit/controls/virtualpaint.h"
+#include "toolkit/controls/virtualprogress.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/lists/virtuallist.h"
+#include "toolkit/icons/builtinicons.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualgrid.h"
@@ -26,8 +36,7 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
-#include "toolkit/icons/builtinicons.h"
-#include "tools/options/virtualsysinfo.h"
+#include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
 
@@ -41,10 +50,12 @@ struct request {
     const std::string& extra;
     const std::string& help;
     tvirtualcontrol* parent = nullptr; // the given parent or the root page
+    uint8_t placement = 0;
     const tnotifyevent& handler;
     int slot = -1;
-    bool finish = true; // the common finishing applies
-    bool bind = true;   // the settings binding applies
+    bool finish = true;  // the common finishing applies
+    bool bind = true;    // the settings binding applies
+    std::string failure; // an error to show, after which the program is asked to close
 };
 
 // How the common finishing treats the caption.
@@ -178,6 +189,12 @@ tvirtualcontrol* makeglyph(request& r) {
     return glyph;
 }
 
+tvirtualcontrol* makemenuitem(request& r) {
+    auto* item = tvirtualcontrol::create<tvirtualmenuitem>(r.form);
+    if (item != nullptr && isimagedata(r.extra)) item->seticon(r.extra);
+    return item;
+}
+
 tvirtualcontrol* makesep(request& r) {
     auto* sep = tvirtualcontrol::create<tvirtualsep>(r.form);
     if (sep != nullptr && r.key == "VSEP") sep->makevertical();
@@ -203,20 +220,88 @@ tvirtualcontrol* makesystemlink(request& r) {
     return link;
 }
 
-void unknownkeyword(const std::string& text);
+// A list whose lines come from the extra text, its first character separating them (a "TABS:"
+// spec sets the columns instead); "LISTB" is exactly as high as its lines.
+tvirtualcontrol* makelist(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtuallist>(r.form);
+    if (list == nullptr) return nullptr;
+    if (r.extra.size() > 1 && !tvirtualcontrol::istabspec(r.extra)) {
+        std::vector<std::string> lines;
+        const char separator = r.extra[0];
+        size_t start = 1;
+        while (start <= r.extra.size()) {
+            size_t end = r.extra.find(separator, start);
+            if (end == std::string::npos) end = r.extra.size();
+            lines.push_back(r.extra.substr(start, end - start));
+            start = end + 1;
+        }
+        list->setlines(std::move(lines));
+    }
+    if (r.key == "LISTB") {
+        list->fillheight = 0;
+        list->heightmode = 1;
+        list->height = list->count * list->effectiverowheight + 2 * list->border;
+    }
+    return list;
+}
 
-// The help tab: a new page of the form's page set holding the options and information page.
+// The classes made with the caption, or with the extra text and the slot they bind themselves.
+template <class T> tvirtualcontrol* withcaption(request& r) {
+    return tvirtualcontrol::create<T>(r.form, r.caption);
+}
+
+tvirtualcontrol* makefilelist(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtualfilelist>(r.form, r.caption);
+    if (list != nullptr) list->setfilter(r.extra);
+    return list;
+}
+
+tvirtualcontrol* makefile(request& r) {
+    auto* file = tvirtualcontrol::create<tvirtualfile>(r.form);
+    if (file != nullptr) file->filetext = r.extra;
+    return file;
+}
+
+tvirtualcontrol* makesettime(request& r) {
+    return tvirtualcontrol::create<tsettime>(r.form, r.extra);
+}
+
+template <class T> tvirtualcontrol* withslot(request& r) {
+    r.bind = false;
+    return tvirtualcontrol::create<T>(r.form, r.extra, r.slot);
+}
+
+tvirtualcontrol* makecursor(request& r) {
+    return tvirtualcontrol::create<tvirtualmousecursor>(r.form);
+}
+
+// A "titlesmall" row with a top gap of 5 and a help text, then a grid for the group.
+tvirtualcontrol* grouprows(request& r, const std::string& title, const std::string& help) {
+    tvirtualcontrol* heading = r.form->addcontrol("titlesmall", captiontext(title), "", help, placerow, r.parent, {});
+    if (heading != nullptr) heading->topgap = 5;
+    return r.form->addcontrol("grid", "", "", "", r.placement, r.parent, r.handler);
+}
+
+tvirtualcontrol* makecursors(request& r) {
+    r.finish = false;
+    tvirtualcontrol* grid = grouprows(r, "cursors", "Customisable cursor set");
+    if (grid == nullptr) return nullptr;
+    for (uint8_t kind = 0; kind <= 6; ++kind)
+        if (tvirtualcontrol* cursor = grid->addchild("cursor", "", {}, placeleft)) cursor->setcursor(kind);
+    return grid;
+}
+
 tvirtualcontrol* makeusermanagement(request& r) {
     r.finish = false;
-    auto* pages = dynamic_cast<tvirtualpages*>(r.form->pageset);
-    if (pages == nullptr) {
-        unknownkeyword(escapemarkup("No control"));
+    auto* set = dynamic_cast<tvirtualpages*>(r.form->pageset);
+    if (set == nullptr) {
+        r.failure = escapemarkup("No control");
         return nullptr;
     }
     int slot = -1;
-    tvirtualpage* page = pages->addpage(captiontext("&help"), builtinicon("*info*"), slot, nullptr,
-                                        tvirtualpages::kindpage, hinttext("Help"));
-    if (page != nullptr) page->addchild("sysinfo", "", {}, 3);
+    tvirtualpage* page =
+        set->addnewpage(captiontext("&help"), builtinicon("*help32*"), slot, tvirtualpages::kindpage, hinttext("Help"));
+    if (page != nullptr) page->addchild("sysinfo", "", {}, placerow);
     return page;
 }
 
@@ -249,10 +334,31 @@ const factoryrow rows[] = {
     {"SEP", false, captiondropped, &makesep},
     {"VSEP", false, captiondropped, &makesep},
     {"FLASH", false, captionset, &plain<tvirtualflash>},
-    {"MENUITEM", false, captionset, &plain<tvirtualmenuitem>},
+    {"MENUITEM", false, captionset, &makemenuitem},
     {"SCROLLBAR", false, captionset, &plain<tvirtualscrollbar>},
-    {"SYSINFO", false, captiondropped, &plain<tvirtualsysinfo>},
+    {"BASELIST", false, captionset, &plain<tvirtualbaselist>},
+    {"LIST", false, captionset, &makelist},
+    {"LISTB", false, captionset, &makelist},
+    {"PROGRESS", false, captionset, &plain<tvirtualprogress>},
+    {"CHART", false, captionset, &plain<tvirtualchart>},
+    {"PAINT", false, captionset, &plain<tvirtualpaint>},
+    {"CAPTURE", false, captionset, &plain<tvirtualcapture>},
+    {"CURSOR", false, captionset, &makecursor},
+    {"CURSORS", false, captionset, &makecursors},
     {"USER MANAGEMENT", false, captionset, &makeusermanagement},
+    {"SYSINFO", false, captiondropped, &plain<tvirtualsysinfo>},
+    {"SCHEMES", false, captionset, &plain<tvirtualschemes>},
+    {"ANIMATIONVIEWER", false, captionkept, &withcaption<tvirtualanimationviewer>},
+    {"FILELIST", false, captionkept, &makefilelist},
+    {"CONTACTS", false, captionkept, &withcaption<tvirtualcontacts>},
+    {"TILE", false, captionkept, &withcaption<tvirtualtile>},
+    {"PANELSERVER", false, captionkept, &withcaption<tvirtualpanelserver>},
+    {"PATH", false, captionset, &plain<tvirtualpath>},
+    {"TEXTURE", false, captionset, &plain<tvirtualtexture>},
+    {"FILE", false, captionset, &makefile},
+    {"SETTIME", false, captionset, &makesettime},
+    {"ALARM", false, captionset, &withslot<talarmbasic>},
+    {"ALERTAUDIO3", false, captionset, &withslot<tvirtualalertaudio>},
     {"SB-", true, captionkept, &makesystembutton},
     {"SL-", true, captionkept, &makesystemlink},
 };
@@ -283,7 +389,7 @@ void adopt(tvirtualcontrol* control, tvirtualcontrol* parent) {
     if (parent->children->add(control, true) >= 0) control->parent = parent;
 }
 
-void unknownkeyword(const std::string& text) {
+void failandclose(const std::string& text) {
     showerror(text);
     requestquit();
 }
@@ -307,7 +413,9 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
                                           const std::string& defaulttext, const std::string& limits) {
     tvirtualcontrol* control = nullptr;
     try {
-        request r{this, uppercase(keyword), caption, extra, help, parent != nullptr ? parent : rootpage, handler, slot};
+        request r{
+            this, uppercase(keyword), caption, extra, help, parent != nullptr ? parent : rootpage, placement, handler,
+            slot};
 
         // The caption label in front of the control.
         tvirtualcontrol* label = nullptr;
@@ -330,12 +438,16 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
             r.caption = caption;
         } else if (row != nullptr) {
             control = row->make(r);
+            if (!r.failure.empty()) {
+                failandclose(r.failure);
+                return nullptr;
+            }
             if (control == nullptr) return nullptr;
         } else if (r.key != "HIDDEN") {
             std::string extcaption = r.caption;
             if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, type,
                                         defaulttext, limits, control)) {
-                unknownkeyword(captiontext("undefined control") + " [" + r.key + "]");
+                failandclose(captiontext("undefined control") + " [" + r.key + "]");
                 return nullptr;
             }
             r.caption = extcaption;

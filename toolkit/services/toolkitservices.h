@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/draws/listrow.h"
 #include "toolkit/fonts/fonts.h"
 #include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
@@ -10,6 +11,12 @@ namespace tolvex {
 
 class turldlg : public trootobject {};
 
-class tdraws : public trootobject {};
+class tdraws : public trootobject {
+public:
+    // paintlistrow with the service's argument order; flag bit value 1 is selected.
+    void drawrow(tvirtualcontrol* control, plat::canvas* canvas, const trownumberhandler& rownumber,
+                 const trowiconhandler& rowicon, const trowtexthandler& rowtext, uint8_t flags, const plat::rect& r,
+                 int row);
+};
 
 } // namespace tolvex

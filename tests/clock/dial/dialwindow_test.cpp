@@ -4,12 +4,19 @@
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/dialogs/questions.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/popups/popmenu.h"
+
+#include <X11/keysym.h>
 
 namespace tolvex {
 namespace {
@@ -167,6 +174,27 @@ TEST_F(DialWindow, PositionIsSavedOnceASecondWhenItChanged) {
     EXPECT_EQ(dial->bounds(), (plat::rect{-12, 45, 88, 145}));
 }
 
+TEST_F(DialWindow, APositionOffTheScreenComesBackOnceReloaded) {
+    ASSERT_TRUE(getio()->savesnippet("pos.x", "5000"));
+    ASSERT_TRUE(getio()->savesnippet("pos.y", "-3000"));
+    const bool savedsafearea = safearea;
+    safearea = true;
+    makedial({});
+    dial->loadclockdatafrom("");
+    EXPECT_EQ(dial->bounds().left, 5000);
+    ASSERT_TRUE(dial->createhandle());
+    dial->show();
+    dial->reload(); // the placeholder face: 200 x 200, half of it must stay on the work area
+    runto(tick + 1000);
+    const plat::rect b = dial->bounds();
+    EXPECT_EQ(b.width(), 200);
+    EXPECT_LE(b.left, 1024 - 100);
+    EXPECT_GE(b.top, -100);
+    // The position that came back is remembered.
+    EXPECT_EQ(snippet("pos.x"), std::to_string(b.left));
+    safearea = savedsafearea;
+}
+
 TEST_F(DialWindow, WhileClosingTheTickOnlyWaitsForTheChime) {
     makedial({});
     dial->tick(nullptr);
@@ -318,7 +346,7 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
     plat::win::headless::setworkarea({});
 
     // Unknown texts and the services that are not there yet do nothing, and are handled.
-    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+T", "CTRL+Y", "CTRL+A"}) {
+    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+T", "CTRL+A"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(dial->shortcut(text));
     }
@@ -336,6 +364,17 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
     EXPECT_FALSE(store->getbool(525));
     EXPECT_EQ(started.size(), 1u);
     store->removelistener(listener);
+}
+
+TEST_F(DialWindow, CopyAndPrintBeforeTheFirstPaintUseWhatExists) {
+    makedial({});
+    plat::win::clearclipboard();
+    EXPECT_TRUE(dial->shortcut("CTRL+P"));
+    EXPECT_TRUE(dial->shortcut("CTRL+O"));
+    plat::bitmap copied;
+    ASSERT_TRUE(plat::win::getclipboardpicture(copied));
+    EXPECT_LE(copied.width(), 1);
+    EXPECT_LE(copied.height(), 1);
 }
 
 TEST_F(DialWindow, SilenceStopsTheChimeOnlyWithAPage) {
@@ -396,6 +435,132 @@ TEST_F(DialWindow, HoveringNeedsTheActiveWindowAndTheCursorOnTheCentre) {
     dial->buttondown = 0;
     plat::win::headless::injectactivate(*dial->handle(), false);
     EXPECT_FALSE(dial->hovering());
+}
+
+// The dial menu through its pop-up: a watcher posted before the menu can open runs inside the
+// menu's own loop, notes what it sees and answers with a key.
+class DialMenu : public DialWindow {
+protected:
+    void SetUp() override {
+        DialWindow::SetUp();
+        createfontmaps();
+        open(facedata(40, white, black)); // bounds (100, 100, 140, 140): centre (120, 120)
+        dial->composedial();
+        // Saving a snippet lets waiting messages run, which would take a watcher early.
+        dial->savedleft = dial->savedtop = 100;
+        plat::win::headless::injectactivate(*dial->handle(), true);
+        plat::win::setcursorpos(120, 120);
+    }
+    void TearDown() override {
+        delete dial;
+        dial = nullptr;
+        plat::app::processmessages();
+        freefontmaps();
+        DialWindow::TearDown();
+    }
+    // The next round of waiting messages: inside the menu it counts the menu as opened and
+    // presses the key.
+    void watch(unsigned long key = XK_Escape) {
+        plat::app::post([this, key] {
+            if (dial == nullptr || dial->menu == nullptr || !dial->menu->isvisible()) return;
+            ++opened;
+            closedwhileshown = closedwhileshown || dial->menuclosed();
+            hoveredwhileshown = hoveredwhileshown || dial->hovering();
+            plat::win::headless::injectkeystroke(key);
+        });
+    }
+    // Milliseconds of the tick clock until a menu opened, -1 when none did within the limit.
+    int msuntilmenu(uint32_t limit) {
+        const int before = opened;
+        watch();
+        for (uint32_t ms = 1; ms <= limit; ++ms) {
+            runto(tick + 1);
+            if (opened > before) return int(ms);
+        }
+        plat::app::processmessages(); // the unused watcher goes
+        return -1;
+    }
+    int opened = 0;
+    bool closedwhileshown = false, hoveredwhileshown = false;
+};
+
+TEST_F(DialMenu, HoverMenuOpensAfterTwoIdleSecondsOnTheCentre) {
+    getpg()->noteinput();
+    // The once-a-second step first sees the cursor arrive, then needs two idle seconds.
+    const int first = msuntilmenu(4000);
+    EXPECT_GE(first, 2000);
+    EXPECT_LE(first, 3050);
+    EXPECT_FALSE(closedwhileshown);
+    EXPECT_FALSE(hoveredwhileshown);
+    EXPECT_EQ(dial->menu, nullptr);
+    // The key that closed it was input: two seconds again.
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    EXPECT_EQ(msuntilmenu(4000), 2000);
+    // A move of the mouse counts from the step that sees it.
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    runto(tick + 500);
+    plat::win::setcursorpos(121, 120);
+    EXPECT_EQ(msuntilmenu(4000), 2500);
+
+    // A held button, the cursor 10 pixels away or another active window: never.
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    dial->buttondown = 1;
+    EXPECT_EQ(msuntilmenu(4000), -1);
+    dial->buttondown = 0;
+    plat::win::setcursorpos(131, 120);
+    EXPECT_EQ(msuntilmenu(4000), -1);
+    plat::win::setcursorpos(121, 120);
+    plat::win::headless::injectactivate(*dial->handle(), false);
+    EXPECT_EQ(msuntilmenu(4000), -1);
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    EXPECT_GT(msuntilmenu(1050), 0);
+}
+
+TEST_F(DialMenu, RightReleaseAndCtrlMOpenTheMenu) {
+    using plat::win::headless::injectmouse;
+    using plat::win::headless::mouseaction;
+    const int before = opened;
+    watch();
+    injectmouse(mouseaction::down, plat::win::mousebutton::left, 120, 120);
+    injectmouse(mouseaction::up, plat::win::mousebutton::left, 120, 120);
+    plat::app::processmessages();
+    EXPECT_EQ(opened, before);
+    watch();
+    injectmouse(mouseaction::down, plat::win::mousebutton::right, 120, 120);
+    injectmouse(mouseaction::up, plat::win::mousebutton::right, 120, 120);
+    EXPECT_EQ(opened, before + 1);
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    watch();
+    dial->shortcut("CTRL+M");
+    EXPECT_EQ(opened, before + 2);
+    EXPECT_EQ(dial->menu, nullptr);
+
+    // CTRL+Y opens the head bar's launcher menu instead.
+    bool launcher = false;
+    plat::win::headless::injectactivate(*dial->handle(), true);
+    plat::app::post([&] {
+        launcher = dial->header->head->launchmenu != nullptr && dial->menu == nullptr;
+        plat::win::headless::injectkeystroke(XK_Escape);
+    });
+    dial->shortcut("CTRL+Y");
+    EXPECT_TRUE(launcher);
+    EXPECT_EQ(dial->header->head->launchmenu, nullptr);
+}
+
+TEST_F(DialMenu, APickedEntryRunsItsShortcut) {
+    // "Mi&nimise": its letter picks it, and CTRL+N minimises the dial.
+    watch(XK_n);
+    dial->showmenu();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(dial->handle()->minimized());
+    // The menu's entries left the registry with it.
+    std::string probe;
+    const int next = getmenus()->additem(probe, "probe", "", "", "", 1, true);
+    getmenus()->freemenu(probe);
+    std::string menu;
+    dial->dialmenu(menu);
+    EXPECT_EQ(tmenus::menuindexes(menu).front(), next);
+    getmenus()->freemenu(menu);
 }
 
 } // namespace

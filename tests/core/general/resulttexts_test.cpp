@@ -57,7 +57,7 @@ TEST_F(Response, HeaderLinesInOrder) {
     // The MIME table knows no "x", so its "<notfound>" type comes before the default.
     responseheader(header, "", false, false, 206, "image/gif", "x", "Mon", "");
     EXPECT_EQ(header,
-              "HTTP/1.0 206 \r\nDate: " + date +
+              "HTTP/1.0 206 Partial Content\r\nDate: " + date +
                   "\r\nLast-Modified: Mon\r\nServer: -\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n\r\n");
 
     header.clear();
@@ -69,6 +69,9 @@ TEST_F(Response, HeaderLinesInOrder) {
     header.clear();
     responseheader(header, "", false, false, -404, "", "", "", "s");
     EXPECT_EQ(header.substr(0, 24), "HTTP/1.0 404 Not Found\r\n");
+    header.clear();
+    responseheader(header, "", false, false, 416, "", "", "", "s");
+    EXPECT_EQ(header.substr(0, 46), "HTTP/1.0 416 Requested Range Not Satisfiable\r\n");
     header.clear();
     responseheader(header, "", false, false, -1, "", "", "", "s");
     EXPECT_EQ(header.substr(0, 17), "HTTP/1.0 200 OK\r\n");

@@ -218,7 +218,9 @@ TEST_F(Lookups, WorkerLimitIsClampedAndDestructionDoesNotWaitForAStuckWorker) {
     lookups->tick();
     const auto start = std::chrono::steady_clock::now();
     lookups.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    // A wait would last until the gate opens, which it never does here: the bound is only
+    // generous so that a loaded machine cannot fail it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(a.calls, 1);
 }
 

@@ -2,11 +2,11 @@
 #include "platform/sound/alsapcm.h"
 #include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
-#include "platform/sys/time.h"
 #include "support/stderrcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -157,15 +157,21 @@ TEST_F(Pcm, AFailedOpenIsToldOncePerDirectionUntilAnOpenSucceeds) {
 }
 
 TEST_F(Pcm, NullOutputReportsEachBufferAfterItsLengthAndNullInputDoesNotOpen) {
+    using namespace std::chrono;
     usepcmdevice(std::make_shared<nullpcm>());
-    const pcmhandle h = openout({8000, 8, 1});
+    std::vector<steady_clock::duration> heard;
+    const auto start = steady_clock::now(); // before the first write: a late start only adds lateness
+    pcmhandle h = 0;
+    ASSERT_EQ(pcmoutopen(h, {8000, 8, 1}, [&](pcmhandle) { heard.push_back(steady_clock::now() - start); }), pcmok);
     write(h, std::string(80, 'x')); // 10 ms
-    write(h, std::string(80, 'x'));
-    const uint32_t start = plat::sys::tickcount();
-    while (reports.size() < 2 && plat::sys::tickcount() - start < 2000)
+    write(h, std::string(80, 'x')); // played after the first: done at 20 ms
+    while (heard.size() < 2 && steady_clock::now() - start < seconds(10))
         plat::app::waitmessages();
-    EXPECT_EQ(reports.size(), 2u);
-    EXPECT_GE(plat::sys::tickcount() - start, 15u);
+    ASSERT_EQ(heard.size(), 2u);
+    // Never before the buffer's length (the loop's timers count whole milliseconds, so one may
+    // come up to 1 ms early); any lateness is the machine's load, not a fault.
+    EXPECT_GE(heard[0], milliseconds(10 - 1));
+    EXPECT_GE(heard[1], milliseconds(20 - 1));
     EXPECT_EQ(pcmoutposition(h), 160u);
     pcmhandle in = 0;
     EXPECT_EQ(pcminopen(in, {8000, 8, 1}, 100, nullptr), pcmnodevice);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "support/processstate.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -11,8 +12,9 @@
 namespace tolvex {
 namespace {
 
-// A parent page of a given client size and children of fixed preferred sizes.
-class ControlLayout : public ::testing::Test {
+// A parent page of a given client size and children of fixed preferred sizes. The form makes
+// a timer service on first use; the base frees it, so no later test meets its loop timer.
+class ControlLayout : public frameworktest {
 protected:
     tvirtualform form;
     tvirtualpage* parent = nullptr;
@@ -201,6 +203,7 @@ TEST_F(ControlLayout, TabSpecsReadAndWriteBack) {
 }
 
 TEST(ControlTree, ListsMoveRefuseAndFree) {
+    processstate state; // frees the timer service a form makes
     tvirtualform form;
     tvirtualcontrol* parent = tvirtualcontrol::create<tvirtualpage>(&form);
     tvirtualcontrol* a = tvirtualcontrol::create<tvirtualpanel>(&form);
@@ -228,6 +231,7 @@ TEST(ControlTree, ListsMoveRefuseAndFree) {
 }
 
 TEST(ControlTree, CaptionsGiveAcceleratorsAndControlsNeedAForm) {
+    processstate state; // frees the timer service a form makes
     tvirtualform form;
     tvirtualcontrol* c = tvirtualcontrol::create<tvirtualpanel>(&form);
     struct row {

@@ -86,5 +86,27 @@ TEST_F(VirtualLabel, SeparatorsAreShadedLines) {
     EXPECT_TRUE(filled(vsep->formrect, standardcolors.background));
 }
 
+TEST_F(VirtualLabel, AFlashLabelTogglesOnItsTimer) {
+    auto* flash = dynamic_cast<tvirtualflash*>(add("flash"));
+    ASSERT_NE(flash, nullptr);
+    flash->setcaption("Alert");
+    paint();
+    flash->settimer(500);
+    EXPECT_EQ(flash->flashstate, 0);
+    advance(500);
+    EXPECT_EQ(flash->flashstate, 1);
+    form->repaintwindow();
+    EXPECT_EQ(at(flash->clientrectonform().left + 1, flash->clientrectonform().top + 1), standardcolors.highlight);
+    advance(500);
+    EXPECT_EQ(flash->flashstate, 0);
+    advance(250);
+    flash->settimer(500); // the same interval: nothing changes
+    advance(250);
+    EXPECT_EQ(flash->flashstate, 1);
+    flash->settimer(0);
+    EXPECT_EQ(flash->flashstate, 0);
+    EXPECT_EQ(flash->tickinterval(), 0);
+}
+
 } // namespace
 } // namespace tolvex

@@ -4,24 +4,33 @@
 
 #include <typeindex>
 
+#include "audio/pages/virtualalertaudio.h"
+#include "clock/controls/clockcontrols.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
+#include "net/pages/virtualpanelserver.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/factory/pagefixture.h"
+#include "tests/toolkit/factory/settingspage.h"
 #include "toolkit/controls/simplepanels.h"
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtualchart.h"
 #include "toolkit/controls/virtuallabel.h"
+#include "toolkit/controls/virtualmousecursor.h"
+#include "toolkit/controls/virtualpaint.h"
+#include "toolkit/controls/virtualprogress.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
-#include "tools/options/virtualsysinfo.h"
+#include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
 namespace {
@@ -81,6 +90,25 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"scrollbar", typeid(tvirtualscrollbar), true, "Cap"},
         {"sb-apply", typeid(tvirtualsystembutton), false, "Apply"},
         {"sl-exit", typeid(tvirtualsystemlink), false, "Exit"},
+        {"progress", typeid(tvirtualprogress), true, ""},
+        {"chart", typeid(tvirtualchart), true, ""},
+        {"paint", typeid(tvirtualpaint), true, "Cap"},
+        {"capture", typeid(tvirtualcapture), true, "Cap"},
+        {"cursor", typeid(tvirtualmousecursor), true, ""},
+        {"menuitem", typeid(tvirtualmenuitem), false, "Cap"},
+        {"sysinfo", typeid(tvirtualsysinfo), false, ""},
+        {"schemes", typeid(tvirtualschemes), true, ""},
+        {"animationviewer", typeid(tvirtualanimationviewer), false, "Cap"},
+        {"filelist", typeid(tvirtualfilelist), false, "Cap"},
+        {"contacts", typeid(tvirtualcontacts), false, "Cap"},
+        {"tile", typeid(tvirtualtile), false, "Cap"},
+        {"panelserver", typeid(tvirtualpanelserver), false, "Cap"},
+        {"path", typeid(tvirtualpath), true, ""},
+        {"texture", typeid(tvirtualtexture), true, ""},
+        {"file", typeid(tvirtualfile), true, ""},
+        {"settime", typeid(tsettime), true, "Cap"},
+        {"alarm", typeid(talarmbasic), true, "Cap"},
+        {"alertaudio3", typeid(tvirtualalertaudio), true, ""},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.keyword);
@@ -289,6 +317,45 @@ TEST_F(ControlFactory, StarAndHiddenDeclareTheirSlot) {
     EXPECT_EQ(page->children->count(), 1);
 }
 
+TEST_F(ControlFactory, ControlsThatTakeTheirSlotAreNotBound) {
+    tvirtualcontrol* page = freshpage();
+    const int type = store->slottype(750);
+    auto* alarm = dynamic_cast<talarmbasic*>(
+        form->newcontrol("alarm", "", "alarm text", "", placerow, page, {}, 750, tvirtualstorage::typeint, "3", ""));
+    ASSERT_NE(alarm, nullptr);
+    EXPECT_EQ(alarm->sysptr, 750);
+    EXPECT_EQ(alarm->extratext, "alarm text");
+    EXPECT_EQ(store->slottype(750), type);
+    auto* sound = dynamic_cast<tvirtualalertaudio*>(
+        form->newcontrol("alertaudio3", "", "sound", "", placerow, page, {}, 751, tvirtualstorage::typeint, "3", ""));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->sysptr, 751);
+    EXPECT_EQ(dynamic_cast<tvirtualfile*>(add("file", "", "C:\\x.txt", page))->filetext, "C:\\x.txt");
+    EXPECT_EQ(dynamic_cast<tvirtualfilelist*>(add("filelist", "", "*.txt", page))->filter, "*.txt");
+    EXPECT_EQ(dynamic_cast<tsettime*>(add("settime", "", "12:00", page))->timetext, "12:00");
+}
+
+TEST_F(ControlFactory, CursorsMakesATitledGridOfTheSevenBoundKinds) {
+    tvirtualcontrol* page = freshpage();
+    int clicks = 0;
+    tvirtualcontrol* grid = form->addcontrol("cursors", "", "", "", placeleft, page, testing::counter(clicks));
+    ASSERT_NE(dynamic_cast<tvirtualgrid*>(grid), nullptr);
+    ASSERT_EQ(page->children->count(), 2);
+    tvirtualcontrol* title = page->children->item(0);
+    EXPECT_EQ(title->caption(), "Cursors");
+    EXPECT_EQ(title->hinttext, "Customisable cursor set");
+    EXPECT_EQ(title->topgap, 5);
+    EXPECT_EQ(grid->placement, placeleft);
+    EXPECT_EQ(grid->onclick, testing::counter(clicks));
+    ASSERT_EQ(grid->children->count(), 7);
+    for (int kind = 0; kind < 7; ++kind) {
+        auto* cursor = dynamic_cast<tvirtualmousecursor*>(grid->children->item(kind));
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(cursor->sysptr, 400 + kind);
+        EXPECT_EQ(cursor->placement, placeleft);
+    }
+}
+
 TEST_F(ControlFactory, ALabelTakesATabSpec) {
     tvirtualcontrol* label = add("label", "Name", "TABS:S5,L0,L200", freshpage());
     EXPECT_EQ(std::type_index(typeid(*label)), std::type_index(typeid(tvirtuallabelb)));
@@ -350,6 +417,49 @@ TEST_F(ControlFactory, TheFormsHeaderIsMadeByKeyword) {
     EXPECT_EQ(form->header->head->caption(), productname);
     EXPECT_EQ(form->header->head->placement, placerow);
     ASSERT_NE(form->header->helpstrip, nullptr);
+}
+
+TEST_F(ControlFactory, ASettingsPageLaysOutAsDesigned) {
+    store->broadcast(); // the look the settings' defaults give, applied everywhere
+    testing::settingspage p = testing::buildsettingspage(form.get());
+    showandarrange();
+    struct row {
+        const char* name;
+        tvirtualcontrol* control;
+        plat::rect onform;
+    };
+    const row rows[] = {
+        {"pages", p.pages, {5, 59, 575, 635}},
+        {"scroll", p.scroll, {5, 81, 575, 635}},
+        {"heading", p.heading, {5, 81, 555, 101}},
+        {"facerow", p.facerow, {5, 118, 555, 144}},
+        {"label", p.label, {8, 121, 38, 135}},
+        {"tick", p.tick, {42, 121, 96, 141}},
+        {"button", p.button, {100, 121, 162, 141}},
+        {"volumerow", p.volumerow, {5, 161, 555, 187}},
+        {"scrollbar", p.scrollbar, {8, 164, 28, 184}},
+        {"meterrow", p.meterrow, {5, 204, 555, 250}},
+        {"progress", p.progress, {8, 207, 128, 227}},
+        {"chart", p.chart, {132, 207, 252, 247}},
+        {"title", p.title, {5, 250, 555, 274}},
+        {"link", p.link, {496, 251, 554, 271}},
+        {"apply", p.scroll->buttonbar->children->item(0), {519, 613, 575, 635}},
+        {"defaults", p.scroll->buttonbar->children->item(1), {445, 613, 514, 635}},
+        {"appearance", p.scroll->buttonbar->children->item(2), {315, 613, 440, 635}},
+        {"bar", p.scroll->scrollbar, {555, 81, 575, 613}},
+    };
+    // Worked by hand from the layout rules: the root's border 5, a 34-pixel head bar and the
+    // 20-pixel help strip (on by default), a tab bar of 20 with an inset and a gap of 1, a
+    // 20-pixel scrollbar, a system-button bar of 22, and captioned rows whose caption labels
+    // (14 high) stand 3 pixels below the row before; a grid is its child margin 2 + 2 x border 1
+    // + margin 2 + its tallest child.
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_NE(r.control, nullptr);
+        EXPECT_EQ(r.control->formrect, r.onform);
+    }
+    EXPECT_EQ(p.link->parent, p.title);
+    EXPECT_EQ(p.scroll->scrollbar->maximum, 0); // everything fits
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/services/counters.h"
+#include "support/processstate.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmapanimated.h"
@@ -20,6 +21,7 @@ public:
 };
 
 TEST(SetControlPicture, MakesReplacesAndFreesThePicture) {
+    processstate state; // frees the timer service the form makes
     const int kind = objectkindvalue(okvirtualbitmapanimated);
     tvirtualform form_control;
     recordingcontrol control(&form_control);

@@ -1,0 +1,397 @@
+// The edit commands of the lists: what each offers (the operations mask and the availability
+// tests), the operations on the lines, the shared edit menu as a pop-up and the Ctrl shortcuts.
+#include <algorithm>
+
+#include "core/diag/swallowed.h"
+#include "core/general/generalroutines.h"
+#include "core/general/textcodecs.h"
+#include "core/services/getters.h"
+#include "core/settings/storage.h"
+#include "core/startup/programvalues.h"
+#include "platform/win/win.h"
+#include "shell/services/shellservices.h"
+#include "toolkit/dialogs/edittext.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/lists/virtualbaselist.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/menus/menus.h"
+#include "toolkit/popups/popmenu.h"
+
+namespace tolvex {
+
+namespace {
+
+constexpr const char* taskfailed = "Task failed";
+constexpr int printmarkersslot = 18;
+const char* const tickpicture = "T1D00K00)3000000~0000000000G0O0O0O0O0OWPWp0(0u0m1010000000000#";
+
+std::string withlinebreak(std::string text) {
+    if (!text.empty() && text.back() != '\n') text += "\r\n";
+    return text;
+}
+
+} // namespace
+
+// Availability.
+
+bool tvirtualbaselist::canselectall() const {
+    return (operations & opselectall) && multiselect && count > 0 && selcount() < count;
+}
+bool tvirtualbaselist::cancut() const {
+    return (operations & opcut) && selcount() > 0 && !readonly;
+}
+bool tvirtualbaselist::cancopy() const {
+    return (operations & opcopy) && selcount() > 0;
+}
+bool tvirtualbaselist::cancopyall() const {
+    return (operations & opcopyall) && count > 0;
+}
+bool tvirtualbaselist::canpaste() const {
+    return (operations & oppaste) && !readonly && plat::win::hasclipboardtext();
+}
+bool tvirtualbaselist::candelete() const {
+    return (operations & opdelete) && !readonly && selcount() > 0;
+}
+bool tvirtualbaselist::canupper() const {
+    return (operations & opupper) && !readonly && selcount() > 0;
+}
+bool tvirtualbaselist::canlower() const {
+    return (operations & oplower) && !readonly && selcount() > 0;
+}
+bool tvirtualbaselist::canedit() const {
+    return (operations & opedit) && !readonly;
+}
+bool tvirtualbaselist::canshowmenu() const {
+    return contextmenu_ == nullptr && contextmenu;
+}
+
+// Texts around the selection.
+
+std::string tvirtualbaselist::textbefore() {
+    errortext = taskfailed;
+    if (selcount() == 0) return gettext();
+    std::string text;
+    for (int i = 0; i < selstart() && i < count; ++i)
+        text += itemtext(i) + "\r\n";
+    return text;
+}
+
+std::string tvirtualbaselist::textselected() {
+    errortext = taskfailed;
+    return selcount() == 0 ? std::string() : selectedtext();
+}
+
+std::string tvirtualbaselist::textafter() {
+    errortext = taskfailed;
+    if (selcount() == 0) return {};
+    std::string text;
+    for (int i = selstart() + selcount(); i < count; ++i)
+        text += itemtext(i) + "\r\n";
+    return text;
+}
+
+int tvirtualbaselist::deleteselected() {
+    int newcursor = cursor;
+    try {
+        const int first = selstart(), n = selcount();
+        for (int line = first + n - 1; line >= first; --line) {
+            deleteitem(line);
+            if (newcursor > 0 && line <= newcursor) --newcursor;
+        }
+    } catch (...) {
+        swallowed();
+    }
+    return newcursor;
+}
+
+// Operations.
+
+bool tvirtualbaselist::cut() {
+    errortext = taskfailed;
+    if (!cancopy()) return false;
+    beginupdate();
+    bool ok = false;
+    try {
+        const std::string before = textbefore(), selected = textselected(), after = textafter();
+        if (plat::win::setclipboardtext(selected)) {
+            const int newcursor = deleteselected();
+            settext(before + after);
+            rangestate = 0;
+            setitemindex(newcursor);
+            ok = true;
+        }
+    } catch (...) {
+        swallowed();
+    }
+    endupdate();
+    return ok;
+}
+
+bool tvirtualbaselist::copy() {
+    errortext = taskfailed;
+    try {
+        return plat::win::setclipboardtext(selectedtext());
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tvirtualbaselist::copyall() {
+    errortext = taskfailed;
+    try {
+        return plat::win::setclipboardtext(gettext());
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tvirtualbaselist::paste() {
+    errortext = taskfailed;
+    std::string clip;
+    if (!plat::win::getclipboardtext(clip)) return false;
+    clip = withlinebreak(clip);
+    beginupdate();
+    bool ok = false;
+    try {
+        const int n = selcount();
+        const std::string before = textbefore(), selected = textselected(), after = textafter();
+        if (n == 0) {
+            settext(before + clip);
+        } else if (n == 1) {
+            settext(before + selected + clip + after);
+        } else {
+            const int newcursor = deleteselected();
+            settext(before + clip + after);
+            rangestate = 0;
+            setitemindex(newcursor);
+        }
+        ok = true;
+    } catch (...) {
+        swallowed();
+    }
+    endupdate();
+    return ok;
+}
+
+bool tvirtualbaselist::deletelines() {
+    errortext = taskfailed;
+    beginupdate();
+    bool ok = false;
+    try {
+        const std::string before = textbefore(), after = textafter();
+        const int newcursor = deleteselected();
+        settext(before + after);
+        rangestate = 0;
+        setitemindex(newcursor);
+        ok = true;
+    } catch (...) {
+        swallowed();
+    }
+    endupdate();
+    return ok;
+}
+
+bool tvirtualbaselist::casechange(bool toupper) {
+    errortext = taskfailed;
+    beginupdate();
+    bool ok = false;
+    try {
+        const std::string before = textbefore(), selected = textselected(), after = textafter();
+        settext(before + (toupper ? upperascii(selected) : lowerascii(selected)) + after);
+        ok = true;
+    } catch (...) {
+        swallowed();
+    }
+    endupdate();
+    return ok;
+}
+
+bool tvirtualbaselist::upper() {
+    return casechange(true);
+}
+
+bool tvirtualbaselist::lower() {
+    return casechange(false);
+}
+
+bool tvirtualbaselist::edit() {
+    errortext = taskfailed;
+    try {
+        std::string text = gettext();
+        if (edittextdialog("", this, text, editdialogsize, false)) settext(text);
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tvirtualbaselist::selectall() {
+    errortext = taskfailed;
+    try {
+        setstate(0, count - 1, true, rowheight, count, count - 1);
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tvirtualbaselist::print() {
+    errortext = taskfailed;
+    tmisc* misc = getmisc();
+    return misc != nullptr && misc->printobject(this, this);
+}
+
+bool tvirtualbaselist::toggleprintmarkers() {
+    errortext = taskfailed;
+    tvirtualstorage* storage = getstorage();
+    if (storage == nullptr) return false;
+    storage->setbool(printmarkersslot, storage->getbool(printmarkersslot) ? 0 : 1);
+    storage->broadcast();
+    return true;
+}
+
+bool tvirtualbaselist::runcommand(int32_t code) {
+    switch (code) {
+    case editcut:
+        return cut();
+    case editcopy:
+        return copy();
+    case editpaste:
+        return paste();
+    case editdelete:
+        return deletelines();
+    case editupper:
+        return upper();
+    case editlower:
+        return lower();
+    case editedit:
+        return edit();
+    case editselectall:
+        return selectall();
+    case editcopyall:
+        return copyall();
+    case editprint:
+        return print();
+    case editprintmarkers:
+        return toggleprintmarkers();
+    default:
+        return true;
+    }
+}
+
+// The shared edit menu.
+
+void tvirtualbaselist::showmenu() {
+    errortext = taskfailed;
+    if (onmenu.assigned()) {
+        callnotify(this, onmenu);
+        return;
+    }
+    if (!canshowmenu() || form == nullptr) return;
+    tmenus* menus = getmenus();
+    if (menus == nullptr) return;
+    int32_t code = 0;
+    try {
+        const std::pair<int32_t, bool> offers[] = {
+            {editcut, cancut()},         {editcopyall, cancopyall()}, {editcopy, cancopy()},
+            {editpaste, canpaste()},     {editdelete, candelete()},   {editselectall, canselectall()},
+            {editupper, canupper()},     {editlower, canlower()},     {editedit, canedit()},
+            {editprint, printable != 0}, {editprintmarkers, true},
+        };
+        for (const auto& [tag, on] : offers)
+            menus->setenabled(menus->finditem(editmenu, tag), on);
+        menus->setcaption(menus->finditem(editmenu, editprint), printcaption());
+        menus->seticon(menus->finditem(editmenu, editprintmarkers), printmarkers ? tickpicture : "");
+        contextmenu_ = new tpopmenu(form);
+        contextmenu_->usemenu(&editmenu);
+        code = contextmenu_->popupatcursor(form);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        // The menu is shared: the next control enables what it offers.
+        for (int index : tmenus::menuindexes(editmenu))
+            menus->setenabled(index, false);
+        if (contextmenu_ != nullptr) {
+            tvirtualform* menu = contextmenu_;
+            contextmenu_ = nullptr;
+            tvirtualform::freeform(menu);
+        }
+    } catch (...) {
+        swallowed();
+    }
+    if (code != 0 && !runcommand(code)) showerror(escapemarkup(errortext));
+}
+
+bool tvirtualbaselist::shortcut(const std::string& key) {
+    try {
+        const std::string k = upperascii(key);
+        struct row {
+            const char* key;
+            int32_t code;
+            bool reports;
+        };
+        static const row rows[] = {
+            {"CTRL+T", editcut, true},    {"CTRL+C", editcopy, true},   {"CTRL+A", editcopyall, true},
+            {"CTRL+P", editpaste, true},  {"CTRL+D", editdelete, true}, {"CTRL+S", editselectall, true},
+            {"CTRL+U", editupper, false}, {"CTRL+L", editlower, false}, {"CTRL+E", editedit, false},
+            {"CTRL+X", editprint, false},
+        };
+        if (k == "CTRL+M") {
+            if (!canshowmenu()) return false;
+            showmenu();
+            return true;
+        }
+        for (const row& r : rows) {
+            if (k != r.key) continue;
+            bool available = false;
+            switch (r.code) {
+            case editcut:
+                available = cancut();
+                break;
+            case editcopy:
+                available = cancopy();
+                break;
+            case editcopyall:
+                available = cancopyall();
+                break;
+            case editpaste:
+                available = canpaste();
+                break;
+            case editdelete:
+                available = candelete();
+                break;
+            case editselectall:
+                available = canselectall();
+                break;
+            case editupper:
+                available = canupper();
+                break;
+            case editlower:
+                available = canlower();
+                break;
+            case editedit:
+                available = canedit();
+                break;
+            case editprint:
+                available = printable != 0;
+                break;
+            default:
+                break;
+            }
+            if (!available) return false;
+            if (!runcommand(r.code) && r.reports) showerror(escapemarkup(errortext));
+            return true;
+        }
+    } catch (...) {
+        swallowed();
+    }
+    return false;
+}
+
+} // namespace tolvex
