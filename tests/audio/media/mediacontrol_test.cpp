@@ -13,6 +13,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
+#include "support/soxstat.h"
 
 #include <gtest/gtest.h>
 
@@ -274,27 +275,6 @@ TEST_F(MediaControl, StopFiresOnstopOnlyWhenSomethingIsActive) {
 
 // The real file device under the player: the MIDI output through the synthesiser rendered into
 // a WAVE file on an injected clock, measured with sox (silence is dither: floors, not zeros).
-struct soxstat {
-    double maximum = -1, rms = -1;
-};
-
-soxstat measure(const std::string& path, double start, double length) {
-    const std::string command =
-        "sox '" + path + "' -n trim " + std::to_string(start) + " " + std::to_string(length) + " stat 2>&1";
-    soxstat out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 256> line{};
-    auto value = [](const std::string& text) { return std::strtod(text.c_str() + text.find(':') + 1, nullptr); };
-    while (std::fgets(line.data(), int(line.size()), pipe) != nullptr) {
-        const std::string text = line.data();
-        if (text.rfind("Maximum amplitude:", 0) == 0) out.maximum = value(text);
-        if (text.rfind("RMS     amplitude:", 0) == 0) out.rms = value(text);
-    }
-    pclose(pipe);
-    return out;
-}
-
 TEST_F(MediaControl, MidiFileSoundsWhilePlayingAndFallsSilentAfterStop) {
     if (::access(plat::sound::defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
     if (std::system("sox --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";

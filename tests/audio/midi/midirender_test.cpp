@@ -10,6 +10,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 #include "smfbuilder.h"
+#include "support/soxstat.h"
 
 #include <gtest/gtest.h>
 
@@ -24,30 +25,6 @@ namespace tolvex {
 namespace {
 
 using namespace smf;
-
-struct soxstat {
-    double length = -1, maximum = -1, rms = -1;
-};
-
-// sox's own reading of the file, or of the part from start for length seconds.
-soxstat measure(const std::string& path, double start = 0, double length = 0) {
-    std::string command = "sox '" + path + "' -n";
-    if (length > 0) command += " trim " + std::to_string(start) + " " + std::to_string(length);
-    command += " stat 2>&1";
-    soxstat out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 256> line{};
-    auto value = [](const std::string& text) { return std::strtod(text.c_str() + text.find(':') + 1, nullptr); };
-    while (std::fgets(line.data(), int(line.size()), pipe) != nullptr) {
-        const std::string text = line.data();
-        if (text.rfind("Length (seconds):", 0) == 0) out.length = value(text);
-        if (text.rfind("Maximum amplitude:", 0) == 0) out.maximum = value(text);
-        if (text.rfind("RMS     amplitude:", 0) == 0) out.rms = value(text);
-    }
-    pclose(pipe);
-    return out;
-}
 
 class MidiRender : public ::testing::Test {
 protected:

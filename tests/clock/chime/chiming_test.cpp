@@ -3,6 +3,7 @@
 #include "audio/midi/midibasic.h"
 #include "platform/sound/synth.h"
 #include "platform/win/headless.h"
+#include "support/soxstat.h"
 
 #include <array>
 #include <cstdio>
@@ -272,27 +273,6 @@ TEST(ChimingDeathTest, AFaceWithoutItsDataStopsTheProgram) {
 }
 
 // The 15:15 chime through the synthesiser into a WAVE file, measured by sox.
-struct soxstat {
-    double maximum = -1, rms = -1;
-};
-
-soxstat measure(const std::string& path, double start, double length) {
-    const std::string command =
-        "sox '" + path + "' -n trim " + std::to_string(start) + " " + std::to_string(length) + " stat 2>&1";
-    soxstat out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 256> line{};
-    auto value = [](const std::string& text) { return std::strtod(text.c_str() + text.find(':') + 1, nullptr); };
-    while (std::fgets(line.data(), int(line.size()), pipe) != nullptr) {
-        const std::string text = line.data();
-        if (text.rfind("Maximum amplitude:", 0) == 0) out.maximum = value(text);
-        if (text.rfind("RMS     amplitude:", 0) == 0) out.rms = value(text);
-    }
-    pclose(pipe);
-    return out;
-}
-
 // The time in seconds of the first sample louder than the level, in a 16-bit PCM WAVE file.
 double firstloud(const std::string& path, double level) {
     std::ifstream in(path, std::ios::binary);

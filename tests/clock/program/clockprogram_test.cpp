@@ -11,6 +11,7 @@
 #include "shell/services/shellservices.h"
 
 #include "platform/win/x11session.h"
+#include "support/soxstat.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -100,25 +101,6 @@ bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
 }
 
 // sox's statistics of the part of the file from the second for the length in seconds.
-std::map<std::string, double> soxstat(const fs::path& wav, double from, double length) {
-    char command[512];
-    std::snprintf(command, sizeof command, "sox '%s' -n trim %.3f %.3f stat 2>&1", wav.c_str(), from, length);
-    std::map<std::string, double> values;
-    FILE* p = popen(command, "r");
-    if (p == nullptr) return values;
-    char line[256];
-    while (std::fgets(line, sizeof line, p) != nullptr) {
-        std::string l = line;
-        const size_t colon = l.find(':');
-        if (colon == std::string::npos) continue;
-        std::string key = l.substr(0, colon);
-        while (!key.empty() && key.back() == ' ')
-            key.pop_back();
-        values[key] = std::atof(l.c_str() + colon + 1);
-    }
-    pclose(p);
-    return values;
-}
 
 TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     const fs::path wav = root / "chime.wav";
@@ -140,8 +122,8 @@ TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     uint32_t byterate = 0;
     ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
     ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 2);
-    EXPECT_LE(soxstat(wav, 0, quarter - 0.05)["Maximum amplitude"], 0.001);
-    EXPECT_GE(soxstat(wav, quarter, 2)["RMS     amplitude"], 0.003);
+    EXPECT_LE(tolvex::measure(wav.string(), 0, quarter - 0.05).maximum, 0.001);
+    EXPECT_GE(tolvex::measure(wav.string(), quarter, 2).rms, 0.003);
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
