@@ -14,6 +14,7 @@
 #include "platform/net/sockets.h"
 #include "serverfixture.h"
 #include "shell/services/shellservices.h"
+#include "support/commandoutput.h"
 
 #include <arpa/inet.h>
 #include <dirent.h>
@@ -74,15 +75,7 @@ std::string exchange(int port, const std::string& request) {
 }
 
 std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return commandoutput(command + " 2>&1");
 }
 
 int opendescriptors() {

@@ -9,6 +9,7 @@
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/time.h"
+#include "support/commandoutput.h"
 
 #include <gtest/gtest.h>
 
@@ -29,30 +30,9 @@ namespace {
 
 std::atomic<uint32_t> clockms{5000000};
 
-// A port nothing listens on right now.
-int freeport() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
-
 // What a shell command writes to its standard output.
 std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return commandoutput(command);
 }
 
 // A python3 script in the build folder, named by the port it uses.

@@ -6,6 +6,7 @@
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
 #include "shell/services/shellservices.h"
+#include "support/commandoutput.h"
 #include "tests/net/server/serverfixture.h"
 
 #include <arpa/inet.h>
@@ -21,27 +22,7 @@ namespace {
 const std::string marker = "MARKER-BESIDE-THE-SHARED-FOLDER";
 
 std::string output(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[65536];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-int freeport() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(s);
-    return ntohs(a.sin_port);
+    return commandoutput(command + " 2>/dev/null");
 }
 
 std::string pattern(size_t size) {
