@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "toolkit/pages/virtualpage.h"
 
@@ -11,6 +12,7 @@ namespace tolvex {
 
 class tvirtualhelp;
 class tpopmenu;
+class tvirtualbitmapanimated;
 
 class tvirtualhead : public tvirtualcontrol {
 public:
@@ -25,6 +27,10 @@ public:
     // one picked. Nothing while it is open already.
     void showlaunchmenu();
     tpopmenu* launchmenu = nullptr; // only while it shows
+
+    // The head bar's own animated picture; none shows the application icon.
+    tvirtualbitmapanimated* icon = nullptr;
+    void seticon(const std::string& picture);
 
 private:
     // Cleared by the destructor, so that a showing outliving the head bar leaves it alone.
