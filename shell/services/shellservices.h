@@ -260,6 +260,10 @@ public:
     // Takes the requests of instances started linked to this one; none until second-instance
     // messaging exists.
     tnotifyevent hostreceiver;
+    // The program information page; not built yet, so nothing shows.
+    void showabout() {}
+    // The controller hides the main window's tabs; nothing sets it yet.
+    uint8_t hidetabs = 0;
 };
 
 } // namespace tolvex

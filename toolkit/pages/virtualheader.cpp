@@ -14,6 +14,7 @@
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/popups/poplist.h"
 #include "toolkit/popups/popmenu.h"
 
 namespace tolvex {
@@ -24,11 +25,30 @@ tvirtualhead::tvirtualhead(tvirtualform* owner) : tvirtualcontrol(owner) {
     buffered = 1;
     cursorkind = 1;
     highlightbackground = 0;
+    try {
+        makechildren();
+        ondoubleclick = notifyof<&tvirtualhead::toggledisplay>(this);
+        oncontext = notifyof<&tvirtualhead::oncontextevent>(this);
+        if (form != nullptr) {
+            form->onactivation = notifyof<&tvirtualhead::onformstate>(this);
+            form->onfontchange = notifyof<&tvirtualhead::onformfont>(this);
+        }
+    } catch (...) {
+        swallowed();
+    }
 }
 
 tvirtualhead::~tvirtualhead() {
     try {
         teardown();
+        if (form != nullptr && form->onactivation == notifyof<&tvirtualhead::onformstate>(this))
+            form->onactivation = {};
+        if (form != nullptr && form->onfontchange == notifyof<&tvirtualhead::onformfont>(this))
+            form->onfontchange = {};
+        if (categorylist != nullptr) categorylist->endmodal(2);
+        categorylist = nullptr;
+        if (optionsmenu != nullptr) optionsmenu->endmodal(2);
+        optionsmenu = nullptr;
         // A menu still showing ends; the showing frees it.
         *alive_ = false;
         if (launchmenu != nullptr) launchmenu->endmodal(2);

@@ -12,6 +12,7 @@ namespace tolvex {
 
 class tvirtualhelp;
 class tpopmenu;
+class tpoplist;
 class tvirtualbitmapanimated;
 
 class tvirtualhead : public tvirtualcontrol {
@@ -22,6 +23,40 @@ public:
     int contentheight() override { return 2 * border + 32; }
     void paintborder(plat::canvas& canvas) override;
     void paint(plat::canvas& canvas) override;
+
+    // The children, right to left (headbar.cpp).
+    tvirtualcontrol* closebutton = nullptr;
+    tvirtualcontrol* fullscreenbutton = nullptr;
+    tvirtualcontrol* floatingbutton = nullptr;
+    tvirtualcontrol* hidebutton = nullptr;
+    tvirtualcontrol* toolpage = nullptr;
+    tvirtualcontrol* resizeglyph = nullptr;
+    tvirtualcontrol* categoryglyph = nullptr;
+    tvirtualcontrol* menubutton = nullptr;
+    tpoplist* categorylist = nullptr;   // only while it shows
+    tpopmenu* optionsmenu = nullptr;    // only while it shows
+    std::string lastcategory;
+
+    // The children's enabled state and visibility by the program and window state, and the
+    // hover help that goes with them.
+    void refresh();
+    void onformstate(tobjectex*);
+    void onformfont(tobjectex*);
+    void settingsnotify(int phase) override;
+    void buttonclick(tobjectex* sender);
+    // Floating and full screen trade places (only when both buttons show).
+    void toggledisplay(tobjectex* = nullptr);
+    // Drags the floating window, opens the launcher from the icon area, moves by keys.
+    void handleinput() override;
+    // Moves a floating window up 10 pixels per whole notch (down for negative ones).
+    void mousewheel() override;
+    void categoryinput(tobjectex* sender);
+    void resizeinput(tobjectex* sender);
+    // The "*.EXE" names of the accessories folder; the one picked is opened.
+    void showcategorylist();
+    void showoptionsmenu();
+    void oncontextevent(tobjectex*) { showlaunchmenu(); }
+    void makechildren();
 
     // The launcher menu at the cursor: a new instance and the catalogue's programs; starts the
     // one picked. Nothing while it is open already.

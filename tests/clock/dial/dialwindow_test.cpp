@@ -81,7 +81,7 @@ TEST_F(DialWindow, HandAnglesFollowTheAdjustedTime) {
     };
     makedial({});
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
+        SCOPED_TRACE(::testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
                                         << int(c.movement) << (c.secondhand ? "" : " hidden"));
         settime(c.h, c.m, c.s, c.ms);
         dial->secondmovement = c.movement;
@@ -107,7 +107,7 @@ TEST_F(DialWindow, PaintsOnlyWhenAnAngleChanges) {
         int paints;
     } cases[] = {{0, true, 60}, {1, true, 120}, {3, true, 360}, {3, false, 60}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "movement " << c.movement << (c.secondhand ? "" : " hidden"));
+        SCOPED_TRACE(::testing::Message() << "movement " << c.movement << (c.secondhand ? "" : " hidden"));
         store->setint(502, c.movement);
         store->setbool(504, c.secondhand);
         open(facedata(40, white, black));

@@ -7,6 +7,7 @@
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/fonts/fontmap.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpagevsplit.h"
@@ -49,10 +50,11 @@ TEST_F(VirtualDlg, ContentTallerThanTheWorkAreaIsCutToIt) {
 
 TEST_F(VirtualDlg, ManyButtonsWidenTheDialogWithinTheWorkArea) {
     tvirtualdlg dialog;
-    for (int i = 0; i < 12; ++i) dialog.addbutton("&Button number " + std::to_string(i), "", "", 1);
+    int row = 0;
+    for (int i = 0; i < 6; ++i) row += dialog.addbutton("&Button number " + std::to_string(i), "", "", 1)->preferredwidth() + 5;
     answering({endwith(2)}, [&] { return dialog.execute(); });
-    EXPECT_GT(dialog.width(), 450);
-    EXPECT_LE(dialog.width(), 1024);
+    // The row, the root borders and eight of the widest characters.
+    EXPECT_EQ(dialog.width(), row - 5 + 2 * 4 + 8 * uifontmap->maxwidth);
 }
 
 TEST_F(VirtualDlg, ExecuteAtANarrowWidthLowersTheMinimumAndPlacesBelowTheAnchor) {
