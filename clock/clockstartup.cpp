@@ -1,5 +1,7 @@
 #include "clock/clockstartup.h"
 
+#include "audio/player/virtualmusicplayer.h"
+
 #include "clock/clockslots.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
@@ -61,9 +63,12 @@ void clockstartup() {
         // start-up does in their stead until they exist.
         declarepageslots(getstorage());
         addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
-        // The alarms' music players come next; until they exist their tabs stand empty.
+        // The alarms' music players on slots 540 to 543, each adding itself as the next tab. An
+        // alarm player starts silent whatever was stored: an alarm rings it by a restart.
         for (int n = 1; n <= 4; ++n)
-            addtab(captiontext("&alarm " + std::to_string(n)), nullptr);
+            if (auto* player = tvirtualmusicplayer::createsysptr(mainpages, 539 + n,
+                                                                 captiontext("&alarm " + std::to_string(n)), "", false))
+                player->applystoredplay = false;
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
