@@ -63,12 +63,9 @@ void clockstartup() {
         // start-up does in their stead until they exist.
         declarepageslots(getstorage());
         addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
-        // The alarms' music players on slots 540 to 543, each adding itself as the next tab. An
-        // alarm player starts silent whatever was stored: an alarm rings it by a restart.
+        // The alarms' music players, each adding itself as the next tab.
         for (int n = 1; n <= 4; ++n)
-            if (auto* player = tvirtualmusicplayer::createsysptr(mainpages, 539 + n,
-                                                                 captiontext("&alarm " + std::to_string(n)), "", false))
-                player->applystoredplay = false;
+            addalarmplayer(mainpages, n);
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
@@ -77,6 +74,14 @@ void clockstartup() {
         swallowed();
         outofmemory();
     }
+}
+
+tvirtualmusicplayer* addalarmplayer(tvirtualform* form, int n) {
+    tvirtualmusicplayer* player =
+        tvirtualmusicplayer::createsysptr(form, 539 + n, captiontext("&alarm " + std::to_string(n)), "", false);
+    // An alarm player starts silent whatever was stored: its alarm rings it by a restart.
+    if (player != nullptr) player->applystoredplay = false;
+    return player;
 }
 
 ttolvexface* clockdial() {
