@@ -22,9 +22,9 @@ public:
 
 TEST(SetControlPicture, MakesReplacesAndFreesThePicture) {
     processstate state; // frees the timer service the form makes
-    const int kind = objectkindvalue(okvirtualbitmapanimated);
-    tvirtualform form_control;
+    tvirtualform form_control; // its head bar's glyphs have pictures of their own
     recordingcontrol control(&form_control);
+    const int kind = objectkindvalue(okvirtualbitmapanimated);
     control.transparent = 1;
     control.glyphanimates = 0;
     tvirtualbitmapanimated* picture = nullptr;
