@@ -30,9 +30,12 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
-    // The set-time dialog (mode 0 computer time, 1 with the independent time zone) at the
-    // anchor control or none. The dialog is not built yet: nothing is set (false).
+    // The set-time dialog at the anchor control (none: centred over the active window): mode 0
+    // the computer's clock, 1 with the independent time-zone offset (settings slot 20) beside
+    // it. True when accepted and applied; false when cancelled, already open, or when the
+    // computer refused the new time (the offset is still applied then).
     bool settimedialog(tobjectex* anchor, uint8_t mode);
+    uint8_t settimebusy = 0; // the set-time dialog is open
     // The print window for an object (a control) or a picture. There is no printing layer
     // yet: nothing is printed (false).
     bool printobject(tobjectex* anchor, tobjectex* object);
@@ -165,6 +168,12 @@ public:
     static std::string mbtext(bool unit, int64_t count);
     static std::string gbtext(bool unit, int64_t count);
     static std::string sizetext(bool unit, int64_t count);
+    // The whole numbers from the smaller bound to the larger, each zero-padded to the width
+    // (plain for a width of 0 or less) and followed by the separator.
+    static void numberlistpadded(int low, int high, std::string& text, int width, char separator);
+    static void numberlist(int low, int high, std::string& text, char separator) {
+        numberlistpadded(low, high, text, 0, separator);
+    }
     static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
     // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
     // characters go. A "=" among the first five characters splits off the count (at least 1,

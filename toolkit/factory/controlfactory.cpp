@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "audio/pages/virtualalertaudio.h"
-#include "clock/controls/clockcontrols.h"
+#include "clock/controls/alarmbasic.h"
+#include "clock/controls/settime.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
