@@ -28,7 +28,12 @@ tvirtualhelp::tvirtualhelp(tvirtualform* owner) : tvirtualpage(owner) {
     border = 0;
     setinteraction(0);
     link = addlinkleft("", builtinicon("*help20*"), {});
-    if (link != nullptr) link->cursorkind = cursorkind;
+    if (link != nullptr) {
+        // Only a picture: it neither takes the focus nor answers the mouse.
+        link->cursorkind = cursorkind;
+        link->setinteraction(0);
+        link->tabstop = 0;
+    }
     settimer(250);
     sethelp("\r\n");
 }
