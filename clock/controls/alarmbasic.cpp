@@ -1,5 +1,6 @@
 #include "clock/controls/alarmbasic.h"
 
+#include "audio/player/virtualmusicplayer.h"
 #include "clock/controls/clockcontrols.h"
 #include "clock/controls/settime.h"
 #include "core/diag/swallowed.h"
@@ -57,6 +58,7 @@ talarmbasic::talarmbasic(tvirtualform* owner, const std::string& caption, int sl
 
 void talarmbasic::setplayer(tvirtualmusicplayer* musicplayer) {
     player = musicplayer;
+    if (player != nullptr) player->applystoredplay = false;
 }
 
 void talarmbasic::settingsnotify(int phase) {
@@ -102,6 +104,7 @@ bool talarmbasic::editalarm() {
 }
 
 void talarmbasic::ring() {
+    if (player != nullptr) player->restart();
     callnotify(this, onclick);
 }
 

@@ -1,7 +1,10 @@
 #include "clock/controls/alarmbasic.h"
 
+#include "audio/player/virtualmusicplayer.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "platform/sound/mediadevice.h"
+#include "toolkit/pages/virtualpages.h"
 
 #include "tests/clock/controls/controlsfixture.h"
 #include <cstdlib>
@@ -160,6 +163,27 @@ TEST_F(AlarmBasic, RingsByTheAdjustedTimeInModeOne) {
     store_(alarm, 1, 10, 0, 0);
     runfor(1000);
     EXPECT_EQ(rings, 1);
+}
+
+TEST_F(AlarmBasic, ARingRestartsItsPlayerWhichNeverStartsByItself) {
+    plat::sound::usemediadevice(std::make_shared<plat::sound::fakemediadevice>());
+    add("pages", "", "", root());
+    tvirtualmusicplayer* player = tvirtualmusicplayer::createsysptr(form.get(), 540, "", "", false);
+    ASSERT_NE(player, nullptr);
+    talarmbasic* alarm = make();
+    ASSERT_NE(alarm, nullptr);
+    alarm->setplayer(player);
+    EXPECT_FALSE(player->applystoredplay);
+    settime(6, 29, 59, 0);
+    store_(alarm, 1, 6, 30, 0);
+    runfor(900);
+    EXPECT_EQ(rings, 0);
+    EXPECT_FALSE(player->isplaying());
+    runfor(800); // the ring, then the player's restart over its next ticks
+    EXPECT_EQ(rings, 1);
+    EXPECT_TRUE(player->isplaying());
+    form.reset();
+    plat::sound::usemediadevice(nullptr);
 }
 
 using AlarmBasicDeathTest = AlarmBasic;
