@@ -285,6 +285,13 @@ TEST_F(VirtualNav, CopyBase64PutsTheEncodedFileOnTheClipboard) {
     nav->copybase64(68);
     ASSERT_EQ(headless::messageboxes().size(), 1u);
     EXPECT_FALSE(headless::messageboxes()[0].text.empty());
+
+    // One whose text would pass the clipboard's cap is refused by its size, before loading.
+    put("Users/Bob/c.txt", "");
+    std::filesystem::resize_file(native + "/Users/Bob/c.txt", 49u * 1024 * 1024);
+    nav->copybase64(68);
+    ASSERT_EQ(headless::messageboxes().size(), 2u);
+    EXPECT_EQ(headless::messageboxes()[1].text, "Capacity reached");
 }
 
 TEST_F(VirtualNav, CopyFilenamesWritesTheSelectedFilesFullPaths) {
@@ -337,6 +344,15 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
     }
     EXPECT_EQ(getmisc()->reporttitle, "Files Not Copied");
     EXPECT_EQ(nav->lastfolder, "C:\\Out\\");
+
+    // A copy that fails adds its line to the report and the others go on.
+    std::filesystem::remove(native + "/Out/c.txt");
+    std::filesystem::create_directories(native + "/Out/c.txt/inside");
+    getmisc()->reporttext.clear();
+    getmisc()->setreplaceanswer([](const std::string&) { return tmisc::replaceall; });
+    nav->sendselection();
+    EXPECT_NE(getmisc()->reporttext.find(" - C:\\Out\\c.txt\r\n"), std::string::npos);
+    EXPECT_EQ(get("Out/temp1.mp3"), "Users/Bob/temp1.mp3");
 }
 
 } // namespace
