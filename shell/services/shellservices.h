@@ -43,6 +43,15 @@ public:
     // Fetches an address through the open-address dialog, which is not built yet: every
     // download fails with "Task failed" (status 910).
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
+    // The question before an existing file is replaced, at the anchor button, answering one of
+    // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.
+    enum : int { cancel = 2, skiponce = 7, skipall = 51, replaceonce = 6, replaceall = 50 };
+    int replacequery(tobjectex* anchor, const std::string& text);
+    void setreplaceanswer(std::function<int(const std::string& text)> answer);
+    // A text report shown as a page with the title. The page is not built yet: the last report
+    // is only kept.
+    void showreport(tobjectex* owner, const std::string& title, const std::string& text);
+    std::string reporttitle, reporttext;
 
     // The bytes of a full program copy: the running program file up to its pack (the whole
     // file when it has none, so a copy never nests packs), the pack marker, then the settings

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <typeindex>
 
 #include "audio/pages/virtualalertaudio.h"
@@ -18,6 +19,8 @@
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
+#include "toolkit/controls/virtualcolor.h"
+#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualmousecursor.h"
 #include "toolkit/controls/virtualpaint.h"
@@ -26,6 +29,7 @@
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
+#include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
@@ -112,6 +116,9 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"file", typeid(tvirtualfile), true, ""},
         {"settime", typeid(tsettime), true, "Cap"},
         {"alertaudio3", typeid(tvirtualalertaudio), true, ""},
+        {"color", typeid(tvirtualcolor), false, "Cap"},
+        {"rows", typeid(tvirtualrows), true, ""},
+        {"nav", typeid(tvirtualnav), false, "Cap"},
         {"edit", typeid(tvirtualedit), true, ""},
         {"password", typeid(tvirtualpassword), true, ""},
         {"text", typeid(tvirtualtext), true, ""},
@@ -367,6 +374,73 @@ TEST_F(ControlFactory, CursorsMakesATitledGridOfTheSevenBoundKinds) {
         EXPECT_EQ(cursor->sysptr, 400 + kind);
         EXPECT_EQ(cursor->placement, placeleft);
     }
+}
+
+TEST_F(ControlFactory, ColorsMakesThreeTitledGridsOfBoundSwatches) {
+    tvirtualcontrol* page = freshpage();
+    int clicks = 0;
+    tvirtualcontrol* last = form->addcontrol("colors", "", "", "", placeleft, page, testing::counter(clicks));
+    ASSERT_EQ(page->children->count(), 6);
+    EXPECT_EQ(last, page->children->item(5));
+    struct group {
+        const char* title;
+        std::vector<int> slots;
+    } groups[] = {
+        {"Standard Colors", {0, 1, 2, 11, 3, 4, 14, 12, 13}},
+        {"Title Colors", {200, 201, 202, 211, 203, 204, 214, 212, 213}},
+        {"Web Colors", {21, 22}},
+    };
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(groups[g].title);
+        tvirtualcontrol* title = page->children->item(2 * g);
+        tvirtualcontrol* grid = page->children->item(2 * g + 1);
+        EXPECT_EQ(title->caption(), groups[g].title);
+        EXPECT_EQ(title->topgap, 5);
+        EXPECT_EQ(title->placement, placerow);
+        ASSERT_NE(dynamic_cast<tvirtualgrid*>(grid), nullptr);
+        EXPECT_EQ(grid->placement, placeleft);
+        EXPECT_EQ(grid->onclick, testing::counter(clicks));
+        ASSERT_EQ(grid->children->count(), static_cast<int>(groups[g].slots.size()));
+        for (int i = 0; i < grid->children->count(); ++i) {
+            auto* swatch = dynamic_cast<tvirtualcolor*>(grid->children->item(i));
+            ASSERT_NE(swatch, nullptr);
+            EXPECT_EQ(swatch->sysptr, groups[g].slots[static_cast<size_t>(i)]);
+            EXPECT_EQ(swatch->placement, placeleft);
+        }
+    }
+    EXPECT_EQ(page->children->item(1)->children->item(5)->caption(), "Font Highlight");
+    EXPECT_EQ(page->children->item(5)->children->item(1)->caption(), "Active Link");
+
+    // Applying the page writes every swatch's colour to its slot.
+    auto* link = dynamic_cast<tvirtualcolor*>(page->children->item(5)->children->item(0));
+    link->setcolor(plat::rgb(1, 2, 3));
+    link->settingsnotify(1);
+    EXPECT_EQ(store->getint(21), plat::rgb(1, 2, 3));
+}
+
+TEST_F(ControlFactory, RowsPaintsOnlyItsFirstLines) {
+    auto* rows = dynamic_cast<tvirtualrows*>(add("rows", "", "", freshpage()));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowcount, 5);
+    std::set<int> painted;
+    rows->onpaintrow = [&](tvirtualrows*, plat::canvas&, const plat::rect& r, int row) {
+        EXPECT_EQ(r.top, row * rows->rowheight());
+        painted.insert(row);
+    };
+    rows->setlines({"0", "1", "2", "3", "4", "5", "6", "7"});
+    paint();
+    EXPECT_EQ(painted, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rows->height, 5 * rows->rowheight() + 2 * rows->border);
+    EXPECT_EQ(rows->contenttext().substr(0, 6), "0\r\n1\r\n");
+    rows->setrowcount(0);
+    EXPECT_EQ(rows->rowcount, 1);
+
+    // The row painter draws the lines themselves without an override.
+    rows->onpaintrow = nullptr;
+    rows->setrowcount(2);
+    paint();
+    const plat::rect r = rows->clientrectonform();
+    EXPECT_FALSE(ink({r.left, r.top, r.right, r.top + rows->rowheight()}, standardcolors.background).empty());
 }
 
 TEST_F(ControlFactory, ALabelTakesATabSpec) {
