@@ -37,6 +37,8 @@ startxvfb() {
         sleep 0.05
     done
     xdisplay=":$xdisplay"
+    # A desktop's server has long been running: its first client's keymap set-up is not ours.
+    DISPLAY="$xdisplay" xdpyinfo >/dev/null 2>&1 || true
 }
 
 # The program in a folder of its own, as a user would have it.
