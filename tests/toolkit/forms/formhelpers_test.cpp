@@ -22,9 +22,9 @@ public:
 
 TEST(SetControlPicture, MakesReplacesAndFreesThePicture) {
     processstate state; // frees the timer service the form makes
-    tvirtualform form_control; // its head bar's glyphs have pictures of their own
+    tvirtualform form_control;
+    const int kind = objectkindvalue(okvirtualbitmapanimated); // the form's own pictures counted
     recordingcontrol control(&form_control);
-    const int kind = objectkindvalue(okvirtualbitmapanimated);
     control.transparent = 1;
     control.glyphanimates = 0;
     tvirtualbitmapanimated* picture = nullptr;
