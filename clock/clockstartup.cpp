@@ -1,6 +1,5 @@
 #include "clock/clockstartup.h"
 
-#include "clock/clockslots.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
@@ -57,10 +56,9 @@ void clockstartup() {
         programstartup();
         mainpages->addcontrol(nullptr, "pages", "", fill);
         dial->loadclockdata(0);
-        // The clock settings page; its controls will declare the clock's slots, which the
-        // start-up does in their stead until they exist.
-        declarepageslots(getstorage());
-        addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
+        // The clock settings page adds itself as the first tab; its controls declare the
+        // clock's slots.
+        tvirtualcontrol::create<ttolvex>(mainpages, dial);
         // The alarms' music players come next; until they exist their tabs stand empty.
         for (int n = 1; n <= 4; ++n)
             addtab(captiontext("&alarm " + std::to_string(n)), nullptr);

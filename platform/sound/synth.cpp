@@ -1,12 +1,15 @@
 #include "platform/sound/synth.h"
 
+#include "platform/sound/mixer.h"
 #include "platform/sys/time.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <set>
 #include <sys/stat.h>
 
 namespace plat::sound {
@@ -55,12 +58,54 @@ std::string synthlog() {
 
 // ---- the synthesiser
 
+// Every synthesiser of the process, so that a change of the synth volume reaches them all. The
+// list outlives every device (devices held in globals go at exit in no set order).
+namespace {
+
+struct synthregistry {
+    std::mutex lock;
+    std::set<synthbase*> all;
+};
+
+synthregistry& synths() {
+    static synthregistry* registry = new synthregistry;
+    return *registry;
+}
+
+std::atomic<uint16_t> synthshare{fullvolume};
+
+} // namespace
+
 synthbase::synthbase(std::string soundfont) : soundfont_(std::move(soundfont)) {
     quietsoundlibraries();
+    std::lock_guard<std::mutex> g(synths().lock);
+    synths().all.insert(this);
 }
 
 synthbase::~synthbase() {
+    {
+        std::lock_guard<std::mutex> g(synths().lock);
+        synths().all.erase(this);
+    }
+    std::lock_guard<std::mutex> g(lock_);
     freesynth();
+}
+
+void synthbase::applygain() {
+    if (synth_ != nullptr) fluid_synth_set_gain(synth_, float(normalgain_ * synthshare / fullvolume));
+}
+
+void setsynthvolume(uint16_t value) {
+    std::lock_guard<std::mutex> g(synths().lock);
+    synthshare = value;
+    for (synthbase* s : synths().all) {
+        std::lock_guard<std::mutex> held(s->lock_);
+        s->applygain();
+    }
+}
+
+uint16_t synthvolume() {
+    return synthshare;
 }
 
 std::string synthbase::lasterror() const {
@@ -102,6 +147,8 @@ bool synthbase::loadsynth(bool withdriver) {
         freesynth();
         return false;
     }
+    normalgain_ = fluid_synth_get_gain(synth_);
+    applygain();
     return true;
 }
 
