@@ -1,5 +1,6 @@
 #include "clock/clockstartup.h"
 
+#include "audio/player/virtualmusicplayer.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
@@ -13,6 +14,7 @@
 #include "platform/sys/time.h"
 #include "shell/runswitch.h"
 #include "shell/services/shellservices.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpages.h"
@@ -25,17 +27,22 @@ unitcounter clockunit;
 
 constexpr uint8_t fill = 3; // a control's placement that fills its parent
 
-// A tab of the settings window's page set holding the page (a new empty one for none).
-void addtab(const std::string& caption, tvirtualpage* page) {
-    auto* pages = dynamic_cast<tvirtualpages*>(mainpages->pageset);
-    int slot = -1;
-    if (pages == nullptr || pages->addpage(caption, "", slot, page, tvirtualpages::kindpage, "") == nullptr)
-        if (page != nullptr) page->setparent(mainpages->rootpage); // still freed with the window
-}
-
 } // namespace
 
 tdialrecord dialrecord;
+
+namespace {
+
+// What the start-up made, for the program's own tests.
+void recordstartup() {
+    if (auto* pages = mainpages != nullptr ? dynamic_cast<tvirtualpages*>(mainpages->pageset) : nullptr)
+        for (int i = 0; i < pages->count(); ++i)
+            if (tvirtualpage* page = pages->page(i))
+                dialrecord.tabs += (i > 0 ? "|" : "") + (page->tabbutton != nullptr ? page->tabbutton->caption() : "");
+    if (tvirtualstorage* storage = getstorage()) dialrecord.face = storage->getint(500);
+}
+
+} // namespace
 
 void clockstartup() {
     try {
@@ -59,17 +66,26 @@ void clockstartup() {
         // The clock settings page adds itself as the first tab; its controls declare the
         // clock's slots.
         tvirtualcontrol::create<ttolvex>(mainpages, dial);
-        // The alarms' music players come next; until they exist their tabs stand empty.
+        // The alarms' music players, each adding itself as the next tab.
         for (int n = 1; n <= 4; ++n)
-            addtab(captiontext("&alarm " + std::to_string(n)), nullptr);
+            addalarmplayer(mainpages, n);
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
         if (tpg* pg = getpg()) pg->showmainwindow(580, 640);
+        if (programstate == 0) recordstartup();
     } catch (...) {
         swallowed();
         outofmemory();
     }
+}
+
+tvirtualmusicplayer* addalarmplayer(tvirtualform* form, int n) {
+    tvirtualmusicplayer* player =
+        tvirtualmusicplayer::createsysptr(form, 539 + n, captiontext("&alarm " + std::to_string(n)), "", false);
+    // An alarm player starts silent whatever was stored: its alarm rings it by a restart.
+    if (player != nullptr) player->applystoredplay = false;
+    return player;
 }
 
 ttolvexface* clockdial() {
