@@ -142,8 +142,9 @@ void ttolvex::builddialtab() {
                    {"hands 2", 509, "16739840"}};
     for (const auto& c : colours)
         if (colourgrid != nullptr)
-            colourgrid->addsettingchild("hidden", captiontext(c.caption), "", c.value, number, c.slot, change,
-                                        placeleft, "");
+            if (tvirtualcontrol* swatch = colourgrid->addsettingchild("color", captiontext(c.caption), "", c.value,
+                                                                      number, c.slot, {}, placeleft, ""))
+                swatch->onchanged = change;
     tick("second hand movement", 504, "1", "Bullet: Show second hand movement");
     std::string movements;
     for (const char* m : {"normal", "2x rate", "3x rate", "continuous"})

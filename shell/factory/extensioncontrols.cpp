@@ -2,26 +2,60 @@
 
 #include "audio/pages/monitorvolume.h"
 #include "core/diag/swallowed.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/nav/virtualnav.h"
 
 namespace tolvex {
+
+namespace {
+
+// What a keyword's maker is given and may change.
+struct extensionrequest {
+    tvirtualform* form = nullptr;
+    std::string& caption;
+    int& slot;
+};
+
+struct extensionrow {
+    const char* keyword;
+    tvirtualcontrol* (*make)(extensionrequest&);
+};
+
+tvirtualcontrol* makenav(extensionrequest& r) {
+    return tvirtualcontrol::create<tvirtualnav>(r.form);
+}
+
+// The keeper declares its own slot and shows no caption.
+tvirtualcontrol* makemonvol(extensionrequest& r) {
+    tvirtualcontrol* keeper = tmonitorvolume::createsysptr(r.form, r.slot);
+    r.caption.clear();
+    r.slot = -1;
+    return keeper;
+}
+
+// Keywords compared exactly, in this order.
+const extensionrow rows[] = {
+    {"NAV", &makenav},
+    {"MONVOL", &makemonvol},
+};
+
+} // namespace
 
 bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string&,
                             uint8_t, tvirtualcontrol*, const tnotifyevent&, int& slot, int, const std::string&,
                             const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
-    if (form == nullptr) return false;
     try {
-        if (keyword == "MONVOL") {
-            // The keeper declares its own slot and shows no caption.
-            result = tmonitorvolume::createsysptr(form, slot);
-            caption.clear();
-            slot = -1;
-        }
+        for (const extensionrow& row : rows)
+            if (keyword == row.keyword) {
+                extensionrequest r{form, caption, slot};
+                result = row.make(r);
+                return true;
+            }
     } catch (...) {
         swallowed();
-        result = nullptr;
     }
-    return result != nullptr;
+    return false;
 }
 
 } // namespace tolvex

@@ -1,6 +1,6 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// It knows "MONVOL", the system volume keeper, so far.
+// Of them the folder panel ("NAV") and the system volume keeper ("MONVOL") are built yet.
 #pragma once
 
 #include <cstdint>
