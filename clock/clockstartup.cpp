@@ -1,6 +1,7 @@
 #include "clock/clockstartup.h"
 
 #include "audio/player/virtualmusicplayer.h"
+#include "clock/controls/alarmbasic.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
@@ -65,10 +66,12 @@ void clockstartup() {
         dial->loadclockdata(0);
         // The clock settings page adds itself as the first tab; its controls declare the
         // clock's slots.
-        tvirtualcontrol::create<ttolvex>(mainpages, dial);
-        // The alarms' music players, each adding itself as the next tab.
-        for (int n = 1; n <= 4; ++n)
-            addalarmplayer(mainpages, n);
+        ttolvex* page = tvirtualcontrol::create<ttolvex>(mainpages, dial);
+        // The alarms' music players, each adding itself as the next tab and ringing its alarm.
+        for (int n = 1; n <= 4; ++n) {
+            tvirtualmusicplayer* player = addalarmplayer(mainpages, n);
+            if (page != nullptr && page->alarms[n - 1] != nullptr) page->alarms[n - 1]->setplayer(player);
+        }
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);

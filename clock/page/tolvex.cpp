@@ -1,7 +1,9 @@
 #include "clock/page/tolvex.h"
 
 #include "clock/chime/chiming.h"
-#include "clock/controls/clockcontrols.h"
+#include "audio/player/virtualmusicplayer.h"
+#include "clock/controls/alarmbasic.h"
+#include "clock/controls/settime.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvexicons.h"
 #include "core/containers/tdynamictext.h"
@@ -211,17 +213,16 @@ void ttolvex::buildchimetab() {
 void ttolvex::buildoptionstab() {
     const tnotifyevent change = notifyof<&ttolvex::controlchanged>(this);
     optionstab->addchild("titlesmall", captiontext("time / time zone"), {}, placerow);
-    optionstab->addchild("settime", captiontext("set time"), change, placerow, "", "1");
+    // Both show and use the time moved by the independent time-zone offset.
+    if (auto* settime = dynamic_cast<tsettime*>(
+            optionstab->addchild("settime", captiontext("set time"), change, placerow)))
+        settime->timemode = 1;
     if (tvirtualcontrol* heading = optionstab->addchild("titlesmall", captiontext("alarms"), {}, placerow))
         heading->topgap = 10;
-    tvirtualstorage* storage = getstorage();
     for (int n = 0; n < 4; ++n) {
-        const int slot = 515 + n;
         alarms[n] = dynamic_cast<talarmbasic*>(optionstab->addsettingchild(
-            "alarm", captiontext("alarm " + std::to_string(n + 1)), "", "0", number, slot, change, placerow, "", "1"));
-        // The alarm declares its slot; one that does not still leaves the slot declared.
-        if (storage != nullptr && storage->slottype(slot) != number)
-            optionstab->addsettingchild("hidden", "", "", "0", number, slot, {}, placenone);
+            "alarm", captiontext("alarm " + std::to_string(n + 1)), "", "0", number, 515 + n, change, placerow));
+        if (alarms[n] != nullptr) alarms[n]->timemode = 1;
     }
     if (tvirtualcontrol* heading = optionstab->addchild("titlesmall", captiontext("automatic volume"), {}, placerow))
         heading->topgap = 10;
@@ -264,6 +265,8 @@ bool ttolvex::chimeson() const {
 
 bool ttolvex::sounding() {
     try {
+        for (talarmbasic* alarm : alarms)
+            if (alarm != nullptr && alarm->player != nullptr && alarm->player->isplaying()) return true;
         return face != nullptr && face->chime != nullptr && face->chime->busy();
     } catch (...) {
         swallowed();
@@ -273,6 +276,9 @@ bool ttolvex::sounding() {
 
 void ttolvex::silence() {
     try {
+        for (talarmbasic* alarm : alarms)
+            if (alarm != nullptr && alarm->player != nullptr && alarm->player->isplaying())
+                alarm->player->setplaying(false);
         if (face != nullptr && face->chime != nullptr && face->chime->busy()) face->chime->silence();
     } catch (...) {
         swallowed();

@@ -4,9 +4,13 @@
 #include "clock/page/tolvex.h"
 
 #include "audio/midi/midibasic.h"
+#include "audio/player/virtualmusicplayer.h"
+#include "clock/clockstartup.h"
+#include "clock/controls/alarmbasic.h"
 #include "clock/clockfixture.h"
 #include "clock/clockslotstable.h"
 #include "clock/dial/tolvexface.h"
+#include "platform/sound/mediadevice.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -334,6 +338,28 @@ TEST_F(ClockPage, ClosingSilencesTheChimeFirstAndIsReadyOnlyOnceNothingSounds) {
     page->tick();
     EXPECT_EQ(settings->readytoclose, 1);
     programstate = 0;
+}
+
+TEST_F(ClockPage, ClosingStopsARingingAlarmFirst) {
+    plat::sound::usemediadevice(std::make_shared<plat::sound::fakemediadevice>());
+    build();
+    ASSERT_NE(page->alarms[1], nullptr);
+    tvirtualmusicplayer* player = addalarmplayer(settings.get(), 2);
+    ASSERT_NE(player, nullptr);
+    page->alarms[1]->setplayer(player);
+    EXPECT_EQ(page->alarms[1]->timemode, 1);
+    player->setplaying(true); // ringing
+    EXPECT_TRUE(page->sounding());
+    programstate = 1;
+    page->tick();
+    EXPECT_FALSE(player->isplaying());
+    EXPECT_TRUE(page->silenced);
+    EXPECT_EQ(settings->readytoclose, 0);
+    page->tick();
+    EXPECT_EQ(settings->readytoclose, 1);
+    programstate = 0;
+    settings.reset();
+    plat::sound::usemediadevice(nullptr);
 }
 
 TEST_F(ClockPage, TheChartShowsTheTimersBusyShare) {
