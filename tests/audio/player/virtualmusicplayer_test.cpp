@@ -374,6 +374,40 @@ TEST_F(VirtualMusicPlayerFolder, LinksStepWithinTheFilesAndSwitchPlayOn) {
     EXPECT_FALSE(player->isplaying());
 }
 
+TEST_F(VirtualMusicPlayerFolder, TheTimeLineShowsThePositionAndAPressSeeksToTheTimeUnderTheMouse) {
+    file("a.wav", 10000);
+    tvirtualmusicplayer* player = make();
+    load(player);
+    player->setplaying(true);
+    tick();
+    fake->positionms = 2500;
+    paint();
+    tvirtualcontrol* line = player->timeline;
+    ASSERT_NE(line, nullptr);
+    const plat::rect r = line->clientrectonform();
+    const int left = 5, right = line->clientwidth() - 5;
+    ASSERT_GT(right - left, 100);
+    // The position's line in the font colour, over the full height.
+    const int x = r.left + tvirtualmusicplayer::timex(2500, 10000, left, right, true);
+    bool drawn = false;
+    for (int dx = -1; dx <= 1; ++dx)
+        drawn =
+            drawn || (at(x + dx, r.top + 1) == line->colors->font && at(x + dx, r.bottom - 2) == line->colors->font);
+    EXPECT_TRUE(drawn);
+
+    const int mx = left + (right - left) * 3 / 4;
+    form->mousepos = {r.left + mx, r.top + 2};
+    form->source = 1;
+    form->buttondown = 1;
+    player->timelineinput(line);
+    const int64_t expected =
+        tvirtualmusicplayer::hovertime(static_cast<long double>(mx - left) / (right - left), 10000);
+    EXPECT_NEAR(expected, 7500, 20);
+    EXPECT_EQ(player->media->seekpos, expected);
+    form->buttondown = 0;
+    form->source = 0;
+}
+
 TEST_F(VirtualMusicPlayer, MenuEntriesFollowTheStateAndTheirCodesAct) {
     tvirtualmusicplayer* player = make();
     std::string menu = "MENU";
