@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "audio/pages/virtualalertaudio.h"
-#include "clock/controls/clockcontrols.h"
+#include "clock/controls/alarmbasic.h"
+#include "clock/controls/settime.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
+#include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imageformats.h"
@@ -19,15 +22,18 @@
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
+#include "toolkit/controls/virtualcolor.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualmousecursor.h"
 #include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualprogress.h"
+#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/lists/virtuallist.h"
 #include "toolkit/icons/builtinicons.h"
+#include "toolkit/lists/virtuallist.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualgrid.h"
@@ -36,6 +42,9 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/text/virtualdroplist.h"
+#include "toolkit/text/virtualedit.h"
+#include "toolkit/text/virtualtext.h"
 #include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
@@ -53,6 +62,7 @@ struct request {
     uint8_t placement = 0;
     const tnotifyevent& handler;
     int slot = -1;
+    int type = 0;        // the slot's value type
     bool finish = true;  // the common finishing applies
     bool bind = true;    // the settings binding applies
     std::string failure; // an error to show, after which the program is asked to close
@@ -245,6 +255,43 @@ tvirtualcontrol* makelist(request& r) {
     return list;
 }
 
+// Drop lists with their choices from the items text; "FONTS" lists the installed fonts with
+// numbered rows, "FONTSIZE" the usual point sizes.
+tvirtualcontrol* makedroplist(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtualdroplist>(r.form);
+    if (list == nullptr) return nullptr;
+    if (r.key == "FONTS") {
+        list->rownumbers = 1;
+        if (tfonts* fonts = getfonts()) {
+            fonts->setsource(tfonts::fromboth);
+            list->setitems(fonts->fontnames());
+        }
+    } else if (r.key == "FONTSIZE") {
+        list->setitems(copyreplacechar("6,7,8,9,10,11,12,14,16,18,20,22,24,26,28,36,48,72", ',', '\n'));
+    } else if (!tvirtualcontrol::istabspec(r.extra)) {
+        list->setitems(itemslines(r.extra));
+    }
+    return list;
+}
+
+tvirtualcontrol* makedropliststatic(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtualdropliststatic>(r.form);
+    if (list != nullptr && !tvirtualcontrol::istabspec(r.extra)) list->setitems(itemslines(r.extra));
+    return list;
+}
+
+// A bound password keeps its slot as a secret, whatever type the caller asked for.
+tvirtualcontrol* makepassword(request& r) {
+    r.type = tvirtualstorage::typesecret;
+    return tvirtualcontrol::create<tvirtualpassword>(r.form);
+}
+
+template <class T> tvirtualcontrol* textview(request& r) {
+    T* view = tvirtualcontrol::create<T>(r.form);
+    if (view != nullptr && !tvirtualcontrol::istabspec(r.extra)) view->settext(r.extra);
+    return view;
+}
+
 // The classes made with the caption, or with the extra text and the slot they bind themselves.
 template <class T> tvirtualcontrol* withcaption(request& r) {
     return tvirtualcontrol::create<T>(r.form, r.caption);
@@ -291,6 +338,54 @@ tvirtualcontrol* makecursors(request& r) {
     return grid;
 }
 
+// Three titled grids of swatches bound to the look's colour slots; the result is the last grid.
+tvirtualcontrol* makecolors(request& r) {
+    r.finish = false;
+    struct swatch {
+        const char* caption;
+        int slot;
+    };
+    struct group {
+        const char* title;
+        const char* help;
+        std::vector<swatch> swatches;
+    };
+    const group groups[] = {
+        {"standard colors",
+         "Customise set of display colors for standard controls",
+         {{"Background", 0},
+          {"Border", 1},
+          {"Highlight", 2},
+          {"Hover", 11},
+          {"Font", 3},
+          {"Font Highlight", 4},
+          {"Font Disable", 14},
+          {"Disable", 12},
+          {"Disable Border", 13}}},
+        {"title colors",
+         "Customise set of display colors for title (important) controls",
+         {{"Background", 200},
+          {"Border", 201},
+          {"Highlight", 202},
+          {"Hover", 211},
+          {"Font", 203},
+          {"Font Highlight", 204},
+          {"Font Disable", 214},
+          {"Disable", 212},
+          {"Disable Border", 213}}},
+        {"web colors", "Customise set of web display colors", {{"link", 21}, {"active link", 22}}},
+    };
+    tvirtualcontrol* grid = nullptr;
+    for (const group& g : groups) {
+        grid = grouprows(r, g.title, g.help);
+        if (grid == nullptr) return nullptr;
+        for (const swatch& s : g.swatches)
+            r.form->newcontrol("color", captiontext(s.caption), "", "", placeleft, grid, {}, s.slot,
+                               tvirtualstorage::typeint);
+    }
+    return grid;
+}
+
 tvirtualcontrol* makeusermanagement(request& r) {
     r.finish = false;
     auto* set = dynamic_cast<tvirtualpages*>(r.form->pageset);
@@ -311,6 +406,9 @@ const factoryrow rows[] = {
     {"PAGES_", false, captionset, &makepages},
     {"PAGESCROLL", false, captionset, &plain<tvirtualpagescroll>},
     {"PAGEVSPLIT", false, captionset, &makesplit},
+    {"ROWS", false, captionset, &plain<tvirtualrows>},
+    {"COLOR", false, captionset, &plain<tvirtualcolor>},
+    {"COLORS", false, captionset, &makecolors},
     {"PAGEHSPLIT", false, captionset, &makesplit},
     {"PANEL", false, captionset, &plain<tvirtualpanel>},
     {"BARLET", false, captiondropped, &makebarlet},
@@ -339,6 +437,14 @@ const factoryrow rows[] = {
     {"BASELIST", false, captionset, &plain<tvirtualbaselist>},
     {"LIST", false, captionset, &makelist},
     {"LISTB", false, captionset, &makelist},
+    {"DROPLIST", false, captionset, &makedroplist},
+    {"DROPLISTSTATIC", false, captionkept, &makedropliststatic},
+    {"FONTS", false, captionset, &makedroplist},
+    {"FONTSIZE", false, captionset, &makedroplist},
+    {"EDIT", false, captionset, &plain<tvirtualedit>},
+    {"PASSWORD", false, captionset, &makepassword},
+    {"TEXT", false, captionset, &textview<tvirtualtext>},
+    {"TEXTWRAP", false, captionset, &textview<tvirtualtextwrap>},
     {"PROGRESS", false, captionset, &plain<tvirtualprogress>},
     {"CHART", false, captionset, &plain<tvirtualchart>},
     {"PAINT", false, captionset, &plain<tvirtualpaint>},
@@ -413,9 +519,13 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
                                           const std::string& defaulttext, const std::string& limits) {
     tvirtualcontrol* control = nullptr;
     try {
-        request r{
-            this, uppercase(keyword), caption, extra, help, parent != nullptr ? parent : rootpage, placement, handler,
-            slot};
+        request r{this,      uppercase(keyword),
+                  caption,   extra,
+                  help,      parent != nullptr ? parent : rootpage,
+                  placement, handler,
+                  slot,      type,
+                  true,      true,
+                  {}};
 
         // The caption label in front of the control.
         tvirtualcontrol* label = nullptr;
@@ -445,7 +555,7 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
             if (control == nullptr) return nullptr;
         } else if (r.key != "HIDDEN") {
             std::string extcaption = r.caption;
-            if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, type,
+            if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, r.type,
                                         defaulttext, limits, control)) {
                 failandclose(captiontext("undefined control") + " [" + r.key + "]");
                 return nullptr;
@@ -470,7 +580,7 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
         // The settings binding.
         if (r.slot >= 0 && r.bind) {
             if (tvirtualstorage* storage = getstorage()) {
-                storage->settype(r.slot, type);
+                storage->settype(r.slot, r.type);
                 if (!limits.empty()) storage->setlimits(r.slot, limits);
                 if (!defaulttext.empty()) storage->setdefault(r.slot, defaulttext);
             }
