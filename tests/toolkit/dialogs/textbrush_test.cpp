@@ -1,7 +1,7 @@
 #include "toolkit/dialogs/textbrush.h"
 
 #include "core/services/getters.h"
-#include "imaging/geometry/fields.h"
+#include "tests/toolkit/dialogs/brushpictures.h"
 #include "toolkit/fonts/fonts.h"
 
 #include <gtest/gtest.h>
@@ -122,11 +122,7 @@ TEST(TextBrush, AnEmptyTextRendersAbc) {
     EXPECT_GT(empty.width(), 10);
     EXPECT_GT(empty.height(), 10);
     EXPECT_TRUE(holds(empty, 0x00FF00));
-    ASSERT_EQ(empty.width(), abc.width());
-    ASSERT_EQ(empty.height(), abc.height());
-    for (int y = 0; y < abc.height(); ++y)
-        for (int x = 0; x < abc.width(); ++x)
-            ASSERT_EQ(empty.pixel(x, y), abc.pixel(x, y)) << x << "," << y;
+    EXPECT_TRUE(testing::samepixels(empty, abc));
 }
 
 TEST(TextBrush, TransformsShapeTheTarget) {
@@ -167,20 +163,7 @@ TEST(TextBrush, ThePreviewShowsTheTargetCentredOnTheGrid) {
     plat::bitmap target(1, 1), preview;
     std::string error;
     ASSERT_TRUE(rendertextbrush(b, &target, true, &preview, 121, 80, error)) << error;
-    ASSERT_EQ(preview.width(), 121);
-    ASSERT_EQ(preview.height(), 80);
-
-    plat::bitmap expected(121, 80);
-    expected.clear(0xFFFFFF);
-    ASSERT_TRUE(drawgrid(&expected, 2, 0x808080, 0x808080, false, error));
-    const color key = target.pixel(0, 0);
-    const int left = (121 - target.width()) / 2, top = (80 - target.height()) / 2;
-    for (int y = 0; y < target.height(); ++y)
-        for (int x = 0; x < target.width(); ++x)
-            if (target.pixel(x, y) != key) expected.setpixel(left + x, top + y, target.pixel(x, y));
-    for (int y = 0; y < 80; ++y)
-        for (int x = 0; x < 121; ++x)
-            ASSERT_EQ(preview.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+    EXPECT_TRUE(testing::samepixels(preview, testing::expectedpreview(target, 121, 80)));
     EXPECT_EQ(preview.pixel(1, 0), 0x808080);
     EXPECT_EQ(preview.pixel(0, 0), 0xFFFFFF);
 }
