@@ -3,6 +3,7 @@
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
+#include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "imaging/effects/gradients.h"
@@ -129,8 +130,9 @@ std::vector<std::string> textbrushchoices(tbrushlist list) {
 
 std::string choicefor(tbrushlist list, const std::string& value) {
     if (value.empty()) return value;
-    const std::vector<std::string> choices = textbrushchoices(list);
-    return std::find(choices.begin(), choices.end(), value) != choices.end() ? value : std::string();
+    for (const std::string& choice : textbrushchoices(list))
+        if (sametext(choice, value)) return choice;
+    return {};
 }
 
 void matchchoices(ttextbrush& brush) {

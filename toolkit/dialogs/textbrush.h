@@ -34,7 +34,7 @@ ttextbrush readtextbrush(const std::string& text);
 
 // The choices of a list after its empty one (the font list from the installed fonts).
 std::vector<std::string> textbrushchoices(tbrushlist list);
-// The value when it is among the list's choices, else the empty choice.
+// The list's choice equal to the value ignoring case, else the empty choice.
 std::string choicefor(tbrushlist list, const std::string& value);
 // Every drop-list value matched to its list.
 void matchchoices(ttextbrush& brush);

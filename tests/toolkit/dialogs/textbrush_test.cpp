@@ -69,7 +69,7 @@ TEST(TextBrush, ChoicesHoldOnlyTheirListsValues) {
         {tbrushlist::depth, "255", "255"}, {tbrushlist::depth, "256", ""},       {tbrushlist::mag, "0", ""},
         {tbrushlist::mag, "1", "1"},       {tbrushlist::mag, "255", "255"},      {tbrushlist::angle, "315", "315"},
         {tbrushlist::angle, "30", ""},     {tbrushlist::angle, "360", ""},       {tbrushlist::rotate, "270", "270"},
-        {tbrushlist::rotate, "45", ""},    {tbrushlist::font, "Arial", "Arial"}, {tbrushlist::font, "arial", ""},
+        {tbrushlist::rotate, "45", ""},    {tbrushlist::font, "Arial", "Arial"}, {tbrushlist::font, "arial", "Arial"},
         {tbrushlist::font, "Gamma", ""},   {tbrushlist::size, "", ""},
     };
     for (const choicecase& c : cases) {
