@@ -130,7 +130,8 @@ file::~file() {
     close();
 }
 
-file::file(file&& other) noexcept : fd_(other.fd_), pos_(other.pos_) {
+file::file(file&& other) noexcept
+    : fd_(other.fd_), pos_(other.pos_), openedsize_(other.openedsize_), openedwrite_(other.openedwrite_) {
     other.fd_ = -1;
 }
 
@@ -139,6 +140,8 @@ file& file::operator=(file&& other) noexcept {
         close();
         fd_ = other.fd_;
         pos_ = other.pos_;
+        openedsize_ = other.openedsize_;
+        openedwrite_ = other.openedwrite_;
         other.fd_ = -1;
     }
     return *this;
@@ -171,6 +174,8 @@ bool file::open(const std::string& path, openmode mode, sharemode share) {
     }
     fd_ = fd;
     pos_ = 0;
+    openedsize_ = mode == openmode::create ? 0 : int64_t(st.st_size);
+    openedwrite_ = filetimefromtimespec(st.st_mtim);
     setlasterror(syserror::none);
     return true;
 }
