@@ -6,6 +6,8 @@
 // every second) ends at most max(4 MiB, 5 %) above its first sample after the warm-up.
 // nginx runs from a configuration, prefix and pid file of its own and is stopped after; a
 // system nginx service is never touched.
+#include "tests/support/commandoutput.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -30,16 +32,9 @@ extern char** environ;
 
 namespace {
 
+// The command's output with its errors.
 std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return commandoutput(command + " 2>&1");
 }
 
 pid_t spawn(const std::vector<std::string>& args) {
@@ -61,18 +56,6 @@ void stop(pid_t pid) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-}
-
-int freeport() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(s);
-    return ntohs(a.sin_port);
 }
 
 bool answers(int port) {

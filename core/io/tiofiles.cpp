@@ -82,8 +82,10 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
             return false;
         }
         int64_t got = 0;
+        // Blocks only give the event loop its turns; without those one read does.
+        const int64_t step = quiet ? int64_t(data.size()) : blocksize;
         while (got < int64_t(data.size())) {
-            const int64_t n = f.read(&data[size_t(got)], std::min<int64_t>(blocksize, int64_t(data.size()) - got));
+            const int64_t n = f.read(&data[size_t(got)], std::min<int64_t>(step, int64_t(data.size()) - got));
             if (n <= 0) break;
             got += n;
             pump(false);

@@ -50,6 +50,7 @@ struct watch {
     bool unconnected = false; // a stream socket before its connect or listen: nothing to report
     bool lingering = false;   // closed by its owner; drained until the peer closes
     bool heard = false;       // lingering: input came in since the last look
+    bool inputended = false;  // the peer sends nothing more
     uint32_t interest = 0;    // what epoll watches now (0: not in the set)
     uint32_t wanted = 0;      // what it should watch; less than interest until a readiness shows the difference
 };
@@ -394,6 +395,10 @@ bool asyncselect(int socket, uint32_t events, notice handler) {
     return true;
 }
 
+void inputended(int socket) {
+    if (watch* w = find(socket); w != nullptr && !w->lingering) w->inputended = true;
+}
+
 bool isregistered(int socket) {
     return find(socket) != nullptr;
 }
@@ -402,15 +407,18 @@ bool release(int socket) {
     watch* w = find(socket);
     if (w == nullptr) return false;
     const bool linger = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof && !w->lingering;
-    const bool watched = w->interest != 0;
+    const bool watched = w->interest != 0, ended = w->inputended;
     if (watched && !linger) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
     *w = watch{};
     if (!linger) return false;
     // Input left unread when a socket closes makes the system answer with a reset, which can
     // destroy a reply the peer has not read yet. So the write side ends here (the peer sees
     // the end of the reply), and what still comes in is read and dropped until the peer
-    // closes or a short time has passed; only then does the descriptor close.
-    discard(socket);
+    // closes or a short time has passed; only then does the descriptor close. A peer that
+    // closed already, or that has sent all it will with nothing left waiting, needs no
+    // wait (closing the descriptor ends its watch too).
+    bool heard = false;
+    if (discard(socket, &heard) || (ended && !heard)) return false;
     ::shutdown(socket, SHUT_WR);
     if (lingerers >= maxlingerers) {
         if (watched) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);

@@ -19,7 +19,8 @@ namespace {
 
 // Share modes live as open-file-description read locks on marker bytes far past any real
 // content: one byte per kind of access an open makes and one per kind it denies. A brief
-// flock() serialises the check-then-take of an open against other opens.
+// flock() serialises the check-then-take of an open against other opens (a plain read
+// does without, see claimshare).
 constexpr off_t markerbase = off_t(0x7FFFFFFFFFFF0000LL);
 enum marker : int { accessread, accesswrite, denyread, denywrite };
 
@@ -58,6 +59,14 @@ bool gate(int fd) {
 bool claimshare(int fd, bool writes, sharemode share) {
     bool denyr = share == sharemode::exclusive;
     bool denyw = share != sharemode::denynone;
+    if (!writes && !denyr && !denyw) {
+        // A plain read, the most common open, passes no gate: it takes its access first and
+        // looks for a denial of reading after. An open that denies reading looks for readers
+        // once more after taking its denial, so of two that cross at least one sees the other.
+        // A refusal leaves the marker to the caller's close.
+        take(fd, accessread);
+        return !heldbyother(fd, denyread);
+    }
     if (!gate(fd)) return false;
     bool conflict = heldbyother(fd, denyread) || (writes && heldbyother(fd, denywrite)) ||
                     (denyr && heldbyother(fd, accessread)) || (denyw && heldbyother(fd, accesswrite));
@@ -66,6 +75,7 @@ bool claimshare(int fd, bool writes, sharemode share) {
         if (writes) take(fd, accesswrite);
         if (denyr) take(fd, denyread);
         if (denyw) take(fd, denywrite);
+        if (denyr && heldbyother(fd, accessread)) conflict = true;
     }
     flock(fd, LOCK_UN);
     return !conflict;
