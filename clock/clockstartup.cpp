@@ -1,5 +1,7 @@
 #include "clock/clockstartup.h"
 
+#include "audio/player/virtualmusicplayer.h"
+
 #include "clock/clockslots.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
@@ -61,9 +63,9 @@ void clockstartup() {
         // start-up does in their stead until they exist.
         declarepageslots(getstorage());
         addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
-        // The alarms' music players come next; until they exist their tabs stand empty.
+        // The alarms' music players, each adding itself as the next tab.
         for (int n = 1; n <= 4; ++n)
-            addtab(captiontext("&alarm " + std::to_string(n)), nullptr);
+            addalarmplayer(mainpages, n);
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
@@ -72,6 +74,14 @@ void clockstartup() {
         swallowed();
         outofmemory();
     }
+}
+
+tvirtualmusicplayer* addalarmplayer(tvirtualform* form, int n) {
+    tvirtualmusicplayer* player =
+        tvirtualmusicplayer::createsysptr(form, 539 + n, captiontext("&alarm " + std::to_string(n)), "", false);
+    // An alarm player starts silent whatever was stored: its alarm rings it by a restart.
+    if (player != nullptr) player->applystoredplay = false;
+    return player;
 }
 
 ttolvexface* clockdial() {

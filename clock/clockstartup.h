@@ -7,12 +7,17 @@
 namespace tolvex {
 
 class ttolvexface;
+class tvirtualform;
+class tvirtualmusicplayer;
 
 // Runs once after the framework has started: the switch dispatcher first; when it built no
 // program of its own, the clock: the dial window (the application's main form), the settings
 // window with its page set and tabs, the clock data, and the sized and shown settings window.
 // Any failure shows "Out of memory" and stops the program.
 void clockstartup();
+// Alarm n's music player (1 to 4) on slot 539 + n, the next tab of the form's page set,
+// captioned "&Alarm n"; it starts with play off whatever its slot holds.
+tvirtualmusicplayer* addalarmplayer(tvirtualform* form, int n);
 // The dial window the start-up made; none before it, after it was freed, or when a switch ran
 // instead.
 ttolvexface* clockdial();

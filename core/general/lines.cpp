@@ -29,4 +29,26 @@ bool nextline(int& pos, const std::string& text, std::string& line) {
     return true;
 }
 
+std::vector<std::string> splitlines(const std::string& text) {
+    std::vector<std::string> lines;
+    int pos = 1;
+    std::string line;
+    while (nextline(pos, text, line))
+        lines.push_back(line);
+    return lines;
+}
+
+std::string joinlines(const std::vector<std::string>& lines) {
+    size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.size() + 2;
+    std::string text;
+    text.reserve(n);
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
 } // namespace tolvex

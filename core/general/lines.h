@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace tolvex {
 
@@ -11,5 +12,9 @@ namespace tolvex {
 bool nextlinepos(int& pos, const std::string& text, int& start, int& length);
 // As nextlinepos, answering the line's text.
 bool nextline(int& pos, const std::string& text, std::string& line);
+// The lines of a text as nextline walks them (a last line break adds no empty line).
+std::vector<std::string> splitlines(const std::string& text);
+// The lines, each ended by CR LF.
+std::string joinlines(const std::vector<std::string>& lines);
 
 } // namespace tolvex

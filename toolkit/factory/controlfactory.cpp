@@ -8,8 +8,10 @@
 #include "clock/controls/clockcontrols.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
+#include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imageformats.h"
@@ -25,9 +27,10 @@
 #include "toolkit/controls/virtualprogress.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/lists/virtuallist.h"
 #include "toolkit/icons/builtinicons.h"
+#include "toolkit/lists/virtuallist.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualgrid.h"
@@ -36,6 +39,9 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/text/virtualdroplist.h"
+#include "toolkit/text/virtualedit.h"
+#include "toolkit/text/virtualtext.h"
 #include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
@@ -53,6 +59,7 @@ struct request {
     uint8_t placement = 0;
     const tnotifyevent& handler;
     int slot = -1;
+    int type = 0;        // the slot's value type
     bool finish = true;  // the common finishing applies
     bool bind = true;    // the settings binding applies
     std::string failure; // an error to show, after which the program is asked to close
@@ -245,6 +252,43 @@ tvirtualcontrol* makelist(request& r) {
     return list;
 }
 
+// Drop lists with their choices from the items text; "FONTS" lists the installed fonts with
+// numbered rows, "FONTSIZE" the usual point sizes.
+tvirtualcontrol* makedroplist(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtualdroplist>(r.form);
+    if (list == nullptr) return nullptr;
+    if (r.key == "FONTS") {
+        list->rownumbers = 1;
+        if (tfonts* fonts = getfonts()) {
+            fonts->setsource(tfonts::fromboth);
+            list->setitems(fonts->fontnames());
+        }
+    } else if (r.key == "FONTSIZE") {
+        list->setitems(copyreplacechar("6,7,8,9,10,11,12,14,16,18,20,22,24,26,28,36,48,72", ',', '\n'));
+    } else if (!tvirtualcontrol::istabspec(r.extra)) {
+        list->setitems(itemslines(r.extra));
+    }
+    return list;
+}
+
+tvirtualcontrol* makedropliststatic(request& r) {
+    auto* list = tvirtualcontrol::create<tvirtualdropliststatic>(r.form);
+    if (list != nullptr && !tvirtualcontrol::istabspec(r.extra)) list->setitems(itemslines(r.extra));
+    return list;
+}
+
+// A bound password keeps its slot as a secret, whatever type the caller asked for.
+tvirtualcontrol* makepassword(request& r) {
+    r.type = tvirtualstorage::typesecret;
+    return tvirtualcontrol::create<tvirtualpassword>(r.form);
+}
+
+template <class T> tvirtualcontrol* textview(request& r) {
+    T* view = tvirtualcontrol::create<T>(r.form);
+    if (view != nullptr && !tvirtualcontrol::istabspec(r.extra)) view->settext(r.extra);
+    return view;
+}
+
 // The classes made with the caption, or with the extra text and the slot they bind themselves.
 template <class T> tvirtualcontrol* withcaption(request& r) {
     return tvirtualcontrol::create<T>(r.form, r.caption);
@@ -339,6 +383,14 @@ const factoryrow rows[] = {
     {"BASELIST", false, captionset, &plain<tvirtualbaselist>},
     {"LIST", false, captionset, &makelist},
     {"LISTB", false, captionset, &makelist},
+    {"DROPLIST", false, captionset, &makedroplist},
+    {"DROPLISTSTATIC", false, captionkept, &makedropliststatic},
+    {"FONTS", false, captionset, &makedroplist},
+    {"FONTSIZE", false, captionset, &makedroplist},
+    {"EDIT", false, captionset, &plain<tvirtualedit>},
+    {"PASSWORD", false, captionset, &makepassword},
+    {"TEXT", false, captionset, &textview<tvirtualtext>},
+    {"TEXTWRAP", false, captionset, &textview<tvirtualtextwrap>},
     {"PROGRESS", false, captionset, &plain<tvirtualprogress>},
     {"CHART", false, captionset, &plain<tvirtualchart>},
     {"PAINT", false, captionset, &plain<tvirtualpaint>},
@@ -413,9 +465,13 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
                                           const std::string& defaulttext, const std::string& limits) {
     tvirtualcontrol* control = nullptr;
     try {
-        request r{
-            this, uppercase(keyword), caption, extra, help, parent != nullptr ? parent : rootpage, placement, handler,
-            slot};
+        request r{this,      uppercase(keyword),
+                  caption,   extra,
+                  help,      parent != nullptr ? parent : rootpage,
+                  placement, handler,
+                  slot,      type,
+                  true,      true,
+                  {}};
 
         // The caption label in front of the control.
         tvirtualcontrol* label = nullptr;
@@ -445,7 +501,7 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
             if (control == nullptr) return nullptr;
         } else if (r.key != "HIDDEN") {
             std::string extcaption = r.caption;
-            if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, type,
+            if (!createextensioncontrol(this, r.key, extcaption, extra, placement, r.parent, handler, r.slot, r.type,
                                         defaulttext, limits, control)) {
                 failandclose(captiontext("undefined control") + " [" + r.key + "]");
                 return nullptr;
@@ -470,7 +526,7 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
         // The settings binding.
         if (r.slot >= 0 && r.bind) {
             if (tvirtualstorage* storage = getstorage()) {
-                storage->settype(r.slot, type);
+                storage->settype(r.slot, r.type);
                 if (!limits.empty()) storage->setlimits(r.slot, limits);
                 if (!defaulttext.empty()) storage->setdefault(r.slot, defaulttext);
             }

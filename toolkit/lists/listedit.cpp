@@ -297,31 +297,22 @@ void tvirtualbaselist::showmenu() {
     if (menus == nullptr) return;
     int32_t code = 0;
     try {
-        const std::pair<int32_t, bool> offers[] = {
-            {editcut, cancut()},         {editcopyall, cancopyall()}, {editcopy, cancopy()},
-            {editpaste, canpaste()},     {editdelete, candelete()},   {editselectall, canselectall()},
-            {editupper, canupper()},     {editlower, canlower()},     {editedit, canedit()},
-            {editprint, printable != 0}, {editprintmarkers, true},
-        };
-        for (const auto& [tag, on] : offers)
-            menus->setenabled(menus->finditem(editmenu, tag), on);
         menus->setcaption(menus->finditem(editmenu, editprint), printcaption());
         menus->seticon(menus->finditem(editmenu, editprintmarkers), printmarkers ? tickpicture : "");
-        contextmenu_ = new tpopmenu(form);
-        contextmenu_->usemenu(&editmenu);
-        code = contextmenu_->popupatcursor(form);
-    } catch (...) {
-        swallowed();
-    }
-    try {
-        // The menu is shared: the next control enables what it offers.
-        for (int index : tmenus::menuindexes(editmenu))
-            menus->setenabled(index, false);
-        if (contextmenu_ != nullptr) {
-            tvirtualform* menu = contextmenu_;
-            contextmenu_ = nullptr;
-            tvirtualform::freeform(menu);
-        }
+        code = popupeditmenu(form, contextmenu_,
+                             {
+                                 {editcut, cancut()},
+                                 {editcopyall, cancopyall()},
+                                 {editcopy, cancopy()},
+                                 {editpaste, canpaste()},
+                                 {editdelete, candelete()},
+                                 {editselectall, canselectall()},
+                                 {editupper, canupper()},
+                                 {editlower, canlower()},
+                                 {editedit, canedit()},
+                                 {editprint, printable != 0},
+                                 {editprintmarkers, true},
+                             });
     } catch (...) {
         swallowed();
     }

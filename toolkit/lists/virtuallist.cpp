@@ -1,6 +1,7 @@
 #include "toolkit/lists/virtuallist.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 
@@ -27,26 +28,13 @@ void tvirtuallist::setitemtext(int line, const std::string& text) {
 }
 
 std::string tvirtuallist::gettext() {
-    std::string text;
-    for (const std::string& line : lines_)
-        text += line + "\r\n";
-    return text;
+    return joinlines(lines_);
 }
 
 void tvirtuallist::settext(const std::string& text) {
     beginupdate();
     try {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            size_t stop = end;
-            if (stop > start && text[stop - 1] == '\r') --stop;
-            lines.push_back(text.substr(start, stop - start));
-            start = end + 1;
-        }
-        lines_ = std::move(lines);
+        lines_ = splitlines(text);
         listchanged();
     } catch (...) {
         swallowed();

@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
+#include "core/startup/programvalues.h"
 #include "platform/win/win.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
@@ -104,6 +105,34 @@ void tpopmenu::itempicked(tvirtualcontrol* control) {
     tmenus* menus = getmenus();
     pickedtag = menus != nullptr ? menus->tagof(pickedindex) : 0;
     closemodal(1);
+}
+
+int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<std::pair<int32_t, bool>>& offers) {
+    tmenus* menus = getmenus();
+    if (menus == nullptr || owner == nullptr || holder != nullptr) return 0;
+    int32_t code = 0;
+    try {
+        for (const auto& [tag, on] : offers)
+            menus->setenabled(menus->finditem(editmenu, tag), on);
+        holder = new tpopmenu(owner);
+        holder->usemenu(&editmenu);
+        code = holder->popupatcursor(owner);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        // The menu is shared: the next control enables what it offers.
+        for (int index : tmenus::menuindexes(editmenu))
+            menus->setenabled(index, false);
+        if (holder != nullptr) {
+            tvirtualform* menu = holder;
+            holder = nullptr;
+            tvirtualform::freeform(menu);
+        }
+    } catch (...) {
+        swallowed();
+    }
+    return code;
 }
 
 } // namespace tolvex

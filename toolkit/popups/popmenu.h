@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/popups/pop.h"
 
@@ -44,5 +46,10 @@ private:
     std::string* menuinuse_ = &ownmenu_;
     uint8_t ownsmenu_ = 0;
 };
+
+// Shows the shared edit menu at the mouse cursor with the entries of the offered codes enabled
+// as given; afterwards every entry is disabled again for the next control. The holder owns
+// the pop-up while it shows. Answers the picked code, 0 for none.
+int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<std::pair<int32_t, bool>>& offers);
 
 } // namespace tolvex

@@ -30,6 +30,9 @@
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/pages/virtualpagescroll.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/text/virtualdroplist.h"
+#include "toolkit/text/virtualedit.h"
+#include "toolkit/text/virtualtext.h"
 #include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
@@ -109,6 +112,14 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"settime", typeid(tsettime), true, "Cap"},
         {"alarm", typeid(talarmbasic), true, "Cap"},
         {"alertaudio3", typeid(tvirtualalertaudio), true, ""},
+        {"edit", typeid(tvirtualedit), true, ""},
+        {"password", typeid(tvirtualpassword), true, ""},
+        {"text", typeid(tvirtualtext), true, ""},
+        {"textwrap", typeid(tvirtualtextwrap), true, ""},
+        {"droplist", typeid(tvirtualdroplist), true, ""},
+        {"fonts", typeid(tvirtualdroplist), true, ""},
+        {"fontsize", typeid(tvirtualdroplist), true, ""},
+        {"dropliststatic", typeid(tvirtualdropliststatic), true, "0. "}, // numbered, no choices
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.keyword);
