@@ -1,6 +1,6 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// None of them is built yet, so it knows no keyword.
+// It knows the security filter editors so far.
 #pragma once
 
 #include <cstdint>
