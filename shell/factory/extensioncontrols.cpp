@@ -4,34 +4,60 @@
 #include "net/security/filtertextviews.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/nav/virtualnav.h"
 
 namespace tolvex {
 
 namespace {
 
+// What a keyword's maker is given and may change.
+struct extensionrequest {
+    tvirtualform* form = nullptr;
+    std::string& caption;
+    int& slot;
+    tvirtualcontrol* parent = nullptr;
+};
+
+struct extensionrow {
+    const char* keyword;
+    tvirtualcontrol* (*make)(extensionrequest&);
+};
+
 // A control that follows a caption label of its own.
-template <class T> tvirtualcontrol* afterlabel(tvirtualform* form, const std::string& caption, tvirtualcontrol* parent) {
-    form->addcontrol(parent, "*", caption, placerow);
-    return tvirtualcontrol::create<T>(form);
+template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tvirtualcontrol::create<T>(r.form);
 }
+
+tvirtualcontrol* makenav(extensionrequest& r) {
+    return tvirtualcontrol::create<tvirtualnav>(r.form);
+}
+
+// Keywords compared exactly, in this order.
+const extensionrow rows[] = {
+    {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
+    {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
+    {"NAV", &makenav},
+};
 
 } // namespace
 
 bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string&,
-                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int&, int, const std::string&,
+                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
                             const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
     if (form == nullptr) return false;
     try {
-        if (keyword == "SECURITYFILTER")
-            result = afterlabel<tvirtualsecurityfilter>(form, caption, parent);
-        else if (keyword == "FILTERSNIPPET")
-            result = afterlabel<tvirtualfiltersnippet>(form, caption, parent);
+        for (const extensionrow& row : rows)
+            if (keyword == row.keyword) {
+                extensionrequest r{form, caption, slot, parent};
+                result = row.make(r);
+                return true;
+            }
     } catch (...) {
         swallowed();
-        result = nullptr;
     }
-    return result != nullptr;
+    return false;
 }
 
 } // namespace tolvex
