@@ -203,8 +203,11 @@ TEST_F(webservertest, TargetsThatLeaveTheFolderAreNotFound) {
 TEST_F(webservertest, LinksThatStayInsideAreServed) {
     std::filesystem::create_symlink("docs/d.txt", native + "/share/inner.txt");
     std::filesystem::create_symlink("docs", native + "/share/via");
-    for (const auto& [target, code, body] : std::vector<std::tuple<std::string, int, std::string>>{
-             {"/inner.txt", 200, "d"}, {"/via/d.txt", 200, "d"}, {"/via/sub/e.txt", 200, "e"}, {"/leak.txt", 404, ""}}) {
+    for (const auto& [target, code, body] :
+         std::vector<std::tuple<std::string, int, std::string>>{{"/inner.txt", 200, "d"},
+                                                                {"/via/d.txt", 200, "d"},
+                                                                {"/via/sub/e.txt", 200, "e"},
+                                                                {"/leak.txt", 404, ""}}) {
         const twebserver::treply reply = get(target);
         EXPECT_EQ(status(reply), code) << target;
         if (code == 200) EXPECT_EQ(whole(reply), body) << target;
