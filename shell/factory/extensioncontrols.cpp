@@ -2,7 +2,9 @@
 
 #include "audio/pages/monitorvolume.h"
 #include "core/diag/swallowed.h"
+#include "net/security/filtertextviews.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
 
 namespace tolvex {
@@ -14,12 +16,19 @@ struct extensionrequest {
     tvirtualform* form = nullptr;
     std::string& caption;
     int& slot;
+    tvirtualcontrol* parent = nullptr;
 };
 
 struct extensionrow {
     const char* keyword;
     tvirtualcontrol* (*make)(extensionrequest&);
 };
+
+// A control that follows a caption label of its own.
+template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tvirtualcontrol::create<T>(r.form);
+}
 
 tvirtualcontrol* makenav(extensionrequest& r) {
     return tvirtualcontrol::create<tvirtualnav>(r.form);
@@ -35,6 +44,8 @@ tvirtualcontrol* makemonvol(extensionrequest& r) {
 
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
+    {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
+    {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"NAV", &makenav},
     {"MONVOL", &makemonvol},
 };
@@ -42,13 +53,14 @@ const extensionrow rows[] = {
 } // namespace
 
 bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string&,
-                            uint8_t, tvirtualcontrol*, const tnotifyevent&, int& slot, int, const std::string&,
+                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
                             const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
+    if (form == nullptr) return false;
     try {
         for (const extensionrow& row : rows)
             if (keyword == row.keyword) {
-                extensionrequest r{form, caption, slot};
+                extensionrequest r{form, caption, slot, parent};
                 result = row.make(r);
                 return true;
             }

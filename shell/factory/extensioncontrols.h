@@ -1,6 +1,7 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// Of them the folder panel ("NAV") and the system volume keeper ("MONVOL") are built yet.
+// Of them the folder panel ("NAV"), the security filter editors and the system volume keeper
+// ("MONVOL") are built so far.
 #pragma once
 
 #include <cstdint>
