@@ -1,6 +1,6 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// None of them is built yet, so it knows no keyword.
+// Of them only the folder panel ("NAV") is built yet.
 #pragma once
 
 #include <cstdint>
