@@ -1,24 +1,17 @@
-// The clock's controls that pages make by keyword: the time-setting control ("SETTIME") and
-// the alarm ("ALARM"). Not built yet: plain pages that keep what the factory hands them; the
-// alarm binds its settings slot itself.
+// What the clock's time controls share: the clock icon, the caption of a time of day and the
+// hour choices of their lists.
 #pragma once
 
-#include "toolkit/pages/virtualpage.h"
+#include <string>
 
 namespace tolvex {
 
-class tsettime : public tvirtualpage {
-public:
-    tsettime(tvirtualform* owner, const std::string& extra) : tvirtualpage(owner), timetext(extra) {}
-    std::string timetext;
-};
-
-class talarmbasic : public tvirtualpage {
-public:
-    talarmbasic(tvirtualform* owner, const std::string& extra, int slot) : tvirtualpage(owner), extratext(extra) {
-        sysptr = slot;
-    }
-    std::string extratext;
-};
+// The small clock picture of the set-time and alarm buttons.
+const std::string& clockicon();
+// "13:05.09 / 01:05.09 PM": the 24-hour time, " / " and the 12-hour time, each field two digits.
+std::string timecaption(int hour, int minute, int second);
+// The 24 hour choices of a fixed-choice list, each after the character with code 1:
+// "00 / 12 AM", "01 / 01 AM" .. "12 / 12 PM", "13 / 01 PM" .. "23 / 11 PM".
+void hourlist(std::string& text);
 
 } // namespace tolvex

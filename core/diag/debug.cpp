@@ -13,6 +13,7 @@
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualbasetext.h"
 
 namespace tolvex {
 
@@ -91,7 +92,12 @@ void tdebug::openfitwindow() {
 
 void tdebug::fitheight() {
     if (fitform_ == nullptr || fittext_ == nullptr || fitform_->rootpage == nullptr) return;
-    const int h = fittext_->contentheight() + 2 * fitform_->rootpage->border;
+    // The text's lines at the text views' line height, with the borders.
+    int lines = 1;
+    for (char c : fittedtext) lines += c == '\n';
+    if (fittedtext.size() >= 1 && fittedtext.back() == '\n') --lines;
+    const int content = std::max(lines, 1) * tvirtualbasetext::lineheight() + 2 * fittext_->border;
+    const int h = content + 2 * fitform_->rootpage->border;
     const plat::rect b = fitform_->bounds();
     fitform_->setbounds({b.left, b.top, b.left + 300, b.top + h});
 }
@@ -177,7 +183,6 @@ void tdebug::showprogress(const std::string& text, long double percentage) {
             busyform_ = headlessform();
             busyform_->stayontop = 1;
             tvirtualcontrol* root = busyform_->rootpage;
-            if (root != nullptr) root->heightmode = 9;
             const tnotifyevent click = notifyof<&tdebug::cancelclick>(this);
             const std::string help = hinttext("Click to cancel current task");
             busytext_ = addtextcontrol(busyform_, click);
@@ -189,7 +194,7 @@ void tdebug::showprogress(const std::string& text, long double percentage) {
                 busybutton_ = root->addchild("button", captiontext("cancel"), click, placerow, help, cancelglyph);
         }
         setcontroltext(busytext_, text);
-        const int h = busyform_->rootpage != nullptr ? busyform_->rootpage->preferredheight() : 80;
+        const int h = busyform_->rootpage != nullptr ? busyform_->rootpage->childrenheight() : 80;
         centeroverform(busyform_->placeable(), 350, h, false);
         showshown(busyform_);
         if (plat::win::window* w = busyform_->handle()) w->activate();

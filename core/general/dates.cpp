@@ -73,6 +73,24 @@ void tdates::setclock(tclock clock) {
     clock_ = std::move(clock);
 }
 
+int32_t packtimeoffset(int hours, int minutes, int seconds) {
+    const auto field = [](int value, int bound, int shift) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(static_cast<int8_t>(std::clamp(value, -bound, bound))))
+               << shift;
+    };
+    return static_cast<int32_t>(field(hours, 23, 0) | field(minutes, 59, 8) | field(seconds, 59, 16));
+}
+
+void unpacktimeoffset(int32_t packed, int& hours, int& minutes, int& seconds) {
+    const auto field = [packed](int shift, int bound) {
+        const int value = static_cast<int8_t>(static_cast<uint8_t>((static_cast<uint32_t>(packed) >> shift) & 0xFF));
+        return std::clamp(value, -bound, bound);
+    };
+    hours = field(0, 23);
+    minutes = field(8, 59);
+    seconds = field(16, 59);
+}
+
 void tdates::setadjustment(int hours, int minutes, int seconds) {
     adjusthours_ = std::clamp(hours, -23, 23);
     adjustminutes_ = std::clamp(minutes, -59, 59);

@@ -111,6 +111,12 @@ private:
 
 tdates* getdates();
 
+// The program's time offset as one integer setting keeps it: hours, minutes and seconds as
+// signed bytes from the lowest up, the top byte 0 (+5 h 30 min is 7,685; -1 h is 255).
+// Packing and unpacking both clamp each field to -23..23, -59..59 and -59..59.
+int32_t packtimeoffset(int hours, int minutes, int seconds);
+void unpacktimeoffset(int32_t packed, int& hours, int& minutes, int& seconds);
+
 // Calendar helpers over date-times.
 struct tdatefields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0;

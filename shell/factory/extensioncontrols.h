@@ -1,6 +1,7 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// None of them is built yet, so it knows no keyword.
+// Of them the folder panel ("NAV"), the security filter editors and the system volume keeper
+// ("MONVOL") are built so far.
 #pragma once
 
 #include <cstdint>

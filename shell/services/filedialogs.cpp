@@ -17,7 +17,29 @@ bool answered(bool save, const std::string& formats, std::string& path) {
     return answer ? answer(save, formats, path) : false;
 }
 
+std::function<bool(bool, std::string&)>& folderanswer() {
+    static std::function<bool(bool, std::string&)> answer;
+    return answer;
+}
+
+bool folderanswered(bool favourite, std::string& folder) {
+    const auto& answer = folderanswer();
+    return answer ? answer(favourite, folder) : false;
+}
+
 } // namespace
+
+bool askfolder(tvirtualcontrol*, std::string& folder) {
+    return folderanswered(false, folder);
+}
+
+bool choosefavfolder(tvirtualcontrol*, std::string& folder) {
+    return folderanswered(true, folder);
+}
+
+void setfolderdialoganswer(std::function<bool(bool favourite, std::string& folder)> answer) {
+    folderanswer() = std::move(answer);
+}
 
 bool opendialog(tvirtualcontrol*, const std::string& formats, const std::string&, std::string& path, std::string&,
                 const std::string&) {

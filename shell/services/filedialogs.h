@@ -1,5 +1,5 @@
-// The program's own open and save dialogs. They are not built yet: each answers as cancelled
-// unless a test has set an answer.
+// The program's own open, save and folder dialogs. They are not built yet: each answers as
+// cancelled unless a test has set an answer.
 #pragma once
 
 #include <functional>
@@ -17,11 +17,18 @@ bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::
 bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
                     std::string& path, std::string& entry, const std::string& leaveout);
 
+// An existing folder; folder is in/out.
+bool askfolder(tvirtualcontrol* anchor, std::string& folder);
+// The favourite folders as a page of links, answering the chosen one; folder is in/out.
+bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
+
 // A cursor file (ico, cur, ani) from the cursor folder; path is in/out.
 bool opencursordialog(tvirtualcontrol* anchor, std::string& path);
 
 // Tests answer the dialogs with this (save is true for the save dialog); an empty function
 // restores the cancel.
 void setfiledialoganswer(std::function<bool(bool save, const std::string& formats, std::string& path)> answer);
+// The same for the folder question (favourite is true for the favourite chooser).
+void setfolderdialoganswer(std::function<bool(bool favourite, std::string& folder)> answer);
 
 } // namespace tolvex

@@ -3,6 +3,7 @@
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/general/textsplit.h"
 #include "shell/services/shellservices.h"
 
 #include <algorithm>
@@ -43,6 +44,13 @@ std::string scaled(int64_t count, int64_t unit, int decimals, bool withunit, con
 }
 
 } // namespace
+
+void tmisc::numberlistpadded(int low, int high, std::string& text, int width, char separator) {
+    text.clear();
+    if (low > high) std::swap(low, high);
+    for (int64_t n = low; n <= high; ++n)
+        text += (width > 0 ? zeropad(static_cast<int>(n), width) : std::to_string(n)) + separator;
+}
 
 std::string tmisc::bytestext(bool unit, int64_t count) {
     return grouped(count / fixed) + (unit ? " b" : "");

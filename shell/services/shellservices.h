@@ -19,6 +19,12 @@ class tmisc : public trootobject {
 public:
     // The short form of a path; paths here have no other form, so the path itself.
     std::string shortpath(const std::string& path) { return path; }
+    // The system volume in percent: the lowest of the wave and MIDI channels, 0 when they
+    // cannot be read. setvolume sets all four channels to percent (kept within 0..100) x 655;
+    // volumesequal: all four channels read alike (false when they cannot be read).
+    int getvolume();
+    void setvolume(int percent);
+    bool volumesequal();
     // Whether the system names a default printer; there is no printing layer yet, so none.
     bool hasprinter = false;
     // "<" and ">" written as "&lt;" and "&gt;".
@@ -30,9 +36,12 @@ public:
     void runinstance(const std::string& programswitch, const std::string& argument);
     // Where the new instance starts; tests record the arguments instead.
     void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
-    // The set-time dialog (mode 0 computer time, 1 with the independent time zone) at the
-    // anchor control or none. The dialog is not built yet: nothing is set (false).
+    // The set-time dialog at the anchor control (none: centred over the active window): mode 0
+    // the computer's clock, 1 with the independent time-zone offset (settings slot 20) beside
+    // it. True when accepted and applied; false when cancelled, already open, or when the
+    // computer refused the new time (the offset is still applied then).
     bool settimedialog(tobjectex* anchor, uint8_t mode);
+    uint8_t settimebusy = 0; // the set-time dialog is open
     // The print window for an object (a control) or a picture. There is no printing layer
     // yet: nothing is printed (false).
     bool printobject(tobjectex* anchor, tobjectex* object);
@@ -40,6 +49,15 @@ public:
     // Fetches an address through the open-address dialog, which is not built yet: every
     // download fails with "Task failed" (status 910).
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
+    // The question before an existing file is replaced, at the anchor button, answering one of
+    // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.
+    enum : int { cancel = 2, skiponce = 7, skipall = 51, replaceonce = 6, replaceall = 50 };
+    int replacequery(tobjectex* anchor, const std::string& text);
+    void setreplaceanswer(std::function<int(const std::string& text)> answer);
+    // A text report shown as a page with the title. The page is not built yet: the last report
+    // is only kept.
+    void showreport(tobjectex* owner, const std::string& title, const std::string& text);
+    std::string reporttitle, reporttext;
 
     // The bytes of a full program copy: the running program file up to its pack (the whole
     // file when it has none, so a copy never nests packs), the pack marker, then the settings
@@ -165,6 +183,12 @@ public:
     static std::string mbtext(bool unit, int64_t count);
     static std::string gbtext(bool unit, int64_t count);
     static std::string sizetext(bool unit, int64_t count);
+    // The whole numbers from the smaller bound to the larger, each zero-padded to the width
+    // (plain for a width of 0 or less) and followed by the separator.
+    static void numberlistpadded(int low, int high, std::string& text, int width, char separator);
+    static void numberlist(int low, int high, std::string& text, char separator) {
+        numberlistpadded(low, high, text, 0, separator);
+    }
     static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
     // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
     // characters go. A "=" among the first five characters splits off the count (at least 1,

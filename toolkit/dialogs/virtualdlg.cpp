@@ -302,6 +302,8 @@ void centerdialog(tvirtualdlg* dialog) {
 
 int tvirtualdlg::runmodal() {
     try {
+        // Without a window no one could answer: the run fails at once.
+        if (!createhandle()) return 0;
         autosize();
         if (centerflag) centerdialog(this);
         ++runcount;
@@ -314,6 +316,7 @@ int tvirtualdlg::runmodal() {
 
 bool tvirtualdlg::modalloop() {
     try {
+        if (!createhandle()) return false;
         autosize();
         if (centerflag) centerdialog(this);
         ++runcount;

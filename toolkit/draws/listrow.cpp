@@ -47,8 +47,9 @@ void drawcell(plat::canvas& canvas, tvirtualimage& image, int cellleft, int cell
 void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int row, const plat::rect& r, uint8_t state,
                   const trowtexthandler& rowtext, const trowiconhandler& rowicon, const trownumberhandler& rownumber) {
     if (control == nullptr || canvas == nullptr) return;
+    // Other controls paint rows too when they give each row's text.
     auto* list = dynamic_cast<tvirtualbaselist*>(control);
-    if (list == nullptr) return;
+    if (list == nullptr && !rowtext) return;
     try {
         const colorset* set = control->colors != nullptr ? control->colors : &standardcolors;
         int x = r.left + 2;
@@ -60,12 +61,12 @@ void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int r
             rowtext(control, *canvas, text, row);
         else
             text = list->itemtext(row);
-        if (list->titlecaserows) text = titlecase(text);
-        const int indent = list->indentrows ? list->itemindent(row) : 0;
+        if (list != nullptr && list->titlecaserows) text = titlecase(text);
+        const int indent = list != nullptr && list->indentrows ? list->itemindent(row) : 0;
 
         const bool selected = (state & rowselected) != 0;
         const bool odd = (row & 1) != 0;
-        if (selected && list->selectionhighlight) {
+        if (selected && (list == nullptr || list->selectionhighlight)) {
             canvas->brush.color = odd ? set->highlight : shiftcolor(set->highlight, 10);
             canvas->font.color = set->fonthighlight;
         } else if (odd) {
@@ -100,7 +101,7 @@ void paintlistrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, int r
         }
 
         if (control->rownumbers) {
-            int number = row + 1, total = list->count;
+            int number = row + 1, total = list != nullptr ? list->count : row + 1;
             bool show = true;
             if (rownumber) rownumber(control, number, show, total);
             if (show) {

@@ -25,7 +25,7 @@ using trownumberhandler = std::function<void(tvirtualcontrol*, int& number, bool
 enum : uint8_t { rowselected = 1, rowgreyed1 = 2, rowgreyed2 = 4 };
 
 // Paints row `row` of a list control into the rectangle; nothing without a control, a canvas
-// or for a control that is no list.
+// or for a control that is no list and gives no row text handler.
 void paintlistrow(tdraws* service, tvirtualcontrol* control, plat::canvas* canvas, int row, const plat::rect& r,
                   uint8_t state, const trowtexthandler& rowtext, const trowiconhandler& rowicon,
                   const trownumberhandler& rownumber);

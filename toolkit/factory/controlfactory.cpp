@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "audio/pages/virtualalertaudio.h"
-#include "clock/controls/clockcontrols.h"
+#include "clock/controls/alarmbasic.h"
+#include "clock/controls/settime.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/substitution.h"
@@ -21,10 +22,12 @@
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
+#include "toolkit/controls/virtualcolor.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualmousecursor.h"
 #include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualprogress.h"
+#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/fonts/fonts.h"
@@ -335,6 +338,54 @@ tvirtualcontrol* makecursors(request& r) {
     return grid;
 }
 
+// Three titled grids of swatches bound to the look's colour slots; the result is the last grid.
+tvirtualcontrol* makecolors(request& r) {
+    r.finish = false;
+    struct swatch {
+        const char* caption;
+        int slot;
+    };
+    struct group {
+        const char* title;
+        const char* help;
+        std::vector<swatch> swatches;
+    };
+    const group groups[] = {
+        {"standard colors",
+         "Customise set of display colors for standard controls",
+         {{"Background", 0},
+          {"Border", 1},
+          {"Highlight", 2},
+          {"Hover", 11},
+          {"Font", 3},
+          {"Font Highlight", 4},
+          {"Font Disable", 14},
+          {"Disable", 12},
+          {"Disable Border", 13}}},
+        {"title colors",
+         "Customise set of display colors for title (important) controls",
+         {{"Background", 200},
+          {"Border", 201},
+          {"Highlight", 202},
+          {"Hover", 211},
+          {"Font", 203},
+          {"Font Highlight", 204},
+          {"Font Disable", 214},
+          {"Disable", 212},
+          {"Disable Border", 213}}},
+        {"web colors", "Customise set of web display colors", {{"link", 21}, {"active link", 22}}},
+    };
+    tvirtualcontrol* grid = nullptr;
+    for (const group& g : groups) {
+        grid = grouprows(r, g.title, g.help);
+        if (grid == nullptr) return nullptr;
+        for (const swatch& s : g.swatches)
+            r.form->newcontrol("color", captiontext(s.caption), "", "", placeleft, grid, {}, s.slot,
+                               tvirtualstorage::typeint);
+    }
+    return grid;
+}
+
 tvirtualcontrol* makeusermanagement(request& r) {
     r.finish = false;
     auto* set = dynamic_cast<tvirtualpages*>(r.form->pageset);
@@ -355,6 +406,9 @@ const factoryrow rows[] = {
     {"PAGES_", false, captionset, &makepages},
     {"PAGESCROLL", false, captionset, &plain<tvirtualpagescroll>},
     {"PAGEVSPLIT", false, captionset, &makesplit},
+    {"ROWS", false, captionset, &plain<tvirtualrows>},
+    {"COLOR", false, captionset, &plain<tvirtualcolor>},
+    {"COLORS", false, captionset, &makecolors},
     {"PAGEHSPLIT", false, captionset, &makesplit},
     {"PANEL", false, captionset, &plain<tvirtualpanel>},
     {"BARLET", false, captiondropped, &makebarlet},

@@ -530,11 +530,11 @@ void tvirtualform::setcursorkind(uint8_t kind) {
 }
 
 std::string tvirtualform::helptext() const {
-    return header != nullptr && header->helpstrip != nullptr ? header->helpstrip->text() : std::string();
+    return header != nullptr && header->helpstrip != nullptr ? header->helpstrip->currenthelp() : std::string();
 }
 
 void tvirtualform::sethelptext(const std::string& text) {
-    if (header != nullptr && header->helpstrip != nullptr) header->helpstrip->settext(text);
+    if (header != nullptr && header->helpstrip != nullptr) header->helpstrip->sethelp(text);
 }
 
 void tvirtualform::SetParent(tvirtualform* newparent) {

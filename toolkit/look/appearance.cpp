@@ -83,10 +83,6 @@ struct setslots {
 constexpr setslots standardslots{{1, 0, 2, 11, 12, 13, 14, 3, 4}, 130};
 constexpr setslots titleslots{{201, 200, 202, 211, 212, 213, 214, 203, 204}, 330};
 
-int32_t signedbyte(uint32_t packed, int shift) {
-    return static_cast<int8_t>(static_cast<uint8_t>((packed >> shift) & 0xFF));
-}
-
 std::string hexof(tcolor c) {
     return colortohex(c, true);
 }
@@ -179,10 +175,7 @@ void loadappearance() {
         tvirtualstorage& s = *storage;
         if (tsuptrans* translation = getsuptrans()) translation->loadtranslation(s.gettext(138));
 
-        const uint32_t packed = static_cast<uint32_t>(s.getint(20));
-        timeadjusthours = std::clamp(signedbyte(packed, 0), -23, 23);
-        timeadjustminutes = std::clamp(signedbyte(packed, 8), -59, 59);
-        timeadjustseconds = std::clamp(signedbyte(packed, 16), -59, 59);
+        unpacktimeoffset(s.getint(20), timeadjusthours, timeadjustminutes, timeadjustseconds);
         if (tdates* dates = getdates()) dates->setadjustment(timeadjusthours, timeadjustminutes, timeadjustseconds);
 
         plainfontname = s.gettext(125);

@@ -370,8 +370,7 @@ std::string buildoptionsmenu(tmenus& menus, tvirtualform* form) {
 
 } // namespace
 
-// What an options menu tag does on the form.
-void headoption(tvirtualform* form, int32_t tag) {
+void tvirtualhead::optionsaction(int32_t tag) {
     auto* pages = form != nullptr ? dynamic_cast<tvirtualpages*>(form->pageset) : nullptr;
     tvirtualstorage* storage = getstorage();
     tmisc* misc = getmisc();
@@ -428,7 +427,7 @@ void tvirtualhead::showoptionsmenu() {
         const int32_t tag = popup->popupatcursor(owner);
         if (*alive) optionsmenu = nullptr;
         popup.reset();
-        headoption(owner, tag);
+        if (*alive) optionsaction(tag);
     } catch (...) {
         swallowed();
         if (*alive) optionsmenu = nullptr;

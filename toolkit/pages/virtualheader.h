@@ -55,6 +55,9 @@ public:
     // The "*.EXE" names of the accessories folder; the one picked is opened.
     void showcategorylist();
     void showoptionsmenu();
+    // What an options menu tag does: pages of the form's page set, the compact setting, the
+    // defaults, the guide and help.
+    void optionsaction(int32_t tag);
     void oncontextevent(tobjectex*) { showlaunchmenu(); }
     void makechildren();
 

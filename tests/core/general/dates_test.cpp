@@ -175,3 +175,30 @@ TEST_F(DatesTest, FileTimesBecomeLocalDosTimes) {
         unsetenv("TZ");
     tzset();
 }
+
+TEST(TimeOffset, PacksSignedBytesAndClampsBothWays) {
+    struct offsetcase {
+        int hours, minutes, seconds;
+        int32_t packed;
+    };
+    const offsetcase cases[] = {
+        {5, 30, 0, 7685}, {-5, -30, 0, 58107}, {0, 0, -1, 16711680},     {-1, 0, 0, 255},
+        {1, 0, 0, 1},     {0, 0, 0, 0},        {23, 59, 59, 0x003B3B17}, {-23, -59, -59, 0x00C5C5E9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.packed);
+        EXPECT_EQ(packtimeoffset(c.hours, c.minutes, c.seconds), c.packed);
+        int h = 99, m = 99, s = 99;
+        unpacktimeoffset(c.packed, h, m, s);
+        EXPECT_EQ(h, c.hours);
+        EXPECT_EQ(m, c.minutes);
+        EXPECT_EQ(s, c.seconds);
+    }
+    // Out of range: 100 h packs as 23; a stored byte of 100 reads as 23; the top byte is ignored.
+    EXPECT_EQ(packtimeoffset(100, -100, 60), packtimeoffset(23, -59, 59));
+    int h = 0, m = 0, s = 0;
+    unpacktimeoffset(static_cast<int32_t>(0x7F000064), h, m, s);
+    EXPECT_EQ(h, 23);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(s, 0);
+}

@@ -67,5 +67,33 @@ TEST(tmisc, CountedLinesSplitTheirCountAndDecodeByteGroups) {
     }
 }
 
+TEST(tmisc, NumberListsRunBetweenTheBoundsWithTheirSeparator) {
+    struct listcase {
+        int low, high, width;
+        char separator;
+        const char* expected;
+    };
+    const listcase cases[] = {
+        {5, 1, 2, '\x01',
+         "01\x01"
+         "02\x01"
+         "03\x01"
+         "04\x01"
+         "05\x01"},
+        {8, 11, 0, ',', "8,9,10,11,"},
+        {7, 7, 3, '|', "007|"},
+        {-2, 1, 0, ' ', "-2 -1 0 1 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        std::string text = "old";
+        tmisc::numberlistpadded(c.low, c.high, text, c.width, c.separator);
+        EXPECT_EQ(text, c.expected);
+    }
+    std::string plain;
+    tmisc::numberlist(1, 3, plain, ';');
+    EXPECT_EQ(plain, "1;2;3;");
+}
+
 } // namespace
 } // namespace tolvex

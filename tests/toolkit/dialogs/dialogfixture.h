@@ -20,6 +20,7 @@
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualbasetext.h"
 
 namespace tolvex::testing {
 
@@ -118,6 +119,29 @@ inline dialogstep type(const std::string& text) {
 // Ends the run with a result as a window of the program could.
 inline dialogstep endwith(int result) {
     return [result](tvirtualdlg& dialog) { dialog.endmodal(result); };
+}
+
+// The text of a message dialog (its first text view), without the line end the view adds.
+inline std::string messagetext(tvirtualdlg& dialog) {
+    if (dialog.mainbody == nullptr) return {};
+    for (int i = 0; i < dialog.mainbody->children->count(); ++i)
+        if (auto* view = dynamic_cast<tvirtualbasetext*>(dialog.mainbody->children->item(i))) {
+            std::string text = view->gettext();
+            if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
+            return text;
+        }
+    return {};
+}
+
+// Reads a message (its title and text into the record) and presses OK.
+struct messagerecord {
+    std::string title, text;
+};
+inline dialogstep acknowledge(std::vector<messagerecord>& into) {
+    return [&into](tvirtualdlg& dialog) {
+        into.push_back({dialog.caption(), messagetext(dialog)});
+        press(1)(dialog);
+    };
 }
 
 // Looks at the dialog without answering it.

@@ -8,10 +8,14 @@
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/errorbox.h"
+#include "toolkit/forms/formhelpers.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/lists/virtuallist.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/pages/virtualheader.h"
+#include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualdroplist.h"
+#include "toolkit/text/virtualtext.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,7 +55,7 @@ protected:
         std::filesystem::remove_all(root);
         dialogtest::TearDown();
     }
-    // The captions of the bar's buttons from left to right.
+    // The captions of the bar's buttons as they read on screen, from left to right.
     static std::string buttons(tvirtualdlg& d) {
         std::string all;
         for (int i = d.buttonbar->children->count() - 1; i >= 0; --i)
@@ -91,12 +95,12 @@ TEST_F(Questions, QueriesShowTheirTitleButtonsAndAnimation) {
     });
     EXPECT_FALSE(answering({record, press(answercancel)}, [] { return askquery("Sure?"); }));
     EXPECT_EQ(title, "Query");
-    EXPECT_EQ(bar, "&Cancel|&Yes|");
+    EXPECT_EQ(bar, "&Yes|&Cancel|"); // added Cancel first, flowing from the right
     EXPECT_TRUE(icon);
     answering({record, press(answeryes)}, [] { return askquerytitled("Own title", "Sure?", 0); });
     EXPECT_EQ(title, "Own title");
     answering({record, press(answerno)}, [] { return askyesnocancel("Sure?", 0); });
-    EXPECT_EQ(bar, "&Cancel|&No|&Yes|");
+    EXPECT_EQ(bar, "&Yes|&No|&Cancel|");
 }
 
 TEST_F(Questions, AskYesNoCancelFoldsEveryEndIntoThreeAnswers) {
@@ -219,6 +223,78 @@ TEST_F(Questions, ChooseFromListWithAnUnknownSelectionHasNoCursor) {
                           [&] { return choosefromlist(items, selection, "", "", "", false, true, false, 0); }));
     EXPECT_EQ(cursor, -1);
     EXPECT_EQ(selection, "");
+}
+
+TEST_F(Questions, InputTextsComeBackOnOkOnly) {
+    std::string text = "ab";
+    std::string label;
+    EXPECT_TRUE(answering({look([&](tvirtualdlg& d) { label = d.caption(); }), stroke(XK_End), testing::type("cd"),
+                           press(1)},
+                          [&] { return inputtext(text, "", "Name", "", "hint"); }));
+    EXPECT_EQ(label, "Text");
+    EXPECT_EQ(text, "abcd");
+    EXPECT_FALSE(answering({testing::type("zz"), press(2)}, [&] { return inputtext(text, "T", "", "", ""); }));
+    EXPECT_EQ(text, "abcd");
+    // The default countdown cancels after a minute; a positive one accepts.
+    EXPECT_FALSE(answering({seconds(60)}, [&] { return inputtext(text, "", "", "", ""); }));
+    EXPECT_TRUE(answering({seconds(2)}, [&] { return inputtexttimed(text, "", "", "", "", 2); }));
+    EXPECT_EQ(text, "abcd");
+}
+
+TEST_F(Questions, InputChoiceOffersTheChoicesOfBothSeparators) {
+    for (const std::string& choices : {std::string("#red#green"), std::string("\x01red\x01green")}) {
+        std::string text = "blue", items;
+        EXPECT_TRUE(answering({look([&](tvirtualdlg& d) {
+                                   auto* drop = dynamic_cast<tvirtualdroplist*>(d.focused);
+                                   ASSERT_NE(drop, nullptr);
+                                   items = drop->getitems();
+                                   drop->settext("green");
+                               }),
+                               press(1)},
+                              [&] { return inputchoice(text, choices, "", "", "", ""); }));
+        EXPECT_EQ(items, "red\r\ngreen\r\n");
+        EXPECT_EQ(text, "green");
+    }
+}
+
+TEST_F(Questions, TheMessageGoesIntoAWrappedTextWithoutBorder) {
+    std::string shown;
+    int border = -1;
+    EXPECT_TRUE(answering({look([&](tvirtualdlg& d) {
+                               auto* view = dynamic_cast<tvirtualtextwrap*>(d.mainbody->children->item(0));
+                               ASSERT_NE(view, nullptr);
+                               shown = view->gettext();
+                               border = view->border;
+                           }),
+                           press(1)},
+                          [] { return showinfo("All done"); }));
+    EXPECT_EQ(shown, "All done\r\n");
+    EXPECT_EQ(border, 0);
+}
+
+TEST_F(Questions, TheFormHelpersFindTheInputDialogAndItsEdit) {
+    std::string text = "seed", seen;
+    int tag = -1;
+    bool found = false;
+    EXPECT_TRUE(answering({look([&](tvirtualdlg& d) {
+                              d.tag = 42;
+                              tobjectex* owner = nullptr;
+                              found = findowningdialog(d.focused, owner) && owner == &d;
+                              tag = dialogtag(d.focused);
+                              dialogedittext(d.focused, seen);
+                              enddialogwithedit(d.focused, 1);
+                          })},
+                          [&] { return inputtext(text, "", "", "", ""); }));
+    EXPECT_TRUE(found);
+    EXPECT_EQ(tag, 42);
+    EXPECT_EQ(seen, "seed");
+    tvirtualform plain;
+    tobjectex* owner = &plain;
+    EXPECT_FALSE(findowningdialog(plain.rootpage, owner));
+    EXPECT_EQ(owner, nullptr);
+    EXPECT_EQ(dialogtag(&plain), 0);
+    EXPECT_FALSE(dialogedittext(&plain, seen));
+    EXPECT_EQ(seen, "");
 }
 
 } // namespace

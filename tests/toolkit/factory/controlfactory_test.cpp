@@ -2,29 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <typeindex>
 
 #include "audio/pages/virtualalertaudio.h"
-#include "clock/controls/clockcontrols.h"
+#include "clock/controls/alarmbasic.h"
+#include "clock/controls/settime.h"
 #include "clock/controls/virtualhelp.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
 #include "net/pages/virtualpanelserver.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "tests/toolkit/factory/settingspage.h"
 #include "toolkit/controls/simplepanels.h"
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
+#include "toolkit/controls/virtualcolor.h"
+#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualmousecursor.h"
 #include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualprogress.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
+#include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
@@ -110,8 +117,10 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"texture", typeid(tvirtualtexture), true, ""},
         {"file", typeid(tvirtualfile), true, ""},
         {"settime", typeid(tsettime), true, "Cap"},
-        {"alarm", typeid(talarmbasic), true, "Cap"},
         {"alertaudio3", typeid(tvirtualalertaudio), true, ""},
+        {"color", typeid(tvirtualcolor), false, "Cap"},
+        {"rows", typeid(tvirtualrows), true, ""},
+        {"nav", typeid(tvirtualnav), false, "Cap"},
         {"edit", typeid(tvirtualedit), true, ""},
         {"password", typeid(tvirtualpassword), true, ""},
         {"text", typeid(tvirtualtext), true, ""},
@@ -150,6 +159,32 @@ TEST_F(ControlFactory, ACaptionLabelAfterOtherChildrenGetsATopGap) {
     ASSERT_EQ(page->children->count(), 3);
     EXPECT_EQ(page->children->item(1)->topgap, 3);
     EXPECT_EQ(page->children->item(1)->caption(), "Second");
+}
+
+TEST_F(ControlFactory, TextAndChoiceKeywordsTakeTheirTextsAndChoices) {
+    tvirtualcontrol* page = freshpage();
+    auto* sizes = dynamic_cast<tvirtualdroplist*>(add("fontsize", "", "", page));
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_EQ(sizes->choices.size(), 18u);
+    EXPECT_EQ(sizes->choices.front(), "6");
+    EXPECT_EQ(sizes->choices.back(), "72");
+    auto* fonts = dynamic_cast<tvirtualdroplist*>(add("fonts", "", "", page));
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->rownumbers, 1);
+    EXPECT_EQ(getfonts()->source, tfonts::fromboth);
+    EXPECT_EQ(fonts->getitems(), getfonts()->fontnames());
+    auto* choices = dynamic_cast<tvirtualdroplist*>(add("droplist", "Size", ",8,12,16,", page));
+    ASSERT_NE(choices, nullptr);
+    EXPECT_EQ(choices->getitems(), "8\r\n12\r\n16\r\n"); // a last separator adds no choice
+    auto* view = dynamic_cast<tvirtualtextwrap*>(add("textwrap", "", "a\r\nb", page));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->gettext(), "a\r\nb\r\n");
+    EXPECT_EQ(view->height, 200);
+    // A password bound to a slot declared as text keeps it as a secret.
+    EXPECT_NE(form->newcontrol("password", "", "", "", placeleft, page, {}, 905, tvirtualstorage::typetext), nullptr);
+    EXPECT_EQ(store->slottype(905), tvirtualstorage::typesecret);
+    EXPECT_NE(form->newcontrol("edit", "", "", "", placeleft, page, {}, 906, tvirtualstorage::typetext), nullptr);
+    EXPECT_EQ(store->slottype(906), tvirtualstorage::typetext);
 }
 
 TEST_F(ControlFactory, KeywordsApplyTheirOwnSettings) {
@@ -330,20 +365,22 @@ TEST_F(ControlFactory, StarAndHiddenDeclareTheirSlot) {
 
 TEST_F(ControlFactory, ControlsThatTakeTheirSlotAreNotBound) {
     tvirtualcontrol* page = freshpage();
-    const int type = store->slottype(750);
+    // The alarm declares its own slot: an integer defaulting to 0, not the factory's "3".
     auto* alarm = dynamic_cast<talarmbasic*>(
-        form->newcontrol("alarm", "", "alarm text", "", placerow, page, {}, 750, tvirtualstorage::typeint, "3", ""));
+        form->newcontrol("alarm", "Cap", "alarm text", "", placerow, page, {}, 750, tvirtualstorage::typeflag, "3", ""));
     ASSERT_NE(alarm, nullptr);
     EXPECT_EQ(alarm->sysptr, 750);
-    EXPECT_EQ(alarm->extratext, "alarm text");
-    EXPECT_EQ(store->slottype(750), type);
+    EXPECT_EQ(alarm->captionprefix, "alarm text");
+    EXPECT_EQ(alarm->caption(), "Cap");
+    EXPECT_EQ(store->slottype(750), tvirtualstorage::typeint);
+    EXPECT_EQ(store->getint(750), 0);
     auto* sound = dynamic_cast<tvirtualalertaudio*>(
         form->newcontrol("alertaudio3", "", "sound", "", placerow, page, {}, 751, tvirtualstorage::typeint, "3", ""));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->sysptr, 751);
     EXPECT_EQ(dynamic_cast<tvirtualfile*>(add("file", "", "C:\\x.txt", page))->filetext, "C:\\x.txt");
     EXPECT_EQ(dynamic_cast<tvirtualfilelist*>(add("filelist", "", "*.txt", page))->filter, "*.txt");
-    EXPECT_EQ(dynamic_cast<tsettime*>(add("settime", "", "12:00", page))->timetext, "12:00");
+    EXPECT_EQ(dynamic_cast<tsettime*>(add("settime", "", "12:00", page))->captionprefix, "12:00");
 }
 
 TEST_F(ControlFactory, CursorsMakesATitledGridOfTheSevenBoundKinds) {
@@ -367,6 +404,73 @@ TEST_F(ControlFactory, CursorsMakesATitledGridOfTheSevenBoundKinds) {
     }
 }
 
+TEST_F(ControlFactory, ColorsMakesThreeTitledGridsOfBoundSwatches) {
+    tvirtualcontrol* page = freshpage();
+    int clicks = 0;
+    tvirtualcontrol* last = form->addcontrol("colors", "", "", "", placeleft, page, testing::counter(clicks));
+    ASSERT_EQ(page->children->count(), 6);
+    EXPECT_EQ(last, page->children->item(5));
+    struct group {
+        const char* title;
+        std::vector<int> slots;
+    } groups[] = {
+        {"Standard Colors", {0, 1, 2, 11, 3, 4, 14, 12, 13}},
+        {"Title Colors", {200, 201, 202, 211, 203, 204, 214, 212, 213}},
+        {"Web Colors", {21, 22}},
+    };
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(groups[g].title);
+        tvirtualcontrol* title = page->children->item(2 * g);
+        tvirtualcontrol* grid = page->children->item(2 * g + 1);
+        EXPECT_EQ(title->caption(), groups[g].title);
+        EXPECT_EQ(title->topgap, 5);
+        EXPECT_EQ(title->placement, placerow);
+        ASSERT_NE(dynamic_cast<tvirtualgrid*>(grid), nullptr);
+        EXPECT_EQ(grid->placement, placeleft);
+        EXPECT_EQ(grid->onclick, testing::counter(clicks));
+        ASSERT_EQ(grid->children->count(), static_cast<int>(groups[g].slots.size()));
+        for (int i = 0; i < grid->children->count(); ++i) {
+            auto* swatch = dynamic_cast<tvirtualcolor*>(grid->children->item(i));
+            ASSERT_NE(swatch, nullptr);
+            EXPECT_EQ(swatch->sysptr, groups[g].slots[static_cast<size_t>(i)]);
+            EXPECT_EQ(swatch->placement, placeleft);
+        }
+    }
+    EXPECT_EQ(page->children->item(1)->children->item(5)->caption(), "Font Highlight");
+    EXPECT_EQ(page->children->item(5)->children->item(1)->caption(), "Active Link");
+
+    // Applying the page writes every swatch's colour to its slot.
+    auto* link = dynamic_cast<tvirtualcolor*>(page->children->item(5)->children->item(0));
+    link->setcolor(plat::rgb(1, 2, 3));
+    link->settingsnotify(1);
+    EXPECT_EQ(store->getint(21), plat::rgb(1, 2, 3));
+}
+
+TEST_F(ControlFactory, RowsPaintsOnlyItsFirstLines) {
+    auto* rows = dynamic_cast<tvirtualrows*>(add("rows", "", "", freshpage()));
+    ASSERT_NE(rows, nullptr);
+    EXPECT_EQ(rows->rowcount, 5);
+    std::set<int> painted;
+    rows->onpaintrow = [&](tvirtualrows*, plat::canvas&, const plat::rect& r, int row) {
+        EXPECT_EQ(r.top, row * rows->rowheight());
+        painted.insert(row);
+    };
+    rows->setlines({"0", "1", "2", "3", "4", "5", "6", "7"});
+    paint();
+    EXPECT_EQ(painted, (std::set<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(rows->height, 5 * rows->rowheight() + 2 * rows->border);
+    EXPECT_EQ(rows->contenttext().substr(0, 6), "0\r\n1\r\n");
+    rows->setrowcount(0);
+    EXPECT_EQ(rows->rowcount, 1);
+
+    // The row painter draws the lines themselves without an override.
+    rows->onpaintrow = nullptr;
+    rows->setrowcount(2);
+    paint();
+    const plat::rect r = rows->clientrectonform();
+    EXPECT_FALSE(ink({r.left, r.top, r.right, r.top + rows->rowheight()}, standardcolors.background).empty());
+}
+
 TEST_F(ControlFactory, ALabelTakesATabSpec) {
     tvirtualcontrol* label = add("label", "Name", "TABS:S5,L0,L200", freshpage());
     EXPECT_EQ(std::type_index(typeid(*label)), std::type_index(typeid(tvirtuallabelb)));
@@ -379,9 +483,10 @@ TEST_F(ControlFactory, ALabelTakesATabSpec) {
 TEST_F(ControlFactory, AnUnknownKeywordShowsTheErrorAndAsksToClose) {
     headless::clearmessageboxes();
     tvirtualcontrol* page = freshpage();
-    EXPECT_EQ(add("bogus", "", "", page), nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Undefined Control [BOGUS]");
+    std::vector<testing::messagerecord> shown;
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)}, [&] { return add("bogus", "", "", page); }), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Undefined Control [BOGUS]");
     EXPECT_EQ(programstate, 1); // closing; the fixture sets it back
     EXPECT_EQ(page->children->count(), 0);
 }
@@ -390,9 +495,11 @@ TEST_F(ControlFactory, UserManagementAddsTheHelpTabOnlyToAFormWithAPageSet) {
     headless::clearmessageboxes();
     tvirtualcontrol* page = freshpage();
     form->pageset = nullptr;
-    EXPECT_EQ(add("User Management", "", "", page), nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "No control");
+    std::vector<testing::messagerecord> shown;
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)}, [&] { return add("User Management", "", "", page); }),
+              nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "No control");
     EXPECT_EQ(programstate, 1);
     programstate = 0;
 
@@ -440,28 +547,28 @@ TEST_F(ControlFactory, ASettingsPageLaysOutAsDesigned) {
         plat::rect onform;
     };
     const row rows[] = {
-        {"pages", p.pages, {5, 59, 575, 635}},
-        {"scroll", p.scroll, {5, 81, 575, 635}},
-        {"heading", p.heading, {5, 81, 555, 101}},
-        {"facerow", p.facerow, {5, 118, 555, 144}},
-        {"label", p.label, {8, 121, 38, 135}},
-        {"tick", p.tick, {42, 121, 96, 141}},
-        {"button", p.button, {100, 121, 162, 141}},
-        {"volumerow", p.volumerow, {5, 161, 555, 187}},
-        {"scrollbar", p.scrollbar, {8, 164, 28, 184}},
-        {"meterrow", p.meterrow, {5, 204, 555, 250}},
-        {"progress", p.progress, {8, 207, 128, 227}},
-        {"chart", p.chart, {132, 207, 252, 247}},
-        {"title", p.title, {5, 250, 555, 274}},
-        {"link", p.link, {496, 251, 554, 271}},
+        {"pages", p.pages, {5, 53, 575, 635}},
+        {"scroll", p.scroll, {5, 75, 575, 635}},
+        {"heading", p.heading, {5, 75, 555, 95}},
+        {"facerow", p.facerow, {5, 112, 555, 138}},
+        {"label", p.label, {8, 115, 38, 129}},
+        {"tick", p.tick, {42, 115, 96, 135}},
+        {"button", p.button, {100, 115, 162, 135}},
+        {"volumerow", p.volumerow, {5, 155, 555, 181}},
+        {"scrollbar", p.scrollbar, {8, 158, 28, 178}},
+        {"meterrow", p.meterrow, {5, 198, 555, 244}},
+        {"progress", p.progress, {8, 201, 128, 221}},
+        {"chart", p.chart, {132, 201, 252, 241}},
+        {"title", p.title, {5, 244, 555, 268}},
+        {"link", p.link, {496, 245, 554, 265}},
         {"apply", p.scroll->buttonbar->children->item(0), {519, 613, 575, 635}},
         {"defaults", p.scroll->buttonbar->children->item(1), {445, 613, 514, 635}},
         {"appearance", p.scroll->buttonbar->children->item(2), {315, 613, 440, 635}},
-        {"bar", p.scroll->scrollbar, {555, 81, 575, 613}},
+        {"bar", p.scroll->scrollbar, {555, 75, 575, 613}},
     };
     // Worked by hand from the layout rules: the root's border 5, a 34-pixel head bar and the
-    // 20-pixel help strip (on by default), a tab bar of 20 with an inset and a gap of 1, a
-    // 20-pixel scrollbar, a system-button bar of 22, and captioned rows whose caption labels
+    // help strip of one text row, 14 pixels (on by default), a tab bar of 20 with an inset and
+    // a gap of 1, a 20-pixel scrollbar, a system-button bar of 22, and captioned rows whose caption labels
     // (14 high) stand 3 pixels below the row before; a grid is its child margin 2 + 2 x border 1
     // + margin 2 + its tallest child.
     for (const row& r : rows) {

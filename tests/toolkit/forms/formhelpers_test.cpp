@@ -22,8 +22,8 @@ public:
 
 TEST(SetControlPicture, MakesReplacesAndFreesThePicture) {
     processstate state; // frees the timer service the form makes
-    const int kind = objectkindvalue(okvirtualbitmapanimated);
     tvirtualform form_control;
+    const int kind = objectkindvalue(okvirtualbitmapanimated); // the form's own pictures counted
     recordingcontrol control(&form_control);
     control.transparent = 1;
     control.glyphanimates = 0;

@@ -88,7 +88,10 @@ TEST_F(appearance, SlotTwentyIsSignedAndMovesTheAdjustedTime) {
         {0x000000E0, -23, 0, 0}, // -32 hours clamps to -23
         {0x0000C400, 0, -59, 0}, // -60 minutes clamps to -59
         {0x00C40000, 0, 0, -59},  {0x00050A02, 2, 10, 5}, {0x00FBFEFF, -1, -2, -5},
-        {0x7F7F7F7F, 23, 59, 59}, {0, 0, 0, 0},
+        {0x7F7F7F7F, 23, 59, 59}, {0, 0, 0, 0},           {7685, 5, 30, 0}, // +5 h 30 min
+        {58107, -5, -30, 0},                                                // -5 h -30 min
+        {16711680, 0, 0, -1},                                               // -1 s alone
+        {255, -1, 0, 0},          {1, 1, 0, 0},           {100, 23, 0, 0},  // byte 0 = 100 reads as +23
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.packed);
