@@ -5,6 +5,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
+#include "platform/win/win.h"
 #include "toolkit/dialogs/dlgform.h"
 #include "toolkit/dialogs/memo.h"
 
