@@ -29,6 +29,21 @@ int roundeven(long double v) {
 
 } // namespace
 
+tvirtualscrollbar* addpartscrollbar(tvirtualcontrol* owner, bool vertical, const std::string& hint) {
+    auto* bar = tvirtualcontrol::create<tvirtualscrollbar>(owner->form);
+    if (bar == nullptr) return nullptr;
+    bar->parent = owner;
+    owner->children->add(bar, true);
+    bar->placement = placenone;
+    bar->attach();
+    bar->usagehelptext = hint + "\r\n" + bar->usagehelptext;
+    bar->setvertical(vertical);
+    bar->setinteraction(0);
+    bar->partofparent = 1;
+    bar->setvisible(true);
+    return bar;
+}
+
 tvirtualscrollbar::tvirtualscrollbar(tvirtualform* owner) : tvirtualcontrol(owner) {
     try {
         startarrow = std::make_unique<tvirtualbitmap>();

@@ -59,4 +59,8 @@ private:
     void paintarrow(plat::canvas& canvas, tvirtualbitmap* arrow, bool atstart, bool pressed);
 };
 
+// A scrollbar that is part of the owner, placed by it, taking neither hover nor focus; the hint
+// (already in the user's language) goes before the bar's own usage help.
+tvirtualscrollbar* addpartscrollbar(tvirtualcontrol* owner, bool vertical, const std::string& hint);
+
 } // namespace tolvex

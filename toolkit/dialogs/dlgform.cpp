@@ -5,9 +5,9 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/dialogs/memo.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/memo.h"
 
 namespace tolvex {
 

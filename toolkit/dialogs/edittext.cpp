@@ -7,7 +7,7 @@
 #include "core/general/windowhelpers.h"
 #include "platform/win/win.h"
 #include "toolkit/dialogs/dlgform.h"
-#include "toolkit/dialogs/memo.h"
+#include "toolkit/text/memo.h"
 
 namespace tolvex {
 

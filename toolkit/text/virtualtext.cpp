@@ -18,22 +18,6 @@ namespace {
 
 constexpr int vkpageup = 33, vkdown = 40, vkleft = 37, vkright = 39;
 
-// A scrollbar that is part of the view, placed by it, taking neither hover nor focus.
-tvirtualscrollbar* makescrollbar(tvirtualbasetext* view, bool vertical, const char* help) {
-    auto* bar = tvirtualcontrol::create<tvirtualscrollbar>(view->form);
-    if (bar == nullptr) return nullptr;
-    bar->parent = view;
-    view->children->add(bar, true);
-    bar->placement = placenone;
-    bar->attach();
-    bar->usagehelptext = hinttext(help) + "\r\n" + bar->usagehelptext;
-    bar->setvertical(vertical);
-    bar->setinteraction(0);
-    bar->partofparent = 1;
-    bar->setvisible(true);
-    return bar;
-}
-
 void freescrollbar(tvirtualscrollbar*& bar) {
     if (bar == nullptr) return;
     tvirtualcontrol* c = bar;
@@ -158,8 +142,8 @@ tvirtualtext::tvirtualtext(tvirtualform* owner) : tvirtualbasetext(owner) {
     try {
         heightmode = 1;
         cursorkind = 0;
-        vscroll = makescrollbar(this, true, "Scroll text vertically");
-        hscroll = makescrollbar(this, false, "Scroll text horizontally");
+        vscroll = addpartscrollbar(this, true, tolvex::hinttext("Scroll text vertically"));
+        hscroll = addpartscrollbar(this, false, tolvex::hinttext("Scroll text horizontally"));
         partofparent = 1;
         operations = 0x01FE;
         rows = 1;
@@ -360,7 +344,7 @@ tvirtualtextwrap::tvirtualtextwrap(tvirtualform* owner) : tvirtualbasetext(owner
     try {
         heightmode = 1;
         cursorkind = 0;
-        vscroll = makescrollbar(this, true, "Scroll text vertically");
+        vscroll = addpartscrollbar(this, true, tolvex::hinttext("Scroll text vertically"));
         partofparent = 1;
         operations = 0x01FE;
         rows = 1;

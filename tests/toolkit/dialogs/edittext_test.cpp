@@ -7,7 +7,7 @@
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/dlgform.h"
 #include "toolkit/dialogs/edittext.h"
-#include "toolkit/dialogs/memo.h"
+#include "toolkit/text/memo.h"
 
 #include <functional>
 #include <memory>

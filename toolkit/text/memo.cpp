@@ -1,9 +1,10 @@
-#include "toolkit/dialogs/memo.h"
+#include "toolkit/text/memo.h"
 
 #include <algorithm>
-#include <climits>
+#include <string_view>
 
 #include "core/diag/swallowed.h"
+#include "core/general/textcodecs.h"
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
@@ -15,22 +16,13 @@ namespace tolvex {
 
 namespace {
 
-constexpr int vkback = 8, vkenter = 13, vkpageup = 33, vkpagedown = 34, vkend = 35, vkhome = 36, vkleft = 37,
-              vkup = 38, vkright = 39, vkdown = 40, vkdelete = 46;
-constexpr int barsize = 16;
+constexpr int vkback = 8, vkenter = 13, vkpageup = 33, vkpagedown = 34, vkend = 35, vkhome = 36, vkleft = 37, vkup = 38,
+              vkright = 39, vkdown = 40, vkdelete = 46;
 
 tvirtualscrollbar* memobar(tmemo* memo, bool vertical, const tnotifyevent& onchange) {
-    auto* bar = tvirtualcontrol::create<tvirtualscrollbar>(memo->form);
-    if (bar == nullptr) return nullptr;
-    bar->parent = memo;
-    memo->children->add(bar, true);
-    bar->placement = placenone;
-    bar->attach();
-    bar->setvertical(vertical);
-    bar->setinteraction(0);
-    bar->partofparent = 1;
-    bar->setvisible(true);
-    bar->onchanged = onchange;
+    tvirtualscrollbar* bar =
+        addpartscrollbar(memo, vertical, hinttext(vertical ? "Scroll text vertically" : "Scroll text horizontally"));
+    if (bar != nullptr) bar->onchange = onchange;
     return bar;
 }
 
@@ -89,16 +81,24 @@ int tmemo::rowheight() const {
     return std::max<int>(uifontmap != nullptr ? uifontmap->rowheight() : 14, 1);
 }
 
-int tmemo::textwidth(const std::string& s) const {
-    return uifontmap != nullptr ? uifontmap->textwidth(s) : 7 * static_cast<int>(s.size());
+int tmemo::charwidth(char c) const {
+    return uifontmap != nullptr ? uifontmap->widths[static_cast<unsigned char>(c)] : 7;
+}
+
+// The width of text_[from, to).
+int tmemo::spanwidth(size_t from, size_t to) const {
+    int sum = 0;
+    for (size_t i = from; i < to && i < text_.size(); ++i)
+        sum += charwidth(text_[i]);
+    return sum;
 }
 
 int tmemo::textareawidth() const {
-    return std::max(clientwidth() - barsize - 4, 1);
+    return std::max(clientwidth() - controlscrollbarsize - 4, 1);
 }
 
 int tmemo::visiblerows() const {
-    const int h = clientheight() - (wrap_ ? 0 : barsize);
+    const int h = clientheight() - (wrap_ ? 0 : controlscrollbarsize);
     return std::max(h / rowheight(), 1);
 }
 
@@ -119,14 +119,17 @@ void tmemo::buildrows() {
         } else {
             while (s < end) {
                 size_t fit = s;
-                while (fit < end && textwidth(text_.substr(s, fit + 1 - s)) <= width) ++fit;
+                for (int used = 0; fit < end && used + charwidth(text_[fit]) <= width; ++fit)
+                    used += charwidth(text_[fit]);
                 if (fit >= end) {
                     rows_.push_back({s, end - s});
                     break;
                 }
                 size_t cut = text_.rfind(' ', fit);
-                if (cut == std::string::npos || cut < s) cut = fit;
-                else ++cut;
+                if (cut == std::string::npos || cut < s)
+                    cut = fit;
+                else
+                    ++cut;
                 if (cut == s) cut = s + 1;
                 rows_.push_back({s, cut - s});
                 s = cut;
@@ -138,29 +141,31 @@ void tmemo::buildrows() {
     if (rows_.empty()) rows_.push_back({0, 0});
 }
 
+size_t tmemo::rowstart(int index) const {
+    return index >= 0 && index < rowcount() ? rows_[static_cast<size_t>(index)].start : text_.size();
+}
+
+// The last row starting at or before the offset: the boundary of a wrapped row belongs to the
+// row it continues on.
 int tmemo::rowof(size_t offset) const {
-    int found = 0;
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i)
-        if (rows_[static_cast<size_t>(i)].start <= offset) found = i;
-    return found;
+    const auto after =
+        std::upper_bound(rows_.begin(), rows_.end(), offset, [](size_t o, const row& r) { return o < r.start; });
+    return std::max(static_cast<int>(after - rows_.begin()) - 1, 0);
 }
 
 int tmemo::xof(size_t offset) const {
-    const row& r = rows_[static_cast<size_t>(rowof(offset))];
-    return textwidth(text_.substr(r.start, offset - r.start));
+    return spanwidth(rows_[static_cast<size_t>(rowof(offset))].start, offset);
 }
 
 size_t tmemo::offsetat(int rowindex, int x) const {
     rowindex = std::clamp(rowindex, 0, static_cast<int>(rows_.size()) - 1);
     const row& r = rows_[static_cast<size_t>(rowindex)];
+    // The boundary nearest to x: past a character once x reaches its middle.
     size_t best = r.start;
-    for (size_t i = 0; i <= r.length; ++i) {
-        const int w = textwidth(text_.substr(r.start, i));
-        if (i > 0) {
-            const int before = textwidth(text_.substr(r.start, i - 1));
-            if (x < (before + w) / 2) break;
-        }
-        best = r.start + i;
+    for (int left = 0; best < r.start + r.length; ++best) {
+        const int w = charwidth(text_[best]);
+        if (x < left + w / 2) break;
+        left += w;
     }
     // The end of a wrapped row that continues lies before its first character on the next row.
     const bool continues = rowindex + 1 < static_cast<int>(rows_.size()) &&
@@ -216,7 +221,8 @@ void tmemo::updatescrollbars() {
     }
     if (hscroll != nullptr && !wrap_) {
         int widest = 0;
-        for (const row& r : rows_) widest = std::max(widest, textwidth(text_.substr(r.start, r.length)));
+        for (const row& r : rows_)
+            widest = std::max(widest, spanwidth(r.start, r.start + r.length));
         const int most = std::max(widest + 8 - textareawidth(), 0);
         hscroll->setparams(0, std::min(leftpixel_, most), most, false);
         hscroll->setlargestep(std::max(textareawidth() / 2, 1));
@@ -233,8 +239,15 @@ void tmemo::layout() {
     if (!canlayout()) return;
     try {
         const int w = clientwidth(), h = clientheight();
-        if (vscroll != nullptr) vscroll->setboundsex(w - barsize, 0, barsize, h - (wrap_ ? 0 : barsize), false);
-        if (hscroll != nullptr) hscroll->setboundsex(0, h - barsize, w - barsize, barsize, false);
+        const int bar = controlscrollbarsize;
+        if (vscroll != nullptr) {
+            vscroll->setboundsex(w - bar, 0, bar, std::max(h - (wrap_ ? 0 : bar), 0), false);
+            vscroll->measure();
+        }
+        if (hscroll != nullptr) {
+            hscroll->setboundsex(0, h - bar, std::max(w - bar, 0), bar, false);
+            hscroll->measure();
+        }
         buildrows();
         keepcaretvisible();
     } catch (...) {
@@ -245,28 +258,38 @@ void tmemo::layout() {
 void tmemo::paint(plat::canvas& canvas) {
     try {
         const plat::rect client = clientrect();
+        if (uifontmap != nullptr) {
+            canvas.font.name = uifontmap->font.name;
+            canvas.font.size = uifontmap->font.size;
+            canvas.font.style = 0;
+        }
         canvas.brush.style = plat::brushstyle::solid;
         canvas.brush.color = colors->background;
         canvas.fillrect(client);
         const size_t a = std::min(caret_, anchor_), b = std::max(caret_, anchor_);
-        const int h = rowheight(), n = visiblerows();
+        const int h = rowheight(), n = visiblerows(), caretrow = rowof(caret_);
+        const int x0 = 2 - leftpixel_;
         for (int i = 0; i < n && toprow_ + i < static_cast<int>(rows_.size()); ++i) {
             const row& r = rows_[static_cast<size_t>(toprow_ + i)];
-            const int y = i * h, x0 = 2 - leftpixel_;
-            const std::string line = text_.substr(r.start, r.length);
-            // The selected part of the row on the highlight colour.
-            const size_t sa = std::clamp(a, r.start, r.start + r.length), sb = std::clamp(b, r.start, r.start + r.length);
-            if (sb > sa) {
-                const int l = x0 + textwidth(text_.substr(r.start, sa - r.start));
-                const int rgt = x0 + textwidth(text_.substr(r.start, sb - r.start));
-                canvas.brush.color = colors->highlight;
-                canvas.fillrect({l, y, rgt, y + h});
-            }
+            const int y = i * h;
+            const std::string_view line = std::string_view(text_).substr(r.start, r.length);
             canvas.brush.style = plat::brushstyle::clear;
             canvas.font.color = colors->font;
             canvas.textout(x0, y, line);
+            // The selected part of the row again, in the selection colours.
+            const size_t sa = std::clamp(a, r.start, r.start + r.length),
+                         sb = std::clamp(b, r.start, r.start + r.length);
+            if (sb > sa) {
+                const plat::rect band{x0 + spanwidth(r.start, sa), y, x0 + spanwidth(r.start, sb), y + h};
+                canvas.brush.style = plat::brushstyle::solid;
+                canvas.brush.color = colors->highlight;
+                canvas.fillrect(band);
+                canvas.brush.style = plat::brushstyle::clear;
+                canvas.font.color = colors->fonthighlight;
+                canvas.textrect(band, x0, y, line);
+            }
             canvas.brush.style = plat::brushstyle::solid;
-            if (hasfocus() && rowof(caret_) == toprow_ + i) {
+            if (hasfocus() && caretrow == toprow_ + i) {
                 const int cx = x0 + xof(caret_);
                 canvas.brush.color = colors->font;
                 canvas.fillrect({cx, y, cx + 1, y + h});
@@ -298,9 +321,11 @@ void tmemo::handleinput() {
                                 tvirtualform::pointinrect(form->mousepos.x, form->mousepos.y, hscroll->visiblerect));
             if (onbar) {
                 tvirtualscrollbar* bar =
-                    tvirtualform::pointinrect(form->mousepos.x, form->mousepos.y, vscroll->visiblerect) ? vscroll : hscroll;
+                    tvirtualform::pointinrect(form->mousepos.x, form->mousepos.y, vscroll->visiblerect) ? vscroll
+                                                                                                        : hscroll;
                 bar->handleinput();
-            } else if (form->currentkey == 0 && (form->phase == phasepress || (form->phase == phasemove && form->buttondown))) {
+            } else if (form->currentkey == 0 &&
+                       (form->phase == phasepress || (form->phase == phasemove && form->buttondown))) {
                 const int x = form->mousepos.x - visiblerect.left - border - 2 + leftpixel_;
                 const int y = form->mousepos.y - visiblerect.top - border;
                 moveto(offsetat(toprow_ + y / rowheight(), x), shift || form->phase == phasemove);
@@ -312,7 +337,7 @@ void tmemo::handleinput() {
         if (form->phase != phasepress) return;
         if (form->source == sourcechar) {
             const uint8_t c = form->currentkey;
-            if (c >= 32 && !form->ctrldown) replaceselection(std::string(1, static_cast<char>(c)));
+            if (c >= 32 && c != 127 && !form->ctrldown) replaceselection(std::string(1, static_cast<char>(c)));
             return;
         }
         if (form->source != sourcekey) return;
@@ -326,19 +351,31 @@ void tmemo::handleinput() {
         };
         switch (key) {
         case vkleft:
-            if (caret_ != anchor_ && !shift) moveto(std::min(caret_, anchor_), false);
-            else if (caret_ > 0) moveto(caret_ >= 2 && text_.compare(caret_ - 2, 2, "\r\n") == 0 ? caret_ - 2 : caret_ - 1, shift);
+            if (caret_ != anchor_ && !shift)
+                moveto(std::min(caret_, anchor_), false);
+            else if (caret_ > 0)
+                moveto(caret_ >= 2 && text_.compare(caret_ - 2, 2, "\r\n") == 0 ? caret_ - 2 : caret_ - 1, shift);
             wantedx_ = -1;
             break;
         case vkright:
-            if (caret_ != anchor_ && !shift) moveto(std::max(caret_, anchor_), false);
-            else if (caret_ < text_.size()) moveto(text_.compare(caret_, 2, "\r\n") == 0 ? caret_ + 2 : caret_ + 1, shift);
+            if (caret_ != anchor_ && !shift)
+                moveto(std::max(caret_, anchor_), false);
+            else if (caret_ < text_.size())
+                moveto(text_.compare(caret_, 2, "\r\n") == 0 ? caret_ + 2 : caret_ + 1, shift);
             wantedx_ = -1;
             break;
-        case vkup: vertical(r - 1); break;
-        case vkdown: vertical(r + 1); break;
-        case vkpageup: vertical(r - visiblerows()); break;
-        case vkpagedown: vertical(r + visiblerows()); break;
+        case vkup:
+            vertical(r - 1);
+            break;
+        case vkdown:
+            vertical(r + 1);
+            break;
+        case vkpageup:
+            vertical(r - visiblerows());
+            break;
+        case vkpagedown:
+            vertical(r + visiblerows());
+            break;
         case vkhome:
             moveto(rows_[static_cast<size_t>(r)].start, shift);
             wantedx_ = -1;
@@ -346,7 +383,8 @@ void tmemo::handleinput() {
         case vkend: {
             const row& rw = rows_[static_cast<size_t>(r)];
             size_t end = rw.start + rw.length;
-            const bool continues = r + 1 < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(r) + 1].start == end;
+            const bool continues =
+                r + 1 < static_cast<int>(rows_.size()) && rows_[static_cast<size_t>(r) + 1].start == end;
             if (continues && end > rw.start) --end;
             moveto(end, shift);
             wantedx_ = -1;
@@ -362,8 +400,11 @@ void tmemo::handleinput() {
                 anchor_ = text_.compare(caret_, 2, "\r\n") == 0 ? caret_ + 2 : caret_ + 1;
             replaceselection("");
             break;
-        case vkenter: replaceselection("\r\n"); break;
-        default: break;
+        case vkenter:
+            replaceselection("\r\n");
+            break;
+        default:
+            break;
         }
     } catch (...) {
         swallowed();

@@ -27,6 +27,10 @@ public:
     size_t anchor() const { return anchor_; }
     std::string selectedtext() const;
     void selectall();
+    // The shown rows: how many, and the byte offset where each starts.
+    int rowcount() const { return static_cast<int>(rows_.size()); }
+    size_t rowstart(int index) const;
+    int toprow() const { return toprow_; }
 
     void paint(plat::canvas& canvas) override;
     void handleinput() override;
@@ -52,7 +56,8 @@ private:
     int rowheight() const;
     int textareawidth() const;
     int visiblerows() const;
-    int textwidth(const std::string& s) const;
+    int charwidth(char c) const;
+    int spanwidth(size_t from, size_t to) const;
     void buildrows();
     int rowof(size_t offset) const;
     size_t offsetat(int rowindex, int x) const;
