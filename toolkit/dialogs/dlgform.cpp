@@ -25,6 +25,15 @@ tdlgform::tdlgform() : tvirtualform(nullptr) {
     if (rootpage != nullptr) rootpage->onresized = notifyof<&tdlgform::onrootresize>(this);
 }
 
+tdlgform::~tdlgform() {
+    try {
+        teardown();
+        if (rootpage != nullptr) rootpage->onresized = {};
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tdlgform::build(const std::string& labeltext, const std::string& text, bool wrap) {
     if (rootpage == nullptr) return;
     try {
@@ -39,6 +48,7 @@ void tdlgform::build(const std::string& labeltext, const std::string& text, bool
         panel = rootpage->addchild("panel", "", {}, placenone);
         if (panel != nullptr) {
             panel->border = 0;
+            panel->cursorkind = 0;
             cancelbutton = panel->addchild("button", captiontext("Cancel"), {}, placenone);
             okbutton = panel->addchild("button", captiontext("Ok"), {}, placenone);
             if (cancelbutton != nullptr) {
@@ -56,8 +66,12 @@ void tdlgform::build(const std::string& labeltext, const std::string& text, bool
     }
 }
 
-// The label at the top, the panel at the bottom, the memo between them.
 void tdlgform::arrange() {
+    layoutparts();
+    tvirtualform::arrange();
+}
+
+void tdlgform::layoutparts() {
     if (dying || rootpage == nullptr) return;
     try {
         const int w = rootpage->clientwidth(), ch = rootpage->clientheight();

@@ -13,6 +13,7 @@ class tmemo;
 class tdlgform : public tvirtualform {
 public:
     tdlgform();
+    ~tdlgform() override;
 
     tvirtualcontrol* label = nullptr;
     tmemo* memo = nullptr;
@@ -25,7 +26,9 @@ public:
     void arrange() override;
 
 private:
-    void onrootresize(tobjectex*) { arrange(); }
+    // The label at the top, the panel at the bottom, the memo between them.
+    void layoutparts();
+    void onrootresize(tobjectex*) { layoutparts(); }
 };
 
 } // namespace tolvex

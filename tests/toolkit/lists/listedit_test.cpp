@@ -2,6 +2,7 @@
 
 #include "core/startup/programvalues.h"
 #include "core/startup/startup.h"
+#include "tests/toolkit/dialogs/texteditorsteps.h"
 #include "tests/toolkit/lists/listfixture.h"
 #include "toolkit/menus/virtualmenuitem.h"
 
@@ -116,9 +117,11 @@ TEST_F(ListEdit, CutCopyDeleteAndCaseChangesWorkOnTheSelectedLines) {
     ASSERT_TRUE(list->deletelines());
     EXPECT_EQ(list->gettext(), "ef\r\n");
     EXPECT_EQ(list->cursor, 0);
-    // The edit dialog is not there yet: the text stays and the command still succeeds.
-    EXPECT_TRUE(list->edit());
+    // Edit opens the lines in the text editor window: Cancel keeps them, Ok takes the edit.
+    EXPECT_TRUE(during({testing::typing("x"), testing::answereditor(false)}, [&] { return list->edit(); }));
     EXPECT_EQ(list->gettext(), "ef\r\n");
+    EXPECT_TRUE(during({testing::typing("x"), testing::answereditor(true)}, [&] { return list->edit(); }));
+    EXPECT_EQ(list->gettext(), "xef\r\n");
 }
 
 TEST_F(ListEdit, TheRightClickMenuEnablesWhatTheListOffersAndRunsThePick) {

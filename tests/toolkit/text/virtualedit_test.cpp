@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/toolkit/dialogs/texteditorsteps.h"
 #include "tests/toolkit/text/textfixture.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
@@ -145,11 +146,16 @@ TEST_F(VirtualEdit, EditCommandsWorkOnTheWholeText) {
     EXPECT_EQ(edit->gettext(), "");
     EXPECT_FALSE(edit->cancopy());
     EXPECT_EQ(edit->contenttext(), "\r\n");
-    // The edit dialog is not there yet: the text stays and the command still succeeds.
+    // The box opens no editor by a click, but its Edit command does: Cancel keeps the text, Ok
+    // takes the edit (its first line).
     edit->settext("x");
     EXPECT_FALSE(edit->caneditinwindow());
-    EXPECT_TRUE(edit->edit());
+    EXPECT_TRUE(during({testing::typing("ab"), testing::answereditor(false)}, [&] { return edit->edit(); }));
     EXPECT_EQ(edit->gettext(), "x");
+    EXPECT_TRUE(during({testing::strokes({{'a', plat::win::ssctrl}}), testing::typing("new"),
+                        testing::strokes({{XK_Return, 0}}), testing::typing("line"), testing::answereditor(true)},
+                       [&] { return edit->edit(); }));
+    EXPECT_EQ(edit->gettext(), "new");
 }
 
 TEST_F(VirtualEdit, ShortcutsAreTheTextBoxSet) {

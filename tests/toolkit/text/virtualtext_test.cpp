@@ -4,10 +4,12 @@
 
 #include <vector>
 
+#include "tests/toolkit/dialogs/texteditorsteps.h"
 #include "tests/toolkit/text/textfixture.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/text/memo.h"
 
 namespace tolvex {
 namespace {
@@ -114,7 +116,12 @@ TEST_F(VirtualText, ClicksSelectAndDeselectLinesOrAskTheEditDialog) {
     const int h = tvirtualbasetext::lineheight();
     // Editable (the mask has Edit): a click opens the text in the edit dialog instead.
     ASSERT_TRUE(text->caneditinwindow());
-    click(at(text, 10, h + h / 2));
+    std::string shown;
+    during({testing::lookateditor([&](tdlgform& f) { shown = f.memo->text(); }), testing::answereditor(false)}, [&] {
+        click(at(text, 10, h + h / 2));
+        return 0;
+    });
+    EXPECT_EQ(shown, "zero\r\none\r\ntwo\r\n");
     EXPECT_EQ(text->selectedline, -1);
     text->readonly = true;
     int changes = 0;
