@@ -22,6 +22,7 @@ tdlgform::tdlgform() : tvirtualform(nullptr) {
     enteraccepts = 0; // Enter belongs to the memo
     secondary = 1;
     stayontop = 1;
+    notmainform(this);
     if (rootpage != nullptr) rootpage->onresized = notifyof<&tdlgform::onrootresize>(this);
 }
 

@@ -547,6 +547,10 @@ tvirtualform* firstmainform() {
     return mainone;
 }
 
+void notmainform(tvirtualform* form) {
+    if (form != nullptr && mainone == form) mainone = nullptr;
+}
+
 void freemainpages() {
     tvirtualform* form = mainpages;
     mainpages = nullptr;

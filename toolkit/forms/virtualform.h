@@ -316,6 +316,9 @@ extern int64_t lastinputtime;
 void freemainpages();
 // The first top-level form made while no other was main; none after it is freed.
 tvirtualform* firstmainform();
+// A passing window made while no form was main (a dialog of a test or of start-up) is not the
+// main one: closing it must not end the program.
+void notmainform(tvirtualform* form);
 // The form the application owns, as its form creation makes it (the clock's dial); the
 // framework shutdown frees it, after the main pages.
 void ownform(tvirtualform* form);

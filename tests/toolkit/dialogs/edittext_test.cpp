@@ -11,6 +11,7 @@
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "tests/toolkit/dialogs/texteditorsteps.h"
 #include "toolkit/dialogs/dlgform.h"
+#include "toolkit/pages/virtualheader.h"
 #include "toolkit/text/memo.h"
 
 namespace tolvex {
@@ -44,7 +45,14 @@ TEST_F(EditText, TheScriptComesBackOnOkOnly) {
         {"Ok", answereditor(true), true},
         {"Cancel", answereditor(false), false},
         {"Esc", strokes({{XK_Escape, 0}}), false},
-        {"the close button", lookateditor([](tdlgform& f) { plat::win::headless::injectclose(*f.handle()); }), false},
+        {"the head bar's close button", lookateditor([](tdlgform& f) {
+             ASSERT_NE(f.header, nullptr);
+             ASSERT_NE(f.header->head, nullptr);
+             ASSERT_TRUE(f.header->head->closebutton->visible);
+             EXPECT_NE(firstmainform(), &f); // made while no form is main, it still is not
+             testing::clickon(f.header->head->closebutton);
+         }),
+         false},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

@@ -148,6 +148,14 @@ TEST_F(Memo, WrapBreaksRowsAtBlanksAndScrollsOnlyVertically) {
     EXPECT_EQ(memo->caret(), memo->rowstart(1));
     press(XK_Page_Down, ssshift);
     EXPECT_EQ(memo->anchor(), memo->rowstart(1));
+    // A notch of the wheel towards the user scrolls three rows, the caret staying where it is.
+    const int top = memo->toprow();
+    const size_t caret = memo->caret();
+    const plat::point inside = at(memo, 20, 20);
+    plat::win::headless::injectwheel(-1, inside.x, inside.y);
+    EXPECT_EQ(memo->toprow(), top + 3);
+    EXPECT_EQ(memo->vscroll->position, top + 3);
+    EXPECT_EQ(memo->caret(), caret);
 }
 
 TEST_F(Memo, UnwrappedRowsScrollSideways) {
