@@ -188,9 +188,11 @@ void tdebug::showprogress(const std::string& text, long double percentage) {
             const std::string help = hinttext("Click to cancel current task");
             busytext_ = addtextcontrol(busyform_, click);
             if (auto* view = dynamic_cast<tvirtualbasetext*>(busytext_)) {
-                // One line of status: scrollbars would cover it and take the cancel click.
+                // One line of status: scrollbars would cover it and take the cancel click, and
+                // a click must cancel rather than open the text for editing.
                 view->showvscrollbar(false);
                 view->showhscrollbar(false);
+                view->readonly = true;
             }
             if (busytext_ != nullptr) {
                 busytext_->heightmode = 6;
