@@ -22,8 +22,18 @@ std::string lastlog;
 
 void silentalsa(const char*, int, const char*, int, const char*, ...) {}
 
+// Set while a synthesiser with part of its font loaded changes presets: its channels ask for
+// presets not loaded yet, and the warnings about them say nothing about a fault.
+thread_local bool presetsonlyinpart = false;
+
+struct quietpresetwarnings {
+    explicit quietpresetwarnings(bool on) : was(presetsonlyinpart) { presetsonlyinpart = was || on; }
+    ~quietpresetwarnings() { presetsonlyinpart = was; }
+    bool was;
+};
+
 void keeplog(int level, const char* message, void*) {
-    if (level > FLUID_WARN || message == nullptr) return;
+    if (level > FLUID_WARN || message == nullptr || (level == FLUID_WARN && presetsonlyinpart)) return;
     std::lock_guard<std::mutex> g(loglock);
     lastlog = message;
 }
@@ -133,6 +143,7 @@ std::set<int> synthbase::loadedpresets() const {
 bool synthbase::loadpresets(const std::set<int>& keys) {
     const std::string name = subset_->build(keys);
     if (name.empty()) return false;
+    const quietpresetwarnings quiet(true);
     const int id = fluid_synth_sfload(synth_, name.c_str(), 1); // the channels take their presets anew
     if (id == FLUID_FAILED) {
         subset_->drop(name);
@@ -217,6 +228,7 @@ bool synthbase::loadsynth(bool withdriver) {
 }
 
 void synthbase::initblock(int block) {
+    const quietpresetwarnings quiet(subset_ != nullptr);
     const int first = block * channelsperblock;
     for (int c = first; c < first + channelsperblock; ++c) {
         fluid_synth_all_sounds_off(synth_, c);
@@ -232,6 +244,7 @@ void synthbase::apply(int block, uint32_t message) {
     const int status = message & 0xFF, a = (message >> 8) & 0x7F, b = (message >> 16) & 0x7F;
     if (status < 0x80 || status >= 0xF0) return;
     const int c = block * channelsperblock + (status & 0x0F);
+    const quietpresetwarnings quiet(subset_ != nullptr);
     switch (status & 0xF0) {
     case 0x80:
         fluid_synth_noteoff(synth_, c, a);
