@@ -4,7 +4,9 @@
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "platform/sound/mediadevice.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include "tests/clock/controls/controlsfixture.h"
 #include <cstdlib>
@@ -184,6 +186,63 @@ TEST_F(AlarmBasic, ARingRestartsItsPlayerWhichNeverStartsByItself) {
     EXPECT_TRUE(player->isplaying());
     form.reset();
     plat::sound::usemediadevice(nullptr);
+}
+
+// The Set Alarm dialog's tick and its three lists, in order.
+struct alarmdialog {
+    tvirtualtick* enable = nullptr;
+    std::vector<tvirtualdropliststatic*> lists;
+};
+alarmdialog partsof(tvirtualdlg& d) {
+    alarmdialog parts;
+    for (int i = 0; d.mainbody != nullptr && i < d.mainbody->children->count(); ++i) {
+        tvirtualcontrol* c = d.mainbody->children->item(i);
+        if (auto* tick = dynamic_cast<tvirtualtick*>(c)) parts.enable = tick;
+        if (auto* list = dynamic_cast<tvirtualdropliststatic*>(c)) parts.lists.push_back(list);
+    }
+    return parts;
+}
+
+TEST_F(AlarmBasic, TheSetAlarmDialogShowsAndTakesTheAlarm) {
+    talarmbasic* alarm = make();
+    ASSERT_NE(alarm, nullptr);
+    alarm->alarm = {0, 7, 45, 30};
+    int width = 0;
+    bool second = true;
+    std::vector<int> shown;
+    const bool accepted = testing::answering({[&](tvirtualdlg& d) {
+                                                  width = d.width();
+                                                  second = alarm->editalarm();
+                                                  alarmdialog parts = partsof(d);
+                                                  ASSERT_NE(parts.enable, nullptr);
+                                                  ASSERT_EQ(parts.lists.size(), 3u);
+                                                  EXPECT_FALSE(parts.enable->checked());
+                                                  for (auto* list : parts.lists)
+                                                      shown.push_back(list->itemindex());
+                                                  EXPECT_EQ(parts.lists[0]->itemtext(), "07 / 07 AM");
+                                                  EXPECT_EQ(d.focused, parts.lists[0]);
+                                                  parts.enable->setchecked(true);
+                                                  parts.lists[0]->setitemindex(19);
+                                                  parts.lists[2]->setitemindex(0);
+                                              },
+                                              testing::press(1)},
+                                             [&] { return alarm->editalarm(); });
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(second); // one dialog at a time
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(shown, (std::vector<int>{7, 45, 30}));
+    EXPECT_EQ(alarm->alarm, (talarmvalue{1, 19, 45, 0}));
+    EXPECT_FALSE(alarm->editing);
+    EXPECT_EQ(alarm->caption(), "19:45.00 / 07:45.00 PM");
+
+    // Cancelled, or left alone for 120 s: the alarm stays as it was.
+    for (testing::dialogstep last :
+         {testing::press(2), testing::dialogstep([this](tvirtualdlg&) { runfor(121'000, 1000); })}) {
+        EXPECT_FALSE(testing::answering({[](tvirtualdlg& d) { partsof(d).lists[0]->setitemindex(3); }, last},
+                                        [&] { return alarm->editalarm(); }));
+        EXPECT_EQ(alarm->alarm, (talarmvalue{1, 19, 45, 0}));
+        EXPECT_FALSE(alarm->editing);
+    }
 }
 
 using AlarmBasicDeathTest = AlarmBasic;
