@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) measured
-# the same way in the same run: CPU of the program plus its X server over 60 s after a settling
-# pause, the dial's paints from the program's state file, the time from the program's entry to
-# its first dial paint, and the resident memory 10 s after a start with the sound font loaded.
+# the same way in the same run: CPU of the program plus its X server over 60 s once both are at
+# rest, and their wake-ups; the dial's paints from the program's state file, the time from the
+# program's entry to its first dial paint, and the resident memory 10 s after a start with the
+# sound font loaded.
 # Usage: clockidle.sh <release build folder> [seconds]
 set -euo pipefail
 build=$1
@@ -20,6 +21,8 @@ trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Times the process went to sleep of its own accord: its wake-ups, near enough.
+wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 
 # Starts a private Xvfb; its pid in xvfb_pid, its display in xdisplay.
 startxvfb() {
@@ -34,6 +37,8 @@ startxvfb() {
         sleep 0.05
     done
     xdisplay=":$xdisplay"
+    # A desktop's server has long been running: its first client's keymap set-up is not ours.
+    DISPLAY="$xdisplay" xdpyinfo >/dev/null 2>&1 || true
 }
 
 # The program in a folder of its own, as a user would have it.
@@ -49,13 +54,17 @@ measure() {
     env DISPLAY="$xdisplay" "$@" &
     local client=$!
     pids+=("$client")
-    sleep 5
-    local c0 x0 c1 x1
+    # Forms tick faster for 10 s after the last activity (the start counts as one): rest begins
+    # after that.
+    sleep 12
+    local c0 x0 c1 x1 w0 w1
     c0=$(ticks "$client")
     x0=$(ticks "$xvfb_pid")
+    w0=$(wakeups "$client")
     sleep "$seconds"
     c1=$(ticks "$client")
     x1=$(ticks "$xvfb_pid")
+    w1=$(wakeups "$client")
     kill -TERM "$client"
     wait "$client" 2>/dev/null || true
     kill "$xvfb_pid"
@@ -63,11 +72,13 @@ measure() {
     awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
         'BEGIN { printf "%-8s CPU over %d s: client %.2f %%, X server %.2f %%, together %.2f %% of one core\n",
                  n, s, 100 * c / hz / s, 100 * x / hz / s, 100 * (c + x) / hz / s }'
+    printf '%-8s wake-ups a second: %d\n' "$name" $(((w1 - w0) / seconds))
 }
 
 echo "== clock at rest"
 measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" "$work/root/prog/tolvex" /nomenu
-grep -E '^(dialpaints|firstpaint)=' "$work/state" | sed 's/^dialpaints=/tolvex   dial paints in the run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /'
+grep -E '^(dialpaints|firstpaint)=' "$work/state" |
+    sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /"
 if command -v xclock >/dev/null; then
     measure xclock xclock -update 1
 else

@@ -23,6 +23,8 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace tolvex {
 
@@ -175,11 +177,17 @@ void ttolvexface::smoothhands(plat::bitmap* layer, plat::bitmap* target, int amo
     uint8_t key[3];
     std::copy_n(target->row(0), 3, key);
     const uint8_t alternative = alternativered(key[2]);
+    // Only pixels on or beside the hands are smoothed: each row's span of hand pixels, with
+    // the rows above and below, grown by one.
+    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h), {w, -1});
     for (int y = 0; y < h; ++y) {
         const uint8_t* l = layer->row(y);
         uint8_t* t = target->row(y);
+        auto& span = spans[static_cast<size_t>(y)];
         for (int x = 0; x < w; ++x, l += 3, t += 3) {
             if (iswhite(l)) continue;
+            span.first = std::min(span.first, x);
+            span.second = x;
             if (!handsonly && samepixel(t, key)) continue;
             t[0] = l[0];
             t[1] = l[1];
@@ -187,8 +195,16 @@ void ttolvexface::smoothhands(plat::bitmap* layer, plat::bitmap* target, int amo
         }
     }
     for (int y = 0; y < h; ++y) {
-        const uint8_t* t = target->row(y);
-        for (int x = 0; x < w; ++x, t += 3)
+        int left = w, right = -1;
+        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, h - 1); ++r) {
+            left = std::min(left, spans[static_cast<size_t>(r)].first);
+            right = std::max(right, spans[static_cast<size_t>(r)].second);
+        }
+        if (right < 0) continue;
+        left = std::max(left - 1, 0);
+        right = std::min(right + 1, w - 1);
+        const uint8_t* t = target->row(y) + left * 3;
+        for (int x = left; x <= right; ++x, t += 3)
             if (!samepixel(t, key)) smoothpixel(layer, target, x, y, amount);
     }
 }

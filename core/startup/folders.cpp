@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/diag/swallowed.h"
@@ -456,8 +457,14 @@ void splitatpackmarker(const std::string& data, std::string& before, std::string
             before = *source;
             return;
         }
-        before.assign(*source, 0, at);
         after.assign(*source, at + marker.size());
+        if (source == &own) {
+            // The program's own bytes are kept, not copied: a debug build is tens of megabytes.
+            own.resize(at);
+            before = std::move(own);
+        } else {
+            before.assign(*source, 0, at);
+        }
     } catch (...) {
         swallowed();
         before.clear();

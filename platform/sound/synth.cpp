@@ -4,6 +4,7 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,6 +90,12 @@ bool synthbase::loadsynth(bool withdriver) {
     fluid_settings_setint(settings_, "synth.midi-channels", channelsperblock * maxblocks);
     fluid_settings_setnum(settings_, "synth.sample-rate", samplerate);
     fluid_settings_setint(settings_, "synth.lock-memory", 0);
+    // Only the samples of the instruments in use are read: a clock plays a bell or two, and the
+    // whole General MIDI set would double the program's memory.
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    // 64 voices hold the chimes' ringing bells and a busy alarm tune (General MIDI asks for 24);
+    // the default of 256 costs two more megabytes.
+    fluid_settings_setint(settings_, "synth.polyphony", 64);
     if (withdriver) {
         fluid_settings_setstr(settings_, "audio.driver", "alsa");
         fluid_settings_setstr(settings_, "audio.alsa.device", "default");
@@ -102,6 +109,8 @@ bool synthbase::loadsynth(bool withdriver) {
         freesynth();
         return false;
     }
+    // Reading the font's tables leaves megabytes of freed buffers in the heap: give them back.
+    malloc_trim(0);
     return true;
 }
 

@@ -785,6 +785,8 @@ x11backend::x11backend(Display* d) : dpy(d) {
     XSetWindowAttributes at{};
     at.event_mask = PropertyChangeMask;
     clipwin = XCreateWindow(d, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &at);
+    // Changes of the work area, the current desktop and the screen size reach us as events.
+    XSelectInput(d, root, PropertyChangeMask | StructureNotifyMask);
     XFlush(d);
     app::watchfd(ConnectionNumber(d), POLLIN, [](int, short) {
         if (theone) theone->dispatchevents();
@@ -826,10 +828,13 @@ void x11backend::flush() {
         shared = w->putdamage() || shared;
     // One round trip for all bands of all windows: the segments are ours again once the server
     // has read them.
+    // A flush that has nothing to send still reads the socket twice; at rest the loop comes
+    // here twenty times a second, so only new requests are flushed.
     if (shared)
         XSync(dpy, False);
-    else
+    else if (NextRequest(dpy) != flushedserial)
         XFlush(dpy);
+    flushedserial = NextRequest(dpy);
 }
 
 void x11backend::dispatchevents() {
@@ -862,7 +867,18 @@ void x11backend::handle(XEvent& ev) {
             clip.clear();
         }
         return;
+    case ConfigureNotify:
+        if (ev.xconfigure.window == root) {
+            workareavalid = false;
+            return;
+        }
+        break;
     case PropertyNotify:
+        if (ev.xproperty.window == root) {
+            if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop)
+                workareavalid = false;
+            return;
+        }
         if (!windows.count(ev.xproperty.window)) {
             propertynotify(ev.xproperty);
             return;
@@ -930,6 +946,14 @@ void x11backend::sendbutton(mousebutton button, bool down) {
 }
 
 rect x11backend::workarea() {
+    if (!workareavalid) {
+        workareacache = readworkarea();
+        workareavalid = true;
+    }
+    return workareacache;
+}
+
+rect x11backend::readworkarea() {
     const rect whole{0, 0, screenwidth(), screenheight()};
     Atom type;
     int format;

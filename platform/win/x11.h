@@ -61,6 +61,7 @@ public:
     // Waits (bounded) for an event that the predicate picks; other events stay queued.
     bool waitfor(XEvent& out, int timeoutms, bool (*pick)(const XEvent&, const void*), const void* arg);
     bool wmrunning();
+    rect readworkarea();
     // Converts 24-bit rows into the server's pixel layout.
     void topixels(const bitmap& b, const rect& r, XImage* img, int destx, int desty) const;
     void frompixels(XImage* img, bitmap& out, int destx, int desty) const;
@@ -78,6 +79,11 @@ public:
     xwindow* capturewin = nullptr;
     xwindow* popupgrab = nullptr;
     Time lasttime = CurrentTime;
+    // The root's work area, read again only after the root told us it changed: forms check it
+    // every half second, and a property read is a round trip to the server.
+    rect workareacache{};
+    bool workareavalid = false;
+    unsigned long flushedserial = 0; // the request serial at the last flush
 
     // Clipboard content while we own the selection.
     std::vector<std::pair<clipformat, std::string>> clip;

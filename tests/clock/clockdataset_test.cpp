@@ -349,7 +349,9 @@ TEST_F(ShippedChimes, MidnightPlaysTheTuneThenTwelveStrikes) {
     for (size_t i = 4; i < notes.size(); ++i) {
         EXPECT_EQ(notes[i], hourbell);
         // Each strike waits until the previous one has died away.
-        if (i > 4) EXPECT_GE(at[i] - at[i - 1], 2600u);
+        if (i > 4) {
+            EXPECT_GE(at[i] - at[i - 1], 2600u);
+        }
     }
 }
 

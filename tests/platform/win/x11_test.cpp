@@ -576,14 +576,16 @@ TEST_F(x11win, WorkAreaComesFromTheRootWindow) {
     const Atom workareaatom = XInternAtom(probe, "_NET_WORKAREA", False);
     XDeleteProperty(probe, root, workareaatom);
     XSync(probe, False);
-    EXPECT_EQ(workarea(), (rect{0, 0, screenwidth(), screenheight()}));
+    EXPECT_TRUE(until([&] { return workarea() == rect{0, 0, screenwidth(), screenheight()}; }));
     long area[8] = {0, 28, screenwidth(), screenheight() - 28 - 40, 5, 5, 10, 10};
     XChangeProperty(probe, root, workareaatom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area),
                     8);
     XSync(probe, False);
-    EXPECT_EQ(workarea(), (rect{0, 28, screenwidth(), screenheight() - 40}));
+    // The change is seen once its notice has come in; until then the last reading stands.
+    EXPECT_TRUE(until([&] { return workarea() == rect{0, 28, screenwidth(), screenheight() - 40}; }));
     XDeleteProperty(probe, root, workareaatom);
     XSync(probe, False);
+    EXPECT_TRUE(until([&] { return workarea() == rect{0, 0, screenwidth(), screenheight()}; }));
 }
 
 TEST_F(x11win, StatesAndCursorsWithoutAWindowManager) {
