@@ -168,15 +168,13 @@ TEST_F(SetTimeDialog, SetsTheClockFromTheListsThatChanged) {
 
 TEST_F(SetTimeDialog, ARefusedClockShowsWhyAnswersFalseAndStillWritesTheOffset) {
     refusal = "Access Denied";
-    std::string errortitle;
-    const dialogstep acknowledge = [&](tvirtualdlg& d) {
-        errortitle = d.caption();
-        press(1)(d);
-    };
-    EXPECT_FALSE(run({pick(0, 11), pick(3, 24), press(1), acknowledge})); // +1 h offset
+    std::vector<testing::messagerecord> shown;
+    EXPECT_FALSE(run({pick(0, 11), pick(3, 24), press(1), testing::acknowledge(shown)})); // +1 h offset
     EXPECT_EQ(requests.size(), 1u);
     EXPECT_EQ(store->getint(offsetslot), 1);
-    EXPECT_EQ(errortitle, "Error!");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error!");
+    EXPECT_THAT(shown[0].text, ::testing::HasSubstr("Access Denied"));
     // The new offset is in effect at once.
     EXPECT_THAT(getdates()->now(1), sametime(localat() + 1.0 / 24));
 }
@@ -189,7 +187,9 @@ TEST_F(SetTimeDialog, CancelEscapeAndTheCountdownWriteNothing) {
     const cancelcase cases[] = {
         {"cancel", {pick(0, 3), pick(3, 30), press(2)}},
         {"escape", {pick(0, 3), pick(3, 30), stroke(XK_Escape)}},
-        {"enter does not accept", {pick(0, 3), pick(3, 30), stroke(XK_Return), press(2)}},
+        // With no control focused, since the focused list opens its choices on Enter.
+        {"enter does not accept",
+         {pick(0, 3), pick(3, 30), [](tvirtualdlg& d) { d.setfocuscontrol(nullptr); }, stroke(XK_Return), press(2)}},
         {"left alone for 120 s", {pick(0, 3), pick(3, 30), seconds(121)}},
     };
     for (const auto& c : cases) {
@@ -216,9 +216,19 @@ TEST_F(SetTimeDialog, ASecondRequestWhileOneIsOpenAnswersFalseAtOnce) {
 
 TEST_F(SetTimeDialog, ModeZeroHidesTheOffsetsAndWritesThemBackClamped) {
     store->setint(offsetslot, 7685);
-    int width = 0;
-    EXPECT_TRUE(run({[&](tvirtualdlg& d) { width = d.width(); }, press(1)}, 0));
-    EXPECT_EQ(width, 200);
+    int width = 0, firstpane = 0, secondpane = -1;
+    EXPECT_TRUE(run({[&](tvirtualdlg& d) {
+                         width = d.width();
+                         firstpane = d.split->firstpane->width;
+                         secondpane = d.split->secondpane->width;
+                     },
+                     press(1)},
+                    0));
+    // Asked for 200 wide, it widens only as far as its two buttons need.
+    EXPECT_GE(width, 200);
+    EXPECT_LT(width, 460);
+    EXPECT_GT(firstpane, 150);
+    EXPECT_EQ(secondpane, 0);
     EXPECT_EQ(store->getint(offsetslot), 7685);
     EXPECT_TRUE(requests.empty());
 
