@@ -1,16 +1,25 @@
 #include "clock/controls/alarmbasic.h"
 
+#include "audio/midi/smfbuilder.h"
 #include "audio/player/virtualmusicplayer.h"
+#include "clock/clockstartup.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "platform/app/app.h"
 #include "platform/sound/mediadevice.h"
+#include "platform/sound/midiout.h"
+#include "platform/sound/synth.h"
+#include "platform/sys/paths.h"
+#include "support/soxstat.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/text/virtualdroplist.h"
 
 #include "tests/clock/controls/controlsfixture.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tolvex {
 namespace {
@@ -187,6 +196,65 @@ TEST_F(AlarmBasic, ARingRestartsItsPlayerWhichNeverStartsByItself) {
     EXPECT_TRUE(player->isplaying());
     form.reset();
     plat::sound::usemediadevice(nullptr);
+}
+
+// The whole path to the speaker: the ring restarts the alarm's player over a folder holding a
+// tune, and the synthesiser renders what it plays into a WAVE file on the test's clock.
+TEST_F(AlarmBasic, ARingSoundsItsPlayersTuneAndNothingSoundsBefore) {
+    using namespace smf;
+    char pattern[] = "/tmp/tolvex-alarmwav-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, wav = folder + "/rendered.wav";
+    {
+        // Program 14, a note every half second for three seconds.
+        std::string events = tempo(0, 500000) + ev(0, {0xC0, 14});
+        for (int note : {72, 76, 79, 84, 79, 76})
+            events += on(0, note) + off(48, note);
+        const std::string song = header(0, 1, 96) + track(events + endoftrack());
+        std::FILE* f = std::fopen((folder + "/tune.mid").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(song.data(), 1, song.size(), f);
+        std::fclose(f);
+    }
+    plat::sound::usemediadevice(nullptr); // files play through the MIDI output
+    plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(wav));
+    plat::app::setclocksource([this] { return uint64_t(now); });
+    const auto mark = plat::app::markloop();
+
+    add("pages", "", "", root());
+    tvirtualmusicplayer* player = addalarmplayer(form.get(), 1);
+    ASSERT_NE(player, nullptr);
+    store->settext(540, "folder: " + plat::sys::systempath(folder + "/") + "\r\nmask: *.mid\r\nplay: 1\r\n");
+    store->broadcast();
+    talarmbasic* alarm = make();
+    ASSERT_NE(alarm, nullptr);
+    alarm->setplayer(player);
+
+    // The file starts here, two seconds before the alarm.
+    plat::sound::midihandle handle = 0;
+    ASSERT_EQ(plat::sound::midiopen(handle), plat::sound::midiok);
+    settime(7, 29, 58, 0);
+    store_(alarm, 1, 7, 30, 0);
+    for (int i = 0; i < 45; ++i) {
+        advance(100);
+        for (int j = 0; j < 20; ++j)
+            plat::app::processmessages();
+    }
+    EXPECT_EQ(rings, 1);
+    EXPECT_TRUE(player->isplaying());
+    player->setplaying(false);
+    advance(100);
+    form.reset();
+    plat::sound::midiclose(handle);
+    plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>()); // finishes the file
+    plat::app::restoreloop(mark);
+    plat::app::setclocksource(nullptr);
+    plat::sound::usemediadevice(nullptr);
+
+    EXPECT_LE(measure(wav, 0, 1.95).maximum, 0.001);
+    EXPECT_GE(measure(wav, 2, 2).rms, 0.003);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 
 // The Set Alarm dialog's tick and its three lists, in order.
