@@ -5,11 +5,12 @@
 
 #include "audio/midi/midibasic.h"
 #include "audio/player/virtualmusicplayer.h"
-#include "clock/clockstartup.h"
-#include "clock/controls/alarmbasic.h"
 #include "clock/clockfixture.h"
 #include "clock/clockslotstable.h"
+#include "clock/clockstartup.h"
+#include "clock/controls/alarmbasic.h"
 #include "clock/dial/tolvexface.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
@@ -174,10 +175,12 @@ TEST_F(ClockPage, TheListsShowAtMostTheirRowsAndThePageIsTheFirstTab) {
 TEST_F(ClockPage, WithoutAPageSetOrAFaceItSaysSoAndGoesOn) {
     makedial({{"Fonly.x", "face"}});
     settings = std::make_unique<tvirtualform>();
-    page = tvirtualcontrol::create<ttolvex>(settings.get(), nullptr);
+    std::vector<testing::messagerecord> shown;
+    page = testing::answering({testing::acknowledge(shown)},
+                              [&] { return tvirtualcontrol::create<ttolvex>(settings.get(), nullptr); });
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Invalid control");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Invalid control");
     EXPECT_NE(page->sizebar, nullptr);
     page->refresh();
     page->linkclick(page->playchimelink);
@@ -226,13 +229,14 @@ TEST_F(ClockPage, APickedChimePlaysItsSampleWhenTheTickAppliesItAndOnlyWithChime
         EXPECT_EQ(page->pendingpick, nullptr);
         EXPECT_EQ(store->getint(510), row);
         EXPECT_EQ(page->sounding(), chimes);
-        // The chime player takes the queue at its next step (its idle tick is 500 ms), then
-        // plays the introduction at once.
+        // The chime player starts on the queue at once rather than at its idle tick, up to
+        // half a second away, and takes a letter every 50 ms: "+", the style's "i" (a blank
+        // for this chime without an introduction), the blank, then the strike sounds.
         run(800);
         const auto heard = noteons(from);
         if (chimes) {
             ASSERT_FALSE(heard.empty());
-            EXPECT_LE(heard[0].first, 750u);
+            EXPECT_LE(heard[0].first, 350u);
             page->silence();
             run(200);
         } else {

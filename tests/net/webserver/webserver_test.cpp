@@ -210,7 +210,9 @@ TEST_F(webservertest, LinksThatStayInsideAreServed) {
                                                                 {"/leak.txt", 404, ""}}) {
         const twebserver::treply reply = get(target);
         EXPECT_EQ(status(reply), code) << target;
-        if (code == 200) EXPECT_EQ(whole(reply), body) << target;
+        if (code == 200) {
+            EXPECT_EQ(whole(reply), body) << target;
+        }
     }
     EXPECT_EQ(status(get("/via/")), 200);
 
