@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "shell/services/filedialogs.h"
+#include "tests/platform/sys/temproot.h"
 #include "tests/toolkit/dialogs/brushpictures.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -31,18 +29,13 @@ const std::string defaultstext = "font: Arial\r\nsize: 20\r\ndepth: 20\r\nangle:
 // The editor on the headless back end, its folders below a private root, a small font list.
 class TextBrushEditor : public testing::dialogtest {
 protected:
-    std::string native, oldroot, saveddataroot;
-    bool hadroot = false, savedmaywrite = false;
+    temprootfolder rootfolder;
+    std::string saveddataroot;
+    bool savedmaywrite = false;
 
     void SetUp() override {
         dialogtest::SetUp();
-        char pattern[] = "/tmp/tolvex-brushes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
+        rootfolder.setup();
         saveddataroot = dataroot;
         savedmaywrite = maywrite;
         dataroot = "C:\\data\\";
@@ -58,12 +51,7 @@ protected:
         delete fontsslot;
         dataroot = saveddataroot;
         maywrite = savedmaywrite;
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
+        rootfolder.teardown();
         dialogtest::TearDown();
     }
 
