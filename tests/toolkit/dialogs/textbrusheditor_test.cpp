@@ -21,11 +21,6 @@
 namespace tolvex {
 namespace {
 
-const std::string defaultstext = "font: Arial\r\nsize: 20\r\ndepth: 20\r\nangle: 90\r\nmag: 1\r\nrotate: 0\r\n"
-                                 "bold: 0\r\nitalic: 0\r\nunderline: 0\r\nstrikeout: 0\r\ncenter: 0\r\nmirror: 0\r\n"
-                                 "flip: 0\r\ninvert: 0\r\nsmooth: 1\r\nswapcolors: 0\r\n"
-                                 "forecolor: #FFFFFF\r\nbackcolor: #000000\r\ntext: \r\n";
-
 // The editor on the headless back end, its folders below a private root, a small font list.
 class TextBrushEditor : public testing::dialogtest {
 protected:
@@ -105,7 +100,7 @@ protected:
 
 TEST_F(TextBrushEditor, SettingsTextFollowsTheControlsAndReadsBack) {
     ttedlg e;
-    EXPECT_EQ(e.settingstext(), defaultstext);
+    EXPECT_EQ(e.settingstext(), testing::defaultbrushtext);
 
     ttextbrush b;
     b.font = "Courier New";
