@@ -11,7 +11,6 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/controls/virtualprogress.h"
-#include "toolkit/dialogs/dialogcontrols.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/icons/builtinicons.h"
@@ -86,14 +85,17 @@ bool turldlg::run(std::string& address, std::string& content, int waitflag, int&
         setanimating(false);
 
         tvirtualpage* page = dialog->bodypage();
+        auto add = [page](const std::string& keyword, const std::string& caption) {
+            return page != nullptr ? page->addchild(keyword, caption, {}, placerow) : nullptr;
+        };
         const tnotifyevent click = notifyof<&turldlg::onclick>(this);
-        addressedit = dynamic_cast<tvirtualedit*>(page->addchild("edit", captiontext("url"), {}, placerow));
-        progresslabel = page->addchild("label", progresscaption, {}, placerow);
+        addressedit = dynamic_cast<tvirtualedit*>(add("edit", captiontext("url")));
+        progresslabel = add("label", progresscaption);
         if (progresslabel != nullptr) {
             progresslabel->topgap = 5;
             progresslabel->buffered = 1;
         }
-        progressbar = dynamic_cast<tvirtualprogress*>(page->addchild("progress", "", {}, placerow));
+        progressbar = dynamic_cast<tvirtualprogress*>(add("progress", ""));
         if (progressbar != nullptr) progressbar->buffered = 1;
 
         openbutton = dialog->addbuttonhandled(captiontext("open"), dialogpicturetext(dialogpicture::ok),
