@@ -1,0 +1,203 @@
+#include "toolkit/dialogs/colordlg.h"
+
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/io/tio.h"
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "platform/app/app.h"
+#include "platform/win/headless.h"
+#include "tests/toolkit/factory/pagefixture.h"
+#include "toolkit/controls/virtualcolor.h"
+#include "toolkit/controls/virtualpaint.h"
+#include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/pages/virtualpages.h"
+
+namespace tolvex {
+namespace {
+
+namespace headless = plat::win::headless;
+
+class ColorDlg : public testing::pagetest {
+protected:
+    std::string native, oldroot, saveddataroot;
+    bool hadroot = false, savedmaywrite = false;
+    tcolordlg* dlg = nullptr;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/tolvex-picker-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        native = pattern;
+        const char* old = std::getenv("TOLVEX_ROOT");
+        hadroot = old != nullptr;
+        if (old) oldroot = old;
+        setenv("TOLVEX_ROOT", native.c_str(), 1);
+        saveddataroot = dataroot;
+        savedmaywrite = maywrite;
+        dataroot = "C:\\data\\";
+        maywrite = true;
+        testing::pagetest::SetUp();
+        plat::win::clearclipboard();
+        dlg = new tcolordlg();
+    }
+    void TearDown() override {
+        tvirtualform* f = dlg;
+        tvirtualform::freeform(f);
+        modalstack::clear();
+        testing::pagetest::TearDown();
+        dataroot = saveddataroot;
+        maywrite = savedmaywrite;
+        if (hadroot)
+            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
+        else
+            unsetenv("TOLVEX_ROOT");
+        std::error_code ec;
+        std::filesystem::remove_all(native, ec);
+    }
+    void shown() {
+        dlg->show();
+        dlg->arrange();
+        dlg->repaintwindow();
+        dlg->handle()->activate();
+    }
+    // The screen point of a pixel of a matrix's bitmap.
+    plat::point at(tvirtualpaint* matrix, int x, int y) {
+        const plat::rect b = dlg->bounds();
+        const plat::rect r = matrix->clientrectonform();
+        return {b.left + r.left + matrix->drawnrect.left + x, b.top + r.top + matrix->drawnrect.top + y};
+    }
+    static void mouse(headless::mouseaction action, plat::point p) {
+        headless::injectmouse(action, plat::win::mousebutton::left, p.x, p.y);
+    }
+    static void writefile(std::string text) {
+        std::string error;
+        ASSERT_TRUE(getio()->savefile(tcustomcolors::filename(), text, error)) << error;
+    }
+    static std::string readfile() {
+        std::string data, error;
+        getio()->loadfile(tcustomcolors::filename(), data, error);
+        return data;
+    }
+};
+
+TEST_F(ColorDlg, IsBuiltAsDesigned) {
+    EXPECT_EQ(dlg->colorbitmap.width(), 450);
+    EXPECT_EQ(dlg->colorbitmap.height(), 300);
+    EXPECT_EQ(dlg->rangebitmap.width(), 450);
+    EXPECT_EQ(dlg->rangebitmap.height(), 50);
+    EXPECT_EQ(dlg->width(), 740);
+    EXPECT_EQ(dlg->height(), 465);
+    for (int i = 0; i < tcolordlg::staticcount; ++i) {
+        tvirtualcolor* cell = dlg->statics[static_cast<size_t>(i)];
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->color(), tcolordlg::staticcolors[static_cast<size_t>(i)]);
+        EXPECT_TRUE(cell->readonly);
+        EXPECT_FALSE(cell->clickopens);
+        EXPECT_EQ(cell->width, 36);
+        EXPECT_EQ(cell->caption(), std::to_string(i + 1));
+    }
+    for (tvirtualcolor* cell : dlg->custom) {
+        ASSERT_NE(cell, nullptr);
+        EXPECT_FALSE(cell->readonly);
+    }
+    EXPECT_EQ(dlg->startcell->color(), clblack);
+}
+
+TEST_F(ColorDlg, DraggingOverTheHueFieldPicksOnEveryMoveAndRedrawsTheStrip) {
+    shown();
+    const plat::bitmap before = dlg->rangebitmap;
+    mouse(headless::mouseaction::down, at(dlg->colormatrix, 10, 150));
+    const tcolor first = dlg->color();
+    EXPECT_EQ(first, getpixel24(&dlg->colorbitmap, 10, 150));
+    const plat::bitmap afterpress = dlg->rangebitmap;
+    mouse(headless::mouseaction::move, at(dlg->colormatrix, 200, 100));
+    EXPECT_EQ(dlg->color(), getpixel24(&dlg->colorbitmap, 200, 100));
+    EXPECT_NE(dlg->color(), first);
+    int changed = 0;
+    for (int x = 0; x < 450; x += 5)
+        changed += dlg->rangebitmap.pixel(x, 25) != afterpress.pixel(x, 25);
+    EXPECT_GT(changed, 10);
+    // Beyond the field the position is clamped into it.
+    mouse(headless::mouseaction::move, at(dlg->colormatrix, 900, -50));
+    EXPECT_EQ(dlg->color(), getpixel24(&dlg->colorbitmap, 449, 0));
+    mouse(headless::mouseaction::up, at(dlg->colormatrix, 900, -50));
+    (void)before;
+
+    // A pass of the mouse without a button picks nothing.
+    const tcolor held = dlg->color();
+    mouse(headless::mouseaction::move, at(dlg->colormatrix, 50, 50));
+    EXPECT_EQ(dlg->color(), held);
+}
+
+TEST_F(ColorDlg, DraggingOverTheStripChangesTheColourButNotTheStrip) {
+    shown();
+    dlg->pick(plat::rgb(200, 50, 50));
+    const plat::bitmap strip = dlg->rangebitmap;
+    mouse(headless::mouseaction::down, at(dlg->rangematrix, 100, 20));
+    mouse(headless::mouseaction::move, at(dlg->rangematrix, 300, 20));
+    EXPECT_EQ(dlg->color(), getpixel24(&dlg->rangebitmap, 300, 20));
+    EXPECT_NE(dlg->color(), plat::rgb(200, 50, 50));
+    mouse(headless::mouseaction::up, at(dlg->rangematrix, 300, 20));
+    for (int x = 0; x < 450; x += 7)
+        ASSERT_EQ(dlg->rangebitmap.pixel(x, 20), strip.pixel(x, 20)) << x;
+}
+
+TEST_F(ColorDlg, AScrollbarChangesItsChannelOnly) {
+    dlg->pick(plat::rgb(10, 200, 30));
+    EXPECT_EQ(dlg->greenbar->position, 200);
+    EXPECT_EQ(dlg->greenlabel->caption(), "Green 200");
+    const plat::bitmap strip = dlg->rangebitmap;
+    dlg->greenbar->setposition(0);
+    EXPECT_EQ(dlg->color(), plat::rgb(10, 0, 30));
+    EXPECT_EQ(dlg->greenlabel->caption(), "Green 0");
+    EXPECT_NE(dlg->rangebitmap.pixel(225, 25), strip.pixel(225, 25));
+}
+
+TEST_F(ColorDlg, APalettePasteChangesOnlyTheCellsItNames) {
+    dlg->pastepalette("COL5: 255\r\nrubbish\r\nCOL99: 7\r\n");
+    for (int i = 0; i < tcolordlg::customcount; ++i)
+        EXPECT_EQ(dlg->custom[static_cast<size_t>(i)]->color(), i == 5 ? plat::rgb(255, 0, 0) : clwhite) << i;
+    const std::string text = dlg->palettetext();
+    EXPECT_EQ(text.substr(0, 20), "COL0: 16777215\r\nCOL1");
+    EXPECT_NE(text.find("COL5: 255\r\n"), std::string::npos);
+}
+
+TEST_F(ColorDlg, TheMenuLinkIsEnabledOnlyOnTheCustomTab) {
+    dlg->tabs->selectpage(0, false);
+    dlg->ontick(nullptr);
+    EXPECT_FALSE(dlg->menulink->isenabled());
+    dlg->tabs->selectpage(1, false);
+    dlg->ontick(nullptr);
+    EXPECT_TRUE(dlg->menulink->isenabled());
+}
+
+TEST_F(ColorDlg, ExecuteReadsTheFileAndWritesOnlyWhatChanged) {
+    writefile("col3: 255\r\n");
+    dlg->pick(plat::rgb(1, 2, 3));
+    plat::app::post([] { headless::injectkeystroke(XK_Return); });
+    EXPECT_TRUE(dlg->executeat(nullptr, 740, 465));
+    EXPECT_EQ(dlg->custom[3]->color(), plat::rgb(255, 0, 0));
+    EXPECT_EQ(dlg->custom[4]->color(), clwhite);
+    EXPECT_EQ(dlg->startcell->color(), plat::rgb(1, 2, 3));
+    EXPECT_EQ(readfile(), "col3: 255\r\n"); // accepted without changes: untouched
+
+    // Another run changes one cell and keeps what another instance wrote meanwhile.
+    plat::app::post([this] {
+        dlg->custom[8]->setcolor(plat::rgb(0, 0, 9));
+        writefile("col3: 255\r\ncol4: 44\r\n");
+        headless::injectkeystroke(XK_Escape);
+    });
+    EXPECT_FALSE(dlg->executeat(nullptr, 740, 465));
+    tcustomcolors file;
+    ASSERT_TRUE(file.read());
+    EXPECT_EQ(file.cells[3], 255);
+    EXPECT_EQ(file.cells[4], 44);
+    EXPECT_EQ(file.cells[8], plat::rgb(0, 0, 9));
+}
+
+} // namespace
+} // namespace tolvex
