@@ -1,5 +1,6 @@
-// Error boxes, the desktop work area and the screen as the toolkit offers them. Until the toolkit's own
-// dialog and screen objects exist they stand on the platform's message box and work area.
+// Error and information messages, the desktop work area and the screen as the toolkit offers
+// them. The messages open the framework's dialog; while the program is closing, or before the
+// UI font map exists, they fall back to the platform's message box.
 #pragma once
 
 #include "core/general/generalroutines.h"
@@ -8,14 +9,15 @@
 
 namespace tolvex {
 
-// Shows an error text to the user and waits until it is dismissed.
-void showerror(const std::string& text);
-// An information message, shown at most once at a time (a second one while the first is up
-// is dropped); the message dialogs replace the platform box later.
-void showinfoguarded(const std::string& text);
-// The last text showinfoguarded was given (tests read it).
-const std::string& lastinfotext();
-// Shows a notice under the title "Information" and waits until it is dismissed.
+// The error dialog ("Error!", OK pressing itself after 60 seconds). true when accepted, with
+// the system box, and after any failure.
+bool showerror(const std::string& text);
+// The same titled "Information".
+bool showinfo(const std::string& text);
+// showinfo with every failure caught.
+bool showinfoguarded(const std::string& text);
+// The platform's message box at once, titled "Error!" or "Information".
+void errorbox(const std::string& text);
 void infobox(const std::string& text);
 // The part of the screen that panels leave free.
 trect getworkarea();

@@ -1,9 +1,11 @@
 #include "core/general/tbt.h"
+#include <algorithm>
 
 #include <limits>
 #include <new>
 
 #include "core/general/lines.h"
+#include "core/diag/debug.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbertexts.h"
 #include "core/general/pathtexts.h"
@@ -344,11 +346,9 @@ std::string freecopyname(const std::string& path) {
 
 namespace {
 
-// The step shown for a large file; the diagnostics text window is not built yet, so only the
-// latest text is kept.
-std::string tbtstatustext;
+// The step shown for a large file in the diagnostics text window; an empty step closes it.
 void tbtstatus(const std::string& step, const std::string& filename) {
-    tbtstatustext = escapemarkup(step) + ": " + filename;
+    if (tdebug* debug = getdebug()) debug->showtext(step.empty() ? std::string() : escapemarkup(step) + ": " + filename);
 }
 
 std::string lastextension(const std::string& filename) {
@@ -409,7 +409,7 @@ bool tbtcryptfile(const std::string& password, const std::string& filename, std:
     if (status) tbtstatus("Saving", filename);
     if (!io->overwritefile(filename, data, error)) return false;
     error.clear();
-    if (status) tbtstatustext.clear();
+    if (status) tbtstatus("", "");
     const std::string target = freecopyname(mode == 0 ? stripext(filename) : filename + ".secure");
     renameretry(filename, target);
     return true;
@@ -449,10 +449,19 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
     bool failed = false;
     int pos = 1;
     std::string line;
+    tdebug* debug = showprogress ? getdebug() : nullptr;
+    if (debug != nullptr) debug->cancelrequested = 0;
+    int total = 0;
+    for (int p = 1; nextline(p, filelist, line);) ++total;
+    total = std::max(total, 1);
     while (nextline(pos, filelist, line)) {
-        if (showprogress && tmisc::cancelrequested()) {
-            addline("bad", "Task cancelled");
-            break;
+        if (debug != nullptr) {
+            debug->showprogress(captiontext(mode == 0 ? "decrypting" : "encrypting") + ": " + line + "...",
+                                100.0L * processed / total);
+            if (debug->cancelrequested) {
+                addline("bad", "Task cancelled");
+                break;
+            }
         }
         if (showprogress) tpg::showactivity();
         ++processed;
@@ -470,6 +479,7 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
             captiontext("overview") + ": " + thousands(good) + " of " + thousands(processed) + " " + "files processed";
         report.insert(0, (html ? reportimage("info") + head + "<br>" : head) + "\r\n");
     }
+    if (debug != nullptr) debug->showbusy("");
     if (!failed) error.clear();
     return !failed;
 }

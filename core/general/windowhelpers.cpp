@@ -64,10 +64,14 @@ void centerinrect(tplaceable* control, int width, int height, const trect& area)
     placeat(control, left, top, width, height);
 }
 
+std::optional<trect> currentformbounds() {
+    return currentform() ? currentform()() : std::nullopt;
+}
+
 void centeroverform(tplaceable* control, int width, int height, bool wholescreen) {
     if (control == nullptr) return;
     const trect area = screenorworkarea(wholescreen);
-    const std::optional<trect> form = currentform() ? currentform()() : std::nullopt;
+    const std::optional<trect> form = currentformbounds();
     int left, top;
     if (form) {
         left = form->left + form->width() / 2 - width / 2;

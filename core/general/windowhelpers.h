@@ -28,6 +28,8 @@ void centerinrect(tplaceable* control, int width, int height, const trect& area)
 void centeroverform(tplaceable* control, int width, int height, bool wholescreen);
 // The toolkit tells where the screen's current form is (none until it sets this).
 void setcurrentformbounds(std::function<std::optional<trect>()> source);
+// Where the screen's current form is; none without one.
+std::optional<trect> currentformbounds();
 
 // Shows "Out of memory" and stops the program at once.
 [[noreturn]] void outofmemory();

@@ -41,8 +41,5 @@ bool tmisc::askpassword(std::string& password) {
     return false;
 }
 
-bool tmisc::cancelrequested() {
-    return false;
-}
 
 } // namespace tolvex

@@ -191,10 +191,19 @@ public:
 
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
-    // The busy window's cancel button; no busy window yet, so never pressed.
-    static bool cancelrequested();
     // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
     static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
+
+    // Dialog anchors meaning the mouse cursor: at it (this service itself means the same) and
+    // centred on it.
+    tobjectex atcursor, centeredoncursor;
+    // Places and sizes a dialog (a framework window) at the anchor: below a control or a
+    // framework window, at or centred on the cursor, or, with none, centred over the active
+    // form; kept inside the work area, above the anchor when it does not fit below.
+    void placedialog(tobjectex* dialog, int width, int height, tobjectex* anchor);
+    // Moves the rectangle into the work area (each side at least 16): the left edge first, then
+    // the alternative top once when the bottom passes the work area (INT_MAX: none).
+    static void fitworkarea(int& left, int& top, int alternativetop, int& height, int& width);
 
 private:
     int tempcounter_ = 0;
@@ -269,6 +278,10 @@ public:
     // Takes the requests of instances started linked to this one; none until second-instance
     // messaging exists.
     tnotifyevent hostreceiver;
+    // The program information page; not built yet, so nothing shows.
+    void showabout() {}
+    // The controller hides the main window's tabs; nothing sets it yet.
+    uint8_t hidetabs = 0;
 };
 
 } // namespace tolvex

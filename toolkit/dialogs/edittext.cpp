@@ -2,8 +2,12 @@
 
 namespace tolvex {
 
-bool edittextdialog(const std::string&, tobjectex*, std::string&, uint8_t, bool) {
+bool edittextdialog(const std::string&, const std::string&, std::string&, bool, int) {
     return false;
+}
+
+bool edittext(std::string& text, bool wrap, int preset) {
+    return edittextdialog("", "", text, wrap, preset);
 }
 
 } // namespace tolvex

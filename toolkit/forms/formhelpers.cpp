@@ -3,8 +3,11 @@
 #include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/dialogs/dialogcontrols.h"
+#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmapanimated.h"
+#include "toolkit/text/virtualedit.h"
 
 namespace tolvex {
 
@@ -33,21 +36,28 @@ bool formhashandle(tobjectex* form) {
     return f && f->handleallocated();
 }
 
-bool findowningdialog(tobjectex*, tobjectex*& dialog) {
-    dialog = nullptr;
-    return false;
+bool findowningdialog(tobjectex* object, tobjectex*& dialog) {
+    dialog = owningdialog(object);
+    return dialog != nullptr;
 }
 
-int dialogtag(tobjectex*) {
-    return 0;
+int dialogtag(tobjectex* object) {
+    tvirtualdlg* dialog = owningdialog(object);
+    return dialog != nullptr ? dialog->tag : 0;
 }
 
-bool dialogedittext(tobjectex*, std::string& text) {
+bool dialogedittext(tobjectex* object, std::string& text) {
     text.clear();
-    return false;
+    tvirtualdlg* dialog = owningdialog(object);
+    if (dialog == nullptr || dialog->edit == nullptr) return false;
+    text = controltext(dialog->edit);
+    return true;
 }
 
-void enddialogwithedit(tobjectex*, int) {}
+void enddialogwithedit(tobjectex* object, int result) {
+    tvirtualdlg* dialog = owningdialog(object);
+    if (dialog != nullptr && dialog->edit != nullptr) dialog->endmodal(result);
+}
 
 void setcontrolpicture(tvirtualbitmapanimated*& picture, tvirtualcontrol* control, const std::string& imagetext) {
     try {

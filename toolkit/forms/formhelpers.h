@@ -1,4 +1,4 @@
-// The toolkit's answers about its windows and dialogs. There are no dialogs yet.
+// The toolkit's answers about its windows and dialogs.
 #pragma once
 
 #include <cstdint>
@@ -20,9 +20,13 @@ bool iswindowshown(tobjectex* control);
 // The form is a framework window that has its native window.
 bool formhashandle(tobjectex* form);
 
+// The framework dialog a control (or the dialog itself) belongs to; false for none.
 bool findowningdialog(tobjectex* object, tobjectex*& dialog);
+// That dialog's tag; 0 without one.
 int dialogtag(tobjectex* object);
+// The text of that dialog's edit field; empty (false) without one.
 bool dialogedittext(tobjectex* object, std::string& text);
+// Ends that dialog's modal run with the result when it has an edit field.
 void enddialogwithedit(tobjectex* object, int result);
 // With a text, loads it as the control's animated picture, made on first use with the
 // control's transparency and animation flags; an empty text frees it and repaints the control.

@@ -199,7 +199,7 @@ private:
 
 bool tvirtualform::execute() {
     if (dying) return false;
-    if (!softclose) return runmodal() == 1;
+    if (!softclose) return foldsok(runmodal());
     return modalloop();
 }
 

@@ -221,7 +221,7 @@ bool tvirtualbaselist::edit() {
     errortext = taskfailed;
     try {
         std::string text = gettext();
-        if (edittextdialog("", this, text, editdialogsize, false)) settext(text);
+        if (edittextdialog("", "", text, false, editdialogsize)) settext(text);
         return true;
     } catch (...) {
         swallowed();

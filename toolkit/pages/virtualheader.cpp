@@ -9,8 +9,12 @@
 #include "core/startup/programvalues.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/pixels/bitmaps.h"
+#include "toolkit/controls/virtualbutton.h"
+#include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/popups/poplist.h"
 #include "toolkit/popups/popmenu.h"
 
 namespace tolvex {
@@ -21,15 +25,36 @@ tvirtualhead::tvirtualhead(tvirtualform* owner) : tvirtualcontrol(owner) {
     buffered = 1;
     cursorkind = 1;
     highlightbackground = 0;
+    try {
+        makechildren();
+        ondoubleclick = notifyof<&tvirtualhead::toggledisplay>(this);
+        oncontext = notifyof<&tvirtualhead::oncontextevent>(this);
+        if (form != nullptr) {
+            form->onactivation = notifyof<&tvirtualhead::onformstate>(this);
+            form->onfontchange = notifyof<&tvirtualhead::onformfont>(this);
+        }
+    } catch (...) {
+        swallowed();
+    }
 }
 
 tvirtualhead::~tvirtualhead() {
     try {
         teardown();
+        if (form != nullptr && form->onactivation == notifyof<&tvirtualhead::onformstate>(this))
+            form->onactivation = {};
+        if (form != nullptr && form->onfontchange == notifyof<&tvirtualhead::onformfont>(this))
+            form->onfontchange = {};
+        if (categorylist != nullptr) categorylist->endmodal(2);
+        categorylist = nullptr;
+        if (optionsmenu != nullptr) optionsmenu->endmodal(2);
+        optionsmenu = nullptr;
         // A menu still showing ends; the showing frees it.
         *alive_ = false;
         if (launchmenu != nullptr) launchmenu->endmodal(2);
         launchmenu = nullptr;
+        delete icon;
+        icon = nullptr;
     } catch (...) {
         swallowed();
     }
@@ -63,7 +88,8 @@ void tvirtualhead::paint(plat::canvas& canvas) {
                 canvas.fillrect(client);
         }
         // Without an icon of its own the head bar shows the application's icon.
-        const int textleft = 37;
+        const bool ownicon = icon != nullptr && !icon->isempty();
+        const int textleft = ownicon ? icon->cellwidth() + 5 : 37;
         canvas.font.size = -std::min(clientheight(), 30);
         canvas.font.style = 0;
         canvas.font.color = text;
@@ -78,10 +104,18 @@ void tvirtualhead::paint(plat::canvas& canvas) {
             canvas.textout(x, clientheight() - canvas.textheight("#") - 2, suffix);
         }
         canvas.brush.style = plat::brushstyle::solid;
-        if (!applicationicon.empty()) applicationicon.draw(canvas, 3, 0);
+        if (ownicon)
+            icon->draw(&canvas, {3, (clientheight() - icon->cellheight()) / 2, icon->cellwidth(), icon->cellheight()},
+                       false, glyphpixelfilter(glyphfilter()), back, plat::clnone);
+        else if (!applicationicon.empty())
+            applicationicon.draw(canvas, 3, 0);
     } catch (...) {
         swallowed();
     }
+}
+
+void tvirtualhead::seticon(const std::string& picture) {
+    setcontrolpicture(icon, this, picture);
 }
 
 tvirtualheader::tvirtualheader(tvirtualform* owner) : tvirtualpage(owner) {

@@ -161,7 +161,7 @@ bool tvirtualbasetext::edit() {
     errortext = taskfailed;
     try {
         std::string text = gettext();
-        if (edittextdialog("", this, text, editdialogsize, iswordwrap() && !nodialogwrap)) settext(text);
+        if (edittextdialog("", "", text, iswordwrap() && !nodialogwrap, editdialogsize)) settext(text);
         return true;
     } catch (...) {
         swallowed();

@@ -2,7 +2,9 @@
 #include "audio/services/audioservices.h"
 #include "core/services/getters.h"
 #include "shell/services/filedialogs.h"
+#include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"
+#include "toolkit/lists/virtuallist.h"
 
 #include <gtest/gtest.h>
 
@@ -123,13 +125,27 @@ class AudioFilesOnDisk : public temproot {
 protected:
     void SetUp() override {
         temproot::SetUp();
+        dialogs.setup();
         ass.create();
     }
     void TearDown() override {
         setfiledialoganswer(nullptr);
-        setlistchoiceanswer(nullptr);
+        dialogs.teardown();
         temproot::TearDown();
     }
+    // The list dialog's lines and cursor line as shown, then the line picked and OK pressed.
+    testing::dialogstep pick(const std::string& line) {
+        return [this, line](tvirtualdlg& d) {
+            auto* list = dynamic_cast<tvirtuallist*>(d.focused);
+            ASSERT_NE(list, nullptr);
+            shownlist = list->gettext();
+            shownselection = list->cursor >= 0 ? list->itemtext(list->cursor) : std::string();
+            list->setitemindex(list->indexof(line));
+            testing::press(1)(d);
+        };
+    }
+    testing::dialogenvironment dialogs;
+    std::string shownlist, shownselection;
     tass ass;
     std::string error, data, spec;
 };
@@ -210,11 +226,12 @@ TEST_F(AudioFilesOnDisk, DialogsCancelOrAnswer) {
     EXPECT_EQ(error, "Task cancelled");
     EXPECT_FALSE(std::filesystem::exists(n("a.wav")));
     data = "\x80\x80";
-    EXPECT_FALSE(ass.convertdialog("8000 8 1", target, true, error, data));
+    EXPECT_FALSE(testing::answering({testing::press(2)},
+                                    [&] { return ass.convertdialog("8000 8 1", target, true, error, data); }));
     EXPECT_EQ(error, "Task cancelled");
     EXPECT_TRUE(data.empty());
     std::string chosen = "8000 8 1";
-    EXPECT_FALSE(ass.chooseformat(chosen));
+    EXPECT_FALSE(testing::answering({testing::press(2)}, [&] { return ass.chooseformat(chosen); }));
     EXPECT_EQ(chosen, "8000 8 1");
 
     // Answered: the save dialog names the file, the list picks a display line.
@@ -223,13 +240,6 @@ TEST_F(AudioFilesOnDisk, DialogsCancelOrAnswer) {
         offered = formats;
         (void)save;
         path = "C:\\picked.wav";
-        return true;
-    });
-    std::string shownlist, shownselection;
-    setlistchoiceanswer([&](std::string& items, std::string& selection) {
-        shownlist = items;
-        shownselection = selection;
-        selection = "16000hz 16bit 1ch/mono";
         return true;
     });
     name.clear();
@@ -241,7 +251,8 @@ TEST_F(AudioFilesOnDisk, DialogsCancelOrAnswer) {
     EXPECT_EQ(offered, ass.openfilter());
     EXPECT_EQ(spec, "8000 8 1");
     EXPECT_EQ(data, "\x80\x80");
-    ASSERT_TRUE(ass.convertdialog("8000 8 1", target, true, error, data));
+    ASSERT_TRUE(testing::answering({pick("16000hz 16bit 1ch/mono")},
+                                   [&] { return ass.convertdialog("8000 8 1", target, true, error, data); }));
     EXPECT_EQ(shownlist, ass.formatlist(true, true));
     EXPECT_EQ(shownselection, "8000hz 8bit 1ch/mono");
     EXPECT_EQ(target, "16000 16 1");

@@ -12,6 +12,7 @@
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/look/appearance.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/popups/popmenu.h"
@@ -24,7 +25,6 @@ namespace {
 class DialWindow : public dialfixture {
 protected:
     void TearDown() override {
-        setquestionanswer(nullptr);
         if (tmisc* misc = getmisc()) misc->setstarter(nullptr);
         dialfixture::TearDown();
     }
@@ -81,7 +81,7 @@ TEST_F(DialWindow, HandAnglesFollowTheAdjustedTime) {
     };
     makedial({});
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
+        SCOPED_TRACE(::testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
                                         << int(c.movement) << (c.secondhand ? "" : " hidden"));
         settime(c.h, c.m, c.s, c.ms);
         dial->secondmovement = c.movement;
@@ -107,7 +107,7 @@ TEST_F(DialWindow, PaintsOnlyWhenAnAngleChanges) {
         int paints;
     } cases[] = {{0, true, 60}, {1, true, 120}, {3, true, 360}, {3, false, 60}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "movement " << c.movement << (c.secondhand ? "" : " hidden"));
+        SCOPED_TRACE(::testing::Message() << "movement " << c.movement << (c.secondhand ? "" : " hidden"));
         store->setint(502, c.movement);
         store->setbool(504, c.secondhand);
         open(facedata(40, white, black));
@@ -322,16 +322,16 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
     store->setint(501, 50);
     dial->reload();
     dial->setbounds({300, 200, 320, 220});
-    EXPECT_TRUE(dial->shortcut("CTRL+D"));
+    EXPECT_TRUE(testing::answering({testing::press(answercancel)}, [&] { return dial->shortcut("CTRL+D"); }));
     EXPECT_EQ(dial->bounds(), (plat::rect{300, 200, 320, 220}));
     EXPECT_EQ(store->getint(501), 50);
     std::vector<std::string> asked;
-    setquestionanswer([&](const std::string& question) {
-        asked.push_back(question);
-        return true;
-    });
-    EXPECT_TRUE(dial->shortcut("CTRL+D"));
-    EXPECT_EQ(asked.size(), 2u);
+    const auto yes = [&](tvirtualdlg& d) {
+        asked.push_back(d.caption());
+        testing::press(answeryes)(d);
+    };
+    EXPECT_TRUE(testing::answering({yes, yes}, [&] { return dial->shortcut("CTRL+D"); }));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Confirm - 1 of 2", "Confirm - 2 of 2"}));
     EXPECT_EQ(store->getint(501), 0);
     EXPECT_EQ(dial->bounds().left, 0);
     EXPECT_EQ(dial->bounds().top, 0);

@@ -1,3 +1,4 @@
+#include "tests/toolkit/dialogs/dialogtest.h"
 #include "core/general/colors.h"
 #include "core/io/tio.h"
 #include "core/language/language.h"
@@ -188,7 +189,7 @@ TEST_F(Storage, ChangedNotifiesInPhasesUnlessSuspended) {
 TEST_F(Storage, RestoringDefaults) {
     store->setint(16, 20);
     store->setint(9, 99);
-    EXPECT_FALSE(store->restoredefaults(true, true)); // no one to answer the question yet
+    EXPECT_FALSE(store->restoredefaults(true, true)); // no window to ask in: cancelled
     EXPECT_EQ(store->getint(16), 20);
     EXPECT_TRUE(store->restoredefaults(false, false));
     EXPECT_EQ(store->getint(16), 8);
@@ -337,10 +338,29 @@ TEST_F(Storage, SchemeTextLayoutAndPaste) {
     EXPECT_EQ(store->getint(16), 11);
     EXPECT_EQ(store->getint(9), 123);
 
-    // Asking waits for the dialogs: the answer is Cancel, nothing loads.
+    // Without a window to ask in the question fails as cancelled: nothing loads.
     store->setint(16, 30);
     EXPECT_TRUE(store->pastescheme(text, true, error));
     EXPECT_EQ(store->getint(16), 30);
+
+    // Answered: Yes pastes the entire scheme, No the appearance only, Cancel nothing.
+    {
+        tolvex::testing::dialogenvironment windows;
+        windows.setup();
+        const struct {
+            int answer, appearance, other;
+        } table[] = {{1, 11, 123}, {7, 11, 5}, {2, 30, 5}};
+        for (const auto& row : table) {
+            SCOPED_TRACE(row.answer);
+            store->setint(16, 30);
+            store->setint(9, 5);
+            EXPECT_TRUE(tolvex::testing::answering({tolvex::testing::endwith(row.answer)},
+                                           [&] { return store->pastescheme(text, true, error); }));
+            EXPECT_EQ(store->getint(16), row.appearance);
+            EXPECT_EQ(store->getint(9), row.other);
+        }
+        windows.teardown();
+    }
 
     EXPECT_FALSE(store->pastescheme("-- only one boundary\r\nQUJD\r\n", false, error));
     EXPECT_EQ(error, "Unknown format");

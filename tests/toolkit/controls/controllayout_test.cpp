@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/win/headless.h"
 #include "support/processstate.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/errorbox.h"
@@ -254,8 +255,11 @@ TEST(ControlTree, CaptionsGiveAcceleratorsAndControlsNeedAForm) {
     EXPECT_EQ(c->border, 255);
     tvirtualcontrol::freecontrol(c);
 
+    plat::win::useheadless();
+    plat::win::headless::clearmessageboxes();
     EXPECT_EQ(tvirtualcontrol::create<tvirtualpanel>(nullptr), nullptr);
-    EXPECT_EQ(lastinfotext().rfind("Error: unspecified gui\r\nID: ", 0), 0u);
+    ASSERT_EQ(plat::win::headless::messageboxes().size(), 1u); // no fonts yet: the system box
+    EXPECT_EQ(plat::win::headless::messageboxes()[0].text.rfind("Error: unspecified gui\r\nID: ", 0), 0u);
 }
 
 } // namespace

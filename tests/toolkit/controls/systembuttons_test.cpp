@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 
 namespace tolvex {
@@ -57,8 +58,17 @@ TEST_F(SystemButtons, EachKindRunsItsAction) {
 TEST_F(SystemButtons, TheDefaultsAskFirstAndTheQuestionIsCancelled) {
     root()->addsettingchild("tick", "", "", "0", tvirtualstorage::typeflag, 731, {}, placerow);
     store->setbool(731, 1);
-    add("sb-defaults")->click();
-    add("sb-defaultappearance")->click();
+    // The defaults ask twice and the appearance once; each first question is cancelled.
+    tvirtualcontrol* defaults = add("sb-defaults");
+    testing::answering({testing::press(2)}, [&] {
+        defaults->click();
+        return 0;
+    });
+    tvirtualcontrol* appearance = add("sb-defaultappearance");
+    testing::answering({testing::press(2)}, [&] {
+        appearance->click();
+        return 0;
+    });
     EXPECT_TRUE(store->getbool(731));
     EXPECT_EQ(systembuttoncaption(9), "");
 }

@@ -8,6 +8,7 @@
 
 #include "platform/win/headless.h"
 #include "shell/services/filedialogs.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/look/cursors.h"
 
@@ -85,7 +86,10 @@ TEST_F(VirtualMouseCursor, AChosenFileBecomesTheSlotsCursor) {
     EXPECT_EQ(store->gettext(401), std::string("\0\0\2\0", 4) + "cursor bytes");
     EXPECT_TRUE(headless::messageboxes().empty());
     // With a custom cursor the click asks first; the question is cancelled, so it stays.
-    c->click();
+    testing::answering({testing::press(2)}, [&] {
+        c->click();
+        return 0;
+    });
     EXPECT_TRUE(c->iscustom());
 }
 
@@ -95,17 +99,24 @@ TEST_F(VirtualMouseCursor, AFileOverTheCapKeepsTheDefault) {
     const std::string before = store->gettext(402);
     const int32_t changes = store->changecounter;
     choose("huge.cur");
-    c->click();
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Capacity reached");
+    std::vector<testing::messagerecord> shown;
+    testing::answering({testing::acknowledge(shown)}, [&] {
+        c->click();
+        return 0;
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Capacity reached");
     EXPECT_FALSE(c->iscustom());
     EXPECT_EQ(c->cursordata, store->getdefault(402));
     EXPECT_EQ(store->gettext(402), before);
     EXPECT_EQ(store->changecounter, changes);
 
     choose("missing.cur");
-    c->click();
-    EXPECT_EQ(headless::messageboxes().size(), 2u);
+    testing::answering({testing::acknowledge(shown)}, [&] {
+        c->click();
+        return 0;
+    });
+    EXPECT_EQ(shown.size(), 2u);
     EXPECT_FALSE(c->iscustom());
 }
 

@@ -13,6 +13,7 @@
 #include "core/startup/programvalues.h"
 #include "net/pages/virtualpanelserver.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "tests/toolkit/factory/settingspage.h"
 #include "toolkit/controls/simplepanels.h"
@@ -455,9 +456,10 @@ TEST_F(ControlFactory, ALabelTakesATabSpec) {
 TEST_F(ControlFactory, AnUnknownKeywordShowsTheErrorAndAsksToClose) {
     headless::clearmessageboxes();
     tvirtualcontrol* page = freshpage();
-    EXPECT_EQ(add("bogus", "", "", page), nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Undefined Control [BOGUS]");
+    std::vector<testing::messagerecord> shown;
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)}, [&] { return add("bogus", "", "", page); }), nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Undefined Control [BOGUS]");
     EXPECT_EQ(programstate, 1); // closing; the fixture sets it back
     EXPECT_EQ(page->children->count(), 0);
 }
@@ -466,9 +468,11 @@ TEST_F(ControlFactory, UserManagementAddsTheHelpTabOnlyToAFormWithAPageSet) {
     headless::clearmessageboxes();
     tvirtualcontrol* page = freshpage();
     form->pageset = nullptr;
-    EXPECT_EQ(add("User Management", "", "", page), nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "No control");
+    std::vector<testing::messagerecord> shown;
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)}, [&] { return add("User Management", "", "", page); }),
+              nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "No control");
     EXPECT_EQ(programstate, 1);
     programstate = 0;
 

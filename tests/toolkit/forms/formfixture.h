@@ -1,6 +1,6 @@
 // Framework windows on the headless back end: a 1024 x 768 screen, the window class
 // registered, the look at its presets and a timer service on an injected clock that only the
-// test ticks.
+// test ticks. formenvironment serves fixtures that derive from another base.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,12 +17,11 @@
 
 namespace tolvex::testing {
 
-class formtest : public ::testing::Test {
-protected:
+struct formenvironment {
     uint32_t now = 1000;
     tmt* timers = nullptr;
 
-    void SetUp() override {
+    void setup() {
         plat::win::useheadless();
         plat::win::headless::setscreensize(1024, 768);
         plat::win::headless::setworkarea({});
@@ -39,9 +38,10 @@ protected:
         resettickclock();
         timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual); // ticked by the test
     }
-    void TearDown() override {
+    void teardown() {
         timersslot = nullptr;
         delete timers;
+        timers = nullptr;
         programstate = 0;
         plat::sys::settickSource(nullptr);
         resettickclock();
@@ -52,6 +52,12 @@ protected:
         now += ms;
         timers->tick(nullptr);
     }
+};
+
+class formtest : public ::testing::Test, public formenvironment {
+protected:
+    void SetUp() override { setup(); }
+    void TearDown() override { teardown(); }
 };
 
 } // namespace tolvex::testing

@@ -83,9 +83,9 @@ public:
 };
 
 TEST_F(VirtualBitmapAnimated, StepsThroughItsCellsOnTheTimer) {
-    const int64_t animations = frameworkcounters.virtualanimations;
-    tvirtualform form_owner;
+    tvirtualform form_owner; // its head bar's two glyphs animate
     recordingcontrol owner(&form_owner);
+    const int64_t animations = frameworkcounters.virtualanimations;
     tvirtualbitmapanimated picture(&owner);
     auto strip = cells({rgb(1, 0, 0), rgb(2, 0, 0), rgb(3, 0, 0), rgb(4, 0, 0)}, 2, 3, 100);
     picture.assign(strip.get());

@@ -4,6 +4,7 @@
 
 #include "core/containers/tdynamictext.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 
 namespace tolvex {
@@ -50,15 +51,19 @@ TEST_F(Managed, TheFirstCharacterSeparatesTheDefinitionLines) {
 }
 
 TEST_F(Managed, ANegativeSlotIsReportedAndTheMissingNamesToo) {
-    auto* page = tvirtualcontrol::create<tmanaged>(form.get(), "|a: 1", -1);
+    std::vector<testing::messagerecord> shown;
+    auto* page = testing::answering({testing::acknowledge(shown)},
+                                    [&] { return tvirtualcontrol::create<tmanaged>(form.get(), "|a: 1", -1); });
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Index Out Of Range");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, "Error!");
+    EXPECT_EQ(shown[0].text, "Index Out Of Range");
     EXPECT_EQ(page->definition->get("a"), "1");
-    EXPECT_EQ(page->definition->get("zz"), "");
-    ASSERT_EQ(headless::messageboxes().size(), 2u);
-    EXPECT_NE(headless::messageboxes()[1].text.find("tmanaged - "), std::string::npos);
-    EXPECT_NE(headless::messageboxes()[1].text.find("zz"), std::string::npos);
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)}, [&] { return page->definition->get("zz"); }), "");
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_NE(shown[1].text.find("tmanaged - "), std::string::npos);
+    EXPECT_NE(shown[1].text.find("zz"), std::string::npos);
+    EXPECT_TRUE(headless::messageboxes().empty());
     tvirtualcontrol* c = page;
     tvirtualcontrol::freecontrol(c);
 }

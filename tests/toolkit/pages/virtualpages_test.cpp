@@ -4,6 +4,7 @@
 
 #include "core/startup/programvalues.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/look/appearance.h"
@@ -248,9 +249,12 @@ TEST_F(VirtualPages, UserManagementAddsTheHelpTab) {
 
     headless::clearmessageboxes();
     tvirtualform bare;
-    EXPECT_EQ(bare.addcontrol("User Management", "", "", "", placerow, nullptr, {}), nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "No control");
+    std::vector<testing::messagerecord> shown;
+    EXPECT_EQ(testing::answering({testing::acknowledge(shown)},
+                                 [&] { return bare.addcontrol("User Management", "", "", "", placerow, nullptr, {}); }),
+              nullptr);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "No control");
     EXPECT_EQ(programstate, 1);
 }
 
