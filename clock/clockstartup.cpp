@@ -1,8 +1,7 @@
 #include "clock/clockstartup.h"
 
 #include "audio/player/virtualmusicplayer.h"
-
-#include "clock/clockslots.h"
+#include "clock/controls/alarmbasic.h"
 #include "clock/dial/tolvexface.h"
 #include "clock/page/tolvex.h"
 #include "core/diag/swallowed.h"
@@ -16,6 +15,7 @@
 #include "platform/sys/time.h"
 #include "shell/runswitch.h"
 #include "shell/services/shellservices.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpages.h"
@@ -28,17 +28,22 @@ unitcounter clockunit;
 
 constexpr uint8_t fill = 3; // a control's placement that fills its parent
 
-// A tab of the settings window's page set holding the page (a new empty one for none).
-void addtab(const std::string& caption, tvirtualpage* page) {
-    auto* pages = dynamic_cast<tvirtualpages*>(mainpages->pageset);
-    int slot = -1;
-    if (pages == nullptr || pages->addpage(caption, "", slot, page, tvirtualpages::kindpage, "") == nullptr)
-        if (page != nullptr) page->setparent(mainpages->rootpage); // still freed with the window
-}
-
 } // namespace
 
 tdialrecord dialrecord;
+
+namespace {
+
+// What the start-up made, for the program's own tests.
+void recordstartup() {
+    if (auto* pages = mainpages != nullptr ? dynamic_cast<tvirtualpages*>(mainpages->pageset) : nullptr)
+        for (int i = 0; i < pages->count(); ++i)
+            if (tvirtualpage* page = pages->page(i))
+                dialrecord.tabs += (i > 0 ? "|" : "") + (page->tabbutton != nullptr ? page->tabbutton->caption() : "");
+    if (tvirtualstorage* storage = getstorage()) dialrecord.face = storage->getint(500);
+}
+
+} // namespace
 
 void clockstartup() {
     try {
@@ -59,17 +64,19 @@ void clockstartup() {
         programstartup();
         mainpages->addcontrol(nullptr, "pages", "", fill);
         dial->loadclockdata(0);
-        // The clock settings page; its controls will declare the clock's slots, which the
-        // start-up does in their stead until they exist.
-        declarepageslots(getstorage());
-        addtab(captiontext("&settings"), tvirtualcontrol::create<ttolvex>(mainpages, dial));
-        // The alarms' music players, each adding itself as the next tab.
-        for (int n = 1; n <= 4; ++n)
-            addalarmplayer(mainpages, n);
+        // The clock settings page adds itself as the first tab; its controls declare the
+        // clock's slots.
+        ttolvex* page = tvirtualcontrol::create<ttolvex>(mainpages, dial);
+        // The alarms' music players, each adding itself as the next tab and ringing its alarm.
+        for (int n = 1; n <= 4; ++n) {
+            tvirtualmusicplayer* player = addalarmplayer(mainpages, n);
+            if (page != nullptr && page->alarms[n - 1] != nullptr) page->alarms[n - 1]->setplayer(player);
+        }
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
         if (tpg* pg = getpg()) pg->showmainwindow(580, 640);
+        if (programstate == 0) recordstartup();
     } catch (...) {
         swallowed();
         outofmemory();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tolvex {
 
@@ -28,6 +29,9 @@ struct tdialrecord {
     bool made = false;
     int64_t paints = 0;
     uint32_t firstpainttick = 0;
+    // After the start-up: the settings window's tab captions joined by "|", and the face slot.
+    std::string tabs;
+    int32_t face = -1;
 };
 extern tdialrecord dialrecord;
 // The dial's paint calls this after each paint.

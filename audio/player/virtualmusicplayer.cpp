@@ -30,6 +30,7 @@
 #include "toolkit/lists/virtuallist.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
+#include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
@@ -183,8 +184,15 @@ void tvirtualmusicplayer::build(const std::string& caption, const std::string& i
         setsplitsize(140);
         fillheight = 1;
 
-        // The panel's toolbar takes the links; until the panel exists they sit in a row of their own.
-        tvirtualcontrol* toolbar = firstpane != nullptr ? firstpane->addchild("titlegrid", "", {}, fill) : nullptr;
+        tvirtualcontrol* toolbar = nullptr;
+        if (firstpane != nullptr) {
+            nav = dynamic_cast<tvirtualnav*>(firstpane->addchild("nav", "", {}, fill));
+            if (nav != nullptr) {
+                nav->fillheight = 1;
+                nav->setmultiselect(true);
+                toolbar = nav->toolbar;
+            }
+        }
 
         if (secondpane != nullptr) {
             auto* lower = dynamic_cast<tvirtualpagevsplit*>(secondpane->addchild("pagevsplit", "", {}, fill));
@@ -231,6 +239,11 @@ void tvirtualmusicplayer::build(const std::string& caption, const std::string& i
             if (playlink != nullptr) playlink->setglyphanimating(false);
         }
 
+        if (nav != nullptr) {
+            nav->onopen = notifyof<&tvirtualmusicplayer::openentry>(this);
+            nav->onmenuextension = [this](tvirtualnav*, std::string& menu) { buildmenu(menu); };
+            nav->onmenucommand = [this](tvirtualnav*, int32_t code) { menupicked(code); };
+        }
         if (timeline != nullptr) {
             timeline->onpaint = [this](tvirtualcontrol* c, plat::canvas& canvas) { painttimeline(c, canvas); };
             timeline->oninput = notifyof<&tvirtualmusicplayer::timelineinput>(this);
@@ -244,25 +257,27 @@ void tvirtualmusicplayer::build(const std::string& caption, const std::string& i
 // The navigation panel's figures.
 
 int tvirtualmusicplayer::highlighted() const {
-    return -1;
+    return nav != nullptr ? nav->itemindex() : -1;
 }
 
 int tvirtualmusicplayer::firstfile() const {
-    return 0;
+    return nav != nullptr ? nav->firstfile : 0;
 }
 
 int tvirtualmusicplayer::filecount() const {
-    return 0;
+    return nav != nullptr ? nav->filecount : 0;
 }
 
 int tvirtualmusicplayer::entrycount() const {
-    return 0;
+    return nav != nullptr ? nav->rowcount : 0;
 }
 
-void tvirtualmusicplayer::highlight(int) {}
+void tvirtualmusicplayer::highlight(int index) {
+    if (nav != nullptr) nav->setitemindex(index);
+}
 
-std::string tvirtualmusicplayer::entrypath(int) const {
-    return {};
+std::string tvirtualmusicplayer::entrypath(int index) const {
+    return nav != nullptr ? nav->itempath(index) : std::string();
 }
 
 // Play state.
@@ -335,7 +350,12 @@ void tvirtualmusicplayer::loadsettings() {
         const bool fromcommandline = folderfromcommandline && !switchargument.empty();
         if (fromcommandline) folder = switchargument;
         if (!folder.empty() && folder.back() != '\\') folder += '\\';
-        (void)folder; // the panel lists it
+        if (nav != nullptr) {
+            nav->requestedfolder = folder;
+            nav->includemasks = values.get("mask");
+            nav->excludemasks = values.get("maske");
+            nav->refresh();
+        }
         highlight(fromcommandline ? 0 : values.getint("itemindex"));
         if (applystoredplay) setplaying(values.getbool("play"));
         playstyle = static_cast<uint8_t>(std::clamp(values.getint("playstyle"), 0, 4));
@@ -353,9 +373,9 @@ void tvirtualmusicplayer::savesettings() {
     if (sysptr < 0 || nav == nullptr) return;
     try {
         tdynamictext values;
-        values.set("folder", toportablepath(""));
-        values.set("mask", "*");
-        values.set("maske", "");
+        values.set("folder", toportablepath(nav->currentfolder));
+        values.set("mask", nav->includemasks);
+        values.set("maske", nav->excludemasks);
         values.set("itemindex", std::to_string(highlighted()));
         values.set("play", isplaying() ? "1" : "0");
         values.set("playstyle", std::to_string(playstyle));
@@ -386,7 +406,8 @@ std::string tvirtualmusicplayer::signature() const {
     const char bell = 7;
     std::string s;
     for (const std::string& part :
-         {std::string(), std::string("*"), std::string(), std::to_string(highlighted()),
+         {nav != nullptr ? nav->requestedfolder : std::string(), nav != nullptr ? nav->includemasks : std::string(),
+          nav != nullptr ? nav->excludemasks : std::string(), std::to_string(highlighted()),
           std::string(isplaying() ? "1" : "0"), std::to_string(playstyle), std::string(samplemode ? "1" : "0"),
           std::to_string(rrtime), std::to_string(sampletime)})
         s += part + bell;
@@ -688,6 +709,7 @@ void tvirtualmusicplayer::menupicked(int code) {
     }
 }
 
+// The input dialogs are not there yet: nothing is asked.
 void tvirtualmusicplayer::askstep(bool) {}
 
 void tvirtualmusicplayer::askmask(bool) {}

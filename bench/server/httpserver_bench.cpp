@@ -2,10 +2,13 @@
 // closing after every reply (nginx with keepalive_timeout 0, ours speaks HTTP/1.0), the same
 // 1 KB and 64 KB files. For each file, nginx and ours take turns: 2 s of warm-up, then
 // wrk -t2 -c100 -d10s. Passes when ours reaches 0.8 of nginx's requests a second for both
-// files, wrk reports no socket errors and no non-2xx replies, and our resident memory (sampled
-// every second) ends at most max(4 MiB, 5 %) above its first sample after the warm-up.
+// files, wrk reports no socket errors and no non-2xx replies, and our resident memory, sampled
+// every second while it serves a file, ends that run at most max(4 MiB, 5 %) above the run's
+// first sample (each file has a working level of its own: the larger file's replies hold more).
 // nginx runs from a configuration, prefix and pid file of its own and is stopped after; a
 // system nginx service is never touched.
+#include "tests/support/commandoutput.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -30,16 +33,9 @@ extern char** environ;
 
 namespace {
 
+// The command's output with its errors.
 std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-            out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
+    return commandoutput(command + " 2>&1");
 }
 
 pid_t spawn(const std::vector<std::string>& args) {
@@ -61,18 +57,6 @@ void stop(pid_t pid) {
     }
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-}
-
-int freeport() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t length = sizeof a;
-    getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
-    ::close(s);
-    return ntohs(a.sin_port);
 }
 
 bool answers(int port) {
@@ -149,12 +133,10 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
     if (!answers(nginxport)) failure = "nginx did not start: " + run("cat " + dir + "/error.log");
     if (failure.empty() && !answers(ourport)) failure = "the server host did not start";
 
-    std::atomic<bool> sampling{false};
-    std::vector<long> samples;
-    std::thread sampler;
     struct figure {
         std::string file;
         double nginx = 0, ours = 0;
+        long rssfirst = 0, rsslast = 0; // KB, over our measured run
     };
     std::vector<figure> figures;
     for (auto _ : state) {
@@ -169,16 +151,21 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
             for (const bool mine : {false, true}) {
                 const std::string url = " http://127.0.0.1:" + std::to_string(mine ? ourport : nginxport) + "/" + name;
                 run("wrk -t2 -c100 -d2s" + url);
-                if (mine && !sampling) {
-                    sampling = true;
-                    sampler = std::thread([&] {
-                        while (sampling) {
-                            samples.push_back(rsskb(ours));
-                            std::this_thread::sleep_for(std::chrono::seconds(1));
-                        }
-                    });
-                }
+                std::atomic<bool> sampling{mine};
+                std::vector<long> samples;
+                std::thread sampler([&] {
+                    while (sampling) {
+                        samples.push_back(rsskb(ours));
+                        std::this_thread::sleep_for(std::chrono::seconds(1));
+                    }
+                });
                 const std::string out = run("wrk -t2 -c100 -d10s" + url);
+                sampling = false;
+                sampler.join();
+                if (mine && !samples.empty()) {
+                    f.rssfirst = samples.front();
+                    f.rsslast = samples.back();
+                }
                 (mine ? f.ours : f.nginx) = requestspersecond(out);
                 std::printf("%s %s: %.0f requests/s\n", mine ? "tolvex" : "nginx ", name.c_str(),
                             requestspersecond(out));
@@ -188,8 +175,6 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
             figures.push_back(f);
         }
     }
-    sampling = false;
-    if (sampler.joinable()) sampler.join();
     stop(ours);
     stop(nginx);
     std::error_code ec;
@@ -201,13 +186,12 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
         state.counters["tolvex_" + key] = f.ours;
         state.counters["ratio_" + key] = f.nginx > 0 ? f.ours / f.nginx : 0;
         if (f.ours < 0.8 * f.nginx) failure += "below 0.8 of nginx for " + f.file + "; ";
-    }
-    if (!samples.empty()) {
-        const long first = samples.front(), last = samples.back();
-        state.counters["rss_first_kb"] = double(first);
-        state.counters["rss_last_kb"] = double(last);
-        std::printf("tolvex resident memory: %ld KB after the warm-up, %ld KB at the end\n", first, last);
-        if (last - first > std::max<long>(4096, first / 20)) failure += "resident memory grew; ";
+        state.counters["rss_first_kb_" + key] = double(f.rssfirst);
+        state.counters["rss_last_kb_" + key] = double(f.rsslast);
+        std::printf("tolvex resident memory serving %s: %ld KB at the start, %ld KB at the end\n", f.file.c_str(),
+                    f.rssfirst, f.rsslast);
+        if (f.rsslast - f.rssfirst > std::max<long>(4096, f.rssfirst / 20))
+            failure += "resident memory grew serving " + f.file + "; ";
     }
     if (!failure.empty()) state.SkipWithError(failure.c_str());
 }

@@ -1,5 +1,6 @@
 #include "clock/dial/dialmenuicons.h"
 
+#include "clock/dial/iconpalette.h"
 #include "imaging/formats/tepwriter.h"
 #include "platform/gfx/canvas.h"
 
@@ -10,17 +11,7 @@ namespace tolvex {
 
 namespace {
 
-constexpr plat::color ink = plat::rgb(50, 50, 50);
-constexpr plat::color paper = plat::rgb(250, 250, 250);
-constexpr plat::color blue = plat::rgb(40, 90, 190);
-constexpr plat::color green = plat::rgb(30, 150, 60);
-constexpr plat::color gold = plat::rgb(220, 170, 30);
-constexpr plat::color white = plat::rgb(255, 255, 255);
-
-void line(plat::canvas& c, int x0, int y0, int x1, int y1) {
-    c.moveto(x0, y0);
-    c.lineto(x1, y1);
-}
+using namespace iconpalette;
 
 void dial(plat::canvas& c) {
     c.pen.color = ink;

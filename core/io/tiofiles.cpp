@@ -62,17 +62,16 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
     data.clear();
     error = notfound;
     try {
-        if (!tmisc::fileexists(filename)) return false;
-        error = inuse;
         plat::sys::file f;
-        if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) return false;
-        const plat::sys::filetime ft = f.lastwrite();
-        if (ft != 0) datetime = plat::sys::filetimetolocal(ft);
-        size = f.size();
-        if (size < 0) {
-            size = 0;
+        // Whether it exists is asked only when the open fails, to tell the two errors apart.
+        if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) {
+            if (tmisc::fileexists(filename)) error = inuse;
             return false;
         }
+        error = inuse;
+        const plat::sys::filetime ft = f.openedwrite();
+        if (ft != 0) datetime = plat::sys::filetimetolocal(ft);
+        size = f.openedsize();
         if (position < 0) position = 0;
         if (position >= size || count == 0) return true;
         if (count < 0 || count > size) count = size;
@@ -83,8 +82,10 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
             return false;
         }
         int64_t got = 0;
+        // Blocks only give the event loop its turns; without those one read does.
+        const int64_t step = quiet ? int64_t(data.size()) : blocksize;
         while (got < int64_t(data.size())) {
-            const int64_t n = f.read(&data[size_t(got)], std::min<int64_t>(blocksize, int64_t(data.size()) - got));
+            const int64_t n = f.read(&data[size_t(got)], std::min<int64_t>(step, int64_t(data.size()) - got));
             if (n <= 0) break;
             got += n;
             pump(false);

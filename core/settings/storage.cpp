@@ -117,6 +117,7 @@ bool tvirtualstorage::settype(int slot, int type) {
             defaults_.resize(n);
             limits_.resize(n);
             set_.resize(n, false);
+            loaded_.resize(n, false);
             appearance_.resize(n, false);
             excluded_.resize(n, false);
         }
@@ -149,10 +150,13 @@ bool tvirtualstorage::settype(int slot, int type) {
 }
 
 void tvirtualstorage::define(int slot, int type, const std::string& defaulttext, const std::string& limits) {
+    // A value read from the settings file before its slot was declared is the user's: it stays.
+    const bool keep = validslot(slot) && loaded_[slot];
     if (!settype(slot, type)) return;
     limits_[slot] = limits;
     defaults_[slot] = defaulttext;
-    settext(slot, defaulttext);
+    loaded_[slot] = false;
+    if (!keep) settext(slot, defaulttext);
 }
 
 void tvirtualstorage::defineflagged(int slot, int type, const std::string& defaulttext, const std::string& limits,

@@ -142,6 +142,8 @@ private:
     std::vector<uint8_t> types_;
     std::vector<std::string> values_, defaults_, limits_;
     std::vector<bool> set_, appearance_, excluded_;
+    // Read from a file while the slot was not declared yet; define keeps such a value.
+    std::vector<bool> loaded_;
     std::unique_ptr<tnotifylist> listeners_;
     int phase_ = 0;
 };

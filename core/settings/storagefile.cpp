@@ -130,7 +130,12 @@ bool tvirtualstorage::unpackslotsex(const std::string& sig, const std::string& b
             // Secrets travel only inside the program's own settings file; a record from
             // anywhere else neither brings one nor overwrites one.
             if (!secrets && (type == typesecret || (validslot(slot) && types_[slot] == typesecret))) continue;
-            if (slot >= count()) settype(slot, type);
+            // A slot beyond every declared one keeps the record's type until its control
+            // declares it (which then keeps the value); an undeclared slot below is skipped.
+            if (slot >= count()) {
+                if (!settype(slot, type)) continue;
+                loaded_[slot] = true;
+            }
             if (types_[slot] == 0) continue;
             if (type == typesecret) {
                 std::string plain;

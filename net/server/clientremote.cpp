@@ -68,6 +68,7 @@ void tclientremote::reset() {
     more_ = false;
     headertime_ = 0;
     joined_ = 0;
+    unread_ = false;
 }
 
 bool tclientremote::start(uint64_t networkhandle) {
@@ -175,11 +176,19 @@ void tclientremote::readstep(tnetwork& net) {
             header.resize(size_t(end));
             expected = -1;
             std::string value;
-            if (tmisc::headervalue(header, "content-length: ", value))
-                expected = std::min(std::max(0, texttoint(trim(value))), maxbody);
+            if (tmisc::headervalue(header, "content-length: ", value)) {
+                const int32_t announced = texttoint(trim(value));
+                expected = std::min(std::max(0, announced), maxbody);
+                unread_ = announced > maxbody;
+            }
+            // A body in another framing is not read at all.
+            if (tmisc::headervalue(header, "transfer-encoding: ", value)) unread_ = true;
             noterequest(net);
             if (!admit()) resultcode = 403;
-            if (body.size() > size_t(std::max(0, expected))) body.resize(size_t(std::max(0, expected)));
+            if (body.size() > size_t(std::max(0, expected))) {
+                body.resize(size_t(std::max(0, expected)));
+                unread_ = true;
+            }
         } else if (header.size() > size_t(headerlimit)) {
             requestlog = header;
             header.clear();
@@ -190,6 +199,7 @@ void tclientremote::readstep(tnetwork& net) {
         // Never beyond the announced length: memory follows the bytes that arrive.
         const size_t room = size_t(std::max(0, expected)) - std::min(body.size(), size_t(std::max(0, expected)));
         body.append(piece, 0, std::min(room, piece.size()));
+        if (piece.size() > room) unread_ = true;
     }
     bodycount = int32_t(body.size());
     if (headercomplete && (expected < 0 || bodycount >= expected)) completerequest(net);
@@ -211,6 +221,8 @@ bool tclientremote::admit() {
 void tclientremote::completerequest(tnetwork& net) {
     requestcomplete = true;
     if (expected >= 0 && body.size() > size_t(expected)) body.resize(size_t(expected));
+    // All the client meant to send is here: closing after the reply need not wait for more.
+    if (!unread_) net.setinputended(handle);
     net.sethold(handle, true);
     bool pending = true;
     if (resultcode != 403 && onrequest) {

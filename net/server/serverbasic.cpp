@@ -14,6 +14,8 @@
 #include "shell/services/shellservices.h"
 
 #include <algorithm>
+#include <cstring>
+#include <netinet/in.h>
 
 namespace tolvex {
 
@@ -291,8 +293,12 @@ void tserverbasic::onlistenevent(tobjectex*) {
             uint32_t length = sizeof address;
             const int accepted = acceptsocket(socket, address, &length);
             if (accepted < 0) return;
+            sockaddr_in peer{};
+            if (length == sizeof peer) std::memcpy(&peer, address, sizeof peer);
+            acceptedpeer_ = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
             bool taken = false;
             onaccept(accepted, taken);
+            acceptedpeer_ = 0;
             if (!islistening()) return;
         }
     } catch (...) {
@@ -326,7 +332,7 @@ int tserverbasic::acceptclient(int& socket) {
         if (index < 0) return -1;
         // The slot reads the peer address once; a connection without one is refused.
         uint64_t handle = 0;
-        net->adopt(listening, port, handle, socket);
+        net->adopt(listening, port, handle, socket, acceptedpeer_);
         if (handle != 0 && net->peeraddress(handle) != 0 && connections_[size_t(index)]->start(handle)) {
             ++connectionsinuse;
             ++acceptedsincereset;

@@ -80,6 +80,7 @@ private:
     std::array<tclientremote*, maxslots> connections_{};
     int connectioncount_ = 0;
     int timer_ = 0;
+    uint32_t acceptedpeer_ = 0; // the address the last accept gave, 0 when unknown
 };
 
 } // namespace tolvex

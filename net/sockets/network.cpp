@@ -296,7 +296,7 @@ void tnetwork::openudp(int port, const std::string& description, uint64_t& handl
     slots_[size_t(index)].reserved = false;
 }
 
-void tnetwork::adopt(uint64_t listening, int port, uint64_t& handle, int socket) {
+void tnetwork::adopt(uint64_t listening, int port, uint64_t& handle, int socket, uint32_t peer) {
     handle = 0;
     activity_ = tickms();
     if (socket < 0) return;
@@ -308,8 +308,7 @@ void tnetwork::adopt(uint64_t listening, int port, uint64_t& handle, int socket)
         s.reserved = true;
         s.kind = kindserverthread;
         s.socket = socket;
-        uint32_t peer = 0;
-        thttpmessage::peeraddress(socket, peer);
+        if (peer == 0) thttpmessage::peeraddress(socket, peer);
         s.peer = s.client = peer;
         s.port = uint16_t(port);
         setslotrate(s, 0);
@@ -660,6 +659,10 @@ void tnetwork::shortenonforbidden(uint64_t handle, const std::string& reply) {
     if (reply.compare(blank + 1, 3, "403") == 0 &&
         (reply.size() == blank + 4 || reply[blank + 4] == ' ' || reply[blank + 4] == '\r' || reply[blank + 4] == '\n'))
         s->ownidle = 5000 * msfixed;
+}
+
+void tnetwork::setinputended(uint64_t handle) {
+    if (slot* s = find(handle); s != nullptr && s->socket >= 0) plat::net::inputended(s->socket);
 }
 
 void tnetwork::setidletimeout(int64_t ms) {

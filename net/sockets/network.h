@@ -47,7 +47,8 @@ public:
                  std::string& target);
     void listen(int port, int backlog, uint64_t& handle, const std::string& description, tnotifyevent onaccept);
     void openudp(int port, const std::string& description, uint64_t& handle);
-    void adopt(uint64_t listening, int port, uint64_t& handle, int socket);
+    // The peer's address is asked of the socket unless the accept gave it.
+    void adopt(uint64_t listening, int port, uint64_t& handle, int socket, uint32_t peer = 0);
     void close(uint64_t handle);
     void closeall();
 
@@ -96,6 +97,8 @@ public:
     void setonread(uint64_t handle, tnotifyevent event);
     void setonwrite(uint64_t handle, tnotifyevent event);
     void shortenonforbidden(uint64_t handle, const std::string& reply);
+    // The peer sends nothing more: its close need not wait for input.
+    void setinputended(uint64_t handle);
     void setidletimeout(int64_t ms); // fixed-point ms, at least 8,000 ms
     int64_t idletimeout() const { return idlelimit_; }
     void setslots(int count);

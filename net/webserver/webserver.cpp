@@ -108,6 +108,8 @@ std::string twebserver::servername() const {
 void twebserver::answer(const std::string& request, treply& reply) {
     reply = treply{};
     bool head = false;
+    probes_.clear();
+    answering_ = true;
     try {
         tpg::showactivity();
         std::string message = request, version, protocol, target, method;
@@ -183,6 +185,8 @@ void twebserver::answer(const std::string& request, treply& reply) {
         swallowed();
         reply = treply{};
     }
+    answering_ = false;
+    probes_.clear();
 }
 
 void twebserver::nextblock(std::string& filepath, int64_t& readposition, int64_t readend, std::string& body) {
@@ -374,12 +378,27 @@ std::string twebserver::storagepath(const std::string& path) const {
 
 bool twebserver::fileexists(const std::string& storage) const {
     if (!foldermode) return files != nullptr && files->fileexists(storage);
-    return isfile(storage);
+    return probe(storage).kind == plat::sys::pathkind::file;
 }
 
 bool twebserver::folderexists(const std::string& storage) const {
     if (!foldermode) return files != nullptr && files->folderexists(storage);
-    return tolvex::folderexists(storage);
+    return probe(storage).kind == plat::sys::pathkind::folder;
+}
+
+const twebserver::tprobe& twebserver::probe(const std::string& storage) const {
+    std::string path = storage;
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    if (answering_)
+        for (const tprobe& known : probes_)
+            if (known.path == path) return known;
+    if (!answering_ || probes_.size() >= 8) probes_.clear();
+    tprobe found;
+    found.kind = plat::sys::kindbelow(sharedfolder, path, found.linked);
+    found.path = std::move(path);
+    probes_.push_back(std::move(found));
+    return probes_.back();
 }
 
 bool twebserver::readrange(const std::string& storage, std::string& data, double& date, int64_t maximum,
@@ -430,9 +449,20 @@ bool twebserver::listfolder(const std::string& storagewithmask, twebentries& ent
 }
 
 bool twebserver::inside(const std::string& storage) const {
-    const std::string root = plat::sys::resolvedpath(plat::sys::withbackslash(sharedfolder));
+    // Plain names below the shared folder with no link among them cannot lead out of it.
+    if (!probe(storage).linked) return true;
     const std::string real = plat::sys::resolvedpath(storage);
-    return !root.empty() && !real.empty() && real.compare(0, root.size(), root) == 0;
+    if (real.empty()) return false;
+    const std::string root = plat::sys::withbackslash(sharedfolder);
+    for (int look = 0; look < 2; ++look) {
+        // The folder may have moved since its real path was found: a refusal looks again.
+        if (look > 0 || realrootof_ != root) {
+            realroot_ = plat::sys::resolvedpath(root);
+            realrootof_ = root;
+        }
+        if (!realroot_.empty() && real.compare(0, realroot_.size(), realroot_) == 0) return true;
+    }
+    return false;
 }
 
 } // namespace tolvex

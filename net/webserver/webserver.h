@@ -6,6 +6,7 @@
 
 #include "core/general/parseurl.h"
 #include "core/services/objectex.h"
+#include "platform/sys/paths.h"
 
 #include <cstdint>
 #include <string>
@@ -89,8 +90,22 @@ public:
     bool listfolder(const std::string& storagewithmask, twebentries& entries) const;
 
 private:
-    std::unordered_map<const tclientremote*, int64_t> readends_;
+    // What a path below the shared folder names, as one request found it.
+    struct tprobe {
+        std::string path; // without a trailing "\"
+        plat::sys::pathkind kind = plat::sys::pathkind::missing;
+        bool linked = false;
+    };
 
+    std::unordered_map<const tclientremote*, int64_t> readends_;
+    // A request asks about the same few paths more than once; what it found is kept until
+    // it is answered, never longer.
+    mutable std::vector<tprobe> probes_;
+    bool answering_ = false;
+    // The shared folder's real path, and the shared folder it was found for.
+    mutable std::string realroot_, realrootof_;
+
+    const tprobe& probe(const std::string& storage) const;
     // Folder mode: the real path (links followed) lies inside the shared folder's.
     bool inside(const std::string& storage) const;
     void internalreply(const std::string& name, std::string& header, std::string& body);

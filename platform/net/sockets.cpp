@@ -50,7 +50,9 @@ struct watch {
     bool unconnected = false; // a stream socket before its connect or listen: nothing to report
     bool lingering = false;   // closed by its owner; drained until the peer closes
     bool heard = false;       // lingering: input came in since the last look
+    bool inputended = false;  // the peer sends nothing more
     uint32_t interest = 0;    // what epoll watches now (0: not in the set)
+    uint32_t wanted = 0;      // what it should watch; less than interest until a readiness shows the difference
 };
 
 std::vector<watch> table;
@@ -134,6 +136,22 @@ bool ensureepoll() {
     return true;
 }
 
+// Makes epoll watch what is wanted.
+void narrow(int socket, watch& w) {
+    const uint32_t m = w.wanted;
+    if (m == w.interest) return;
+    epoll_event e{};
+    e.events = m;
+    e.data.u64 = tag(socket, w.generation);
+    if (m == 0)
+        epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    else if (w.interest == 0)
+        epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e);
+    else
+        epoll_ctl(epollfd, EPOLL_CTL_MOD, socket, &e);
+    w.interest = m;
+}
+
 void update(int socket) {
     watch* w = find(socket);
     if (w == nullptr || w->lingering) return;
@@ -161,17 +179,10 @@ void update(int socket) {
             deliver(socket, generation, eventword(fdclose, 0));
         });
     }
-    if (m == w->interest) return;
-    epoll_event e{};
-    e.events = m;
-    e.data.u64 = tag(socket, w->generation);
-    if (m == 0)
-        epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
-    else if (w->interest == 0)
-        epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e);
-    else
-        epoll_ctl(epollfd, EPOLL_CTL_MOD, socket, &e);
-    w->interest = m;
+    w->wanted = m;
+    // A notice disarms and the handler's own receive or accept rearms, usually at once: so
+    // watching less waits until a readiness comes that is no longer wanted (handle()).
+    if ((m & ~w->interest) != 0) narrow(socket, *w);
 }
 
 int pendingbytes(int socket) {
@@ -187,6 +198,11 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
         if (discard(socket, &w->heard) || (ready & (EPOLLHUP | EPOLLERR))) endlinger(socket);
         return;
     }
+    // Only what an exact watch would report (epoll adds errors and hang-ups to any watch).
+    const uint32_t exact = w->wanted == 0 ? 0 : ready & (w->wanted | EPOLLERR | EPOLLHUP);
+    if (exact != ready) narrow(socket, *w);
+    if (exact == 0) return;
+    ready = exact;
     uint32_t out[3];
     int count = 0;
     const bool failed = (ready & (EPOLLERR | EPOLLHUP)) != 0;
@@ -212,8 +228,10 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
         }
     } else {
         if (ready & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) {
-            const int pending = pendingbytes(socket);
-            const bool ended = (ready & (EPOLLRDHUP | EPOLLERR | EPOLLHUP)) != 0 || (w->stream && pending == 0);
+            // Readable with no end in sight holds input: only an end needs the count.
+            const bool endseen = (ready & (EPOLLRDHUP | EPOLLERR | EPOLLHUP)) != 0;
+            const int pending = endseen || !(ready & EPOLLIN) ? pendingbytes(socket) : 1;
+            const bool ended = endseen || (w->stream && pending == 0);
             if (pending > 0 || !w->stream || !ended) {
                 if (!w->stream && (ready & EPOLLERR)) socketerror(socket);
                 if ((w->events & fdread) && w->readarmed) {
@@ -377,6 +395,10 @@ bool asyncselect(int socket, uint32_t events, notice handler) {
     return true;
 }
 
+void inputended(int socket) {
+    if (watch* w = find(socket); w != nullptr && !w->lingering) w->inputended = true;
+}
+
 bool isregistered(int socket) {
     return find(socket) != nullptr;
 }
@@ -385,24 +407,33 @@ bool release(int socket) {
     watch* w = find(socket);
     if (w == nullptr) return false;
     const bool linger = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof && !w->lingering;
-    if (w->interest != 0) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+    const bool watched = w->interest != 0, ended = w->inputended;
+    if (watched && !linger) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
     *w = watch{};
     if (!linger) return false;
     // Input left unread when a socket closes makes the system answer with a reset, which can
     // destroy a reply the peer has not read yet. So the write side ends here (the peer sees
     // the end of the reply), and what still comes in is read and dropped until the peer
-    // closes or a short time has passed; only then does the descriptor close.
-    discard(socket);
+    // closes or a short time has passed; only then does the descriptor close. A peer that
+    // closed already, or that has sent all it will with nothing left waiting, needs no
+    // wait (closing the descriptor ends its watch too).
+    bool heard = false;
+    if (discard(socket, &heard) || (ended && !heard)) return false;
     ::shutdown(socket, SHUT_WR);
-    if (lingerers >= maxlingerers) return false;
+    if (lingerers >= maxlingerers) {
+        if (watched) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
+        return false;
+    }
     if (++generations == 0) ++generations;
     w->generation = generations;
     w->lingering = true;
-    w->interest = EPOLLIN | EPOLLRDHUP;
+    w->interest = w->wanted = EPOLLIN | EPOLLRDHUP;
     epoll_event e{};
     e.events = w->interest;
+    // The new tag keeps the readiness of the socket's earlier life from reaching it.
     e.data.u64 = tag(socket, w->generation);
-    if (epoll_ctl(epollfd, EPOLL_CTL_ADD, socket, &e) != 0) {
+    if (epoll_ctl(epollfd, watched ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, socket, &e) != 0) {
+        if (watched) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
         *w = watch{};
         return false;
     }

@@ -49,6 +49,9 @@ bool isregistered(int socket);
 // turn the close into a reset that destroys the reply; true then, and the caller must not
 // close the descriptor itself.
 bool release(int socket);
+// The peer has sent all it is going to (a whole request was read): a release that finds no
+// input waiting then closes at once, as nothing can come that would turn into a reset.
+void inputended(int socket);
 
 // 0 when the connect started or finished (the connect notice follows), else the errno.
 // Refused destinations answer 0 and get a connect notice with EACCES.

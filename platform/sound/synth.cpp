@@ -1,5 +1,6 @@
 #include "platform/sound/synth.h"
 
+#include "platform/sound/mixer.h"
 #include "platform/sys/time.h"
 
 #include <alsa/asoundlib.h>
@@ -7,7 +8,9 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <set>
 #include <sys/stat.h>
 
 namespace plat::sound {
@@ -56,12 +59,54 @@ std::string synthlog() {
 
 // ---- the synthesiser
 
+// Every synthesiser of the process, so that a change of the synth volume reaches them all. The
+// list outlives every device (devices held in globals go at exit in no set order).
+namespace {
+
+struct synthregistry {
+    std::mutex lock;
+    std::set<synthbase*> all;
+};
+
+synthregistry& synths() {
+    static synthregistry* registry = new synthregistry;
+    return *registry;
+}
+
+std::atomic<uint16_t> synthshare{fullvolume};
+
+} // namespace
+
 synthbase::synthbase(std::string soundfont) : soundfont_(std::move(soundfont)) {
     quietsoundlibraries();
+    std::lock_guard<std::mutex> g(synths().lock);
+    synths().all.insert(this);
 }
 
 synthbase::~synthbase() {
+    {
+        std::lock_guard<std::mutex> g(synths().lock);
+        synths().all.erase(this);
+    }
+    std::lock_guard<std::mutex> g(lock_);
     freesynth();
+}
+
+void synthbase::applygain() {
+    if (synth_ != nullptr) fluid_synth_set_gain(synth_, float(normalgain_ * synthshare / fullvolume));
+}
+
+void setsynthvolume(uint16_t value) {
+    std::lock_guard<std::mutex> g(synths().lock);
+    synthshare = value;
+    for (synthbase* s : synths().all) {
+        std::lock_guard<std::mutex> held(s->lock_);
+        s->applygain();
+    }
+}
+
+uint16_t synthvolume() {
+    return synthshare;
 }
 
 std::string synthbase::lasterror() const {
@@ -109,6 +154,8 @@ bool synthbase::loadsynth(bool withdriver) {
         freesynth();
         return false;
     }
+    normalgain_ = fluid_synth_get_gain(synth_);
+    applygain();
     // Reading the font's tables leaves megabytes of freed buffers in the heap: give them back.
     malloc_trim(0);
     return true;

@@ -42,8 +42,12 @@ protected:
     void apply(int block, uint32_t message);
     void notesoff(int block);
     void freesynth();
+    // The synthesiser's gain: its normal gain scaled by the process's synth volume.
+    void applygain();
+    friend void setsynthvolume(uint16_t value);
 
     std::string soundfont_;
+    double normalgain_ = 0.2;
     std::string error_;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;

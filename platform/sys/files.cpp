@@ -19,7 +19,8 @@ namespace {
 
 // Share modes live as open-file-description read locks on marker bytes far past any real
 // content: one byte per kind of access an open makes and one per kind it denies. A brief
-// flock() serialises the check-then-take of an open against other opens.
+// flock() serialises the check-then-take of an open against other opens (a plain read
+// does without, see claimshare).
 constexpr off_t markerbase = off_t(0x7FFFFFFFFFFF0000LL);
 enum marker : int { accessread, accesswrite, denyread, denywrite };
 
@@ -58,6 +59,14 @@ bool gate(int fd) {
 bool claimshare(int fd, bool writes, sharemode share) {
     bool denyr = share == sharemode::exclusive;
     bool denyw = share != sharemode::denynone;
+    if (!writes && !denyr && !denyw) {
+        // A plain read, the most common open, passes no gate: it takes its access first and
+        // looks for a denial of reading after. An open that denies reading looks for readers
+        // once more after taking its denial, so of two that cross at least one sees the other.
+        // A refusal leaves the marker to the caller's close.
+        take(fd, accessread);
+        return !heldbyother(fd, denyread);
+    }
     if (!gate(fd)) return false;
     bool conflict = heldbyother(fd, denyread) || (writes && heldbyother(fd, denywrite)) ||
                     (denyr && heldbyother(fd, accessread)) || (denyw && heldbyother(fd, accesswrite));
@@ -66,6 +75,7 @@ bool claimshare(int fd, bool writes, sharemode share) {
         if (writes) take(fd, accesswrite);
         if (denyr) take(fd, denyread);
         if (denyw) take(fd, denywrite);
+        if (denyr && heldbyother(fd, accessread)) conflict = true;
     }
     flock(fd, LOCK_UN);
     return !conflict;
@@ -130,7 +140,8 @@ file::~file() {
     close();
 }
 
-file::file(file&& other) noexcept : fd_(other.fd_), pos_(other.pos_) {
+file::file(file&& other) noexcept
+    : fd_(other.fd_), pos_(other.pos_), openedsize_(other.openedsize_), openedwrite_(other.openedwrite_) {
     other.fd_ = -1;
 }
 
@@ -139,6 +150,8 @@ file& file::operator=(file&& other) noexcept {
         close();
         fd_ = other.fd_;
         pos_ = other.pos_;
+        openedsize_ = other.openedsize_;
+        openedwrite_ = other.openedwrite_;
         other.fd_ = -1;
     }
     return *this;
@@ -171,6 +184,8 @@ bool file::open(const std::string& path, openmode mode, sharemode share) {
     }
     fd_ = fd;
     pos_ = 0;
+    openedsize_ = mode == openmode::create ? 0 : int64_t(st.st_size);
+    openedwrite_ = filetimefromtimespec(st.st_mtim);
     setlasterror(syserror::none);
     return true;
 }

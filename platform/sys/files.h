@@ -62,11 +62,16 @@ public:
     int64_t readat(int64_t position, void* buffer, int64_t count) const;
     bool writeat(int64_t position, const void* buffer, int64_t count);
     filetime lastwrite() const; // 0 on failure
+    // The size and last write as the open found them.
+    int64_t openedsize() const { return openedsize_; }
+    filetime openedwrite() const { return openedwrite_; }
     int handle() const { return fd_; }
 
 private:
     int fd_ = -1;
     int64_t pos_ = 0;
+    int64_t openedsize_ = 0;
+    filetime openedwrite_ = 0;
 };
 
 // Path-level operations. Paths are in the system's form.

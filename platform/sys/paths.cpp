@@ -221,6 +221,34 @@ std::string resolvedpath(const std::string& syspath) {
     return systempath(out);
 }
 
+pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked) {
+    linked = false;
+    std::string base, native;
+    if (!tonative(withbackslash(folder), base) || !tonative(syspath, native)) return pathkind::missing;
+    auto kindof = [](const struct stat& info) {
+        return S_ISREG(info.st_mode) ? pathkind::file : S_ISDIR(info.st_mode) ? pathkind::folder : pathkind::other;
+    };
+    struct stat info {};
+    if (native.back() == '/' && native.size() > 1) native.pop_back();
+    if (native.size() + 1 == base.size() && base.compare(0, native.size(), native) == 0)
+        return ::stat(native.c_str(), &info) == 0 ? kindof(info) : pathkind::missing;
+    if (native.compare(0, base.size(), base) != 0) {
+        linked = true;
+        return ::stat(native.c_str(), &info) == 0 ? kindof(info) : pathkind::missing;
+    }
+    // Element by element: a missing one, or a plain file on the way, ends the walk.
+    for (size_t end = native.find('/', base.size());; end = native.find('/', end + 1)) {
+        const std::string upto = native.substr(0, end);
+        if (::lstat(upto.c_str(), &info) != 0) return pathkind::missing;
+        if (S_ISLNK(info.st_mode)) {
+            linked = true;
+            return ::stat(native.c_str(), &info) == 0 ? kindof(info) : pathkind::missing;
+        }
+        if (end == std::string::npos) return kindof(info);
+        if (!S_ISDIR(info.st_mode)) return pathkind::missing;
+    }
+}
+
 std::string withbackslash(const std::string& path) {
     if (path.empty() || path.back() == '\\') return path;
     return path + '\\';

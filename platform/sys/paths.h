@@ -43,6 +43,13 @@ std::string systempath(const std::string& native);
 // "" when it does not exist or where it really lies is on no drive.
 std::string resolvedpath(const std::string& syspath);
 
+// What a path inside a folder names, found by looking at each of its elements below that
+// folder without following links (the folder's own elements are not looked at). When one of
+// them is a link, linked is set and the kind is that of where the links lead; only the
+// resolved path can then tell where that is. A path outside the folder counts as linked.
+enum class pathkind { missing, file, folder, other };
+pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked);
+
 // Adds a trailing "\" unless there is one already (the empty text stays empty).
 std::string withbackslash(const std::string& path);
 // The part after the last "\" or ":" (the whole text without either).

@@ -1,7 +1,10 @@
 #include "shell/factory/extensioncontrols.h"
 
+#include "audio/pages/monitorvolume.h"
 #include "core/diag/swallowed.h"
+#include "net/security/filtertextviews.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
 
 namespace tolvex {
@@ -13,6 +16,7 @@ struct extensionrequest {
     tvirtualform* form = nullptr;
     std::string& caption;
     int& slot;
+    tvirtualcontrol* parent = nullptr;
 };
 
 struct extensionrow {
@@ -20,25 +24,43 @@ struct extensionrow {
     tvirtualcontrol* (*make)(extensionrequest&);
 };
 
+// A control that follows a caption label of its own.
+template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tvirtualcontrol::create<T>(r.form);
+}
+
 tvirtualcontrol* makenav(extensionrequest& r) {
     return tvirtualcontrol::create<tvirtualnav>(r.form);
 }
 
+// The keeper declares its own slot and shows no caption.
+tvirtualcontrol* makemonvol(extensionrequest& r) {
+    tvirtualcontrol* keeper = tmonitorvolume::createsysptr(r.form, r.slot);
+    r.caption.clear();
+    r.slot = -1;
+    return keeper;
+}
+
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
+    {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
+    {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"NAV", &makenav},
+    {"MONVOL", &makemonvol},
 };
 
 } // namespace
 
 bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string&,
-                            uint8_t, tvirtualcontrol*, const tnotifyevent&, int& slot, int, const std::string&,
+                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
                             const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
+    if (form == nullptr) return false;
     try {
         for (const extensionrow& row : rows)
             if (keyword == row.keyword) {
-                extensionrequest r{form, caption, slot};
+                extensionrequest r{form, caption, slot, parent};
                 result = row.make(r);
                 return true;
             }

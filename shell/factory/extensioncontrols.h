@@ -1,6 +1,7 @@
 // The shell's extension factory: the controls of keywords the toolkit does not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel).
-// Of them only the folder panel ("NAV") is built yet.
+// Of them the folder panel ("NAV"), the security filter editors and the system volume keeper
+// ("MONVOL") are built so far.
 #pragma once
 
 #include <cstdint>

@@ -19,6 +19,12 @@ class tmisc : public trootobject {
 public:
     // The short form of a path; paths here have no other form, so the path itself.
     std::string shortpath(const std::string& path) { return path; }
+    // The system volume in percent: the lowest of the wave and MIDI channels, 0 when they
+    // cannot be read. setvolume sets all four channels to percent (kept within 0..100) x 655;
+    // volumesequal: all four channels read alike (false when they cannot be read).
+    int getvolume();
+    void setvolume(int percent);
+    bool volumesequal();
     // Whether the system names a default printer; there is no printing layer yet, so none.
     bool hasprinter = false;
     // "<" and ">" written as "&lt;" and "&gt;".

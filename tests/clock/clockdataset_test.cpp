@@ -3,7 +3,7 @@
 #include "clock/clockfixture.h"
 
 #include "audio/midi/midibasic.h"
-#include "clock/clockslots.h"
+#include "clock/clockslotstable.h"
 #include "clock/script/space.h"
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
@@ -213,7 +213,7 @@ TEST_F(ClockDataSet, StylesAndModesFollowTheirRules) {
 TEST_F(ClockDataSet, TheShippedDialTakesTheDefaultFacesShapeAndMovesItsHands) {
     registervirtualformclass();
     plat::win::headless::setscreensize(1280, 1024);
-    declarepageslots(store);
+    declareclockslots(store);
     settime(10, 8, 30, 20);
     ASSERT_TRUE(dial->createhandle());
     dial->show();
@@ -302,7 +302,7 @@ protected:
     void SetUp() override {
         ClockDataSet::SetUp();
         if (HasFatalFailure()) return;
-        declarepageslots(store);
+        declareclockslots(store);
         dial->applied = true;
         dial->chime->on = true;
     }

@@ -129,23 +129,11 @@ bool tvirtualbaselist::cut() {
 }
 
 bool tvirtualbaselist::copy() {
-    errortext = taskfailed;
-    try {
-        return plat::win::setclipboardtext(selectedtext());
-    } catch (...) {
-        swallowed();
-        return false;
-    }
+    return copytoclipboard(errortext, [this] { return selectedtext(); });
 }
 
 bool tvirtualbaselist::copyall() {
-    errortext = taskfailed;
-    try {
-        return plat::win::setclipboardtext(gettext());
-    } catch (...) {
-        swallowed();
-        return false;
-    }
+    return copytoclipboard(errortext, [this] { return gettext(); });
 }
 
 bool tvirtualbaselist::paste() {

@@ -135,4 +135,14 @@ int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<
     return code;
 }
 
+bool copytoclipboard(std::string& errortext, const std::function<std::string()>& text) {
+    errortext = "Task failed";
+    try {
+        return plat::win::setclipboardtext(text());
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
 } // namespace tolvex

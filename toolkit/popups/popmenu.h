@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,5 +52,9 @@ private:
 // as given; afterwards every entry is disabled again for the next control. The holder owns
 // the pop-up while it shows. Answers the picked code, 0 for none.
 int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<std::pair<int32_t, bool>>& offers);
+
+// The edit menu's Copy and Copy All: puts the text on the clipboard. A failure leaves "Task
+// failed" as the control's error text (which the command sets before trying).
+bool copytoclipboard(std::string& errortext, const std::function<std::string()>& text);
 
 } // namespace tolvex

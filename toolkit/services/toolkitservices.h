@@ -2,14 +2,13 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "toolkit/dialogs/urldlg.h"
 #include "toolkit/draws/listrow.h"
 #include "toolkit/fonts/fonts.h"
 #include "toolkit/icons/systemimages.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
-
-class turldlg : public trootobject {};
 
 class tdraws : public trootobject {
 public:

@@ -91,24 +91,14 @@ bool tvirtualbasetext::cut() {
 }
 
 bool tvirtualbasetext::copy() {
-    errortext = taskfailed;
-    try {
+    return copytoclipboard(errortext, [this] {
         const bool line = selectedline >= 0 && selectedline < linecount;
-        return plat::win::setclipboardtext(line ? selectedtext() : gettext());
-    } catch (...) {
-        swallowed();
-        return false;
-    }
+        return line ? selectedtext() : gettext();
+    });
 }
 
 bool tvirtualbasetext::copyall() {
-    errortext = taskfailed;
-    try {
-        return plat::win::setclipboardtext(gettext());
-    } catch (...) {
-        swallowed();
-        return false;
-    }
+    return copytoclipboard(errortext, [this] { return gettext(); });
 }
 
 bool tvirtualbasetext::paste() {

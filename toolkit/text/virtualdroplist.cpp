@@ -67,6 +67,12 @@ tvirtualdroplist::tvirtualdroplist(tvirtualform* owner) : tvirtualcontrol(owner)
         }
         editbox = dynamic_cast<tvirtualedit*>(addchild("edit", "", {}, placeright));
         if (editbox != nullptr) {
+            // Typing in the box is a change of the drop list.
+            editbox->onchanged = {[](void* self, tobjectex*) {
+                                      auto* list = static_cast<tvirtualdroplist*>(self);
+                                      if (!list->settingtext_) list->changed();
+                                  },
+                                  this};
             editbox->setinteraction(0);
             editbox->fillline = 1;
             editbox->partofparent = 1;
@@ -110,9 +116,12 @@ void tvirtualdroplist::settext(const std::string& text) {
     try {
         std::string value = text;
         if (urlmode) percentescape(value);
+        settingtext_ = true;
         if (editbox != nullptr) editbox->settext(value);
+        settingtext_ = false;
         changed();
     } catch (...) {
+        settingtext_ = false;
         swallowed();
     }
 }

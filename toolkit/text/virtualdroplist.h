@@ -52,6 +52,9 @@ public:
     void paint(plat::canvas& canvas) override;
     void handleinput() override;
     bool takesletters() const override { return true; }
+
+    // Set while settext puts a text into the box, which then reports its change once.
+    bool settingtext_ = false;
 };
 
 class tvirtualdropliststatic : public tvirtualbutton {

@@ -243,12 +243,6 @@ bool tvirtualtext::caneditinwindow() const {
     return (operations & opedit) && !readonly;
 }
 
-void tvirtualtext::invalidate() {
-    tvirtualbasetext::invalidate();
-    if (vscroll != nullptr) vscroll->invalidate();
-    if (hscroll != nullptr) hscroll->invalidate();
-}
-
 void tvirtualtext::scrolled(tobjectex*) {
     invalidate();
     callnotify(this, onscroll);
@@ -437,11 +431,6 @@ void tvirtualtextwrap::showvscrollbar(bool flag) {
 
 bool tvirtualtextwrap::caneditinwindow() const {
     return (operations & opedit) && !readonly;
-}
-
-void tvirtualtextwrap::invalidate() {
-    tvirtualbasetext::invalidate();
-    if (vscroll != nullptr) vscroll->invalidate();
 }
 
 void tvirtualtextwrap::scrolled(tobjectex*) {

@@ -27,7 +27,6 @@ public:
     tvirtualscrollbar* hscroll = nullptr;
     tnotifyevent onscroll;
 
-    void invalidate() override;
     void paint(plat::canvas& canvas) override;
     void handleinput() override;
     void mousewheel() override;
@@ -76,7 +75,6 @@ public:
     tnotifyevent onscroll;
 
     int contentheight() override;
-    void invalidate() override;
     void paint(plat::canvas& canvas) override;
     void handleinput() override;
     void mousewheel() override;

@@ -10,22 +10,15 @@
 namespace tolvex {
 namespace {
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> out;
-    int pos = 1;
-    std::string line;
-    while (nextline(pos, text, line))
-        out.push_back(line);
-    return out;
-}
-
 TEST(Lines, NextLineSplitsAtLineFeeds) {
     using v = std::vector<std::string>;
-    EXPECT_EQ(lines("a\r\nb"), (v{"a", "b"}));
-    EXPECT_EQ(lines("a\r\n"), (v{"a"}));
-    EXPECT_EQ(lines("a\rb\n\nc"), (v{"a\rb", "", "c"}));
-    EXPECT_EQ(lines("\r\n"), (v{""}));
-    EXPECT_EQ(lines(""), v{});
+    EXPECT_EQ(splitlines("a\r\nb"), (v{"a", "b"}));
+    EXPECT_EQ(splitlines("a\r\n"), (v{"a"}));
+    EXPECT_EQ(splitlines("a\rb\n\nc"), (v{"a\rb", "", "c"}));
+    EXPECT_EQ(splitlines("\r\n"), (v{""}));
+    EXPECT_EQ(splitlines(""), v{});
+    EXPECT_EQ(joinlines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+    EXPECT_EQ(joinlines({}), "");
 }
 
 TEST(Lines, NextLinePosRefusesPositionsOutsideTheText) {

@@ -46,6 +46,14 @@ TEST_F(tiofiles, loadsWholeFilesAndReportsMissingOnes) {
     put("a.bin", std::string("a\0b\r\n", 5));
     EXPECT_TRUE(io.loadfile("C:\\a.bin", data, error));
     EXPECT_EQ(data, std::string("a\0b\r\n", 5));
+    // A folder is no file; a file that another open keeps to itself is in use.
+    fs::create_directories(n("folder"));
+    EXPECT_FALSE(io.loadfile("C:\\folder", data, error));
+    EXPECT_EQ(error, "File not found");
+    plat::sys::file holder;
+    ASSERT_TRUE(holder.open("C:\\a.bin", plat::sys::openmode::read, plat::sys::sharemode::exclusive));
+    EXPECT_FALSE(io.loadfile("C:\\a.bin", data, error));
+    EXPECT_EQ(error, "File in use / access denied");
 }
 
 TEST_F(tiofiles, loadsPartsByPositionAndCount) {

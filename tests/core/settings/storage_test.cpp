@@ -312,6 +312,35 @@ TEST_F(Storage, LoadingMigratesDeclaresAndSkips) {
     EXPECT_EQ(error, "Unknown format");
 }
 
+// A settings file is read at start-up, before the pages' controls declare their slots: the
+// value read stays whichever way the slot is declared later; a slot declared again after that
+// takes its new default as before.
+TEST_F(Storage, AValueReadBeforeItsSlotIsDeclaredSurvivesTheDeclaration) {
+    std::string error;
+    const std::string file = plat::sys::systempath(native + "/early.SCHEME");
+    {
+        auto writer = bare();
+        writer->define(600, tvirtualstorage::typeint, "0", "");
+        writer->define(601, tvirtualstorage::typeint, "0", "");
+        writer->define(602, tvirtualstorage::typetext, "", "");
+        writer->setint(600, 7);
+        writer->setint(601, 900);
+        writer->settext(602, "kept");
+        ASSERT_TRUE(writer->writefile(file, true, error)) << error;
+    }
+    ASSERT_TRUE(store->loadfile(file, error, false, true)) << error;
+    store->define(600, tvirtualstorage::typeint, "0", "");
+    store->define(601, tvirtualstorage::typeint, "5", tvirtualstorage::intlimits(0, 100));
+    store->settype(602, tvirtualstorage::typetext); // the factory's way
+    store->setdefault(602, "default");
+    EXPECT_EQ(store->getint(600), 7);
+    EXPECT_EQ(store->getint(601), 100); // within the declared limits
+    EXPECT_EQ(store->gettext(602), "kept");
+    EXPECT_EQ(store->getdefault(601), "5");
+    store->define(600, tvirtualstorage::typeint, "3", "");
+    EXPECT_EQ(store->getint(600), 3);
+}
+
 TEST_F(Storage, SchemeTextLayoutAndPaste) {
     store->setint(16, 11);
     store->setint(9, 123);

@@ -6,6 +6,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
 #include "net/security/securityfilter.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -218,7 +219,11 @@ TEST(tsecurityfilter, CheckReadsTheRequestAndRefusesWhatItCannotRead) {
     EXPECT_FALSE(filter.check(ip("10.0.0.1"), ""));
 }
 
-TEST(tsecurityfilter, LoadTakesTheModeAndTheRuleTextFromTwoSlots) {
+// The process's services and loop are restored after it: the timer service made here must not
+// outlive the test under a later one.
+class tsecurityfilterslots : public frameworktest {};
+
+TEST_F(tsecurityfilterslots, LoadTakesTheModeAndTheRuleTextFromTwoSlots) {
     trootobject* savedtimers = timersslot;
     trootobject* savedstorage = storageslot;
     timersslot = storageslot = nullptr;

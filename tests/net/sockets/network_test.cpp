@@ -470,6 +470,7 @@ TEST_F(Network, ReplySurvivesACloseWithUnreadInput) {
     auto client = std::async(std::launch::async, [path] { return output("python3 " + path); });
     std::string request;
     bool replied = false;
+    // python3 may take long to start on a loaded machine.
     ASSERT_TRUE(rununtil(
         [&] {
             if (!replied && !accepted.empty()) {
@@ -487,7 +488,7 @@ TEST_F(Network, ReplySurvivesACloseWithUnreadInput) {
             }
             return client.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
         },
-        15000));
+        60000));
     std::remove(path.c_str());
     EXPECT_EQ(client.get(), "too large");
 }

@@ -7,6 +7,7 @@
 #include "platform/gfx/bitmap.h"
 
 #include <regex>
+#include <tuple>
 
 namespace tolvex::testing {
 namespace {
@@ -197,6 +198,38 @@ TEST_F(webservertest, TargetsThatLeaveTheFolderAreNotFound) {
         EXPECT_EQ(status(reply), 404) << target;
         EXPECT_EQ(whole(reply).find(marker), std::string::npos) << target;
     }
+}
+
+TEST_F(webservertest, LinksThatStayInsideAreServed) {
+    std::filesystem::create_symlink("docs/d.txt", native + "/share/inner.txt");
+    std::filesystem::create_symlink("docs", native + "/share/via");
+    for (const auto& [target, code, body] :
+         std::vector<std::tuple<std::string, int, std::string>>{{"/inner.txt", 200, "d"},
+                                                                {"/via/d.txt", 200, "d"},
+                                                                {"/via/sub/e.txt", 200, "e"},
+                                                                {"/leak.txt", 404, ""}}) {
+        const twebserver::treply reply = get(target);
+        EXPECT_EQ(status(reply), code) << target;
+        if (code == 200) {
+            EXPECT_EQ(whole(reply), body) << target;
+        }
+    }
+    EXPECT_EQ(status(get("/via/")), 200);
+
+    // Shared through a link that is later pointed at another folder: the folder's real path
+    // is looked up again rather than refusing the new folder's own links.
+    write("other/o.txt", "o");
+    std::filesystem::create_symlink("o.txt", native + "/other/inner.txt");
+    std::filesystem::create_symlink("share", native + "/alias");
+    server.sharedfolder = plat::sys::systempath(native + "/alias/");
+    EXPECT_EQ(whole(get("/inner.txt")), "d");
+    EXPECT_EQ(status(get("/leak.txt")), 404);
+    std::filesystem::remove(native + "/alias");
+    std::filesystem::create_symlink("other", native + "/alias");
+    const twebserver::treply moved = get("/inner.txt");
+    EXPECT_EQ(status(moved), 200);
+    EXPECT_EQ(whole(moved), "o");
+    EXPECT_EQ(status(get("/docs/d.txt")), 404);
 }
 
 TEST_F(webservertest, APackedSiteAnswersTheSameWay) {

@@ -141,6 +141,51 @@ TEST_F(Sockets, NoticesFollowTheAsynchronousSelectRules) {
     EXPECT_EQ(n.count(c, fdwrite), 1);
 }
 
+TEST_F(Sockets, ReleaseLingersOnlyWhileInputMayStillCome) {
+    notices n;
+    uint16_t port = 0;
+    const int l = listener(n, port);
+    // The accepted end of a fresh connection, with what the client sent already there.
+    auto pair = [&](const std::string& sent, int& client) {
+        client = connected(n, port);
+        const int before = n.count(l, fdaccept);
+        EXPECT_TRUE(pumpuntil([&] { return n.count(l, fdaccept) > before; }));
+        const int a = take(l);
+        EXPECT_GE(a, 0);
+        if (!sent.empty()) {
+            EXPECT_EQ(::send(client, sent.data(), sent.size(), 0), ssize_t(sent.size()));
+            EXPECT_TRUE(pumpuntil([&] { return n.count(a, fdread) > 0; }));
+        }
+        return a;
+    };
+    auto closedbyus = [&](int a) {
+        opened.erase(std::find(opened.begin(), opened.end(), a));
+        ::close(a);
+    };
+    int c = -1;
+    // Nothing said about the input: the close waits for the client.
+    int a = pair("", c);
+    EXPECT_TRUE(release(a));
+    // All input read and nothing waiting: closed at once.
+    a = pair("GET", c);
+    char buffer[16];
+    EXPECT_EQ(plat::net::recv(a, buffer, sizeof buffer), 3);
+    inputended(a);
+    ASSERT_FALSE(release(a));
+    closedbyus(a);
+    EXPECT_EQ(::recv(c, buffer, sizeof buffer, 0), 0) << "the client sees the end at once";
+    // Input waiting after all: it still lingers.
+    a = pair("more", c);
+    inputended(a);
+    EXPECT_TRUE(release(a));
+    // The client closed first, unnoticed yet: nothing can come any more.
+    a = pair("", c);
+    ::shutdown(c, SHUT_WR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_FALSE(release(a));
+    closedbyus(a);
+}
+
 TEST_F(Sockets, AcceptIsReportedOncePerWaitingConnection) {
     notices n;
     uint16_t port = 0;

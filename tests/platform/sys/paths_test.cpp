@@ -1,9 +1,11 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/paths.h"
+#include "temproot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -113,6 +115,44 @@ TEST(pathfacadenoroot, theMountTableIsReadOnceForManyConversions) {
         EXPECT_EQ(mediaroots().size(), roots.size());
     }
     EXPECT_EQ(mounttablereads(), reads);
+}
+
+class pathkinds : public temproot {};
+
+TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
+    put("share/a.txt", "a");
+    put("share/docs/b.txt", "b");
+    put("outside.txt", "o");
+    std::filesystem::create_symlink("docs", n("share/via"));
+    std::filesystem::create_symlink("../outside.txt", n("share/leak.txt"));
+    std::filesystem::create_symlink("missing", n("share/dangling"));
+    struct kindcase {
+        const char* path;
+        pathkind kind;
+        bool linked;
+    };
+    const kindcase table[] = {
+        {"C:\\share\\a.txt", pathkind::file, false},
+        {"C:\\share\\docs", pathkind::folder, false},
+        {"C:\\share\\docs\\", pathkind::folder, false},
+        {"C:\\share\\docs\\b.txt", pathkind::file, false},
+        {"C:\\share\\", pathkind::folder, false},
+        {"C:\\share", pathkind::folder, false},
+        {"C:\\share\\none.txt", pathkind::missing, false},
+        {"C:\\share\\a.txt\\b.txt", pathkind::missing, false},
+        {"C:\\share\\none\\b.txt", pathkind::missing, false},
+        {"C:\\share\\via\\b.txt", pathkind::file, true},
+        {"C:\\share\\via", pathkind::folder, true},
+        {"C:\\share\\leak.txt", pathkind::file, true},
+        {"C:\\share\\dangling", pathkind::missing, true},
+        {"C:\\outside.txt", pathkind::file, true},
+        {"C:\\sharex\\a.txt", pathkind::missing, true},
+    };
+    for (const kindcase& c : table) {
+        bool linked = !c.linked;
+        EXPECT_EQ(kindbelow("C:\\share", c.path, linked), c.kind) << c.path;
+        EXPECT_EQ(linked, c.linked) << c.path;
+    }
 }
 
 TEST(pathtext, elementsAndBackslashes) {

@@ -169,7 +169,6 @@ TEST_F(VirtualButton, ATickBoxSwitchesGlyphsAndFiresItsHandlersInOrder) {
     EXPECT_EQ(tick->border, 0);
     EXPECT_EQ(tick->glyphtext, tvirtualtick::uncheckedglyph);
     std::string order;
-    auto note = [](char c) { return [c](void* d, tobjectex*) { *static_cast<std::string*>(d) += c; }; };
     tick->onchange = {&noteletter<'c'>, &order};
     tick->onclick = {&noteletter<'k'>, &order};
     tick->onafterclick = {&noteletter<'a'>, &order};

@@ -28,6 +28,7 @@
 #include "toolkit/controls/virtualprogress.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/fonts/fonts.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/nav/virtualnav.h"
@@ -158,6 +159,32 @@ TEST_F(ControlFactory, ACaptionLabelAfterOtherChildrenGetsATopGap) {
     ASSERT_EQ(page->children->count(), 3);
     EXPECT_EQ(page->children->item(1)->topgap, 3);
     EXPECT_EQ(page->children->item(1)->caption(), "Second");
+}
+
+TEST_F(ControlFactory, TextAndChoiceKeywordsTakeTheirTextsAndChoices) {
+    tvirtualcontrol* page = freshpage();
+    auto* sizes = dynamic_cast<tvirtualdroplist*>(add("fontsize", "", "", page));
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_EQ(sizes->choices.size(), 18u);
+    EXPECT_EQ(sizes->choices.front(), "6");
+    EXPECT_EQ(sizes->choices.back(), "72");
+    auto* fonts = dynamic_cast<tvirtualdroplist*>(add("fonts", "", "", page));
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_EQ(fonts->rownumbers, 1);
+    EXPECT_EQ(getfonts()->source, tfonts::fromboth);
+    EXPECT_EQ(fonts->getitems(), getfonts()->fontnames());
+    auto* choices = dynamic_cast<tvirtualdroplist*>(add("droplist", "Size", ",8,12,16,", page));
+    ASSERT_NE(choices, nullptr);
+    EXPECT_EQ(choices->getitems(), "8\r\n12\r\n16\r\n"); // a last separator adds no choice
+    auto* view = dynamic_cast<tvirtualtextwrap*>(add("textwrap", "", "a\r\nb", page));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->gettext(), "a\r\nb\r\n");
+    EXPECT_EQ(view->height, 200);
+    // A password bound to a slot declared as text keeps it as a secret.
+    EXPECT_NE(form->newcontrol("password", "", "", "", placeleft, page, {}, 905, tvirtualstorage::typetext), nullptr);
+    EXPECT_EQ(store->slottype(905), tvirtualstorage::typesecret);
+    EXPECT_NE(form->newcontrol("edit", "", "", "", placeleft, page, {}, 906, tvirtualstorage::typetext), nullptr);
+    EXPECT_EQ(store->slottype(906), tvirtualstorage::typetext);
 }
 
 TEST_F(ControlFactory, KeywordsApplyTheirOwnSettings) {

@@ -20,6 +20,27 @@
 
 namespace tolvex::testing {
 
+// Runs the steps one after the other inside the loop that the call starts (a pop-up's own
+// loop), each step posted once the one before has run.
+template <class F> auto runduring(std::vector<std::function<void()>> steps, F call) {
+    auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
+    auto next = std::make_shared<std::function<void(size_t)>>();
+    *next = [shared, next](size_t i) {
+        if (i >= shared->size()) return;
+        (*shared)[i]();
+        plat::app::post([next, i] {
+            if (*next) (*next)(i + 1);
+        });
+    };
+    plat::app::post([next] {
+        if (*next) (*next)(0); // none when the call started no loop
+    });
+    auto result = call();
+    *next = nullptr; // breaks the cycle
+    plat::app::processmessages();
+    return result;
+}
+
 class popuptest : public formtest {
 protected:
     std::unique_ptr<tvirtualform> owner;
@@ -43,20 +64,7 @@ protected:
     static tmenus& menus() { return *getmenus(); }
     // Runs the steps one after the other inside the loop that the call starts.
     template <class F> static auto during(std::vector<std::function<void()>> steps, F call) {
-        auto shared = std::make_shared<std::vector<std::function<void()>>>(std::move(steps));
-        auto next = std::make_shared<std::function<void(size_t)>>();
-        *next = [shared, next](size_t i) {
-            if (i >= shared->size()) return;
-            (*shared)[i]();
-            plat::app::post([next, i] {
-                if (*next) (*next)(i + 1);
-            });
-        };
-        plat::app::post([next] { (*next)(0); });
-        auto result = call();
-        *next = nullptr; // breaks the cycle
-        plat::app::processmessages();
-        return result;
+        return runduring(std::move(steps), call);
     }
     // The centre of a control on the screen.
     static plat::point centre(const tvirtualcontrol* c) {

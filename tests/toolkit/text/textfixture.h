@@ -5,10 +5,14 @@
 #include <X11/keysym.h>
 
 #include <string>
+#include <vector>
 
+#include "core/startup/programvalues.h"
+#include "core/startup/startup.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/toolkit/factory/pagefixture.h"
+#include "tests/toolkit/popups/popupfixture.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/text/virtualbasetext.h"
 
@@ -21,6 +25,27 @@ protected:
         showandarrange();
         form->handle()->activate();
         plat::win::clearclipboard();
+        editmenu.clear();
+        buildeditmenu(editmenu);
+    }
+    void TearDown() override {
+        if (tmenus* menus = getmenus()) menus->freemenu(editmenu);
+        editmenu.clear();
+        modalstack::clear();
+        pagetest::TearDown();
+    }
+    // The edit menu entries enabled now, by code.
+    static std::vector<int> enabledcodes() {
+        std::vector<int> codes;
+        tmenus* menus = getmenus();
+        for (int index : tmenus::menuindexes(editmenu))
+            if (const tmenuentry* e = menus->entry(index); e != nullptr && e->enabled && e->tag != 0)
+                codes.push_back(e->tag);
+        return codes;
+    }
+    // Runs the steps inside the pop-up loop that the call starts.
+    template <class F> static auto during(std::vector<std::function<void()>> steps, F call) {
+        return runduring(std::move(steps), call);
     }
     // A control by keyword on the root page, laid out at w x h (client size).
     template <class T> T* make(const std::string& keyword, const std::string& extra = "", int w = 200, int h = 0) {

@@ -82,5 +82,102 @@ TEST_F(VirtualText, TheHorizontalRangeCoversTheWidestLine) {
     EXPECT_EQ(text->hscroll->maximum, 101);
 }
 
+TEST_F(VirtualText, AWidthChangeRewrapsAndAHeightChangeDoesNot) {
+    auto* wrap = view<tvirtualtextwrap>("textwrap", 84 + controlscrollbarsize, 100);
+    ASSERT_NE(wrap, nullptr);
+    wrap->settext("one two three four");
+    EXPECT_EQ(rows(wrap), (std::vector<std::string>{"one two", "three", "four"}));
+    wrap->height += 40;
+    wrap->layout();
+    EXPECT_FALSE(wrap->rewrapneeded);
+    map.widths[static_cast<uint8_t>('o')] = 30; // would wrap otherwise if measured again
+    wrap->layout();
+    EXPECT_EQ(rows(wrap), (std::vector<std::string>{"one two", "three", "four"}));
+    map.widths[static_cast<uint8_t>('o')] = 10;
+    wrap->width += 60; // room for "one two three " with its space
+    wrap->layout();
+    EXPECT_EQ(rows(wrap), (std::vector<std::string>{"one two three", "four"}));
+    EXPECT_EQ(wrap->contentheight(), 2 * tvirtualbasetext::lineheight() + 2 * wrap->border);
+    // A 1,000,000-character word in a 100-pixel view: rows of what fits, bounded by the text.
+    wrap->width = 100 + 2 * wrap->border;
+    wrap->layout();
+    wrap->settext(std::string(1000000, 'x'));
+    const int perrow = (100 - controlscrollbarsize - 4) / 10;
+    EXPECT_EQ(wrap->linecount, (1000000 + perrow - 1) / perrow);
+    EXPECT_EQ(wrap->textsize(), 1); // lines, not characters
+}
+
+TEST_F(VirtualText, ClicksSelectAndDeselectLinesOrAskTheEditDialog) {
+    auto* text = view<tvirtualtext>("text", 200, 100);
+    ASSERT_NE(text, nullptr);
+    text->settext("zero\r\none\r\ntwo\r\n");
+    const int h = tvirtualbasetext::lineheight();
+    // Editable (the mask has Edit): a click opens the text in the edit dialog instead.
+    ASSERT_TRUE(text->caneditinwindow());
+    click(at(text, 10, h + h / 2));
+    EXPECT_EQ(text->selectedline, -1);
+    text->readonly = true;
+    int changes = 0;
+    text->onchanged = {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &changes};
+    click(at(text, 10, h + h / 2));
+    EXPECT_EQ(text->selectedline, 1);
+    EXPECT_EQ(text->selectedtext(), "one");
+    ASSERT_TRUE(text->copy());
+    EXPECT_EQ(clipboard(), "one");
+    click(at(text, 10, h + h / 2));
+    EXPECT_EQ(text->selectedline, -1);
+    EXPECT_EQ(changes, 2);
+    // Below the last line nothing is selected.
+    click(at(text, 10, 4 * h + 2));
+    EXPECT_EQ(text->selectedline, -1);
+    // An equal text with the same selection changes nothing.
+    text->selectline(2);
+    changes = 0;
+    EXPECT_FALSE(text->store(2, "zero\r\none\r\ntwo\r\n", true));
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(text->store(2, "zero\r\none", true));
+    EXPECT_EQ(text->selectedline, -1); // outside the new lines
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(VirtualText, TheTextAreaLeavesTheScrollbarsAndAnEmptyCorner) {
+    auto* text = view<tvirtualtext>("text", 200, 100);
+    ASSERT_NE(text, nullptr);
+    std::string lines;
+    for (int i = 0; i < 30; ++i)
+        lines += std::string(40, 'a' + i % 26) + "\r\n";
+    text->settext(lines);
+    form->arrange();
+    const int v = controlscrollbarsize, h = tvirtualbasetext::lineheight();
+    EXPECT_EQ(text->areawidth(), 200 - v);
+    EXPECT_EQ(text->areaheight(), 100 - v);
+    EXPECT_EQ(text->visiblelines(), (100 - v) / h);
+    EXPECT_EQ(text->vscroll->maximum, 30 - text->visiblelines());
+    EXPECT_EQ(text->vscroll->left, 200 - v);
+    EXPECT_EQ(text->vscroll->height, 100 - v);
+    EXPECT_EQ(text->hscroll->top, 100 - v);
+    EXPECT_EQ(text->hscroll->width, 200 - v);
+    form->repaintwindow();
+    // (Its outer pixels carry the rounded border.)
+    for (int y = 100 - v; y < 96; ++y)
+        for (int x = 200 - v; x < 196; ++x)
+            ASSERT_EQ(pixel(text, x, y), standardcolors.background) << x << "," << y;
+    // The wheel scrolls by lines; the selection stays.
+    text->readonly = true;
+    text->selectline(0);
+    focus(text);
+    const plat::point p = at(text, 10, 10);
+    const int32_t speed = wheelspeed;
+    wheelspeed = 1;
+    plat::win::headless::injectwheel(-2, p.x, p.y);
+    wheelspeed = speed;
+    EXPECT_EQ(text->firstline(), 2);
+    EXPECT_EQ(text->selectedline, 0);
+    press(XK_End);
+    EXPECT_EQ(text->firstline(), text->vscroll->maximum);
+    press(XK_Right);
+    EXPECT_EQ(text->hscroll->position, text->horizontalstep); // its line step is the step
+}
+
 } // namespace
 } // namespace tolvex

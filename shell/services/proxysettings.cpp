@@ -1,0 +1,7 @@
+#include "shell/services/proxysettings.h"
+
+namespace tolvex {
+
+void showproxysettings(tvirtualcontrol*) {}
+
+} // namespace tolvex
