@@ -16,6 +16,7 @@
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/icons/builtinicons.h"
+#include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualpage.h"
@@ -64,9 +65,10 @@ tcolordlg::tcolordlg() {
         seticon(builtinicon("*colors*"));
         autosizeflag = 0; // its own size, 740 x 465
 
+        // The hue field keeps a height it is given: 300 rows under the 450 columns.
+        colorbitmap.setsize(1, 300);
         huestrip(&colorbitmap, 75, false);
         rangebitmap.setsize(std::max(colorbitmap.width(), 1), 50);
-        if (split != nullptr) split->setsplitsize(colorbitmap.width());
 
         const tnotifyevent change = notifyof<&tcolordlg::onchange>(this);
         addlabel(captiontext("color matrix"), "");
@@ -79,6 +81,11 @@ tcolordlg::tcolordlg() {
             if (matrix != nullptr) matrix->onchanged = change;
         if (colormatrix != nullptr) colormatrix->bitmap = &colorbitmap;
         if (rangematrix != nullptr) rangematrix->bitmap = &rangebitmap;
+        // The first pane holds the whole hue field beside its scroll bar, so that every hue
+        // can be picked; the second pane takes the rest of the 740 pixels.
+        if (split != nullptr && colormatrix != nullptr)
+            split->setsplitsize(
+                -(colorbitmap.width() + 2 * colormatrix->border + 2 * colormatrix->margin + pagescrollbarsize));
 
         selectpane(1);
         addlabel(captiontext("selected color"), "");

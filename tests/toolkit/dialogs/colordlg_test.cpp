@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <vector>
 
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "platform/app/app.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualcolor.h"
 #include "toolkit/controls/virtualpaint.h"
@@ -109,23 +112,34 @@ TEST_F(ColorDlg, IsBuiltAsDesigned) {
 
 TEST_F(ColorDlg, DraggingOverTheHueFieldPicksOnEveryMoveAndRedrawsTheStrip) {
     shown();
-    const plat::bitmap before = dlg->rangebitmap;
-    mouse(headless::mouseaction::down, at(dlg->colormatrix, 10, 150));
-    const tcolor first = dlg->color();
-    EXPECT_EQ(first, getpixel24(&dlg->colorbitmap, 10, 150));
-    const plat::bitmap afterpress = dlg->rangebitmap;
-    mouse(headless::mouseaction::move, at(dlg->colormatrix, 200, 100));
-    EXPECT_EQ(dlg->color(), getpixel24(&dlg->colorbitmap, 200, 100));
-    EXPECT_NE(dlg->color(), first);
-    int changed = 0;
-    for (int x = 0; x < 450; x += 5)
-        changed += dlg->rangebitmap.pixel(x, 25) != afterpress.pixel(x, 25);
-    EXPECT_GT(changed, 10);
+    // The strip as the window shows it, across its middle row.
+    auto shownstrip = [&] {
+        std::vector<plat::color> row;
+        const plat::rect b = dlg->bounds();
+        for (int x = 0; x < 450; x += 5) {
+            const plat::point p = at(dlg->rangematrix, x, 25);
+            row.push_back(dlg->handle()->buffer().pixel(p.x - b.left, p.y - b.top));
+        }
+        return row;
+    };
+    // Both ends of the field show, so the reds at its edges can be picked.
+    const plat::point points[] = {{1, 150}, {448, 100}, {200, 100}, {60, 10}};
+    tcolor last = dlg->color();
+    std::vector<plat::color> strip = shownstrip();
+    for (size_t i = 0; i < std::size(points); ++i) {
+        SCOPED_TRACE(i);
+        const plat::point p = points[i];
+        mouse(i == 0 ? headless::mouseaction::down : headless::mouseaction::move, at(dlg->colormatrix, p.x, p.y));
+        EXPECT_EQ(dlg->color(), getpixel24(&dlg->colorbitmap, p.x, p.y));
+        EXPECT_NE(dlg->color(), last);
+        EXPECT_NE(shownstrip(), strip);
+        last = dlg->color();
+        strip = shownstrip();
+    }
     // Beyond the field the position is clamped into it.
     mouse(headless::mouseaction::move, at(dlg->colormatrix, 900, -50));
     EXPECT_EQ(dlg->color(), getpixel24(&dlg->colorbitmap, 449, 0));
     mouse(headless::mouseaction::up, at(dlg->colormatrix, 900, -50));
-    (void)before;
 
     // A pass of the mouse without a button picks nothing.
     const tcolor held = dlg->color();
@@ -176,22 +190,29 @@ TEST_F(ColorDlg, TheMenuLinkIsEnabledOnlyOnTheCustomTab) {
 }
 
 TEST_F(ColorDlg, ExecuteReadsTheFileAndWritesOnlyWhatChanged) {
+    using testing::answering;
+    using testing::look;
     writefile("col3: 255\r\n");
     dlg->pick(plat::rgb(1, 2, 3));
-    plat::app::post([] { headless::injectkeystroke(XK_Return); });
-    EXPECT_TRUE(dlg->executeat(nullptr, 740, 465));
-    EXPECT_EQ(dlg->custom[3]->color(), plat::rgb(255, 0, 0));
-    EXPECT_EQ(dlg->custom[4]->color(), clwhite);
-    EXPECT_EQ(dlg->startcell->color(), plat::rgb(1, 2, 3));
+    tcolor cell3 = 0, cell4 = 0, start = 0;
+    auto seen = look([&](tvirtualdlg&) {
+        cell3 = dlg->custom[3]->color();
+        cell4 = dlg->custom[4]->color();
+        start = dlg->startcell->color();
+    });
+    EXPECT_TRUE(answering({seen, testing::stroke(XK_Return)}, [&] { return dlg->executeat(nullptr, 740, 465); }));
+    EXPECT_EQ(cell3, plat::rgb(255, 0, 0));
+    EXPECT_EQ(cell4, clwhite);
+    EXPECT_EQ(start, plat::rgb(1, 2, 3));
     EXPECT_EQ(readfile(), "col3: 255\r\n"); // accepted without changes: untouched
 
-    // Another run changes one cell and keeps what another instance wrote meanwhile.
-    plat::app::post([this] {
+    // Another run changes one cell and keeps what another instance wrote meanwhile, even
+    // when cancelled.
+    auto change = look([&](tvirtualdlg&) {
         dlg->custom[8]->setcolor(plat::rgb(0, 0, 9));
         writefile("col3: 255\r\ncol4: 44\r\n");
-        headless::injectkeystroke(XK_Escape);
     });
-    EXPECT_FALSE(dlg->executeat(nullptr, 740, 465));
+    EXPECT_FALSE(answering({change, testing::stroke(XK_Escape)}, [&] { return dlg->executeat(nullptr, 740, 465); }));
     tcustomcolors file;
     ASSERT_TRUE(file.read());
     EXPECT_EQ(file.cells[3], 255);
