@@ -94,7 +94,8 @@ void tdebug::fitheight() {
     if (fitform_ == nullptr || fittext_ == nullptr || fitform_->rootpage == nullptr) return;
     // The text's lines at the text views' line height, with the borders.
     int lines = 1;
-    for (char c : fittedtext) lines += c == '\n';
+    for (char c : fittedtext)
+        lines += c == '\n';
     if (fittedtext.size() >= 1 && fittedtext.back() == '\n') --lines;
     const int content = std::max(lines, 1) * tvirtualbasetext::lineheight() + 2 * fittext_->border;
     const int h = content + 2 * fitform_->rootpage->border;
@@ -186,6 +187,11 @@ void tdebug::showprogress(const std::string& text, long double percentage) {
             const tnotifyevent click = notifyof<&tdebug::cancelclick>(this);
             const std::string help = hinttext("Click to cancel current task");
             busytext_ = addtextcontrol(busyform_, click);
+            if (auto* view = dynamic_cast<tvirtualbasetext*>(busytext_)) {
+                // One line of status: scrollbars would cover it and take the cancel click.
+                view->showvscrollbar(false);
+                view->showhscrollbar(false);
+            }
             if (busytext_ != nullptr) {
                 busytext_->heightmode = 6;
                 busytext_->hinttext = help;

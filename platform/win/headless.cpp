@@ -107,6 +107,7 @@ public:
     std::map<clipformat, std::string> clipboard;
     std::vector<headless::messageboxrecord> boxes;
     int beeps = 0;
+    uint64_t inputs = 0;
 };
 
 headlessbackend& hb() {
@@ -397,14 +398,25 @@ std::vector<window*> windows() {
     return std::vector<window*>(b.stack.begin(), b.stack.end());
 }
 
+bool chosen() {
+    auto* b = dynamic_cast<headlessbackend*>(&detail::current());
+    return b != nullptr && !b->nodisplay;
+}
+
+uint64_t inputserial() {
+    return hb().inputs;
+}
+
 void injectmouse(mouseaction action, mousebutton button, int x, int y, uint8_t shift) {
     auto& b = hb();
+    ++b.inputs;
     b.cursor = {x, y};
     b.route(action, button, shift);
 }
 
 void injectwheel(int notches, int x, int y, uint8_t shift) {
     auto& b = hb();
+    ++b.inputs;
     b.cursor = {x, y};
     hwindow* target = b.capturewin ? b.capturewin : b.buttons ? b.pressedwin : b.under(b.cursor);
     if (!target) return;
@@ -419,6 +431,7 @@ void injectwheel(int notches, int x, int y, uint8_t shift) {
 
 void injectkey(unsigned long basesym, bool down, uint8_t shift, unsigned long sym) {
     auto& b = hb();
+    ++b.inputs;
     if (!b.activewin) return;
     hwindow* target = b.activewin;
     const auto k = detail::translatekey(basesym, sym ? sym : basesym, shift);
@@ -445,6 +458,7 @@ void injectkeystroke(unsigned long basesym, uint8_t shift, unsigned long sym) {
 
 void injectactivate(window& w, bool active) {
     auto& b = hb();
+    ++b.inputs;
     if (active)
         b.setactive(&hw(w));
     else if (b.activewin == &hw(w))
@@ -452,12 +466,14 @@ void injectactivate(window& w, bool active) {
 }
 
 void injectclose(window& w) {
+    ++hb().inputs;
     event e;
     e.kind = eventkind::close;
     hw(w).deliver(e);
 }
 
 void injectdrop(window& w, const std::vector<std::string>& files, int x, int y) {
+    ++hb().inputs;
     auto& h = hw(w);
     if (!h.acceptsfiles || files.empty()) return;
     event e;

@@ -6,6 +6,7 @@
 
 #include "platform/win/win.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -64,5 +65,11 @@ const std::vector<messageboxrecord>& messageboxes();
 void clearmessageboxes();
 // How often the bell sounded.
 int beepcount();
+
+// True when the headless back end is current because TOLVEX_BACKEND asked for it (the tests),
+// not because no display opened. Callable whatever back end is current.
+bool chosen();
+// Counts every injected input (mouse, wheel, key, activation, close, drop): a test's answers.
+uint64_t inputserial();
 
 } // namespace plat::win::headless

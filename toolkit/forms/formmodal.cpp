@@ -3,6 +3,9 @@
 // loop and the own loop that stacks in modalstack).
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
@@ -10,6 +13,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
@@ -102,11 +106,20 @@ void tvirtualform::resizeby(uint8_t corner) {
     const int L = dragstart.left, T = dragstart.top, W = dragstart.width(), H = dragstart.height();
     int l = L, t = T, w = W, h = H;
     switch (corner) {
-    case 0: l = L + dx, t = T + dy, w = W - f * dx, h = H - f * dy; break;
-    case 1: l = L + dx, w = W - f * dx, h = H + f * dy, t = f == 2 ? T - dy : T; break;
-    case 2: w = W + f * dx, l = f == 2 ? L - dx : L, t = T + dy, h = H - f * dy; break;
-    case 3: w = W + f * dx, h = H + f * dy, l = f == 2 ? L - dx : L, t = f == 2 ? T - dy : T; break;
-    default: break;
+    case 0:
+        l = L + dx, t = T + dy, w = W - f * dx, h = H - f * dy;
+        break;
+    case 1:
+        l = L + dx, w = W - f * dx, h = H + f * dy, t = f == 2 ? T - dy : T;
+        break;
+    case 2:
+        w = W + f * dx, l = f == 2 ? L - dx : L, t = T + dy, h = H - f * dy;
+        break;
+    case 3:
+        w = W + f * dx, h = H + f * dy, l = f == 2 ? L - dx : L, t = f == 2 ? T - dy : T;
+        break;
+    default:
+        break;
     }
     setbounds({l, t, l + w, t + h});
 }
@@ -126,11 +139,20 @@ void tvirtualform::setmoving(bool flag) {
         const plat::rect a = plat::win::workarea();
         const int hw = a.width() / 2, hh = a.height() / 2;
         switch (snapzone) {
-        case 1: setbounds({a.left, a.top, a.left + hw, a.bottom}); break;
-        case 2: setbounds({a.left + hw, a.top, a.left + 2 * hw, a.bottom}); break;
-        case 3: setbounds({a.left, a.top, a.right, a.top + hh}); break;
-        case 4: setbounds({a.left, a.top + hh, a.right, a.top + 2 * hh}); break;
-        default: break;
+        case 1:
+            setbounds({a.left, a.top, a.left + hw, a.bottom});
+            break;
+        case 2:
+            setbounds({a.left + hw, a.top, a.left + 2 * hw, a.bottom});
+            break;
+        case 3:
+            setbounds({a.left, a.top, a.right, a.top + hh});
+            break;
+        case 4:
+            setbounds({a.left, a.top + hh, a.right, a.top + 2 * hh});
+            break;
+        default:
+            break;
         }
         snapzone = 0;
     }
@@ -195,6 +217,45 @@ private:
     int timer_ = 0;
 };
 
+// On the tests' headless back end nobody but the test can answer a modal run: one that has
+// heard no injected input for a minute would wait for ever, so it stops the test program with
+// a message naming the window instead of hanging the suite.
+class unansweredwatch {
+public:
+    explicit unansweredwatch(const tvirtualform* form) : form_(form) {
+        if (!plat::win::headless::chosen()) return;
+        serial_ = plat::win::headless::inputserial();
+        since_ = std::chrono::steady_clock::now();
+        timer_ = plat::app::settimer(1000, true, [this] { check(); });
+    }
+    ~unansweredwatch() {
+        if (timer_ != 0) plat::app::killtimer(timer_);
+    }
+    unansweredwatch(const unansweredwatch&) = delete;
+    unansweredwatch& operator=(const unansweredwatch&) = delete;
+
+private:
+    static constexpr int limitseconds = 60;
+    void check() {
+        const uint64_t serial = plat::win::headless::inputserial();
+        const auto now = std::chrono::steady_clock::now();
+        if (serial != serial_) {
+            serial_ = serial;
+            since_ = now;
+            return;
+        }
+        if (now - since_ < std::chrono::seconds(limitseconds)) return;
+        std::fprintf(stderr, "tolvex: the modal window \"%s\" waited %d s with nobody answering it\n",
+                     form_->caption().c_str(), limitseconds);
+        std::fflush(stderr);
+        std::abort();
+    }
+    const tvirtualform* form_;
+    uint64_t serial_ = 0;
+    std::chrono::steady_clock::time_point since_;
+    int timer_ = 0;
+};
+
 } // namespace
 
 bool tvirtualform::execute() {
@@ -215,6 +276,7 @@ int tvirtualform::runmodal() {
     try {
         if (tpg* pg = getpg()) pg->modalnesting(1);
         stallwatch watch;
+        unansweredwatch unanswered(this);
         standardmodal = this;
         show();
         while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated())
@@ -253,6 +315,7 @@ bool tvirtualform::modalloop() {
             plat::win::waitevents(10);
         // The loop waits for events, and the watch wakes it for the scheduler.
         stallwatch watch;
+        unansweredwatch unanswered(this);
         while (isvisible() && (keepopen || keeplooping || active) && ownloop && programstate == 0 &&
                !plat::app::terminated() && !dying) {
             if (ownerwindow != nullptr && !ownerwindow->isvisible()) break;

@@ -144,6 +144,8 @@ void viewinput(tvirtualbasetext* view, viewbars bars, int firstline) {
             view->edit();
         else
             view->selectline(view->lineattoggle(firstline));
+        // The view's click handler hears a left click on its text as on any control.
+        if (!view->dying && view->isclicked()) callnotify(view, view->onclick);
     } else if (bar == nullptr && form->currentkey == 2) {
         view->showmenu();
     }

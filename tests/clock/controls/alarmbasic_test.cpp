@@ -7,6 +7,7 @@
 #include "toolkit/pages/virtualpages.h"
 
 #include "tests/clock/controls/controlsfixture.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include <cstdlib>
 
 namespace tolvex {
@@ -190,7 +191,13 @@ using AlarmBasicDeathTest = AlarmBasic;
 
 TEST_F(AlarmBasicDeathTest, ANegativeSlotStopsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(talarmbasic(form.get(), "", -1), ::testing::ExitedWithCode(1), "");
+    // The error is answered, then the program stops.
+    EXPECT_EXIT(testing::answering({testing::press(1)},
+                                   [&] {
+                                       talarmbasic alarm(form.get(), "", -1);
+                                       return 0;
+                                   }),
+                ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace

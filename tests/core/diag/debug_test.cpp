@@ -8,6 +8,7 @@
 #include "core/general/tbt.h"
 #include "platform/app/app.h"
 #include "platform/win/headless.h"
+#include "support/processstate.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
@@ -21,6 +22,7 @@ namespace headless = plat::win::headless;
 
 class Debug : public temproot {
 protected:
+    processstate state; // frees the diagnostics service the cipher batch makes
     testing::dialogenvironment windows;
     std::unique_ptr<tdebug> debug;
     void SetUp() override {
@@ -132,8 +134,8 @@ TEST_F(Debug, ACancelledCipherBatchStopsAfterTheFirstFile) {
         });
     });
     std::string report, error;
-    EXPECT_TRUE(tbtcryptfilesdefault(nullptr, "pw", "C:\\one.txt\r\nC:\\two.txt\r\nC:\\three.txt", report, error, 1,
-                                     true));
+    EXPECT_TRUE(
+        tbtcryptfilesdefault(nullptr, "pw", "C:\\one.txt\r\nC:\\two.txt\r\nC:\\three.txt", report, error, 1, true));
     EXPECT_EQ(report, "Overview: 1 of 1 files processed\r\n"
                       "Encrypted: C:\\one.txt\r\n"
                       "Task cancelled\r\n");

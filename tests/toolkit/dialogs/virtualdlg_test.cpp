@@ -1,9 +1,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "core/services/getters.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
-#include "core/services/getters.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/dialogs/virtualdlg.h"
@@ -11,6 +11,7 @@
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/text/virtualdroplist.h"
 
 namespace tolvex {
 namespace {
@@ -32,7 +33,8 @@ TEST_F(VirtualDlg, OneShortButtonGivesTheMinimumWidthAndTheBarsHeight) {
                                     [&] { return dialog.execute(); });
     EXPECT_TRUE(accepted);
     EXPECT_EQ(dialog.width(), 450);
-    const int expected = dialog.header->preferredheight() + 2 * 4 + dialog.bottomgap + dialog.buttonbar->preferredheight();
+    const int expected =
+        dialog.header->preferredheight() + 2 * 4 + dialog.bottomgap + dialog.buttonbar->preferredheight();
     EXPECT_EQ(dialog.height(), expected);
     EXPECT_EQ(body, 0);
     EXPECT_EQ(dialog.runcount, 1);
@@ -42,7 +44,8 @@ TEST_F(VirtualDlg, ContentTallerThanTheWorkAreaIsCutToIt) {
     plat::win::headless::setworkarea({0, 40, 1024, 400});
     tvirtualdlg dialog;
     dialog.addbutton("&OK", "", "", 1);
-    for (int i = 0; i < 40; ++i) dialog.addlabel("line " + std::to_string(i), "");
+    for (int i = 0; i < 40; ++i)
+        dialog.addlabel("line " + std::to_string(i), "");
     answering({endwith(2)}, [&] { return dialog.execute(); });
     EXPECT_EQ(dialog.height(), 360);
     plat::win::headless::setworkarea({});
@@ -51,7 +54,8 @@ TEST_F(VirtualDlg, ContentTallerThanTheWorkAreaIsCutToIt) {
 TEST_F(VirtualDlg, ManyButtonsWidenTheDialogWithinTheWorkArea) {
     tvirtualdlg dialog;
     int row = 0;
-    for (int i = 0; i < 6; ++i) row += dialog.addbutton("&Button number " + std::to_string(i), "", "", 1)->preferredwidth() + 5;
+    for (int i = 0; i < 6; ++i)
+        row += dialog.addbutton("&Button number " + std::to_string(i), "", "", 1)->preferredwidth() + 5;
     answering({endwith(2)}, [&] { return dialog.execute(); });
     // The row, the root borders and eight of the widest characters.
     EXPECT_EQ(dialog.width(), row - 5 + 2 * 4 + 8 * uifontmap->maxwidth);
@@ -122,10 +126,10 @@ TEST_F(VirtualDlg, AddOperationsAreRefusedDuringItsOwnStandardRun) {
     int second = 0;
     tvirtualcontrol* added = reinterpret_cast<tvirtualcontrol*>(1);
     const int result = answering({look([&](tvirtualdlg& d) {
-                                      added = d.addlabel("late", "");
-                                      second = d.runmodal();
-                                      d.endmodal(1);
-                                  })},
+                                     added = d.addlabel("late", "");
+                                     second = d.runmodal();
+                                     d.endmodal(1);
+                                 })},
                                  [&] { return dialog.runmodal(); });
     EXPECT_EQ(added, nullptr);
     EXPECT_EQ(second, 2);
@@ -145,6 +149,23 @@ TEST_F(VirtualDlg, ButtonsTakeTheDefaultHelpOfTheirResult) {
     EXPECT_EQ(button->placement, placeright);
     EXPECT_EQ(button->gapafter, 5);
     EXPECT_EQ(button->parent, dialog.buttonbar);
+}
+
+TEST_F(VirtualDlg, DropListsTakeTheirChoicesAndSelection) {
+    tvirtualdlg dialog;
+    auto* fixed = dynamic_cast<tvirtualdropliststatic*>(dialog.adddropliststatic("Hour", 2, "|00|01|02|03", ""));
+    ASSERT_NE(fixed, nullptr);
+    EXPECT_EQ(fixed->count(), 4);
+    EXPECT_EQ(fixed->itemindex(), 2);
+    EXPECT_EQ(fixed->itemtext(), "02");
+    // An index beyond the choices selects the last one.
+    auto* clamped = dynamic_cast<tvirtualdropliststatic*>(dialog.adddropliststatic("Minute", 9, "#a#b", ""));
+    ASSERT_NE(clamped, nullptr);
+    EXPECT_EQ(clamped->itemtext(), "b");
+    auto* editable = dynamic_cast<tvirtualdroplist*>(dialog.adddroplist("Name", "typed", "|one|two", ""));
+    ASSERT_NE(editable, nullptr);
+    EXPECT_EQ(editable->choices, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(editable->gettext(), "typed");
 }
 
 TEST_F(VirtualDlg, OwningDialogAnswersForItsControlsOnly) {

@@ -13,6 +13,7 @@
 #include "platform/win/headless.h"
 #include "shell/services/filedialogs.h"
 #include "shell/services/shellservices.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/lists/virtuallist.h"
@@ -281,17 +282,24 @@ TEST_F(VirtualNav, CopyBase64PutsTheEncodedFileOnTheClipboard) {
     EXPECT_EQ(text.find("\r\n"), 68u);
 
     // A file that cannot be loaded shows its load error.
+    std::vector<testing::messagerecord> shown;
     std::filesystem::remove(native + "/Users/Bob/c.txt");
-    nav->copybase64(68);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_FALSE(headless::messageboxes()[0].text.empty());
+    testing::answering({testing::acknowledge(shown)}, [&] {
+        nav->copybase64(68);
+        return 0;
+    });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].text.empty());
 
     // One whose text would pass the clipboard's cap is refused by its size, before loading.
     put("Users/Bob/c.txt", "");
     std::filesystem::resize_file(native + "/Users/Bob/c.txt", 49u * 1024 * 1024);
-    nav->copybase64(68);
-    ASSERT_EQ(headless::messageboxes().size(), 2u);
-    EXPECT_EQ(headless::messageboxes()[1].text, "Capacity reached");
+    testing::answering({testing::acknowledge(shown)}, [&] {
+        nav->copybase64(68);
+        return 0;
+    });
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].text, "Capacity reached");
 }
 
 TEST_F(VirtualNav, CopyFilenamesWritesTheSelectedFilesFullPaths) {
