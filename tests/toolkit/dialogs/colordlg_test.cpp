@@ -18,6 +18,7 @@
 #include "toolkit/controls/virtualcolor.h"
 #include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/dialogs/questions.h"
 #include "toolkit/pages/virtualpages.h"
 
 namespace tolvex {
@@ -178,6 +179,37 @@ TEST_F(ColorDlg, APalettePasteChangesOnlyTheCellsItNames) {
     const std::string text = dlg->palettetext();
     EXPECT_EQ(text.substr(0, 20), "COL0: 16777215\r\nCOL1");
     EXPECT_NE(text.find("COL5: 255\r\n"), std::string::npos);
+}
+
+TEST_F(ColorDlg, ThePaletteMenuCopiesAndPastesTheCustomColours) {
+    shown();
+    dlg->custom[2]->setcolor(plat::rgb(1, 2, 3));
+    auto keys = [](std::vector<unsigned long> syms) {
+        plat::app::post([syms] {
+            for (unsigned long sym : syms)
+                headless::injectkeystroke(sym);
+        });
+    };
+    keys({XK_Down, XK_Return});
+    dlg->palettemenu();
+    std::string clip;
+    ASSERT_TRUE(plat::win::getclipboardtext(clip));
+    EXPECT_EQ(clip, dlg->palettetext());
+    EXPECT_NE(clip.find("\r\nCOL2: 197121\r\n"), std::string::npos);
+    EXPECT_TRUE(dlg->canshowmenu()); // freed afterwards
+
+    // Pasting asks first; a yes takes the named cells only.
+    plat::win::setclipboardtext("COL7: 255\r\n");
+    for (int answer : {answercancel, answeryes}) {
+        SCOPED_TRACE(answer);
+        keys({XK_Down, XK_Down, XK_Return});
+        testing::answering({testing::press(answer)}, [&] {
+            dlg->palettemenu();
+            return true;
+        });
+        EXPECT_EQ(dlg->custom[7]->color(), answer == answeryes ? plat::rgb(255, 0, 0) : clwhite);
+        EXPECT_EQ(dlg->custom[2]->color(), plat::rgb(1, 2, 3));
+    }
 }
 
 TEST_F(ColorDlg, TheMenuLinkIsEnabledOnlyOnTheCustomTab) {
