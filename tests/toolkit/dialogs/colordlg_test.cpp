@@ -3,16 +3,12 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <vector>
 
-#include "core/io/tio.h"
-#include "core/services/getters.h"
-#include "core/startup/programvalues.h"
 #include "platform/app/app.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/customcolorsplace.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualcolor.h"
@@ -26,24 +22,12 @@ namespace {
 
 namespace headless = plat::win::headless;
 
-class ColorDlg : public testing::pagetest {
+class ColorDlg : public testing::pagetest, public testing::customcolorsplace {
 protected:
-    std::string native, oldroot, saveddataroot;
-    bool hadroot = false, savedmaywrite = false;
     tcolordlg* dlg = nullptr;
 
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-picker-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
-        saveddataroot = dataroot;
-        savedmaywrite = maywrite;
-        dataroot = "C:\\data\\";
-        maywrite = true;
+        makeplace();
         testing::pagetest::SetUp();
         plat::win::clearclipboard();
         dlg = new tcolordlg();
@@ -53,14 +37,7 @@ protected:
         tvirtualform::freeform(f);
         modalstack::clear();
         testing::pagetest::TearDown();
-        dataroot = saveddataroot;
-        maywrite = savedmaywrite;
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
+        removeplace();
     }
     void shown() {
         dlg->show();
@@ -76,15 +53,6 @@ protected:
     }
     static void mouse(headless::mouseaction action, plat::point p) {
         headless::injectmouse(action, plat::win::mousebutton::left, p.x, p.y);
-    }
-    static void writefile(std::string text) {
-        std::string error;
-        ASSERT_TRUE(getio()->savefile(tcustomcolors::filename(), text, error)) << error;
-    }
-    static std::string readfile() {
-        std::string data, error;
-        getio()->loadfile(tcustomcolors::filename(), data, error);
-        return data;
     }
 };
 
