@@ -288,19 +288,12 @@ void tcolordlg::palettemenu() {
         menus->additem(text, captiontext("&paste palette..."), builtinicon("*paste*"),
                        tolvex::hinttext("Paste in plain text colors from clipboard"), "", 501,
                        plat::win::hasclipboardtext());
-        palettepopup = new tpopmenu(this);
-        palettepopup->usemenu(&text);
-        tag = palettepopup->popupatcursor(this);
+        tag = popupmenutext(this, palettepopup, text);
     } catch (...) {
         swallowed();
+        menus->freemenu(text);
     }
     try {
-        if (palettepopup != nullptr) {
-            tvirtualform* open = palettepopup;
-            palettepopup = nullptr;
-            tvirtualform::freeform(open);
-        }
-        menus->freemenu(text);
         if (tag == 500) {
             plat::win::setclipboardtext(palettetext());
         } else if (tag == 501) {

@@ -470,21 +470,10 @@ void tvirtualnav::showmenu() {
             menus->addsep(text);
             onmenuextension(this, text);
         }
-        menu = new tpopmenu(form);
-        menu->usemenu(&text);
-        tag = menu->popupatcursor(form);
+        tag = popupmenutext(form, menu, text);
     } catch (...) {
         swallowed();
-    }
-    try {
-        if (menu != nullptr) {
-            tvirtualform* open = menu;
-            menu = nullptr;
-            tvirtualform::freeform(open);
-        }
         menus->freemenu(text);
-    } catch (...) {
-        swallowed();
     }
     command(tag);
 }

@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "platform/app/app.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
@@ -96,6 +97,21 @@ TEST_F(VirtualColor, CopiesWriteTheDesignedForms) {
     ASSERT_EQ(pixel.height(), 1);
     EXPECT_EQ(pixel.pixel(0, 0) & 0xFFFFFF, plat::rgb(255, 0, 0));
     EXPECT_FALSE(c->shortcut("CTRL+Q"));
+}
+
+TEST_F(VirtualColor, AMenuPickRunsItsShortcut) {
+    tvirtualcolor* c = swatch();
+    c->setcolor(plat::rgb(255, 200, 100));
+    paint();
+    form->handle()->activate();
+    // Paste is disabled on an empty clipboard: the first entry that can be picked copies hex.
+    plat::app::post([] {
+        headless::injectkeystroke(XK_Down);
+        headless::injectkeystroke(XK_Return);
+    });
+    c->showmenu();
+    EXPECT_EQ(clipboardtext(), "#FFC864");
+    EXPECT_TRUE(c->canshowmenu());
 }
 
 TEST_F(VirtualColor, InvertOfWhiteIsBlackAndTellsTheHandler) {
