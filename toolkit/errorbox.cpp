@@ -31,12 +31,12 @@ void systembox(const std::string& title, const std::string& text) {
 
 bool messageshowing = false;
 
-// The framework dialog only while the program runs and its fonts exist. A message raised while
-// one shows (a failure building it, for one) takes the system box, so that an error never
-// opens dialogs without end.
+// The framework dialog only while the program runs, its fonts exist and a display shows it. A
+// message raised while one shows (a failure building it, for one) takes the system box, so
+// that an error never opens dialogs without end.
 bool message(const std::string& title, const std::string& text, dialogpicture icon) {
     try {
-        if (programstate != 0 || uifontmap == nullptr || messageshowing) {
+        if (programstate != 0 || uifontmap == nullptr || messageshowing || plat::win::nodisplay()) {
             systembox(title, text);
             return true;
         }

@@ -391,6 +391,11 @@ std::unique_ptr<backend> makeheadless(bool nodisplay) {
 }
 } // namespace detail
 
+bool nodisplay() {
+    auto* b = dynamic_cast<headlessbackend*>(&detail::current());
+    return b != nullptr && b->nodisplay;
+}
+
 namespace headless {
 
 std::vector<window*> windows() {

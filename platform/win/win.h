@@ -202,6 +202,9 @@ backendkind currentbackend();
 // Windows of the previous back end must be destroyed first.
 void useheadless();
 bool usex11(const std::string& display = "");
+// True when the program runs without windows because no display opened: nobody can see or
+// answer a window then.
+bool nodisplay();
 // Handles whatever events are waiting now, without blocking (the event loop calls it when
 // the X connection has data; tests call it while they wait).
 void dispatchevents();

@@ -75,6 +75,15 @@ std::string orcaption(const std::string& given, const std::string& fallback) {
     return given.empty() ? fallback : given;
 }
 
+// The bar of the input dialogs: Cancel, then OK under the caller's caption, with the countdown.
+void addcancelok(tvirtualdlg& dialog, const std::string& okcaption, int count) {
+    tvirtualcontrol* cancel =
+        dialog.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", answercancel);
+    tvirtualcontrol* ok = dialog.addbutton(orcaption(okcaption, escapemarkup("&OK")),
+                                           dialogpicturetext(dialogpicture::ok), "", answeryes);
+    countdowns(cancel, ok, count);
+}
+
 // The accepted result of execute, with the dialog's own modal result for the three answers.
 bool executed(tvirtualdlg& dialog) {
     return dialog.execute();
@@ -255,11 +264,7 @@ bool inputdialog(std::string& text, const std::string& choices, const std::strin
         dialogholder h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? escapemarkup("Text") : title);
-        tvirtualcontrol* cancel =
-            d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", answercancel);
-        tvirtualcontrol* ok = d.addbutton(orcaption(okcaption, escapemarkup("&OK")),
-                                          dialogpicturetext(dialogpicture::ok), "", answeryes);
-        countdowns(cancel, ok, count);
+        addcancelok(d, okcaption, count);
         if (tvirtualcontrol* l = d.addlabel(label, "")) l->hinttext = hint;
         tvirtualcontrol* field = choices.empty() ? d.addedit("", text) : d.adddroplist("", text, choices, icon);
         if (field != nullptr) {
@@ -284,11 +289,7 @@ bool choosefromlist(std::string& items, std::string& selection, const std::strin
         dialogholder h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? escapemarkup("List") : title);
-        tvirtualcontrol* cancel =
-            d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", answercancel);
-        tvirtualcontrol* ok = d.addbutton(orcaption(okcaption, escapemarkup("&OK")),
-                                          dialogpicturetext(dialogpicture::ok), "", answeryes);
-        countdowns(cancel, ok, count);
+        addcancelok(d, okcaption, count);
         auto* list = dynamic_cast<tvirtuallist*>(d.addlist(listcaption, items, ""));
         if (list != nullptr) {
             list->readonly = readonly;

@@ -265,7 +265,8 @@ bool tvirtualform::execute() {
 }
 
 int tvirtualform::runmodal() {
-    if (standardrun) return 2;
+    // Without a display nobody could answer: the run is cancelled at once.
+    if (standardrun || plat::win::nodisplay()) return 2;
     wasactive = 0;
     standardrun = 1;
     accepted = 0;
@@ -295,7 +296,7 @@ int tvirtualform::runmodal() {
 }
 
 bool tvirtualform::modalloop() {
-    if (ownloop) return false;
+    if (ownloop || plat::win::nodisplay()) return false;
     modalstack::push(this);
     tvirtualform* under = modalstack::below(this);
     const uint8_t underlooping = under != nullptr ? under->keeplooping : 0;

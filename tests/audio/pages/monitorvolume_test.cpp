@@ -6,6 +6,7 @@
 #include "platform/sound/mixer.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -118,11 +119,12 @@ TEST_F(MonitorVolume, TheTickAndTheScrollbarFireTheKeepersChangeAndTheListFollow
 }
 
 TEST_F(MonitorVolume, ANegativeSlotIsRefusedAndTheProgramCloses) {
-    plat::win::headless::clearmessageboxes();
-    tmonitorvolume* refused = tmonitorvolume::createsysptr(form.get(), -1);
+    std::vector<testing::messagerecord> shown;
+    tmonitorvolume* refused = testing::answering({testing::acknowledge(shown)},
+                                                 [&] { return tmonitorvolume::createsysptr(form.get(), -1); });
     ASSERT_NE(refused, nullptr);
-    ASSERT_EQ(plat::win::headless::messageboxes().size(), 1u);
-    EXPECT_EQ(plat::win::headless::messageboxes()[0].text, "Invalid sysptr");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Invalid sysptr");
     EXPECT_EQ(programstate, 1);
     tvirtualcontrol* made = refused;
     tvirtualcontrol::freecontrol(made);

@@ -10,6 +10,7 @@
 #include "clock/clockfixture.h"
 #include "clock/clockslotstable.h"
 #include "clock/dial/tolvexface.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
@@ -174,10 +175,12 @@ TEST_F(ClockPage, TheListsShowAtMostTheirRowsAndThePageIsTheFirstTab) {
 TEST_F(ClockPage, WithoutAPageSetOrAFaceItSaysSoAndGoesOn) {
     makedial({{"Fonly.x", "face"}});
     settings = std::make_unique<tvirtualform>();
-    page = tvirtualcontrol::create<ttolvex>(settings.get(), nullptr);
+    std::vector<testing::messagerecord> shown;
+    page = testing::answering({testing::acknowledge(shown)},
+                              [&] { return tvirtualcontrol::create<ttolvex>(settings.get(), nullptr); });
     ASSERT_NE(page, nullptr);
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].text, "Invalid control");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Invalid control");
     EXPECT_NE(page->sizebar, nullptr);
     page->refresh();
     page->linkclick(page->playchimelink);

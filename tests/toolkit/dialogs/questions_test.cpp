@@ -145,6 +145,26 @@ TEST_F(Questions, AskReplaceAsksOnlyForAnExistingFile) {
     }
 }
 
+TEST_F(Questions, AskReplaceNamesTheNounAndTheFileItAsksAbout) {
+    const struct {
+        const char* noun;
+        bool fullpath;
+        const char* message;
+    } table[] = {
+        {"", false, "Replace existing file:\r\nfile.txt?"},
+        {" \xA0 ", false, "Replace existing file:\r\nfile.txt?"}, // blanks and non-breaking spaces
+        {"report", false, "Replace existing report:\r\nfile.txt?"},
+        {"", true, "Replace existing file:\r\nC:\\file.txt?"},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.message);
+        std::string shown;
+        EXPECT_TRUE(answering({look([&](tvirtualdlg& d) { shown = testing::messagetext(d); }), press(answeryes)},
+                              [&] { return askreplace("C:\\file.txt", row.noun, row.fullpath); }));
+        EXPECT_EQ(shown, row.message);
+    }
+}
+
 TEST_F(Questions, AskReplaceFolderAsksOnlyForAnExistingFolder) {
     EXPECT_TRUE(askreplacefolder("C:\\nothere"));
     EXPECT_TRUE(askreplacefolder("C:\\file.txt"));

@@ -4,7 +4,9 @@
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "toolkit/forms/formclass.h"
+#include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualheader.h"
 #include "toolkit/look/appearance.h"
 #include "support/processstate.h"
 
@@ -16,6 +18,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <set>
 
 namespace tolvex {
 namespace {
@@ -77,6 +80,43 @@ TEST_F(X11Form, ABorderlessRoundedFormShowsItsBufferAtItsBounds) {
     }
     EXPECT_TRUE(shaped);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(X11Form, TheHeadBarsButtonsAreDrawnAndShownOnTheServer) {
+    createfontmaps();
+    form = std::make_unique<tvirtualform>();
+    form->setbounds({40, 30, 440, 330});
+    form->show();
+    ASSERT_TRUE(form->handleallocated());
+    tvirtualhead* head = form->header != nullptr ? form->header->head : nullptr;
+    ASSERT_NE(head, nullptr);
+    const pixelset whole = pixelsof(makeregion(0, 0, 400, 300, true)->rects());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < end) {
+        plat::win::waitevents(10);
+        XWindowAttributes a{};
+        shown = XGetWindowAttributes(probe, form->handle()->nativeid(), &a) && a.map_state == IsViewable &&
+                screenshowsbuffer(whole);
+    }
+    EXPECT_TRUE(shown);
+    // Each button shows its picture: more than the one colour of its face.
+    const plat::bitmap& buffer = form->handle()->buffer();
+    for (tvirtualcontrol* button : {head->closebutton, head->fullscreenbutton, head->floatingbutton}) {
+        ASSERT_NE(button, nullptr);
+        SCOPED_TRACE(button->hinttext);
+        EXPECT_TRUE(button->visible);
+        const plat::rect r = button->visiblerect;
+        ASSERT_GT(r.width(), 4);
+        ASSERT_GT(r.height(), 4);
+        std::set<plat::color> colours;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                colours.insert(buffer.pixel(x, y));
+        EXPECT_GE(colours.size(), 2u);
+    }
+    form.reset();
+    freefontmaps();
 }
 
 TEST_F(X11Form, AnOwnLoopRunsOnceTheServerGrantsTheActivation) {
