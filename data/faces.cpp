@@ -2,6 +2,7 @@
 
 #include "platform/gfx/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -25,6 +26,14 @@ void disc(plat::canvas& c, int cx, int cy, int r, plat::color colour) {
     c.pen = {colour, 1, plat::penstyle::solid};
     c.brush = {colour, plat::brushstyle::solid};
     c.ellipse(cx - r, cy - r, cx + r, cy + r);
+}
+
+// A square with rounded corners of the given radius, inset from a canvas n pixels wide.
+void cushion(plat::canvas& c, int n, int inset, int radius, plat::color colour) {
+    c.pen = {colour, 1, plat::penstyle::solid};
+    c.brush = {colour, plat::brushstyle::solid};
+    const int r = std::max(radius - inset, 0);
+    c.roundrect(inset, inset, n - inset, n - inset, 2 * r, 2 * r);
 }
 
 void ring(plat::canvas& c, int cx, int cy, int r, plat::color colour, int width) {
@@ -74,14 +83,30 @@ void downsample(const plat::bitmap& big, plat::bitmap& out) {
     }
 }
 
-// The outside of the dial's circle becomes plain white with a hard edge, and no pixel inside
+// Draws on a canvas n pixels wide: a face, or in black the outline a face is cut to.
+using drawing = std::function<void(plat::canvas&, int)>;
+
+void circle(plat::canvas& c, int n) {
+    disc(c, n / 2, n / 2, n / 2, rgb(0, 0, 0));
+}
+
+// The corner radius of the rounded square faces, a sixth of the face's width.
+int cornerradius(int n) {
+    return n / 6;
+}
+
+void roundedsquare(plat::canvas& c, int n) {
+    cushion(c, n, 0, cornerradius(n), rgb(0, 0, 0));
+}
+
+// The outside of the dial's outline becomes plain white with a hard edge, and no pixel inside
 // keeps pure white, which would cut a hole in the window.
-void cutcircle(plat::bitmap& face) {
+void cut(plat::bitmap& face, const drawing& outline) {
     const int n = face.width();
     plat::bitmap mask(n, n);
     mask.clear(white);
     plat::canvas m(mask);
-    disc(m, n / 2, n / 2, n / 2, rgb(0, 0, 0));
+    outline(m, n);
     for (int y = 0; y < n; ++y)
         for (int x = 0; x < n; ++x) {
             if (mask.pixel(x, y) == white)
@@ -91,15 +116,15 @@ void cutcircle(plat::bitmap& face) {
         }
 }
 
-// Drawn at twice the size, then halved and cut to the circle.
-bool smoothface(plat::bitmap& face, const std::function<void(plat::canvas&, int)>& draw) {
+// Drawn at twice the size, then halved and cut to the outline.
+bool smoothface(plat::bitmap& face, const drawing& draw, const drawing& outline = circle) {
     const int n = 2 * facesize;
     plat::bitmap big(n, n);
     big.clear(white);
     plat::canvas c(big);
     draw(c, n);
     downsample(big, face);
-    cutcircle(face);
+    cut(face, outline);
     return true;
 }
 
@@ -150,11 +175,10 @@ void tinted(plat::bitmap& face) {
     }
 }
 
-// A pale disc with a thin rim; its hands script draws the marks.
+// A pale rounded square with a thin rim; its hands script draws the marks.
 void minimal(plat::canvas& c, int n) {
-    const int m = n / 2;
-    disc(c, m, m, m, rgb(60, 60, 64));
-    disc(c, m, m, m - 8, rgb(238, 238, 234));
+    cushion(c, n, 0, cornerradius(n), rgb(60, 60, 64));
+    cushion(c, n, 8, cornerradius(n), rgb(238, 238, 234));
 }
 
 // A dark blue-black dial with pale numerals and luminous dots.
@@ -185,7 +209,7 @@ const std::map<std::string, std::function<bool(plat::bitmap&)>>& table() {
              tinted(f);
              return true;
          }},
-        {"Minimal", [](plat::bitmap& f) { return smoothface(f, minimal); }},
+        {"Minimal", [](plat::bitmap& f) { return smoothface(f, minimal, roundedsquare); }},
         {"Midnight", [](plat::bitmap& f) { return smoothface(f, midnight); }},
     };
     return faces;

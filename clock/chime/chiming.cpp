@@ -84,6 +84,10 @@ void tchiming::sample() {
     std::string sequence;
     face->samplesequence(sequence);
     setsequence(sequence);
+    // The user asked for it: the steps start now rather than at the next idle tick, up to
+    // half a second away.
+    if (auto* timers = dynamic_cast<tmt*>(timersslot))
+        if (timer != 0) timers->setinterval(timer, stepinterval);
 }
 
 bool tchiming::busy() const {

@@ -5,10 +5,10 @@
 
 #include "audio/midi/midibasic.h"
 #include "audio/player/virtualmusicplayer.h"
-#include "clock/clockstartup.h"
-#include "clock/controls/alarmbasic.h"
 #include "clock/clockfixture.h"
 #include "clock/clockslotstable.h"
+#include "clock/clockstartup.h"
+#include "clock/controls/alarmbasic.h"
 #include "clock/dial/tolvexface.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "platform/sound/mediadevice.h"
@@ -229,13 +229,14 @@ TEST_F(ClockPage, APickedChimePlaysItsSampleWhenTheTickAppliesItAndOnlyWithChime
         EXPECT_EQ(page->pendingpick, nullptr);
         EXPECT_EQ(store->getint(510), row);
         EXPECT_EQ(page->sounding(), chimes);
-        // The chime player takes the queue at its next step (its idle tick is 500 ms), then
-        // plays the introduction at once.
+        // The chime player starts on the queue at once rather than at its idle tick, up to
+        // half a second away, and takes a letter every 50 ms: "+", the style's "i" (a blank
+        // for this chime without an introduction), the blank, then the strike sounds.
         run(800);
         const auto heard = noteons(from);
         if (chimes) {
             ASSERT_FALSE(heard.empty());
-            EXPECT_LE(heard[0].first, 750u);
+            EXPECT_LE(heard[0].first, 350u);
             page->silence();
             run(200);
         } else {

@@ -15,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 #include <cmath>
@@ -42,21 +43,77 @@ spans joined(const spans& rows) {
     return out;
 }
 
-// The default face as the program carries it: the first face of its clock data.
-plat::bitmap defaultface(const fs::path& program) {
+// Face n (from 0, in the dials list's order) as the program carries it in its clock data.
+plat::bitmap packedface(const fs::path& program, int n) {
     std::string payload, error;
     EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(readall(program), payload, error)) << error;
     tolvex::tdynamictext data;
     EXPECT_TRUE(data.unpack("core", payload));
     plat::bitmap face;
     for (int i = 0; i < data.vars().count(); ++i)
-        if (data.vars().nameat(i)[0] == 'F') {
+        if (data.vars().nameat(i)[0] == 'F' && n-- == 0) {
             std::string picture = data.vars().valueat(i);
             EXPECT_TRUE(tolvex::getio()->unpack(picture, error)) << error;
             EXPECT_TRUE(tolvex::loadimage(&face, picture, error)) << error;
             break;
         }
     return face;
+}
+
+// A face's runs of pixels other than its outside colour, the top-left pixel's: the shape its
+// dial window takes at 100 %.
+spans facespans(const plat::bitmap& face) {
+    spans rows;
+    const plat::color key = face.pixel(0, 0);
+    for (int y = 0; y < face.height(); ++y)
+        for (int x0 = 0; x0 < face.width();) {
+            if (face.pixel(x0, y) == key) {
+                ++x0;
+                continue;
+            }
+            int x1 = x0;
+            while (x1 < face.width() && face.pixel(x1, y) != key)
+                ++x1;
+            rows[y].insert({x0, x1});
+            x0 = x1;
+        }
+    return joined(rows);
+}
+
+// A window's bounding shape as the server holds it.
+spans shapespans(Display* x, Window w) {
+    spans rows;
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(x, w, ShapeBounding, &count, &ordering);
+    for (int i = 0; i < count; ++i)
+        for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
+            rows[y].insert({rects[i].x, rects[i].x + rects[i].width});
+    if (rects != nullptr) XFree(rects);
+    return joined(rows);
+}
+
+// The viewable top-level windows of a process, by their process property.
+std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
+    std::vector<std::pair<Window, XWindowAttributes>> found;
+    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &r, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* value = nullptr;
+        XWindowAttributes a{};
+        if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &value) ==
+                Success &&
+            value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
+            XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+            found.emplace_back(children[i], a);
+        if (value != nullptr) XFree(value);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
 }
 
 class ClockProgram : public programfixture {
@@ -75,6 +132,20 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return condition();
+    }
+    // Waits for the program's dial window, 300 pixels square in the given shape, and its
+    // settings window.
+    static bool shown(Display* x, pid_t pid, const spans& shape, Window& dial, Window& settings) {
+        return waitfor(
+            [&] {
+                dial = settings = 0;
+                for (const auto& [w, a] : windowsof(x, pid)) {
+                    if (a.width == 300 && a.height == 300 && shapespans(x, w) == shape) dial = w;
+                    if (a.width == 580 && a.height == 640) settings = w;
+                }
+                return dial != 0 && settings != 0;
+            },
+            60000);
     }
 };
 
@@ -144,69 +215,12 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     ASSERT_GT(pid, 0);
     const auto started = std::chrono::steady_clock::now();
 
-    // The program's viewable top-level windows, by their process property.
-    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
-    auto windows = [&] {
-        std::vector<std::pair<Window, XWindowAttributes>> found;
-        Window r = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(x, rootwindow, &r, &parent, &children, &count)) return found;
-        for (unsigned int i = 0; i < count; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long n = 0, after = 0;
-            unsigned char* value = nullptr;
-            XWindowAttributes a{};
-            if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                                   &value) == Success &&
-                value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
-                XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-                found.emplace_back(children[i], a);
-            if (value != nullptr) XFree(value);
-        }
-        if (children != nullptr) XFree(children);
-        return found;
-    };
-    const plat::bitmap face = defaultface(exe);
+    const plat::bitmap face = packedface(exe, 0);
     ASSERT_EQ(face.width(), 300);
-    spans expected;
-    const plat::color key = face.pixel(0, 0);
-    for (int y = 0; y < face.height(); ++y)
-        for (int x0 = 0; x0 < face.width();) {
-            if (face.pixel(x0, y) == key) {
-                ++x0;
-                continue;
-            }
-            int x1 = x0;
-            while (x1 < face.width() && face.pixel(x1, y) != key)
-                ++x1;
-            expected[y].insert({x0, x1});
-            x0 = x1;
-        }
-    expected = joined(expected);
-    auto shapeof = [&](Window w) {
-        spans rows;
-        int count = 0, ordering = 0;
-        XRectangle* rects = XShapeGetRectangles(x, w, ShapeBounding, &count, &ordering);
-        for (int i = 0; i < count; ++i)
-            for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
-                rows[y].insert({rects[i].x, rects[i].x + rects[i].width});
-        if (rects != nullptr) XFree(rects);
-        return joined(rows);
-    };
+    const spans expected = facespans(face);
     Window dial = 0, settings = 0;
-    XWindowAttributes settingsat{};
-    const bool shown = waitfor(
-        [&] {
-            dial = settings = 0;
-            for (const auto& [w, a] : windows()) {
-                if (a.width == 300 && a.height == 300 && shapeof(w) == expected) dial = w;
-                if (a.width == 580 && a.height == 640) settings = w, settingsat = a;
-            }
-            return dial != 0 && settings != 0;
-        },
-        60000);
-    ASSERT_TRUE(shown) << "no dial of the default face's shape and no settings window";
+    ASSERT_TRUE(shown(x, pid, expected, dial, settings))
+        << "no dial of the default face's shape and no settings window";
 
     // The settings window is centred in the work area (the whole screen without a window manager).
     int sx = 0, sy = 0;
@@ -258,6 +272,75 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     ASSERT_EQ(finish(pid, true), 0);
     EXPECT_EQ(values()["dial"], "1");
     EXPECT_GE(std::stoi(values()["dialpaints"]), 1);
+}
+
+// A click of the left button at a point of a window, as the user makes it.
+void click(Display* x, Window w, int px, int py) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &rx, &ry, &child);
+    XTestFakeMotionEvent(x, DefaultScreen(x), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
+}
+
+TEST_F(ClockProgram, PickingAFaceReshapesTheDialAndSizeFiftyHalvesIt) {
+    if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+    x11session session;
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    Display* x = session.probe;
+    // The default face is round; the third in the dials list, Minimal, a rounded square.
+    const plat::bitmap picked = packedface(exe, 2);
+    const spans round = facespans(packedface(exe, 0)), square = facespans(picked);
+    ASSERT_EQ(picked.width(), 300);
+    ASSERT_NE(round, square);
+
+    extraenv = {"DISPLAY=" + session.display, "TOLVEX_BACKEND=x11"};
+    const pid_t pid = start(exe, {"/nomenu"});
+    ASSERT_GT(pid, 0);
+    Window dial = 0, settings = 0;
+    ASSERT_TRUE(shown(x, pid, round, dial, settings)) << "no dial of the default face's shape and no settings window";
+
+    // Where the settings window's dial tab shows them: the dials list's third row, and the
+    // size bar's track at its start, left of the thumb.
+    const int facerowx = 60, facerowy = 211, sizetrackx = 40, sizetracky = 590;
+    // The window takes clicks as soon as it shows; until the program has finished starting
+    // they change nothing, so the pick is repeated until the dial takes the new shape.
+    bool reshaped = false;
+    for (int attempt = 0; attempt < 15 && !reshaped; ++attempt) {
+        click(x, settings, facerowx, facerowy);
+        reshaped = waitfor([&] { return shapespans(x, dial) == square; }, 2000);
+    }
+    ASSERT_TRUE(reshaped) << "picking the third face did not give the dial its rounded square shape";
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(x, dial, &a));
+    EXPECT_EQ(a.width, 300);
+    EXPECT_EQ(a.height, 300);
+
+    // Each click on the track moves the size a page, 10 %, down: from 100 % to 50 %.
+    for (int i = 0; i < 5; ++i) {
+        click(x, settings, sizetrackx, sizetracky);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    const bool halved =
+        waitfor([&] { return XGetWindowAttributes(x, dial, &a) && a.width == 150 && a.height == 150; }, 10000);
+    ASSERT_TRUE(halved) << "the dial is " << a.width << "x" << a.height;
+    // Its shape is the picked face's halved: each row one run, its ends those of the face's
+    // row at twice the height, halved, give or take the scaling's rounding.
+    const spans half = shapespans(x, dial);
+    ASSERT_EQ(half.size(), 150u);
+    for (const auto& [y, runs] : half) {
+        SCOPED_TRACE(y);
+        ASSERT_EQ(runs.size(), 1u);
+        const auto [left, right] = *runs.begin();
+        const auto [faceleft, faceright] = *square.at(2 * y).begin();
+        EXPECT_NEAR(left, faceleft / 2, 2);
+        EXPECT_NEAR(right, faceright / 2, 2);
+    }
+
+    ASSERT_EQ(finish(pid, true), 0);
 }
 
 } // namespace
