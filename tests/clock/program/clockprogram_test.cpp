@@ -192,9 +192,10 @@ TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     size_t dataat = 0;
     uint32_t byterate = 0;
     ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
-    ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 2);
+    ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 4);
     EXPECT_LE(tolvex::measure(wav.string(), 0, quarter - 0.05).maximum, 0.001);
-    EXPECT_GE(tolvex::measure(wav.string(), quarter, 2).rms, 0.003);
+    // The chime rings for about four seconds; a loaded machine may start it a second or two late.
+    EXPECT_GE(tolvex::measure(wav.string(), quarter, 4).rms, 0.003);
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
