@@ -41,5 +41,4 @@ bool tmisc::askpassword(std::string& password) {
     return false;
 }
 
-
 } // namespace tolvex
