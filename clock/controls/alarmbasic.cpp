@@ -12,8 +12,11 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
+#include "shell/services/dialogparts.h"
+#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualheader.h"
 
 #include <algorithm>
 
@@ -100,7 +103,53 @@ void talarmbasic::click() {
 }
 
 bool talarmbasic::editalarm() {
-    return false;
+    if (editing) return false;
+    editing = true;
+    bool accepted = false;
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        d.esccancels = 1;
+        d.enteraccepts = 0;
+        d.setcaption(captiontext("set alarm"));
+        if (d.header != nullptr && d.header->head != nullptr) d.header->head->setvisible(false);
+
+        std::string hours;
+        hourlist(hours);
+        const std::string sixty = paddedchoices(0, 59, 2);
+        const std::string& glyph = droplistglyph();
+
+        auto* enable = dynamic_cast<tvirtualtick*>(d.addtick(captiontext("alarm"), ""));
+        tvirtualcontrol* hour = d.adddropliststatic(captiontext("hour"), alarm.hour, hours, glyph);
+        tvirtualcontrol* minute = d.adddropliststatic(captiontext("minute"), alarm.minute, sixty, glyph);
+        tvirtualcontrol* second = d.adddropliststatic(captiontext("second"), alarm.second, sixty, glyph);
+        d.addbutton(captiontext("ok"), okglyph(), "", 1);
+        if (tvirtualcontrol* cancel = d.addbutton(captiontext("cancel"), cancelglyph(), "", 2))
+            cancel->setcountdown(120);
+        if (enable != nullptr && hour != nullptr && minute != nullptr && second != nullptr) {
+            enable->hinttext = "Bullet: Enable alarm";
+            enable->setchecked(alarm.enabled != 0);
+            hour->hinttext = "Set hour";
+            minute->hinttext = "Set minute";
+            second->hinttext = "Set second";
+            d.setfocuscontrol(hour);
+            if (d.executeat(this, 400, 0)) {
+                alarm.enabled = enable->checked() ? 1 : 0;
+                alarm.hour = static_cast<uint8_t>(std::clamp(choiceindex(hour), 0, 23));
+                alarm.minute = static_cast<uint8_t>(std::clamp(choiceindex(minute), 0, 59));
+                alarm.second = static_cast<uint8_t>(std::clamp(choiceindex(second), 0, 59));
+                accepted = true;
+            }
+        }
+    } catch (...) {
+        swallowed();
+    }
+    editing = false;
+    if (accepted) {
+        nextcheck = tickms();
+        updatecaption();
+    }
+    return accepted;
 }
 
 void talarmbasic::ring() {

@@ -1,8 +1,17 @@
 #include "shell/services/dialogparts.h"
 
 #include "shell/services/shellservices.h"
+#include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/text/virtualdroplist.h"
 
 namespace tolvex {
+
+tdialogowner::tdialogowner() : dialog(new tvirtualdlg()) {}
+
+tdialogowner::~tdialogowner() {
+    tvirtualform* form = dialog;
+    tvirtualform::freeform(form);
+}
 
 const std::string& okglyph() {
     static const std::string glyph = "T1D00K00)3000000~0000000000G0O0O0O0O0OWPWp0(0u0m1010000000000#";
@@ -26,6 +35,11 @@ std::string paddedchoices(int low, int high, int width) {
     if (list.empty()) return list;
     list.pop_back(); // the separator goes in front of each choice instead
     return '\x01' + list;
+}
+
+int choiceindex(tvirtualcontrol* list) {
+    auto* choices = dynamic_cast<tvirtualdropliststatic*>(list);
+    return choices != nullptr ? choices->itemindex() : 0;
 }
 
 } // namespace tolvex

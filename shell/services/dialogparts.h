@@ -1,10 +1,22 @@
-// What the shell's small dialogs share: the text pictures on their buttons and lists, and the
-// choices text of a run of numbers.
+// What the shell's small dialogs share: the text pictures on their buttons and lists, the
+// choices text of a run of numbers and an owner that frees the dialog after its run.
 #pragma once
 
 #include <string>
 
 namespace tolvex {
+
+class tvirtualcontrol;
+class tvirtualdlg;
+
+// A dialog made for one run and freed with its owner.
+struct tdialogowner {
+    tdialogowner();
+    ~tdialogowner();
+    tdialogowner(const tdialogowner&) = delete;
+    tdialogowner& operator=(const tdialogowner&) = delete;
+    tvirtualdlg* dialog = nullptr;
+};
 
 const std::string& okglyph();       // every accept button
 const std::string& cancelglyph();   // every cancel and close button
@@ -13,5 +25,7 @@ const std::string& droplistglyph(); // fixed-choice lists
 // The numbers low..high zero-padded to the width, each after the character with code 1, as
 // a fixed-choice list takes them: index = number - low.
 std::string paddedchoices(int low, int high, int width);
+// The chosen index of a fixed-choice list; 0 for any other control.
+int choiceindex(tvirtualcontrol* list);
 
 } // namespace tolvex

@@ -1,13 +1,8 @@
-// The shell's dialogs that other parts open by name. None of the set-time dialog, the print
-// window, the replace question and the report page exists yet: each answers that nothing was
-// done.
+// The shell's dialogs that other parts open by name. None of the print window, the replace
+// question and the report page exists yet: each answers that nothing was done.
 #include "shell/services/shellservices.h"
 
 namespace tolvex {
-
-bool tmisc::settimedialog(tobjectex*, uint8_t) {
-    return false;
-}
 
 bool tmisc::printobject(tobjectex*, tobjectex*) {
     return false;

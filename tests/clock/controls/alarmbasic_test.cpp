@@ -1,14 +1,25 @@
 #include "clock/controls/alarmbasic.h"
 
+#include "audio/midi/smfbuilder.h"
 #include "audio/player/virtualmusicplayer.h"
+#include "clock/clockstartup.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "platform/app/app.h"
 #include "platform/sound/mediadevice.h"
+#include "platform/sound/midiout.h"
+#include "platform/sound/synth.h"
+#include "platform/sys/paths.h"
+#include "support/soxstat.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include "tests/clock/controls/controlsfixture.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace tolvex {
 namespace {
@@ -185,6 +196,122 @@ TEST_F(AlarmBasic, ARingRestartsItsPlayerWhichNeverStartsByItself) {
     EXPECT_TRUE(player->isplaying());
     form.reset();
     plat::sound::usemediadevice(nullptr);
+}
+
+// The whole path to the speaker: the ring restarts the alarm's player over a folder holding a
+// tune, and the synthesiser renders what it plays into a WAVE file on the test's clock.
+TEST_F(AlarmBasic, ARingSoundsItsPlayersTuneAndNothingSoundsBefore) {
+    using namespace smf;
+    char pattern[] = "/tmp/tolvex-alarmwav-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern, wav = folder + "/rendered.wav";
+    {
+        // Program 14, a note every half second for three seconds.
+        std::string events = tempo(0, 500000) + ev(0, {0xC0, 14});
+        for (int note : {72, 76, 79, 84, 79, 76})
+            events += on(0, note) + off(48, note);
+        const std::string song = header(0, 1, 96) + track(events + endoftrack());
+        std::FILE* f = std::fopen((folder + "/tune.mid").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(song.data(), 1, song.size(), f);
+        std::fclose(f);
+    }
+    plat::sound::usemediadevice(nullptr); // files play through the MIDI output
+    plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(wav));
+    plat::app::setclocksource([this] { return uint64_t(now); });
+    const auto mark = plat::app::markloop();
+
+    add("pages", "", "", root());
+    tvirtualmusicplayer* player = addalarmplayer(form.get(), 1);
+    ASSERT_NE(player, nullptr);
+    store->settext(540, "folder: " + plat::sys::systempath(folder + "/") + "\r\nmask: *.mid\r\nplay: 1\r\n");
+    store->broadcast();
+    talarmbasic* alarm = make();
+    ASSERT_NE(alarm, nullptr);
+    alarm->setplayer(player);
+
+    // The file starts here, two seconds before the alarm.
+    plat::sound::midihandle handle = 0;
+    ASSERT_EQ(plat::sound::midiopen(handle), plat::sound::midiok);
+    settime(7, 29, 58, 0);
+    store_(alarm, 1, 7, 30, 0);
+    for (int i = 0; i < 45; ++i) {
+        advance(100);
+        for (int j = 0; j < 20; ++j)
+            plat::app::processmessages();
+    }
+    EXPECT_EQ(rings, 1);
+    EXPECT_TRUE(player->isplaying());
+    player->setplaying(false);
+    advance(100);
+    form.reset();
+    plat::sound::midiclose(handle);
+    plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>()); // finishes the file
+    plat::app::restoreloop(mark);
+    plat::app::setclocksource(nullptr);
+    plat::sound::usemediadevice(nullptr);
+
+    EXPECT_LE(measure(wav, 0, 1.95).maximum, 0.001);
+    EXPECT_GE(measure(wav, 2, 2).rms, 0.003);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+// The Set Alarm dialog's tick and its three lists, in order.
+struct alarmdialog {
+    tvirtualtick* enable = nullptr;
+    std::vector<tvirtualdropliststatic*> lists;
+};
+alarmdialog partsof(tvirtualdlg& d) {
+    alarmdialog parts;
+    for (int i = 0; d.mainbody != nullptr && i < d.mainbody->children->count(); ++i) {
+        tvirtualcontrol* c = d.mainbody->children->item(i);
+        if (auto* tick = dynamic_cast<tvirtualtick*>(c)) parts.enable = tick;
+        if (auto* list = dynamic_cast<tvirtualdropliststatic*>(c)) parts.lists.push_back(list);
+    }
+    return parts;
+}
+
+TEST_F(AlarmBasic, TheSetAlarmDialogShowsAndTakesTheAlarm) {
+    talarmbasic* alarm = make();
+    ASSERT_NE(alarm, nullptr);
+    alarm->alarm = {0, 7, 45, 30};
+    int width = 0;
+    bool second = true;
+    std::vector<int> shown;
+    const bool accepted = testing::answering({[&](tvirtualdlg& d) {
+                                                  width = d.width();
+                                                  second = alarm->editalarm();
+                                                  alarmdialog parts = partsof(d);
+                                                  ASSERT_NE(parts.enable, nullptr);
+                                                  ASSERT_EQ(parts.lists.size(), 3u);
+                                                  EXPECT_FALSE(parts.enable->checked());
+                                                  for (auto* list : parts.lists)
+                                                      shown.push_back(list->itemindex());
+                                                  EXPECT_EQ(parts.lists[0]->itemtext(), "07 / 07 AM");
+                                                  EXPECT_EQ(d.focused, parts.lists[0]);
+                                                  parts.enable->setchecked(true);
+                                                  parts.lists[0]->setitemindex(19);
+                                                  parts.lists[2]->setitemindex(0);
+                                              },
+                                              testing::press(1)},
+                                             [&] { return alarm->editalarm(); });
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(second); // one dialog at a time
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(shown, (std::vector<int>{7, 45, 30}));
+    EXPECT_EQ(alarm->alarm, (talarmvalue{1, 19, 45, 0}));
+    EXPECT_FALSE(alarm->editing);
+    EXPECT_EQ(alarm->caption(), "19:45.00 / 07:45.00 PM");
+
+    // Cancelled, or left alone for 120 s: the alarm stays as it was.
+    for (testing::dialogstep last :
+         {testing::press(2), testing::dialogstep([this](tvirtualdlg&) { runfor(121'000, 1000); })}) {
+        EXPECT_FALSE(testing::answering({[](tvirtualdlg& d) { partsof(d).lists[0]->setitemindex(3); }, last},
+                                        [&] { return alarm->editalarm(); }));
+        EXPECT_EQ(alarm->alarm, (talarmvalue{1, 19, 45, 0}));
+        EXPECT_FALSE(alarm->editing);
+    }
 }
 
 using AlarmBasicDeathTest = AlarmBasic;

@@ -1,12 +1,20 @@
 // The dial window on a real X server (the Xvfb display of the test script): its shape, what the
-// screen shows over it, the hands-only shape and the copied picture, each read back by a second
-// connection or another client.
+// screen shows over it, the hands-only shape, the copied picture and the set-time dialog, each
+// read back by a second connection or another client.
 #include "clock/dial/dialfixture.h"
 
+#include "core/services/getters.h"
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/win/win.h"
+#include "shell/services/clocksetter.h"
+#include "shell/services/shellservices.h"
 #include "support/childprocess.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/pages/virtualpagevsplit.h"
+#include "toolkit/text/virtualdroplist.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -14,6 +22,7 @@
 #include "tests/platform/win/x11session.h"
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 #include <chrono>
@@ -205,6 +214,88 @@ TEST_F(X11Dial, HandsOnlyShapeIsTheHandsAndTheCopyReadsBack) {
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "PNG 60 60");
+}
+
+// CTRL+T typed on the dial opens the set-time dialog; one hour more in its offset hour list and
+// OK move the hour hand a twelfth of a turn, without a request to set the computer's clock.
+TEST_F(X11Dial, ControlTOpensTheSetTimeDialogAndAnOffsetHourMovesTheHourHand) {
+    store->define(20, tvirtualstorage::typeint, "0", "");
+    std::vector<double> requests;
+    setclocksetter([&](double local, std::string&) {
+        requests.push_back(local);
+        return true;
+    });
+    createfontmaps();
+    struct restore {
+        ~restore() {
+            modalstack::clear();
+            freefontmaps();
+            setclocksetter({});
+        }
+    } restored;
+    opendial();
+    ASSERT_TRUE(until([&] {
+        const auto shown = screen();
+        return shown.size() == size_t(side * side) && rayshows(shown, 146, 4, 13, red);
+    })) << "the hour hand never showed";
+    dial->handle()->activate();
+    ASSERT_TRUE(until([&] { return dial->active != 0; }));
+
+    const auto key = [&](KeySym sym, bool down) {
+        XTestFakeKeyEvent(probe, XKeysymToKeycode(probe, sym), down ? True : False, CurrentTime);
+    };
+    key(XK_Control_L, true);
+    key(XK_t, true);
+    key(XK_t, false);
+    key(XK_Control_L, false);
+    XSync(probe, False);
+
+    tmisc* misc = getmisc();
+    ASSERT_NE(misc, nullptr);
+    bool seen = false;
+    int width = 0;
+    const auto steps = std::vector<testing::dialogstep>{[&](tvirtualdlg& d) {
+        seen = true;
+        XWindowAttributes a{};
+        until([&] { return XGetWindowAttributes(probe, d.handle()->nativeid(), &a) && a.map_state == IsViewable; });
+        width = a.width;
+        // The offset hour list, the first list of the second pane.
+        tvirtualpage* offsets = d.split != nullptr ? d.split->secondpane : nullptr;
+        ASSERT_NE(offsets, nullptr);
+        tvirtualdropliststatic* hours = nullptr;
+        for (int i = 0; i < offsets->children->count() && hours == nullptr; ++i)
+            hours = dynamic_cast<tvirtualdropliststatic*>(offsets->children->item(i));
+        ASSERT_NE(hours, nullptr);
+        hours->setitemindex(hours->itemindex() + 1);
+        EXPECT_EQ(hours->itemtext(), "+1");
+        // OK, clicked as the user clicks it.
+        tvirtualcontrol* ok = testing::barbutton(d, 1);
+        ASSERT_NE(ok, nullptr);
+        const plat::point at = testing::screencentre(ok);
+        XTestFakeMotionEvent(probe, DefaultScreen(probe), at.x, at.y, CurrentTime);
+        XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+        XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+        XSync(probe, False);
+    }};
+    testing::answering(steps, [&] {
+        return until(
+            [&] {
+                plat::app::processmessages();
+                return seen && misc->settimebusy == 0;
+            },
+            20000);
+    });
+    EXPECT_TRUE(seen) << "CTRL+T opened no dialog";
+    EXPECT_EQ(width, 460);
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(store->getint(20), 1);
+    dial->tick(nullptr);
+    EXPECT_EQ(dial->hourangle, 116);
+    EXPECT_TRUE(until([&] {
+        const auto shown = screen();
+        return shown.size() == size_t(side * side) && rayshows(shown, 116, 4, 13, red) &&
+               !rayshows(shown, 146, 4, 13, red);
+    })) << "the hour hand did not move to its new ray";
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/look/appearance.h"
-#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/popups/popmenu.h"
@@ -82,7 +82,7 @@ TEST_F(DialWindow, HandAnglesFollowTheAdjustedTime) {
     makedial({});
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.h << ":" << c.m << ":" << c.s << "." << c.ms << " movement "
-                                        << int(c.movement) << (c.secondhand ? "" : " hidden"));
+                                          << int(c.movement) << (c.secondhand ? "" : " hidden"));
         settime(c.h, c.m, c.s, c.ms);
         dial->secondmovement = c.movement;
         dial->secondshown = c.secondhand;
@@ -345,8 +345,18 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
     EXPECT_EQ(dial->bounds(), (plat::rect{492, 414, 532, 454}));
     plat::win::headless::setworkarea({});
 
+    // Setting the time opens the set-time dialog in its form with the offsets; cancelled, it
+    // leaves the dial where it was.
+    int width = 0;
+    EXPECT_TRUE(testing::answering({[&](tvirtualdlg& d) {
+                                       width = d.width();
+                                       testing::press(2)(d);
+                                   }},
+                                   [&] { return dial->shortcut("CTRL+T"); }));
+    EXPECT_EQ(width, 460);
+
     // Unknown texts and the services that are not there yet do nothing, and are handled.
-    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+T", "CTRL+A"}) {
+    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+A"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(dial->shortcut(text));
     }
