@@ -2,8 +2,8 @@
 # The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) measured
 # the same way in the same run: CPU of the program plus its X server over 60 s once both are at
 # rest, and their wake-ups; the dial's paints from the program's state file, the time from the
-# program's entry to its first dial paint, and the resident memory 10 s after a start with the
-# sound font loaded.
+# program's entry to its first dial paint, and the memory 10 s after a start with the sound
+# font loaded.
 # Usage: clockidle.sh <release build folder> [seconds]
 set -euo pipefail
 build=$1
@@ -85,13 +85,25 @@ else
     echo "xclock  not installed (Debian x11-apps); no comparison"
 fi
 
-# Resident memory 10 s after the start, with the synthesiser's sound font loaded (rendering to
-# a file: no sound card is needed and the figure is the program's own).
-startxvfb memory
-env DISPLAY="$xdisplay" "${tolvexenv[@]}" TOLVEX_SOUND="wav:$work/sound.wav" "$work/root/prog/tolvex" /nomenu &
-client=$!
-pids+=("$client")
-sleep 10
-awk '/^VmRSS/ {printf "tolvex   resident memory at 10 s with the sound font: %.1f MB\n", $2 / 1024}' "/proc/$client/status"
-kill -TERM "$client"
-wait "$client" 2>/dev/null || true
+# Memory 10 s after a start, with the synthesiser's sound font loaded (rendering to a file: no
+# sound card is needed and the figure is the program's own): resident (every page mapped,
+# shared libraries and the shared image segment counted whole) and proportional (shared pages
+# divided among their users). The font's presets are read as notes first need them, so the
+# figures are given once at rest and once just after a quarter chime has rung (started at
+# 12:14:55, the chime from 12:15:00, measured at 12:15:05).
+memoryat() {
+    local tag=$1 name=$2
+    shift 2
+    startxvfb "$tag"
+    env DISPLAY="$xdisplay" "${tolvexenv[@]}" TOLVEX_SOUND="wav:$work/$tag.wav" "$@" "$work/root/prog/tolvex" /nomenu &
+    local client=$!
+    pids+=("$client")
+    sleep 10
+    awk -v n="$name" '/^Rss:/ {r = $2} /^Pss:/ {p = $2}
+        END {printf "tolvex   memory at 10 s %s: resident %.1f MB, proportional %.1f MB\n", n, r / 1024, p / 1024}' \
+        "/proc/$client/smaps_rollup"
+    kill -TERM "$client"
+    wait "$client" 2>/dev/null || true
+}
+memoryat rest "with the sound font at rest"
+memoryat chimed "with the sound font after a quarter chime" TOLVEX_TIME="2026-01-05 12:14:55"

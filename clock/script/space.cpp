@@ -101,6 +101,27 @@ long double sindeg(long double degrees) {
     return std::sin(degrees * std::numbers::pi_v<long double> / 180);
 }
 
+// The truncated coordinates of polarpointf through double trigonometry, several times faster
+// than long double (whose argument reduction dominates a dial paint). Double's error stays far
+// below the tolerance, so a sum that is not that near a whole number truncates the same either
+// way; near one the answer is false and the caller takes the long double path.
+bool quickpolar(int32_t x, int32_t y, long double degrees, long double length, long double& px, long double& py) {
+    int quarter = 0;
+    if (quarterturn(degrees, quarter)) return false; // exact and cheap already
+    const double len = static_cast<double>(length);
+    const double radians = static_cast<double>(degrees) * (std::numbers::pi / 180);
+    const double vx = x + len * std::cos(radians), vy = y - len * std::sin(radians);
+    const auto clear = [len](double v) {
+        const double tolerance = (std::fabs(len) + std::fabs(v)) * 1e-12 + 1e-9;
+        const double below = std::floor(v);
+        return v - below > tolerance && below + 1 - v > tolerance;
+    };
+    if (!clear(vx) || !clear(vy)) return false;
+    px = std::trunc(static_cast<long double>(vx));
+    py = std::trunc(static_cast<long double>(vy));
+    return true;
+}
+
 } // namespace
 
 struct tspace::tshading {
@@ -425,7 +446,9 @@ bool tspace::polarpointf(int32_t& x, int32_t& y, long double degrees, long doubl
     degrees = wrapanglef(degrees);
     if (!noscale) length = length * unit * 0.01L;
     if (!(std::fabs(length) <= 1e12L)) return false;
-    const long double px = std::trunc(polarxf(x, length, degrees)), py = std::trunc(polaryf(y, length, degrees));
+    long double px = 0, py = 0;
+    if (!quickpolar(x, y, degrees, length, px, py))
+        px = std::trunc(polarxf(x, length, degrees)), py = std::trunc(polaryf(y, length, degrees));
     if (!(px >= -2147483648.0L && px <= 2147483647.0L && py >= -2147483648.0L && py <= 2147483647.0L)) return false;
     x = static_cast<int32_t>(px);
     y = static_cast<int32_t>(py);

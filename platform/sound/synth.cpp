@@ -22,8 +22,18 @@ std::string lastlog;
 
 void silentalsa(const char*, int, const char*, int, const char*, ...) {}
 
+// Set while a synthesiser with part of its font loaded changes presets: its channels ask for
+// presets not loaded yet, and the warnings about them say nothing about a fault.
+thread_local bool presetsonlyinpart = false;
+
+struct quietpresetwarnings {
+    explicit quietpresetwarnings(bool on) : was(presetsonlyinpart) { presetsonlyinpart = was || on; }
+    ~quietpresetwarnings() { presetsonlyinpart = was; }
+    bool was;
+};
+
 void keeplog(int level, const char* message, void*) {
-    if (level > FLUID_WARN || message == nullptr) return;
+    if (level > FLUID_WARN || message == nullptr || (level == FLUID_WARN && presetsonlyinpart)) return;
     std::lock_guard<std::mutex> g(loglock);
     lastlog = message;
 }
@@ -119,6 +129,45 @@ void synthbase::freesynth() {
     if (settings_ != nullptr) delete_fluid_settings(settings_);
     synth_ = nullptr;
     settings_ = nullptr;
+    subset_.reset();
+    loadedpresets_.clear();
+    fontid_ = -1;
+    fontname_.clear();
+}
+
+std::set<int> synthbase::loadedpresets() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return loadedpresets_;
+}
+
+bool synthbase::loadpresets(const std::set<int>& keys) {
+    const std::string name = subset_->build(keys);
+    if (name.empty()) return false;
+    const quietpresetwarnings quiet(true);
+    const int id = fluid_synth_sfload(synth_, name.c_str(), 1); // the channels take their presets anew
+    if (id == FLUID_FAILED) {
+        subset_->drop(name);
+        return false;
+    }
+    if (fontid_ >= 0) fluid_synth_sfunload(synth_, fontid_, 0);
+    subset_->drop(fontname_);
+    fontid_ = id;
+    fontname_ = name;
+    loadedpresets_ = keys;
+    // The tables of the font replaced leave freed buffers in the heap: give them back.
+    malloc_trim(0);
+    return true;
+}
+
+void synthbase::ensurepreset(int channel) {
+    if (subset_ == nullptr) return;
+    int font = 0, bank = 0, program = 0;
+    if (fluid_synth_get_program(synth_, channel, &font, &bank, &program) != FLUID_OK) return;
+    const int wanted = subset_->resolve(bank, program, channel % channelsperblock == 9);
+    if (wanted < 0 || loadedpresets_.count(wanted)) return;
+    std::set<int> keys = loadedpresets_;
+    keys.insert(wanted);
+    loadpresets(keys);
 }
 
 bool synthbase::loadsynth(bool withdriver) {
@@ -149,19 +198,37 @@ bool synthbase::loadsynth(bool withdriver) {
         fluid_settings_setint(settings_, "audio.realtime-prio", 0);
     }
     synth_ = new_fluid_synth(settings_);
-    if (synth_ == nullptr || fluid_synth_sfload(synth_, soundfont_.c_str(), 1) == FLUID_FAILED) {
+    if (synth_ == nullptr) {
+        error_ = "fluidsynth: " + synthlog();
+        freesynth();
+        return false;
+    }
+    // The font's presets are read as they are first played: a General MIDI set's tables are
+    // five megabytes, a bell's a few kilobytes. A file that cannot be cut is loaded whole.
+    auto subset = std::make_unique<soundfontsubset>();
+    bool loaded = false;
+    if (subset->open(soundfont_)) {
+        if (_fluid_sfloader_t* loader = soundfontsubset::loader(settings_)) {
+            fluid_synth_add_sfloader(synth_, loader);
+            subset_ = std::move(subset);
+            loaded = loadpresets({});
+            if (!loaded) subset_.reset();
+        }
+    }
+    if (!loaded && fluid_synth_sfload(synth_, soundfont_.c_str(), 1) == FLUID_FAILED) {
         error_ = "fluidsynth: " + synthlog();
         freesynth();
         return false;
     }
     normalgain_ = fluid_synth_get_gain(synth_);
     applygain();
-    // Reading the font's tables leaves megabytes of freed buffers in the heap: give them back.
+    // Reading the font's tables leaves freed buffers in the heap: give them back.
     malloc_trim(0);
     return true;
 }
 
 void synthbase::initblock(int block) {
+    const quietpresetwarnings quiet(subset_ != nullptr);
     const int first = block * channelsperblock;
     for (int c = first; c < first + channelsperblock; ++c) {
         fluid_synth_all_sounds_off(synth_, c);
@@ -177,12 +244,18 @@ void synthbase::apply(int block, uint32_t message) {
     const int status = message & 0xFF, a = (message >> 8) & 0x7F, b = (message >> 16) & 0x7F;
     if (status < 0x80 || status >= 0xF0) return;
     const int c = block * channelsperblock + (status & 0x0F);
+    const quietpresetwarnings quiet(subset_ != nullptr);
     switch (status & 0xF0) {
     case 0x80:
         fluid_synth_noteoff(synth_, c, a);
         break;
     case 0x90:
-        b == 0 ? fluid_synth_noteoff(synth_, c, a) : fluid_synth_noteon(synth_, c, a, b);
+        if (b == 0) {
+            fluid_synth_noteoff(synth_, c, a);
+        } else {
+            ensurepreset(c);
+            fluid_synth_noteon(synth_, c, a, b);
+        }
         break;
     case 0xA0:
         fluid_synth_key_pressure(synth_, c, a, b);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include "platform/sound/mididevice.h"
+#include "platform/sound/soundfontsubset.h"
 #include "platform/sound/wavwriter.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 struct _fluid_hashtable_t;
@@ -42,6 +45,10 @@ protected:
     void apply(int block, uint32_t message);
     void notesoff(int block);
     void freesynth();
+    // Before a note: reads the preset the channel plays when the font loaded so far lacks it.
+    void ensurepreset(int channel);
+    // Loads the font cut to the presets given in place of the one loaded; false leaves that.
+    bool loadpresets(const std::set<int>& keys);
     // The synthesiser's gain: its normal gain scaled by the process's synth volume.
     void applygain();
     friend void setsynthvolume(uint16_t value);
@@ -51,7 +58,17 @@ protected:
     std::string error_;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;
+    // The font as the synthesiser holds it: only the presets played so far (none when nothing
+    // was), unless the file cannot be cut, when all of it is loaded and subset_ is empty.
+    std::unique_ptr<soundfontsubset> subset_;
+    std::set<int> loadedpresets_;
+    int fontid_ = -1;
+    std::string fontname_;
     mutable std::mutex lock_;
+
+public:
+    // The presets loaded now, as soundfontsubset keys; empty with the whole font. For tests.
+    std::set<int> loadedpresets() const;
 };
 
 class synthdevice : public synthbase {

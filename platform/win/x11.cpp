@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <poll.h>
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #include <unistd.h>
 
@@ -266,20 +268,39 @@ public:
         XFlush(b.dpy);
     }
 
-    // Sends the damage to the server, band by band; answers whether it went through shared
-    // memory, which the caller must sync before the image is written again.
-    bool putdamage() {
+    // Sends the damage to the server, band by band; answers whether a band went through shared
+    // memory, which the caller must sync before the image is written again. Small bands (a
+    // caption, a scrolling help line) go as plain images: their pixels travel in the request,
+    // so they need no round trip and no shared segment.
+    bool putdamage(uint64_t now) {
         const region area = takedamage();
-        if (area.empty() || !visible_ || minimized_ || !ensureimage()) return false;
+        if (area.empty() || !visible_ || minimized_) return false;
+        bool shared = false;
         for (const rect& r : area.rects()) {
-            b.topixels(buffer_, r, img, r.left, r.top);
+            const bool small = static_cast<long>(r.width()) * r.height() <= plainpixels;
+            XImage* target = nullptr;
+            if (small && b.hasshm)
+                target = ensureplain();
+            else if (ensureimage())
+                target = img;
+            if (!target) continue;
+            b.topixels(buffer_, r, target, r.left, r.top);
             const auto w = static_cast<unsigned>(r.width()), h = static_cast<unsigned>(r.height());
-            if (shmimage)
+            if (target == img && shmimage) {
                 XShmPutImage(b.dpy, xid, gc, img, r.left, r.top, r.left, r.top, w, h, False);
-            else
-                XPutImage(b.dpy, xid, gc, img, r.left, r.top, r.left, r.top, w, h);
+                shared = true;
+                sharedused = now;
+            } else {
+                XPutImage(b.dpy, xid, gc, target, r.left, r.top, r.left, r.top, w, h);
+            }
         }
-        return shmimage;
+        return shared;
+    }
+
+    // Gives back a shared segment that no large paint has used for a while (a window at rest
+    // repaints small parts only); the next large paint makes a new one.
+    void releaseidleshared(uint64_t now) {
+        if (shmimage && now - sharedused >= sharedkeepms) freeshared();
     }
 
     void setshape(region s) override {
@@ -460,7 +481,42 @@ private:
         return true;
     }
 
+    // A plain image of the window's size for small bands. Its memory is mapped untouched: only
+    // the rows that small bands pass through become resident.
+    XImage* ensureplain() {
+        const int w = buffer_.width(), h = buffer_.height();
+        if (plain && plain->width == w && plain->height == h) return plain;
+        freeplain();
+        plain = XCreateImage(b.dpy, b.visual, static_cast<unsigned>(b.depth), ZPixmap, 0, nullptr,
+                             static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+        if (!plain) return nullptr;
+        plainbytes = static_cast<size_t>(plain->bytes_per_line) * h;
+        void* data = mmap(nullptr, plainbytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED) {
+            XDestroyImage(plain);
+            plain = nullptr;
+            return nullptr;
+        }
+        plain->data = static_cast<char*>(data);
+        return plain;
+    }
+
+    void freeplain() {
+        if (!plain) return;
+        munmap(plain->data, plainbytes);
+        plain->data = nullptr;
+        XDestroyImage(plain);
+        plain = nullptr;
+    }
+
     void freeimage() {
+        freeplain();
+        freeshared();
+    }
+
+    // The full-size image of large bands: the shared segment (or, without shared memory, the
+    // plain image every band uses).
+    void freeshared() {
         if (!img) return;
         if (shmimage) {
             XShmDetach(b.dpy, &shminfo);
@@ -473,9 +529,15 @@ private:
         img = nullptr;
     }
 
+    static constexpr long plainpixels = 16384;
+    static constexpr uint64_t sharedkeepms = 5000;
+
     XImage* img = nullptr;
     XShmSegmentInfo shminfo{};
     bool shmimage = false;
+    uint64_t sharedused = 0; // when a band last went through the shared segment
+    XImage* plain = nullptr;
+    size_t plainbytes = 0;
 
     friend class x11backend;
 
@@ -823,9 +885,14 @@ std::unique_ptr<window> x11backend::createwindow(const createparams& params) {
 }
 
 void x11backend::flush() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     bool shared = false;
-    for (auto& [id, w] : windows)
-        shared = w->putdamage() || shared;
+    for (auto& [id, w] : windows) {
+        shared = w->putdamage(now) || shared;
+        w->releaseidleshared(now);
+    }
     // One round trip for all bands of all windows: the segments are ours again once the server
     // has read them.
     // A flush that has nothing to send still reads the socket twice; at rest the loop comes

@@ -1,12 +1,14 @@
 #include "core/diag/swallowed.h"
 #include "shell/services/shellservices.h"
 
+#include "core/general/resulttexts.h"
 #include "core/general/substitution.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
+#include "toolkit/dialogs/urldlg.h"
 
 namespace tolvex {
 
@@ -39,10 +41,15 @@ std::string tmisc::escapeangles(const std::string& text) {
     return copyreplaceall(copyreplaceall(text, "<", "&lt;"), ">", "&gt;");
 }
 
-bool tmisc::downloadurl(std::string&, std::string& content, int, int& status, std::string& error) {
+bool tmisc::downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error) {
+    try {
+        if (turldlg* dialog = geturldlg()) return dialog->download(address, content, options, status, error);
+    } catch (...) {
+        swallowed();
+    }
     content.clear();
     status = 910;
-    error = "Task failed";
+    error = downloadstatusline(910, true);
     return false;
 }
 

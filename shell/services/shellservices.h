@@ -46,8 +46,8 @@ public:
     // yet: nothing is printed (false).
     bool printobject(tobjectex* anchor, tobjectex* object);
     bool printobject(tobjectex* anchor, plat::bitmap* picture);
-    // Fetches an address through the open-address dialog, which is not built yet: every
-    // download fails with "Task failed" (status 910).
+    // Fetches an address through the open-address dialog (turldlg::download; the options are
+    // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
     // The question before an existing file is replaced, at the anchor button, answering one of
     // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.

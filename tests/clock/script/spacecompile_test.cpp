@@ -1,8 +1,10 @@
 #include "clock/script/space.h"
 #include "clock/script/spacecommands.h"
+#include "imaging/geometry/angles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace tolvex {
@@ -257,6 +259,26 @@ TEST(tspace, PolarPointsTruncateEachOffset) {
     EXPECT_EQ(tspace::polary(10, 7, 90), 3);
     EXPECT_NEAR(static_cast<double>(tspace::polarxf(0, 10, 60)), 5.0, 1e-12);
     EXPECT_NEAR(static_cast<double>(tspace::polaryf(0, 10, 30)), -5.0, 1e-12);
+}
+
+TEST(tspace, FloatingPolarPointsLandOnTheExtendedPrecisionPixels) {
+    // Every whole degree at lengths and scales a dial uses, against the sum worked out in long
+    // double: exact halves (30, 60 degrees at even lengths) are where a coarser sum would tip.
+    tspace space;
+    int differing = 0;
+    for (int unit : {100, 37, 250})
+        for (long double length : {0.0L, 1.0L, 2.0L, 7.0L, 10.0L, 64.0L, 100.0L, 150.0L, 333.0L, 1e6L})
+            for (int degrees = -720; degrees <= 720; ++degrees) {
+                space.unit = unit;
+                const long double scaled = length * unit * 0.01L;
+                const long double wrapped = wrapanglef(degrees);
+                const auto wantx = static_cast<int32_t>(std::trunc(tspace::polarxf(150, scaled, wrapped)));
+                const auto wanty = static_cast<int32_t>(std::trunc(tspace::polaryf(150, scaled, wrapped)));
+                int32_t x = 150, y = 150;
+                ASSERT_TRUE(space.polarpointf(x, y, degrees, length, false));
+                differing += x != wantx || y != wanty;
+            }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(tspace, SafeColourAvoidsOnlyPureWhite) {

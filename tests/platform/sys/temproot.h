@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-class temproot : public ::testing::Test {
-protected:
+// The folder alone, for fixtures that stand on another base.
+struct temprootfolder {
     std::string root; // native, without trailing "/"
 
-    void SetUp() override {
+    void setup() {
         char pattern[] = "/tmp/tolvex-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         root = pattern;
@@ -21,15 +21,31 @@ protected:
         if (old) oldroot = old;
         setenv("TOLVEX_ROOT", root.c_str(), 1);
     }
-    void TearDown() override {
+    void teardown() {
         if (hadroot)
             setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
         else
             unsetenv("TOLVEX_ROOT");
+        if (root.empty()) return;
         std::error_code ec;
         // Read-only files do not stop the clean-up of their folder.
         std::filesystem::remove_all(root, ec);
     }
+
+private:
+    bool hadroot = false;
+    std::string oldroot;
+};
+
+class temproot : public ::testing::Test {
+protected:
+    std::string root; // native, without trailing "/"
+
+    void SetUp() override {
+        folder.setup();
+        root = folder.root;
+    }
+    void TearDown() override { folder.teardown(); }
 
     std::string n(const std::string& rel) const { return root + "/" + rel; }
     void put(const std::string& rel, const std::string& content) const {
@@ -42,6 +58,5 @@ protected:
     }
 
 private:
-    bool hadroot = false;
-    std::string oldroot;
+    temprootfolder folder;
 };

@@ -278,6 +278,53 @@ TEST_F(x11win, OneLoopRoundPutsThePresentedRegionOnScreen) {
     EXPECT_TRUE(shown);
 }
 
+// Large presents go through shared memory, small ones as plain images; mixed in any order
+// every one reaches the screen and nothing else changes.
+TEST_F(x11win, LargeAndSmallPresentsBothReachTheScreen) {
+    recorded log;
+    window& w = make(rect{300, 200, 500, 350}, log);
+    w.setstayontop(true);
+    w.buffer().clear(rgb(0, 0, 255));
+    showandwait(w, log);
+    auto matches = [&](const std::function<unsigned long(int, int)>& want) {
+        XImage* img = XGetImage(probe, w.nativeid(), 0, 0, 200, 150, AllPlanes, ZPixmap);
+        bool same = img != nullptr;
+        for (int y = 0; y < 150 && same; y += 3)
+            for (int x = 0; x < 200 && same; x += 3)
+                same = (XGetPixel(img, x, y) & 0xFFFFFF) == want(x, y);
+        if (img) XDestroyImage(img);
+        return same;
+    };
+    // Without dispatching more of ours: only what the round sent can show.
+    auto shows = [&](const std::function<unsigned long(int, int)>& want) {
+        for (int i = 0; i < 100; ++i) {
+            if (matches(want)) return true;
+            usleep(20000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(until([&] { return matches([](int, int) { return 0x0000FFul; }); }));
+    // Each round paints a pattern of its own, so a band put from the wrong place shows.
+    const auto pattern = [](int round, int x, int y) {
+        return static_cast<unsigned long>((round * 60 + 30) << 16 | x << 8 | y);
+    };
+    const rect small{30, 30, 90, 60}, large{0, 0, 200, 150};
+    int shown = -1; // the round whose pattern the whole window shows
+    for (int round = 0; round < 4; ++round) {
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                w.buffer().setpixel(x, y, rgb(round * 60 + 30, x, y));
+        const rect r = round % 2 == 0 ? small : large;
+        w.present(r);
+        app::processmessages();
+        const auto inside = [&r](int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+        EXPECT_TRUE(shows([&](int x, int y) {
+            return inside(x, y) ? pattern(round, x, y) : shown < 0 ? 0x0000FFul : pattern(shown, x, y);
+        })) << round;
+        if (r == large) shown = round;
+    }
+}
+
 TEST_F(x11win, PointerEnterAndLeaveReachTheWindow) {
     recorded log;
     window& w = make(rect{400, 300, 500, 400}, log);

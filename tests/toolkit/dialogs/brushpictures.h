@@ -1,5 +1,6 @@
-// What the text-brush tests compare pictures with: the preview as it must look for a target,
-// drawn here pixel by pixel, and a comparison that names the first pixel that differs.
+// What the text-brush tests compare with: the default brush's file text, the preview as it
+// must look for a target, drawn here pixel by pixel, and a comparison that names the first
+// pixel that differs.
 #pragma once
 
 #include "imaging/geometry/fields.h"
@@ -10,6 +11,13 @@
 #include <string>
 
 namespace tolvex::testing {
+
+// The file text of the default brush.
+inline const std::string defaultbrushtext =
+    "font: Arial\r\nsize: 20\r\ndepth: 20\r\nangle: 90\r\nmag: 1\r\nrotate: 0\r\n"
+    "bold: 0\r\nitalic: 0\r\nunderline: 0\r\nstrikeout: 0\r\ncenter: 0\r\nmirror: 0\r\n"
+    "flip: 0\r\ninvert: 0\r\nsmooth: 1\r\nswapcolors: 0\r\n"
+    "forecolor: #FFFFFF\r\nbackcolor: #000000\r\ntext: \r\n";
 
 // White with grey lines every 2 pixels, the target centred on it without its top-left colour.
 inline plat::bitmap expectedpreview(const plat::bitmap& target, int width, int height) {

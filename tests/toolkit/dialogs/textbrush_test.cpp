@@ -9,14 +9,9 @@
 namespace tolvex {
 namespace {
 
-const std::string defaultstext = "font: Arial\r\nsize: 20\r\ndepth: 20\r\nangle: 90\r\nmag: 1\r\nrotate: 0\r\n"
-                                 "bold: 0\r\nitalic: 0\r\nunderline: 0\r\nstrikeout: 0\r\ncenter: 0\r\nmirror: 0\r\n"
-                                 "flip: 0\r\ninvert: 0\r\nsmooth: 1\r\nswapcolors: 0\r\n"
-                                 "forecolor: #FFFFFF\r\nbackcolor: #000000\r\ntext: \r\n";
-
 TEST(TextBrush, DefaultsWriteTheFixedKeyOrder) {
-    EXPECT_EQ(textbrushtext(ttextbrush{}), defaultstext);
-    EXPECT_EQ(readtextbrush(defaultstext), ttextbrush{});
+    EXPECT_EQ(textbrushtext(ttextbrush{}), testing::defaultbrushtext);
+    EXPECT_EQ(readtextbrush(testing::defaultbrushtext), ttextbrush{});
 }
 
 TEST(TextBrush, ReadingThenWritingGivesTheSameText) {
