@@ -24,6 +24,7 @@
 #include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtuallabel.h"
+#include "toolkit/dialogs/questions.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/icons/builtinicons.h"
@@ -709,9 +710,39 @@ void tvirtualmusicplayer::menupicked(int code) {
     }
 }
 
-// The input dialogs are not there yet: nothing is asked.
-void tvirtualmusicplayer::askstep(bool) {}
+void tvirtualmusicplayer::askstep(bool sample) {
+    std::string text = thousands(sample ? sampletime : rrtime);
+    const bool accepted =
+        sample ? inputtext(text, captiontext("sample time"), "Type sample time in milliseconds | 0=default", "", "")
+               : inputtext(text, captiontext("rewind/fast forward time"), "Type RR/FF time in milliseconds", "", "");
+    if (!accepted) return;
+    const int32_t ms = texttoint(copyremovechar(text, ','));
+    if (sample)
+        setsampletime(ms);
+    else
+        setrrtime(ms);
+}
 
-void tvirtualmusicplayer::askmask(bool) {}
+void tvirtualmusicplayer::askmask(bool include) {
+    if (nav == nullptr) return;
+    static const char* const suggestions[] = {"*.wav;*.wma;*.mp2;*.mp3;*.mp4;*.asf;*.au;*.aiff;*.mid;*.midi;*.rmi",
+                                              "*.wav;*.wma;*.mp2;*.mp3;*.mp4;*.asf;*.au;*.aiff",
+                                              "*.mid;*.midi;*.rmi",
+                                              "*.wav",
+                                              "*.wma",
+                                              "*.mp3",
+                                              "*"};
+    std::string choices;
+    for (const char* s : suggestions)
+        choices += std::string("#") + s;
+    std::string& mask = include ? nav->includemasks : nav->excludemasks;
+    std::string text = mask;
+    const std::string example = include ? "\"*.wav\"" : "\"*.mid\"";
+    if (!inputchoice(text, choices, glyphof(glyph::mask), captiontext(include ? "include mask" : "exclude mask"),
+                     "Type a complex mask, e.g. " + example, ""))
+        return;
+    mask = text;
+    nav->rebuild(false);
+}
 
 } // namespace tolvex

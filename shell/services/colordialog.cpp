@@ -1,10 +1,28 @@
 #include "shell/services/colordialog.h"
 
+#include "core/diag/swallowed.h"
+#include "toolkit/controls/virtualcolor.h"
+#include "toolkit/dialogs/colordlg.h"
+
 namespace tolvex {
 
-// The picker window is not part of the program yet: nothing is chosen.
-bool colordialog(tvirtualcolor*, tcolor&) {
-    return false;
+bool colordialog(tvirtualcolor* swatch, tcolor& colour) {
+    tcolordlg* dialog = nullptr;
+    bool accepted = false;
+    try {
+        dialog = new tcolordlg();
+        dialog->pick(colour);
+        accepted = dialog->executeat(swatch, dialog->width(), dialog->height());
+        if (accepted) colour = dialog->color();
+    } catch (...) {
+        swallowed();
+        accepted = false;
+    }
+    if (dialog != nullptr) {
+        tvirtualform* form = dialog;
+        tvirtualform::freeform(form);
+    }
+    return accepted;
 }
 
 } // namespace tolvex

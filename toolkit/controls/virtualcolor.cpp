@@ -198,26 +198,14 @@ void tvirtualcolor::showmenu() {
     tmenus* menus = getmenus();
     if (menus == nullptr) return;
     std::string text;
-    std::string key;
     try {
         text = menutext();
-        menu = new tpopmenu(form);
-        menu->usemenu(&text);
-        menu->popupatcursor(form);
-        key = menus->shortcutof(menu->pickedindex);
-    } catch (...) {
-        swallowed();
-    }
-    try {
-        if (menu != nullptr) {
-            tvirtualform* open = menu;
-            menu = nullptr;
-            tvirtualform::freeform(open);
-        }
-        menus->freemenu(text);
+        std::string key;
+        popupmenutext(form, menu, text, &key);
         if (!key.empty()) shortcut(key);
     } catch (...) {
         swallowed();
+        menus->freemenu(text);
     }
 }
 

@@ -279,7 +279,9 @@ int tvirtualform::runmodal() {
         stallwatch watch;
         unansweredwatch unanswered(this);
         standardmodal = this;
+        // Shown modally, the form takes the keyboard at once, as the own loop's form does.
         show();
+        if (handle() != nullptr) handle()->activate();
         while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated())
             plat::app::waitmessages();
         if (modalresult == 0) modalresult = 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/diag/debug.h"
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
 #include "core/general/folderscan.h"
@@ -469,21 +470,10 @@ void tvirtualnav::showmenu() {
             menus->addsep(text);
             onmenuextension(this, text);
         }
-        menu = new tpopmenu(form);
-        menu->usemenu(&text);
-        tag = menu->popupatcursor(form);
+        tag = popupmenutext(form, menu, text);
     } catch (...) {
         swallowed();
-    }
-    try {
-        if (menu != nullptr) {
-            tvirtualform* open = menu;
-            menu = nullptr;
-            tvirtualform::freeform(open);
-        }
         menus->freemenu(text);
-    } catch (...) {
-        swallowed();
     }
     command(tag);
 }
@@ -601,6 +591,7 @@ void tvirtualnav::sendone() {
 }
 
 void tvirtualnav::sendselection() {
+    tdebug* debug = getdebug();
     try {
         std::string folder = lastfolder;
         if (!askfolder(nullptr, folder)) return;
@@ -609,14 +600,18 @@ void tvirtualnav::sendselection() {
         tmisc* misc = getmisc();
         bool skipall = false, replaceall = false;
         std::string report;
+        if (debug != nullptr) debug->cancelrequested = 0;
         for (int r = selstart(), end = selstart() + selcount(); r >= 0 && r < end; ++r) {
             if (!isfile(r)) continue;
             const std::string target = folder + itemcaption(r);
+            if (debug != nullptr) debug->showbusy(captiontext("sending") + ": \r\n" + target);
             plat::app::processmessages();
+            if (debug != nullptr && debug->cancelrequested) break;
             if (plat::sys::fileexists(target) && !replaceall) {
                 int answer = skipall ? tmisc::skipall : tmisc::cancel;
                 if (!skipall && misc != nullptr)
-                    answer = misc->replacequery(nullptr, escapemarkup("Replace existing file") + ":\r\n" + target);
+                    answer = misc->replacequery(debug != nullptr ? debug->busybutton() : nullptr,
+                                                escapemarkup("Replace existing file") + ":\r\n" + target);
                 if (answer == tmisc::cancel) break;
                 if (answer == tmisc::skipall) skipall = true;
                 if (answer == tmisc::replaceall) replaceall = true;
@@ -628,9 +623,11 @@ void tvirtualnav::sendselection() {
             std::string error;
             if (!copyfileex(itempath(r), target, error)) report += escapemarkup(error) + " - " + target + "\r\n";
         }
+        if (debug != nullptr) debug->showbusy("");
         if (!report.empty() && misc != nullptr) misc->showreport(nullptr, captiontext("files not copied"), report);
     } catch (...) {
         swallowed();
+        if (debug != nullptr) debug->showbusy("");
     }
 }
 

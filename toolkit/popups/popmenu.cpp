@@ -135,6 +135,31 @@ int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<
     return code;
 }
 
+int32_t popupmenutext(tvirtualform* owner, tpopmenu*& holder, std::string& text, std::string* pickedshortcut) {
+    tmenus* menus = getmenus();
+    if (menus == nullptr || owner == nullptr || holder != nullptr) return 0;
+    int32_t tag = 0;
+    try {
+        holder = new tpopmenu(owner);
+        holder->usemenu(&text);
+        tag = holder->popupatcursor(owner);
+        if (pickedshortcut != nullptr) *pickedshortcut = menus->shortcutof(holder->pickedindex);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        if (holder != nullptr) {
+            tvirtualform* menu = holder;
+            holder = nullptr;
+            tvirtualform::freeform(menu);
+        }
+        menus->freemenu(text);
+    } catch (...) {
+        swallowed();
+    }
+    return tag;
+}
+
 bool copytoclipboard(std::string& errortext, const std::function<std::string()>& text) {
     errortext = "Task failed";
     try {

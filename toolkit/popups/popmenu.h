@@ -53,6 +53,11 @@ private:
 // the pop-up while it shows. Answers the picked code, 0 for none.
 int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<std::pair<int32_t, bool>>& offers);
 
+// Shows the menu text at the mouse cursor in a pop-up the holder owns while it shows, then
+// frees the pop-up and the menu text. Answers the picked tag, 0 for none; the picked entry's
+// shortcut goes to the last argument when given. Nothing while the holder holds a pop-up.
+int32_t popupmenutext(tvirtualform* owner, tpopmenu*& holder, std::string& text, std::string* pickedshortcut = nullptr);
+
 // The edit menu's Copy and Copy All: puts the text on the clipboard. A failure leaves "Task
 // failed" as the control's error text (which the command sets before trying).
 bool copytoclipboard(std::string& errortext, const std::function<std::string()>& text);

@@ -4,6 +4,7 @@
 #include "core/startup/folders.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/paths.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtuallabel.h"
@@ -11,6 +12,7 @@
 #include "toolkit/menus/menus.h"
 #include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include <gtest/gtest.h>
 
@@ -443,6 +445,57 @@ TEST_F(VirtualMusicPlayer, MenuEntriesFollowTheStateAndTheirCodesAct) {
     player->buildmenu(menu);
     EXPECT_EQ(menus->entry(tmenus::menuindexes(menu)[0])->caption, "Stop");
     menus->freemenu(menu);
+}
+
+TEST_F(VirtualMusicPlayerFolder, TheStepAndMaskCommandsAskThroughTheInputDialogs) {
+    file("a.wav", 10000);
+    file("b.mid", 10000);
+    tvirtualmusicplayer* player = make();
+    load(player);
+    ASSERT_EQ(player->nav->filecount, 1);
+    using testing::answering;
+    using testing::look;
+    using testing::press;
+    // The answer's thousands separators go before it is read; the box shows the time so.
+    std::string shown;
+    auto pick = [player](int code) {
+        return [player, code] {
+            player->menupicked(code);
+            return true;
+        };
+    };
+    auto answer = [&](const std::string& text) {
+        return look([&shown, text](tvirtualdlg& d) {
+            if (auto* drop = dynamic_cast<tvirtualdroplist*>(d.focused)) {
+                shown = drop->gettext();
+                drop->settext(text);
+                return;
+            }
+            auto* box = dynamic_cast<tvirtualbasetext*>(d.focused);
+            ASSERT_NE(box, nullptr);
+            shown = box->gettext();
+            box->settext(text);
+        });
+    };
+    answering({answer("12,500"), press(1)}, pick(tvirtualmusicplayer::menurrtime));
+    EXPECT_EQ(shown, "10,000");
+    EXPECT_EQ(player->rrtime, 12500);
+    answering({answer("3,000"), press(1)}, pick(tvirtualmusicplayer::menusampletime));
+    EXPECT_EQ(player->sampletime, 3000);
+    answering({answer("99"), press(2)}, pick(tvirtualmusicplayer::menusampletime));
+    EXPECT_EQ(player->sampletime, 3000); // cancelled
+
+    // A mask answered lists the folder again through it.
+    answering({answer("*.mid"), press(1)}, pick(tvirtualmusicplayer::menuincludemask));
+    EXPECT_EQ(shown, "*.wav");
+    EXPECT_EQ(player->nav->includemasks, "*.mid");
+    ASSERT_EQ(player->nav->filecount, 1);
+    EXPECT_EQ(player->nav->itemcaption(first(player)), "b.mid");
+    answering({answer("b*"), press(1)}, pick(tvirtualmusicplayer::menuexcludemask));
+    EXPECT_EQ(player->nav->excludemasks, "b*");
+    EXPECT_EQ(player->nav->filecount, 0);
+    answering({answer("*"), press(2)}, pick(tvirtualmusicplayer::menuexcludemask));
+    EXPECT_EQ(player->nav->excludemasks, "b*");
 }
 
 TEST(VirtualMusicPlayerTimeLine, TimesMapToTheBandWithoutOverflow) {

@@ -3,8 +3,11 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "platform/app/app.h"
 #include "platform/win/headless.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
+#include "toolkit/dialogs/colordlg.h"
 #include "toolkit/menus/menus.h"
 
 namespace tolvex {
@@ -94,6 +97,21 @@ TEST_F(VirtualColor, CopiesWriteTheDesignedForms) {
     ASSERT_EQ(pixel.height(), 1);
     EXPECT_EQ(pixel.pixel(0, 0) & 0xFFFFFF, plat::rgb(255, 0, 0));
     EXPECT_FALSE(c->shortcut("CTRL+Q"));
+}
+
+TEST_F(VirtualColor, AMenuPickRunsItsShortcut) {
+    tvirtualcolor* c = swatch();
+    c->setcolor(plat::rgb(255, 200, 100));
+    paint();
+    form->handle()->activate();
+    // Paste is disabled on an empty clipboard: the first entry that can be picked copies hex.
+    plat::app::post([] {
+        headless::injectkeystroke(XK_Down);
+        headless::injectkeystroke(XK_Return);
+    });
+    c->showmenu();
+    EXPECT_EQ(clipboardtext(), "#FFC864");
+    EXPECT_TRUE(c->canshowmenu());
 }
 
 TEST_F(VirtualColor, InvertOfWhiteIsBlackAndTellsTheHandler) {
@@ -189,6 +207,35 @@ TEST_F(VirtualColor, DraggingOutPicksTheScreenPixelAndAReleaseInsideOpensNoWindo
     EXPECT_EQ(channelsof(c->color()), "10,20,30");
     EXPECT_EQ(c->screenpick, 0);
     EXPECT_EQ(headless::windows().size(), 1u); // no colour window came up
+}
+
+TEST_F(VirtualColor, APlainClickOpensThePickerAtItsColourWhichEscCancelsAndEnterAccepts) {
+    tvirtualcolor* c = swatch();
+    c->setcolor(plat::rgb(1, 2, 3));
+    paint();
+    form->handle()->activate();
+    tcolor shown = 0;
+    bool picker = false;
+    auto clickswatch = [&] {
+        testing::clickon(c);
+        return true;
+    };
+    auto seen = testing::look([&](tvirtualdlg& d) {
+        auto* dialog = dynamic_cast<tcolordlg*>(&d);
+        picker = dialog != nullptr;
+        if (dialog != nullptr) shown = dialog->color();
+    });
+    testing::answering({seen, testing::stroke(XK_Escape)}, clickswatch);
+    EXPECT_TRUE(picker);
+    EXPECT_EQ(channelsof(shown), "1,2,3");
+    EXPECT_EQ(channelsof(c->color()), "1,2,3");
+
+    // A static cell picked, then Enter: the swatch takes that colour.
+    auto pickcell = testing::look([](tvirtualdlg& d) {
+        if (auto* dialog = dynamic_cast<tcolordlg*>(&d)) dialog->onpalettecell(dialog->statics[8]);
+    });
+    testing::answering({pickcell, testing::stroke(XK_Return)}, clickswatch);
+    EXPECT_EQ(channelsof(c->color()), "255,0,0");
 }
 
 TEST_F(VirtualColor, AReadOnlySwatchNeverPicksFromTheScreen) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "core/io/tio.h"
@@ -10,48 +9,17 @@
 #include "core/startup/programvalues.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/sys/files.h"
+#include "tests/toolkit/dialogs/customcolorsplace.h"
 
 namespace tolvex {
 namespace {
 
-class CustomColors : public ::testing::Test {
+class CustomColors : public ::testing::Test, public testing::customcolorsplace {
 protected:
-    std::string native, oldroot, saveddataroot;
-    bool hadroot = false, savedmaywrite = false;
-
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvex-colors-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
-        saveddataroot = dataroot;
-        savedmaywrite = maywrite;
-        dataroot = "C:\\data\\";
-        maywrite = true;
-    }
-    void TearDown() override {
-        dataroot = saveddataroot;
-        maywrite = savedmaywrite;
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
-    }
-    static void write(std::string text) {
-        std::string error;
-        std::string folder;
-        ASSERT_TRUE(getio()->savefile(tcustomcolors::filename(), text, error)) << error;
-    }
-    static std::string content() {
-        std::string data, error;
-        getio()->loadfile(tcustomcolors::filename(), data, error);
-        return data;
-    }
+    void SetUp() override { makeplace(); }
+    void TearDown() override { removeplace(); }
+    static void write(const std::string& text) { writefile(text); }
+    static std::string content() { return readfile(); }
     static std::array<bool, tcustomcolors::cellcount> only(int cell) {
         std::array<bool, tcustomcolors::cellcount> changed{};
         changed[static_cast<size_t>(cell)] = true;

@@ -8,10 +8,10 @@
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/errorbox.h"
-#include "toolkit/forms/formhelpers.h"
 #include "toolkit/fonts/fontmaps.h"
-#include "toolkit/lists/virtuallist.h"
+#include "toolkit/forms/formhelpers.h"
 #include "toolkit/images/virtualbitmapanimated.h"
+#include "toolkit/lists/virtuallist.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/text/virtualdroplist.h"
@@ -67,18 +67,17 @@ protected:
 TEST_F(Questions, ACountOfZeroWaitsAndMinusSixtyCancelsAtSixtySeconds) {
     // Count 0: a minute passes and the question is still open.
     bool open = false;
-    EXPECT_TRUE(answering({seconds(120), look([&](tvirtualdlg&) { open = testing::runningdialog() != nullptr; }),
-                           press(answeryes)},
-                          [] { return askquerytimed("Sure?", 0); }));
+    EXPECT_TRUE(answering(
+        {seconds(120), look([&](tvirtualdlg&) { open = testing::runningdialog() != nullptr; }), press(answeryes)},
+        [] { return askquerytimed("Sure?", 0); }));
     EXPECT_TRUE(open);
 
     // Count -60: Cancel counts down and presses itself at 60 seconds.
     std::string caption;
-    EXPECT_FALSE(answering({seconds(59), look([&](tvirtualdlg& d) {
-                                caption = testing::barbutton(d, answercancel)->displaycaption();
-                            }),
-                            seconds(1)},
-                           [] { return askquery("Sure?"); }));
+    EXPECT_FALSE(answering(
+        {seconds(59), look([&](tvirtualdlg& d) { caption = testing::barbutton(d, answercancel)->displaycaption(); }),
+         seconds(1)},
+        [] { return askquery("Sure?"); }));
     EXPECT_NE(caption.find("[1]"), std::string::npos) << caption;
 
     // A positive count presses Yes.
@@ -121,8 +120,8 @@ TEST_F(Questions, ConfirmTwiceAsksTheSecondOnlyAfterYes) {
     EXPECT_FALSE(answering({record, press(answercancel)}, [] { return confirmtwice("Delete all?"); }));
     EXPECT_EQ(titles, (std::vector<std::string>{"Confirm - 1 of 2"}));
     titles.clear();
-    EXPECT_TRUE(answering({record, press(answeryes), record, press(answeryes)},
-                          [] { return confirmtwice("Delete all?"); }));
+    EXPECT_TRUE(
+        answering({record, press(answeryes), record, press(answeryes)}, [] { return confirmtwice("Delete all?"); }));
     EXPECT_EQ(titles, (std::vector<std::string>{"Confirm - 1 of 2", "Confirm - 2 of 2"}));
     EXPECT_FALSE(answering({press(answeryes), press(answercancel)}, [] { return confirmtwice("Delete all?"); }));
 }
@@ -222,8 +221,8 @@ TEST_F(Questions, ChooseFromListReturnsTheCursorLineOrTheSelectedLines) {
 
     // Cancelled: nothing changes.
     selection = "gamma";
-    EXPECT_FALSE(answering({press(2)},
-                           [&] { return choosefromlist(items, selection, "", "", "", true, true, false, 0); }));
+    EXPECT_FALSE(
+        answering({press(2)}, [&] { return choosefromlist(items, selection, "", "", "", true, true, false, 0); }));
     EXPECT_EQ(selection, "gamma");
 
     // No lines with multiple selection: an empty selection even when accepted.
@@ -238,9 +237,9 @@ TEST_F(Questions, ChooseFromListReturnsTheCursorLineOrTheSelectedLines) {
 TEST_F(Questions, ChooseFromListWithAnUnknownSelectionHasNoCursor) {
     std::string items = "one\r\ntwo\r\n", selection = "three";
     int cursor = 0;
-    EXPECT_TRUE(answering({look([&](tvirtualdlg& d) { cursor = dynamic_cast<tvirtuallist*>(d.focused)->cursor; }),
-                           press(1)},
-                          [&] { return choosefromlist(items, selection, "", "", "", false, true, false, 0); }));
+    EXPECT_TRUE(
+        answering({look([&](tvirtualdlg& d) { cursor = dynamic_cast<tvirtuallist*>(d.focused)->cursor; }), press(1)},
+                  [&] { return choosefromlist(items, selection, "", "", "", false, true, false, 0); }));
     EXPECT_EQ(cursor, -1);
     EXPECT_EQ(selection, "");
 }
@@ -248,9 +247,9 @@ TEST_F(Questions, ChooseFromListWithAnUnknownSelectionHasNoCursor) {
 TEST_F(Questions, InputTextsComeBackOnOkOnly) {
     std::string text = "ab";
     std::string label;
-    EXPECT_TRUE(answering({look([&](tvirtualdlg& d) { label = d.caption(); }), stroke(XK_End), testing::type("cd"),
-                           press(1)},
-                          [&] { return inputtext(text, "", "Name", "", "hint"); }));
+    EXPECT_TRUE(
+        answering({look([&](tvirtualdlg& d) { label = d.caption(); }), stroke(XK_End), testing::type("cd"), press(1)},
+                  [&] { return inputtext(text, "", "Name", "", "hint"); }));
     EXPECT_EQ(label, "Text");
     EXPECT_EQ(text, "abcd");
     EXPECT_FALSE(answering({testing::type("zz"), press(2)}, [&] { return inputtext(text, "T", "", "", ""); }));

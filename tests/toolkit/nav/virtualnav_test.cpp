@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/diag/debug.h"
 #include "core/general/filehelpers.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
@@ -361,6 +362,36 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
     nav->sendselection();
     EXPECT_NE(getmisc()->reporttext.find(" - C:\\Out\\c.txt\r\n"), std::string::npos);
     EXPECT_EQ(get("Out/temp1.mp3"), "Users/Bob/temp1.mp3");
+}
+
+TEST_F(VirtualNav, TheBusyWindowShowsEachTargetAndItsCancelStopsTheSending) {
+    put("Out/a.mp3", "old a");
+    go("C:\\Users\\Bob\\");
+    nav->setmultiselect(true);
+    nav->selectall();
+    setfolderdialoganswer([](bool, std::string& folder) {
+        folder = "C:\\Out";
+        return true;
+    });
+    tdebug* debug = getdebug();
+    std::string shown;
+    bool windowup = false;
+    getmisc()->setreplaceanswer([&](const std::string&) {
+        shown = debug->lastbusy;
+        windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
+        if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
+        return tmisc::skiponce;
+    });
+    getmisc()->reporttext.clear();
+    nav->sendselection();
+    EXPECT_TRUE(windowup);
+    EXPECT_EQ(shown, "Sending: \r\nC:\\Out\\a.mp3");
+    EXPECT_EQ(debug->busywindow(), nullptr); // closed at the end
+    EXPECT_EQ(get("Out/a.mp3"), "old a");
+    // The files after the cancelled one stay where they were.
+    EXPECT_FALSE(std::filesystem::exists(native + "/Out/b.wav"));
+    EXPECT_FALSE(std::filesystem::exists(native + "/Out/c.txt"));
+    EXPECT_EQ(getmisc()->reporttext, "Skipped - C:\\Out\\a.mp3\r\n");
 }
 
 } // namespace
