@@ -46,6 +46,9 @@ std::string defaulthelp(int result) {
 } // namespace
 
 tvirtualdlg::tvirtualdlg(tvirtualform*) : tvirtualform(nullptr) {
+    // A dialog is never the program's main form, even when it is the first window: its close
+    // button ends its own run rather than the program.
+    notmainform(this);
     try {
         if (rootpage == nullptr) return;
         rootpage->border = rootborder;

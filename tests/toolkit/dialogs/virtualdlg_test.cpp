@@ -120,6 +120,22 @@ TEST_F(VirtualDlg, EscCancelsAndEnterAccepts) {
     }
 }
 
+TEST_F(VirtualDlg, MadeAsTheFirstWindowItIsNoMainFormAndItsCloseButtonEndsOnlyItsRun) {
+    ASSERT_EQ(firstmainform(), nullptr);
+    tvirtualdlg dialog;
+    dialog.addbutton("&OK", "", "", 1);
+    EXPECT_NE(firstmainform(), &dialog);
+    const bool accepted = answering({look([](tvirtualdlg& d) {
+                                        ASSERT_NE(d.header, nullptr);
+                                        ASSERT_NE(d.header->head, nullptr);
+                                        testing::clickon(d.header->head->closebutton);
+                                    })},
+                                    [&] { return dialog.execute(); });
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(dialog.modalresult, 2);
+    EXPECT_EQ(programstate, 0);
+}
+
 TEST_F(VirtualDlg, AddOperationsAreRefusedDuringItsOwnStandardRun) {
     tvirtualdlg dialog;
     dialog.addbutton("&OK", "", "", 1);
