@@ -4,29 +4,23 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
+#include "tests/platform/sys/temproot.h"
 #include "toolkit/dialogs/customcolors.h"
 
 namespace tolvex::testing {
 
 struct customcolorsplace {
-    std::string native, oldroot, saveddataroot;
-    bool hadroot = false, savedmaywrite = false;
+    std::string native, saveddataroot;
+    bool savedmaywrite = false;
 
     void makeplace() {
-        char pattern[] = "/tmp/tolvex-colors-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
+        folder.setup();
+        native = folder.root;
         saveddataroot = dataroot;
         savedmaywrite = maywrite;
         dataroot = "C:\\data\\";
@@ -35,12 +29,7 @@ struct customcolorsplace {
     void removeplace() {
         dataroot = saveddataroot;
         maywrite = savedmaywrite;
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
+        folder.teardown();
     }
     static void writefile(std::string text) {
         std::string error;
@@ -51,6 +40,9 @@ struct customcolorsplace {
         getio()->loadfile(tcustomcolors::filename(), data, error);
         return data;
     }
+
+private:
+    temprootfolder folder;
 };
 
 } // namespace tolvex::testing
