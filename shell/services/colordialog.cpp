@@ -18,10 +18,7 @@ bool colordialog(tvirtualcolor* swatch, tcolor& colour) {
         swallowed();
         accepted = false;
     }
-    if (dialog != nullptr) {
-        tvirtualform* form = dialog;
-        tvirtualform::freeform(form);
-    }
+    tvirtualform::freeform(dialog);
     return accepted;
 }
 

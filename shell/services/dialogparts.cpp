@@ -1,17 +1,9 @@
 #include "shell/services/dialogparts.h"
 
 #include "shell/services/shellservices.h"
-#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/text/virtualdroplist.h"
 
 namespace tolvex {
-
-tdialogowner::tdialogowner() : dialog(new tvirtualdlg()) {}
-
-tdialogowner::~tdialogowner() {
-    tvirtualform* form = dialog;
-    tvirtualform::freeform(form);
-}
 
 const std::string& okglyph() {
     static const std::string glyph = "T1D00K00)3000000~0000000000G0O0O0O0O0OWPWp0(0u0m1010000000000#";

@@ -1,5 +1,5 @@
 // What the shell's small dialogs share: the text pictures on their buttons and lists, the
-// choices text of a run of numbers and an owner that frees the dialog after its run.
+// choices text of a run of numbers and the chosen index of a list.
 #pragma once
 
 #include <string>
@@ -7,16 +7,6 @@
 namespace tolvex {
 
 class tvirtualcontrol;
-class tvirtualdlg;
-
-// A dialog made for one run and freed with its owner.
-struct tdialogowner {
-    tdialogowner();
-    ~tdialogowner();
-    tdialogowner(const tdialogowner&) = delete;
-    tdialogowner& operator=(const tdialogowner&) = delete;
-    tvirtualdlg* dialog = nullptr;
-};
 
 const std::string& okglyph();       // every accept button
 const std::string& cancelglyph();   // every cancel and close button

@@ -49,11 +49,7 @@ tvirtualcolor::tvirtualcolor(tvirtualform* owner) : tvirtualbutton(owner) {
 tvirtualcolor::~tvirtualcolor() {
     try {
         teardown();
-        if (menu != nullptr) {
-            tvirtualform* open = menu;
-            menu = nullptr;
-            tvirtualform::freeform(open);
-        }
+        tvirtualform::freeform(menu);
     } catch (...) {
         swallowed();
     }

@@ -177,11 +177,7 @@ tcolordlg::tcolordlg() {
 
 tcolordlg::~tcolordlg() {
     try {
-        if (palettepopup != nullptr) {
-            tvirtualform* open = palettepopup;
-            palettepopup = nullptr;
-            tvirtualform::freeform(open);
-        }
+        tvirtualform::freeform(palettepopup);
     } catch (...) {
         swallowed();
     }

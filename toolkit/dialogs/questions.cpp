@@ -60,17 +60,6 @@ void addmessage(tvirtualdlg& dialog, const std::string& text) {
     if (tvirtualcontrol* view = dialog.addtext("", text, true)) view->border = 0;
 }
 
-struct dialogholder {
-    tvirtualdlg* dialog = nullptr;
-    dialogholder() : dialog(new tvirtualdlg()) {}
-    ~dialogholder() {
-        tvirtualform* f = dialog;
-        tvirtualform::freeform(f);
-    }
-    dialogholder(const dialogholder&) = delete;
-    dialogholder& operator=(const dialogholder&) = delete;
-};
-
 std::string orcaption(const std::string& given, const std::string& fallback) {
     return given.empty() ? fallback : given;
 }
@@ -132,7 +121,7 @@ bool messagedialog(const std::string& title, const std::string& text, const std:
 bool messagedialogmode(const std::string& title, const std::string& text, const std::string& icon, bool ownloop,
                        int count) {
     try {
-        dialogholder h;
+        tdialogowner h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? captiontext("dialog") : title);
         tvirtualcontrol* ok = d.addbutton(escapemarkup("&OK"), dialogpicturetext(dialogpicture::ok), "", 1);
@@ -160,7 +149,7 @@ bool askquerytitled(const std::string& title, const std::string& text, int count
 
 bool askquerymode(const std::string& title, const std::string& text, int count, bool ownloop) {
     try {
-        dialogholder h;
+        tdialogowner h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? captiontext("Query") : title);
         tvirtualcontrol* cancel =
@@ -189,7 +178,7 @@ bool confirmtwice(const std::string& text) {
 
 int askyesnocancel(const std::string& text, int count) {
     try {
-        dialogholder h;
+        tdialogowner h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(captiontext("Query"));
         tvirtualcontrol* cancel =
@@ -261,7 +250,7 @@ bool inputchoicetimed(std::string& text, const std::string& choices, const std::
 bool inputdialog(std::string& text, const std::string& choices, const std::string& icon, const std::string& title,
                  const std::string& label, const std::string& okcaption, const std::string& hint, int count) {
     try {
-        dialogholder h;
+        tdialogowner h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? escapemarkup("Text") : title);
         addcancelok(d, okcaption, count);
@@ -286,7 +275,7 @@ bool choosefromlist(std::string& items, std::string& selection, const std::strin
                     const std::string& listcaption, const std::string& okcaption, bool tall, bool readonly,
                     bool multiple, int count) {
     try {
-        dialogholder h;
+        tdialogowner h;
         tvirtualdlg& d = *h.dialog;
         d.setcaption(title.empty() ? escapemarkup("List") : title);
         addcancelok(d, okcaption, count);

@@ -147,9 +147,7 @@ bool turldlg::run(std::string& address, std::string& content, int waitflag, int&
         contenttarget = nullptr;
         showing = 0;
         status = downloadstatusline(code, true);
-        tvirtualform* form = dialog;
-        dialog = nullptr;
-        tvirtualform::freeform(form);
+        tvirtualform::freeform(dialog);
     } catch (...) {
         swallowed();
         showing = 0;

@@ -85,6 +85,15 @@ private:
     void onrootresize(tobjectex*) { layoutparts(); }
 };
 
+// A dialog made for one run and freed with its owner.
+struct tdialogowner {
+    tdialogowner() : dialog(new tvirtualdlg()) {}
+    ~tdialogowner() { tvirtualform::freeform(dialog); }
+    tdialogowner(const tdialogowner&) = delete;
+    tdialogowner& operator=(const tdialogowner&) = delete;
+    tvirtualdlg* dialog = nullptr;
+};
+
 // The dialog a control or form belongs to, none when it is no dialog's.
 tvirtualdlg* owningdialog(tobjectex* object);
 

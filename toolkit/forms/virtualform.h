@@ -5,12 +5,12 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <vector>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/general/windowhelpers.h"
 #include "core/services/objectex.h"
@@ -43,6 +43,12 @@ public:
     ~tvirtualform() override;
     // Frees a form: teardown first, then the destructor.
     static void freeform(tvirtualform*& form);
+    // The same for a pointer of a descendant's type, which is cleared too.
+    template <class form_t> static void freeform(form_t*& form) {
+        tvirtualform* f = form;
+        form = nullptr;
+        freeform(f);
+    }
     void teardown();
 
     // Makes the native window (window class "TVirtualForm") at the form's bounds; false while

@@ -109,11 +109,7 @@ tvirtualnav::tvirtualnav(tvirtualform* owner) : tvirtualpage(owner) {
 tvirtualnav::~tvirtualnav() {
     try {
         teardown();
-        if (menu != nullptr) {
-            tvirtualform* open = menu;
-            menu = nullptr;
-            tvirtualform::freeform(open);
-        }
+        tvirtualform::freeform(menu);
     } catch (...) {
         swallowed();
     }

@@ -124,11 +124,7 @@ int32_t popupeditmenu(tvirtualform* owner, tpopmenu*& holder, const std::vector<
         // The menu is shared: the next control enables what it offers.
         for (int index : tmenus::menuindexes(editmenu))
             menus->setenabled(index, false);
-        if (holder != nullptr) {
-            tvirtualform* menu = holder;
-            holder = nullptr;
-            tvirtualform::freeform(menu);
-        }
+        tvirtualform::freeform(holder);
     } catch (...) {
         swallowed();
     }

@@ -37,9 +37,7 @@ bool runpopup(tvirtualcontrol* control, tpoplist*& popup, int& index, std::strin
     } catch (...) {
         swallowed();
     }
-    tvirtualform* form = popup;
-    popup = nullptr;
-    tvirtualform::freeform(form);
+    tvirtualform::freeform(popup);
     return picked;
 }
 
