@@ -137,7 +137,14 @@ template <class F> void canvas::eachclip(int y0, int y1, int x0, int x1, F&& fn)
 void canvas::fillspan(int y, int x0, int x1, color c) {
     ink k;
     if (!resolve(c, k)) return;
-    eachclip(y, y + 1, x0, x1, [&](int a, int yy, int b, int) { fillrow(*bmp_, yy, a, b, k); });
+    eachclip(y, y + 1, x0, x1, [&](int a, int yy, int b, int) {
+        fillrow(*bmp_, yy, a, b, k);
+        notedrawn(a, yy, b, yy + 1);
+    });
+}
+
+void canvas::notedrawn(int x0, int y0, int x1, int y1) {
+    drawn_ = unite(drawn_, {x0, y0, x1, y1});
 }
 
 void canvas::fillbox(int x0, int y0, int x1, int y1, color c) {
@@ -146,6 +153,7 @@ void canvas::fillbox(int x0, int y0, int x1, int y1, color c) {
     bitmap& b = *bmp_;
     const int bpp = b.bytesperpixel();
     eachclip(y0, y1, x0, x1, [&](int a, int top, int z, int bottom) {
+        notedrawn(a, top, z, bottom);
         fillrow(b, top, a, z, k);
         const uint8_t* first = b.row(top) + static_cast<size_t>(a) * bpp;
         const size_t n = static_cast<size_t>(z - a) * bpp;
@@ -157,7 +165,10 @@ void canvas::fillbox(int x0, int y0, int x1, int y1, color c) {
 void canvas::plot(int x, int y, color c) {
     ink k;
     if (!resolve(c, k)) return;
-    eachclip(y, y + 1, x, x + 1, [&](int, int, int, int) { putpixel(*bmp_, x, y, k); });
+    eachclip(y, y + 1, x, x + 1, [&](int, int, int, int) {
+        putpixel(*bmp_, x, y, k);
+        notedrawn(x, y, x + 1, y + 1);
+    });
 }
 
 // ---- lines ----------------------------------------------------------------------------------
@@ -213,18 +224,25 @@ void canvas::thinline(int x0, int y0, int x1, int y1, color c) {
     int64_t q = static_cast<int64_t>(num / twomaj), r = static_cast<int64_t>(num % twomaj);
     bitmap& b = *bmp_;
     const bool styled = pen.style != penstyle::solid;
+    int left = b.width(), top = b.height(), right = -1, bottom = -1;
+    const auto put = [&](int px, int py) {
+        putpixel(b, px, py, k);
+        left = std::min(left, px), right = std::max(right, px);
+        top = std::min(top, py), bottom = std::max(bottom, py);
+    };
     for (int64_t s = kfirst; s <= klast; ++s) {
         const int64_t mj = maj0 + smaj * s, mn = min0 + smin * q;
         if (mn >= 0 && mn < minlimit && (!styled || patternon(pen.style, phase + s))) {
             const int px = static_cast<int>(xmajor ? mj : mn), py = static_cast<int>(xmajor ? mn : mj);
             if (!hasclip_)
-                putpixel(b, px, py, k);
+                put(px, py);
             else
-                eachclip(py, py + 1, px, px + 1, [&](int, int, int, int) { putpixel(b, px, py, k); });
+                eachclip(py, py + 1, px, px + 1, [&](int, int, int, int) { put(px, py); });
         }
         r += twomin;
         if (r >= twomaj) r -= twomaj, ++q;
     }
+    if (right >= 0) notedrawn(left, top, right + 1, bottom + 1);
 }
 
 // A geometric pen: every pixel whose centre lies within width / 2 of the segment, so the ends
@@ -544,6 +562,7 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
         while (cz > ca && cols[cz - 1 - vx0] < 0)
             --cz;
         if (ca >= cz) return;
+        notedrawn(ca, top, cz, bottom);
         const int bpp = d.bytesperpixel();
         const size_t offset = static_cast<size_t>(ca) * bpp, bytes = static_cast<size_t>(cz - ca) * bpp;
         int lastsy = -1;
@@ -646,6 +665,7 @@ void canvas::drawglyphs(int x, int y, const std::vector<char32_t>& cps, const re
             }
             if (bx0 < bx1 && by0 < by1)
                 eachclip(by0, by1, bx0, bx1, [&](int a, int top, int z, int bottom) {
+                    notedrawn(a, top, z, bottom);
                     for (int yy = top; yy < bottom; ++yy) {
                         const uint8_t* cov = g.coverage.data() + static_cast<size_t>(yy - gy) * g.width + (a - gx);
                         uint8_t* row = b.row(yy);

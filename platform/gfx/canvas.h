@@ -81,6 +81,11 @@ public:
     color pixel(int x, int y) const;
     void setpixel(int x, int y, color c);
 
+    // A box, in pixel coordinates, holding every pixel written since the last resetdrawn
+    // (empty when none): the only part a caller has to look at to learn what a drawing changed.
+    rect drawn() const { return drawn_; }
+    void resetdrawn() { drawn_ = {}; }
+
     // Bitmaps by the copy mode; the stretch mirrors for reversed rectangles.
     void draw(int x, int y, const bitmap& src);
     void stretchdraw(const rect& dest, const bitmap& src);
@@ -116,6 +121,8 @@ private:
     void clippedbox(int x0, int y0, int x1, int y1, const rect* clip, color c);
     static rect shifted(const rect& r, int dx, int dy);
     fontface* face();
+    // Grows drawn by the pixel box [x0, x1) x [y0, y1).
+    void notedrawn(int x0, int y0, int x1, int y1);
 
     bitmap* bmp_;
     bool hasclip_ = false;
@@ -123,6 +130,7 @@ private:
     int ox_ = 0, oy_ = 0;
     point pos_;
     int dashphase_ = 0;
+    rect drawn_;
     std::shared_ptr<fontface> face_;
     plat::font facefont_;
 };

@@ -14,6 +14,14 @@ struct rect {
     bool operator==(const rect&) const = default;
 };
 
+// The smallest rectangle holding both; an empty one adds nothing.
+inline rect unite(const rect& a, const rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
+}
+
 struct point {
     int x = 0, y = 0;
     bool operator==(const point&) const = default;

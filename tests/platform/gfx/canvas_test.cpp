@@ -227,6 +227,71 @@ TEST_F(Canvas, EverythingStaysInsideTheClipRegionAndTheBitmap) {
     EXPECT_EQ(picture(bmp), right) << "text far away draws nothing";
 }
 
+// What each drawing changes lies in the drawn box, and for the shapes the box is exactly the
+// changed pixels' bounds, clip and origin included.
+TEST_F(Canvas, DrawnHoldsExactlyTheChangedPixels) {
+    struct drawcase {
+        const char* name;
+        void (*draw)(canvas&);
+        bool exact; // a copy may hold pixels of the ground's colour
+    };
+    const drawcase cases[] = {
+        {"thin line", [](canvas& c) { c.moveto(1, 1), c.lineto(9, 6); }, true},
+        {"wide line", [](canvas& c) { c.pen.width = 3, c.moveto(3, 3), c.lineto(12, 3); }, true},
+        {"polygon",
+         [](canvas& c) {
+             c.polygon({{2, 1}, {10, 4}, {4, 9}});
+         },
+         true},
+        {"ellipse", [](canvas& c) { c.ellipse(-3, 2, 5, 8); }, true},
+        {"fill",
+         [](canvas& c) {
+             c.fillrect({4, 4, 7, 20});
+         },
+         true},
+        {"pixel", [](canvas& c) { c.setpixel(13, 0, red); }, true},
+        {"clipped",
+         [](canvas& c) {
+             c.setclip(region::fromrect({0, 0, 6, 6})), c.fillrect({2, 2, 14, 14});
+         },
+         true},
+        {"shifted",
+         [](canvas& c) {
+             c.setorigin(3, 2), c.fillrect({0, 0, 2, 2});
+         },
+         true},
+        {"copy",
+         [](canvas& c) {
+             bitmap stamp(3, 2);
+             stamp.clear(red);
+             c.draw(9, 7, stamp);
+         },
+         false},
+    };
+    for (const drawcase& k : cases) {
+        SCOPED_TRACE(k.name);
+        resize(14, 10);
+        canvas c(bmp);
+        c.pen.color = red;
+        c.brush.color = blue;
+        c.resetdrawn();
+        k.draw(c);
+        rect changed;
+        for (int y = 0; y < bmp.height(); ++y)
+            for (int x = 0; x < bmp.width(); ++x)
+                if (bmp.pixel(x, y) != white) changed = unite(changed, {x, y, x + 1, y + 1});
+        const rect drawn = c.drawn();
+        EXPECT_FALSE(changed.empty());
+        if (k.exact) {
+            EXPECT_EQ(drawn, changed);
+        } else {
+            EXPECT_EQ(unite(drawn, changed), drawn);
+        }
+        c.resetdrawn();
+        EXPECT_TRUE(c.drawn().empty());
+    }
+}
+
 TEST_F(Canvas, OriginShiftsLogicalCoordinates) {
     cv.setorigin(3, 2);
     cv.fillrect({0, 0, 2, 2});
