@@ -155,6 +155,9 @@ tspace::~tspace() {
 }
 
 void tspace::reset() {
+    ++generation_;
+    prepared_ = false;
+    reachesoutside_ = false;
     opcodes.clear();
     operands.clear();
     isvariable.clear();
@@ -407,8 +410,32 @@ bool tspace::compile(const std::string& script, int& line, std::string& error) {
     labels_.clear();
     lines_.clear();
     labelindex_.clear();
+    for (int i = 0; i < opcodes.count() && !reachesoutside_; ++i) {
+        const int op = opcodes.item(i);
+        reachesoutside_ = op == opshowbasic || op == opdebug || op == opsleep || op == ophalt;
+    }
     if (!ok) failat(message, offending, line, error);
     return ok;
+}
+
+void tspace::prepare(const std::string& script) {
+    if (!prepared_ || script != preparedscript_) {
+        int line = 0;
+        std::string error;
+        if (!compile(script, line, error)) reset();
+        preparedscript_ = script;
+        declared_.assign(variables.items(), variables.items() + variables.count());
+        prepared_ = true;
+        return;
+    }
+    variables.setcount(static_cast<int>(declared_.size()));
+    std::copy(declared_.begin(), declared_.end(), variables.items());
+}
+
+void tspace::noterun(const std::string& error, int64_t executed) {
+    lasterror_ = error;
+    lastexecuted_ = executed;
+    frameworkcounters.virtualinstructions += executed;
 }
 
 // ---- running ---------------------------------------------------------------------------------
@@ -820,6 +847,7 @@ void tspace::execute(plat::canvas* canvas, int originx, int originy, int size, i
         lasterror_ = "Task failed";
     }
     returnstack.clear();
+    lastexecuted_ = r.executed;
     frameworkcounters.virtualinstructions += r.executed;
     running = false;
 }

@@ -50,6 +50,16 @@ public:
     // True on success. On failure line is the error's line number and error the whole text
     // ("Error at line N: message", CR LF, "[ line ]", CR LF); what compiled so far stays.
     bool compile(const std::string& script, int& line, std::string& error);
+    // What a paint of the dial needs before its phases: the script compiled (a script that
+    // does not compile leaves no instructions) and its variables at their declared values, as
+    // after a fresh compile. The same text as last time is not compiled again: only the
+    // variables are put back.
+    void prepare(const std::string& script);
+    // Counts every change of the instructions (compile, reset), so a caller can tell that what
+    // it kept from an earlier run came from the same program.
+    int64_t programgeneration() const { return generation_; }
+    // The instructions can reach beyond the canvas (message boxes, debug output, waits, halts).
+    bool reachesoutside() const { return reachesoutside_; }
     bool findcommand(const std::string& word, int& opcode) const;
     // The first label instruction with this text, case ignored; -1 when none.
     int findlabel(const std::string& label) const;
@@ -69,6 +79,11 @@ public:
     void execute(plat::canvas* canvas, int originx, int originy, int size, int refsize, int angle, int handmode);
     // Why the last run ended early ("Capacity reached" at the caps); empty after a clean run.
     const std::string& lasterror() const { return lasterror_; }
+    // Instructions carried out by the last run.
+    int64_t lastexecuted() const { return lastexecuted_; }
+    // Takes over the outcome of a run that a caller put down again from what it kept instead
+    // of running it: its end reason and its count of instructions.
+    void noterun(const std::string& error, int64_t executed);
 
     // Polar points: degrees anticlockwise from three o'clock, screen y growing downwards; each
     // offset truncated toward zero. Lengths up to 2^40 either way.
@@ -108,6 +123,13 @@ private:
 
     int pc_ = 0;
     std::string lasterror_;
+    int64_t lastexecuted_ = 0;
+    int64_t generation_ = 0;
+    bool reachesoutside_ = false;
+    // What prepare compiled last, whether that is still the program, and its declared variables.
+    std::string preparedscript_;
+    bool prepared_ = false;
+    std::vector<int32_t> declared_;
 };
 
 } // namespace tolvex

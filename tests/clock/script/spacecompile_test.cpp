@@ -148,6 +148,39 @@ TEST(tspace, FailedCompileKeepsWhatCompiledAndTheNextStartsAfresh) {
     EXPECT_EQ(error, failure(1, "Var not found", "setdeg $v"));
 }
 
+// A paint prepares the script before its phases: the same text is not compiled again, yet every
+// paint starts from the declared values; a new text, or one that fails, compiles anew.
+TEST(tspace, PrepareCompilesOncePerTextAndRestoresTheDeclaredValues) {
+    tspace space;
+    const std::string script = "$count 5\r\npull $count\r\nadd 1\r\npush $count\r\nshowbasic $count\r\nstop";
+    space.prepare(script);
+    const int64_t program = space.programgeneration();
+    EXPECT_TRUE(space.reachesoutside());
+    const int count = space.variables.count() - 1; // the first after the six system variables
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(space.variables.item(count), 5);
+    space.variables.setitem(count, 99); // as a run would leave it
+    space.variables.setitem(1, 7);
+    space.prepare(script);
+    EXPECT_EQ(space.programgeneration(), program);
+    EXPECT_EQ(space.variables.item(count), 5);
+    EXPECT_EQ(space.variables.item(1), 0);
+
+    space.prepare("pull 1\r\nstop");
+    EXPECT_NE(space.programgeneration(), program);
+    EXPECT_FALSE(space.reachesoutside());
+    EXPECT_EQ(space.opcodes.count(), 2);
+    space.prepare("pull 1\r\nbogus 2");
+    EXPECT_EQ(space.opcodes.count(), 0); // a failed compile leaves no instructions
+    EXPECT_EQ(space.variables.count(), 6);
+    // Compiling by hand in between makes prepare compile again.
+    int line = 0;
+    std::string error;
+    ASSERT_TRUE(space.compile("pull 1\r\nstop", line, error));
+    space.prepare("pull 1\r\nbogus 2");
+    EXPECT_EQ(space.opcodes.count(), 0);
+}
+
 TEST(tspace, FindsCommandsByExactWord) {
     tspace space;
     for (int i = 0; i < spacecommandcount; ++i) {
