@@ -84,38 +84,46 @@ void dialcolours(tvirtualstorage* s, uint32_t colours[4]) {
 
 } // namespace
 
-void ttolvexface::appearancesignature(std::string& signature) {
+void ttolvexface::appearancevalues(std::array<int64_t, appearancecount>& values) {
     tvirtualstorage* s = getstorage();
-    signature.clear();
-    auto add = [&signature](int64_t value) {
-        signature += std::to_string(value);
-        signature += '\x01';
-    };
     uint32_t colours[4];
     dialcolours(s, colours);
+    size_t i = 0;
     for (uint32_t c : colours)
-        add(c);
-    add(getflag(s, slotsoundchimes));
-    add(getnumber(s, slotmovement));
-    add(std::max(getnumber(s, slotfaceindex), 0));
-    add(getflag(s, slotsmoothedge));
-    add(amountof(s, slotsmoothdial, slotsmoothdialamount));
-    add(amountof(s, slotsmoothhands, slotsmoothhandsamount));
-    add(getflag(s, slotlock));
-    add(getflag(s, slotsecondshown));
-    add(getflag(s, slothandsonly));
-    add(getflag(s, slotantique));
-    add(getnumber(s, slotsize));
-    add(getnumber(s, slotstyleindex));
+        values[i++] = c;
+    for (int64_t v :
+         {int64_t{getflag(s, slotsoundchimes)}, int64_t{getnumber(s, slotmovement)},
+          int64_t{std::max(getnumber(s, slotfaceindex), 0)}, int64_t{getflag(s, slotsmoothedge)},
+          int64_t{amountof(s, slotsmoothdial, slotsmoothdialamount)},
+          int64_t{amountof(s, slotsmoothhands, slotsmoothhandsamount)}, int64_t{getflag(s, slotlock)},
+          int64_t{getflag(s, slotsecondshown)}, int64_t{getflag(s, slothandsonly)}, int64_t{getflag(s, slotantique)},
+          int64_t{getnumber(s, slotsize)}, int64_t{getnumber(s, slotstyleindex)}})
+        values[i++] = v;
+}
+
+void ttolvexface::appearancesignature(std::string& signature) {
+    std::array<int64_t, appearancecount> values;
+    appearancevalues(values);
+    signature.clear();
+    for (int64_t value : values) {
+        signature += std::to_string(value);
+        signature += '\x01';
+    }
 }
 
 bool ttolvexface::appearancechanged(bool store) {
     tvirtualstorage* s = getstorage();
     if (startingup() || !dataloaded || s == nullptr || s->suspended) return false;
-    // The tick asks every 50 ms: the text is built in a kept buffer, so asking allocates nothing.
-    appearancesignature(signaturescratch);
-    const bool changed = !applied || signaturescratch != appliedsignature;
-    if (store) appliedsignature = signaturescratch;
+    // The tick asks every 50 ms: the values the signature is made of are compared instead of
+    // its text, which is equal exactly when they are.
+    std::array<int64_t, appearancecount> values;
+    appearancevalues(values);
+    const bool changed = !applied || !appliedknown || values != appliedvalues;
+    if (store) {
+        appliedvalues = values;
+        appliedknown = true;
+        appearancesignature(appliedsignature);
+    }
     return changed;
 }
 

@@ -4,6 +4,7 @@
 #include "clock/dial/tolvexface.h"
 
 #include "clock/clockstartup.h"
+#include "clock/dial/handsphases.h"
 #include "clock/script/space.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
@@ -15,6 +16,7 @@
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/colorvalues.h"
 #include "imaging/pixels/copies.h"
+#include "imaging/pixels/fills.h"
 #include "imaging/regions/screencapture.h"
 #include "imaging/regions/windowshape.h"
 #include "imaging/transfer/imagedata.h"
@@ -23,6 +25,7 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -43,6 +46,40 @@ inline uint8_t alternativered(uint8_t keyred) {
     return keyred == 255 ? 254 : static_cast<uint8_t>(keyred + 1);
 }
 
+// sum / count for the one to five samples of a smoothed pixel, with divisors the compiler knows.
+inline int quotient(int sum, int count) {
+    switch (count) {
+    case 1:
+        return sum;
+    case 2:
+        return sum / 2;
+    case 3:
+        return sum / 3;
+    case 4:
+        return sum / 4;
+    case 5:
+        return sum / 5;
+    default:
+        return sum / count;
+    }
+}
+
+// The first pixel from the left, and the one past the last, where two rows of n pixels differ;
+// the rows are known to differ.
+void differingspan(const uint8_t* a, const uint8_t* b, int n, int& first, int& end) {
+    constexpr int chunk = 32; // pixels compared at once
+    first = 0;
+    while (first + chunk <= n && std::memcmp(a + first * 3, b + first * 3, chunk * 3) == 0)
+        first += chunk;
+    while (samepixel(a + first * 3, b + first * 3))
+        ++first;
+    end = n;
+    while (end - chunk >= first && std::memcmp(a + (end - chunk) * 3, b + (end - chunk) * 3, chunk * 3) == 0)
+        end -= chunk;
+    while (samepixel(a + (end - 1) * 3, b + (end - 1) * 3))
+        --end;
+}
+
 bool samesize(const plat::bitmap* a, const plat::bitmap* b) {
     return a->width() == b->width() && a->height() == b->height();
 }
@@ -56,10 +93,11 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
     ++paintdepth;
     countobjectkind(okpaintevent, countup);
     try {
+        // A forced redraw follows a reload: size, face or shape may have changed.
+        const bool whole = forceredraw;
         composedial();
         if (plat::canvas* canvas = formcanvas()) {
-            canvas->draw(0, 0, *painted);
-            handle()->presentall();
+            presentpainted(*canvas, whole);
             notedialpaint();
         }
     } catch (...) {
@@ -73,7 +111,11 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
 void ttolvexface::composedial() {
     const int w = std::max(width(), 1), h = std::max(height(), 1);
     if (!sizebitmap24(painted, w, h)) return;
-    drawtransparent(0, 0, painted, background, clnone);
+    // The same pixels as drawtransparent without a key, row by row.
+    if (valid24bit(background) && samesize(painted, background))
+        copybitmap24(painted, background);
+    else
+        drawtransparent(0, 0, painted, background, clnone);
     if (!handsonly && programstate == 0) drawhands(painted);
     if (smoothdial > 0) smoothbitmap(painted, smoothdial, getpixel24(painted, 0, 0), false);
 
@@ -87,7 +129,8 @@ void ttolvexface::composedial() {
         if (count > 0) outsidepoints->setitem(count - 1, tpoint{});
         tpoint* edges = edgepoints->items();
         tpoint* outside = outsidepoints->items();
-        for (int i = 0; i < count; ++i) outsidepoint(edges[i], outside[i]);
+        for (int i = 0; i < count; ++i)
+            outsidepoint(edges[i], outside[i]);
     }
 
     const int count = std::min(edgepoints->count(), outsidepoints->count());
@@ -110,8 +153,43 @@ void ttolvexface::composedial() {
         if (dx < 0 || dy < 0 || dx >= desktop->width() || dy >= desktop->height()) continue;
         const uint8_t* d = desktop->row(dy) + dx * 3;
         uint8_t* p = painted->row(e.y) + e.x * 3;
-        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] + 2 * d[c]) / 3);
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>((p[c] + 2 * d[c]) / 3);
     }
+}
+
+void ttolvexface::presentpainted(plat::canvas& canvas, bool whole) {
+    plat::bitmap& screen = canvas.target();
+    const int w = painted->width(), h = painted->height();
+    const bool compare = !whole && !canvas.hasclip() && canvas.origin() == plat::point{} &&
+                         canvas.mode == plat::copymode::copy && valid24bit(painted) &&
+                         screen.format() == plat::pixelformat::pf24bit && screen.width() == w && screen.height() == h;
+    if (!compare) {
+        canvas.draw(0, 0, *painted);
+        handle()->presentall();
+        return;
+    }
+    // The window's buffer holds what is on screen: each band of rows sends only the columns
+    // that differ from it.
+    constexpr int band = 8;
+    const size_t rowbytes = static_cast<size_t>(w) * 3;
+    changedscratch.clear();
+    for (int top = 0; top < h; top += band) {
+        const int bottom = std::min(top + band, h);
+        int left = w, right = 0;
+        for (int y = top; y < bottom; ++y) {
+            const uint8_t* from = painted->row(y);
+            uint8_t* to = screen.row(y);
+            if (std::memcmp(from, to, rowbytes) == 0) continue;
+            int a = 0, b = w;
+            differingspan(from, to, w, a, b);
+            std::memcpy(to + a * 3, from + a * 3, static_cast<size_t>(b - a) * 3);
+            left = std::min(left, a);
+            right = std::max(right, b);
+        }
+        if (left < right) changedscratch.push_back({left, top, right, bottom});
+    }
+    if (!changedscratch.empty()) handle()->present(plat::region::fromrects(changedscratch));
 }
 
 void ttolvexface::outsidepoint(const tpoint& edge, tpoint& outside) {
@@ -136,76 +214,111 @@ void ttolvexface::drawhands(plat::bitmap* target) {
     drawing = true;
     try {
         const int w = std::max(width(), 1), h = std::max(height(), 1);
-        if (!handsscript.empty()) {
-            int line = 0;
-            std::string error;
-            // A broken script draws no hands at all rather than its first lines.
-            if (!engine->compile(handsscript, line, error)) engine->reset();
-        }
+        // Compiled once per script text; every paint starts from the declared variables.
+        const bool keep = !handsscript.empty();
+        if (keep) engine->prepare(handsscript);
         engine->syscolour1 = colour3;
         engine->syscolour2 = colour4;
         engine->sysflag1 = false;
         engine->antiqueshading = antiquecapable && !antiquehands;
         const int refsize = face->width() / 2;
         auto phases = [&](plat::canvas& canvas) {
-            engine->execute(&canvas, w / 2, h / 2, w / 2, refsize, 0, 0);
-            engine->execute(&canvas, w / 2, h / 2, w / 2, refsize, hourangle, 1);
-            engine->execute(&canvas, w / 2, h / 2, w / 2, refsize, minuteangle, 2);
-            if (secondshown) engine->execute(&canvas, w / 2, h / 2, w / 2, refsize, secondangle, 3);
-            engine->execute(&canvas, w / 2, h / 2, w / 2, refsize, 0, 4);
+            handsphases->resetdrawn();
+            const auto phase = [&](int angle, int mode) {
+                // The second hand moves at nearly every paint: keeping what it drew would only cost.
+                handsphases->run(*engine, canvas, {w / 2, h / 2, w / 2, refsize, angle, mode}, keep && mode != 3);
+            };
+            phase(0, 0);
+            phase(hourangle, 1);
+            phase(minuteangle, 2);
+            if (secondshown) phase(secondangle, 3);
+            phase(0, 4);
         };
         if (smoothhandsamount < 1) {
             sizebitmap24(handslayer, 1, 1);
+            handslayerknown = false;
             plat::canvas canvas(*target);
             phases(canvas);
-        } else if (sizebitmap24(handslayer, w, h)) {
-            handslayer->clear(0xFFFFFF);
-            plat::canvas canvas(*handslayer);
-            phases(canvas);
-            smoothhands(handslayer, target, smoothhandsamount);
+        } else {
+            const bool resized = handslayer->width() != w || handslayer->height() != h;
+            if (sizebitmap24(handslayer, w, h)) {
+                // Only what the last paint drew is not white any more.
+                if (resized || !handslayerknown)
+                    handslayer->clear(0xFFFFFF);
+                else if (!handsdrawn.empty())
+                    fillrect24(handslayer,
+                               {handsdrawn.left, handsdrawn.top, handsdrawn.right - 1, handsdrawn.bottom - 1},
+                               0xFFFFFF);
+                plat::canvas canvas(*handslayer);
+                phases(canvas);
+                handsdrawn = handsphases->drawn(canvas);
+                handslayerknown = true;
+                smoothhands(handslayer, target, smoothhandsamount, handsdrawn);
+            } else {
+                handslayerknown = false;
+            }
         }
     } catch (...) {
+        handslayerknown = false;
         swallowed();
     }
     drawing = false;
 }
 
 void ttolvexface::smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount) {
+    if (layer != nullptr) smoothhands(layer, target, amount, {0, 0, layer->width(), layer->height()});
+}
+
+void ttolvexface::smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount, const plat::rect& area) {
     if (!valid24bit(layer) || !valid24bit(target) || !samesize(layer, target)) return;
     amount = std::clamp(amount, 0, 100);
     const int w = target->width(), h = target->height();
     uint8_t key[3];
     std::copy_n(target->row(0), 3, key);
     const uint8_t alternative = alternativered(key[2]);
-    // Only pixels on or beside the hands are smoothed: each row's span of hand pixels, with
-    // the rows above and below, grown by one.
-    std::vector<std::pair<int, int>> spans(static_cast<size_t>(h), {w, -1});
+    const int left = std::max(area.left, 0), right = std::min(area.right, w);
+    const int top = std::max(area.top, 0), bottom = std::min(area.bottom, h);
+    if (left >= right || top >= bottom) return;
+    // Copy pass, noting each row's runs of hand pixels; rows outside the area hold none.
+    handruns.clear();
+    runstarts.assign(static_cast<size_t>(h) + 1, 0);
     for (int y = 0; y < h; ++y) {
-        const uint8_t* l = layer->row(y);
-        uint8_t* t = target->row(y);
-        auto& span = spans[static_cast<size_t>(y)];
-        for (int x = 0; x < w; ++x, l += 3, t += 3) {
+        runstarts[static_cast<size_t>(y)] = handruns.size();
+        if (y < top || y >= bottom) continue;
+        const uint8_t* l = layer->row(y) + left * 3;
+        uint8_t* t = target->row(y) + left * 3;
+        for (int x = left; x < right; ++x, l += 3, t += 3) {
             if (iswhite(l)) continue;
-            span.first = std::min(span.first, x);
-            span.second = x;
+            if (handruns.size() > runstarts[static_cast<size_t>(y)] && handruns.back().second == x)
+                handruns.back().second = x + 1;
+            else
+                handruns.push_back({x, x + 1});
             if (!handsonly && samepixel(t, key)) continue;
             t[0] = l[0];
             t[1] = l[1];
             t[2] = l[2] == key[2] ? alternative : l[2];
         }
     }
-    for (int y = 0; y < h; ++y) {
-        int left = w, right = -1;
-        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, h - 1); ++r) {
-            left = std::min(left, spans[static_cast<size_t>(r)].first);
-            right = std::max(right, spans[static_cast<size_t>(r)].second);
+    runstarts[static_cast<size_t>(h)] = handruns.size();
+    // Smoothing pass in place, top to bottom and left to right. Only pixels on a hand pixel or
+    // beside one (left, right, above, below) can change: the row's runs grown by one and the
+    // runs of the rows above and below, visited in order, are exactly those.
+    for (int y = std::max(top - 1, 0); y < std::min(bottom + 1, h); ++y) {
+        nearruns.clear();
+        for (int r = std::max(y - 1, 0); r <= std::min(y + 1, h - 1); ++r)
+            for (size_t i = runstarts[static_cast<size_t>(r)]; i < runstarts[static_cast<size_t>(r) + 1]; ++i) {
+                const auto run = handruns[i];
+                nearruns.push_back(r == y ? std::pair{std::max(run.first - 1, 0), std::min(run.second + 1, w)} : run);
+            }
+        std::sort(nearruns.begin(), nearruns.end());
+        int next = 0; // the first column not visited yet
+        for (const auto& run : nearruns) {
+            const int from = std::max(run.first, next);
+            const uint8_t* t = target->row(y) + from * 3;
+            for (int x = from; x < run.second; ++x, t += 3)
+                if (!samepixel(t, key)) smoothpixel(layer, target, x, y, amount);
+            next = std::max(next, run.second);
         }
-        if (right < 0) continue;
-        left = std::max(left - 1, 0);
-        right = std::min(right + 1, w - 1);
-        const uint8_t* t = target->row(y) + left * 3;
-        for (int x = left; x <= right; ++x, t += 3)
-            if (!samepixel(t, key)) smoothpixel(layer, target, x, y, amount);
     }
 }
 
@@ -228,7 +341,7 @@ void ttolvexface::smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, 
     addsample(p, keycopy, sums, count);
     if (count == 0) return;
     for (int c = 0; c < 3; ++c) {
-        const int average = sums[c] / count;
+        const int average = quotient(sums[c], count);
         const int value = amount >= 100 ? average : (average * amount + p[c] * (100 - amount)) / 100;
         p[c] = static_cast<uint8_t>(std::clamp(value, 0, 255));
     }
@@ -237,7 +350,8 @@ void ttolvexface::smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, 
 
 void ttolvexface::addsample(const uint8_t* pixel, const uint8_t* key, int* sums, int& count) {
     if (samepixel(pixel, key)) return;
-    for (int c = 0; c < 3; ++c) sums[c] += pixel[c];
+    for (int c = 0; c < 3; ++c)
+        sums[c] += pixel[c];
     ++count;
 }
 

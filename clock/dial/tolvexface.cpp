@@ -1,6 +1,7 @@
 #include "clock/dial/tolvexface.h"
 
 #include "clock/chime/chiming.h"
+#include "clock/dial/handsphases.h"
 #include "clock/page/tolvex.h"
 #include "clock/script/space.h"
 #include "core/containers/tdynamictext.h"
@@ -64,6 +65,7 @@ ttolvexface::ttolvexface(tvirtualform* owner) : tvirtualform(owner) {
     faceindex = -1;
     nextsecond = tickms() + 1000 * msfixed;
     engine = new tspace;
+    handsphases = std::make_unique<thandsphases>();
     painted = newbitmap();
     data = new tdynamictext;
     edgepoints = new tdynamicpoint;

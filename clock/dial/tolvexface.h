@@ -8,14 +8,18 @@
 #include "platform/gfx/bitmap.h"
 #include "toolkit/forms/virtualform.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tolvex {
 
 class tchiming;
 class tdynamictext;
+class thandsphases;
 class tpopmenu;
 class tspace;
 class ttolvex;
@@ -58,15 +62,28 @@ public:
     void samplesequence(std::string& sequence);
 
     tspace* engine = nullptr; // the hands script engine
+    // The script's phases, with what the unchanged ones drew at the last paint.
+    std::unique_ptr<thandsphases> handsphases;
     plat::bitmap* face = nullptr;
     plat::bitmap* background = nullptr;
     plat::bitmap* painted = nullptr;
     plat::bitmap* handslayer = nullptr;
     plat::bitmap* desktop = nullptr; // the screen under the dial, read once per paint
+    // While handslayerknown, every pixel of the hands layer outside handsdrawn is white.
+    plat::rect handsdrawn;
+    bool handslayerknown = false;
+    // smoothhands' scratch: runs [first, second) of hand pixels, where each row's runs start,
+    // and the runs near one row.
+    std::vector<std::pair<int, int>> handruns, nearruns;
+    std::vector<size_t> runstarts;
+    std::vector<plat::rect> changedscratch; // presentpainted's bands that changed
     tdynamictext* data = nullptr;
     tchiming* chime = nullptr;
     std::string appliedsignature; // the appearance signature of the last reload
-    std::string signaturescratch; // the signature being compared
+    // The values that signature is made of, in its order.
+    static constexpr size_t appearancecount = 16;
+    std::array<int64_t, appearancecount> appliedvalues{};
+    bool appliedknown = false;
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up
@@ -137,6 +154,12 @@ public:
     void composedial();
     void drawhands(plat::bitmap* target);
     void smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount);
+    // The same when every layer pixel outside area is white: only the area and its border
+    // are looked at.
+    void smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount, const plat::rect& area);
+    // Puts painted on the window's canvas and presents it: all of it when whole, else only the
+    // bands of rows and columns where it differs from what the window holds.
+    void presentpainted(plat::canvas& canvas, bool whole);
     void smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, int y, int amount);
     static void addsample(const uint8_t* pixel, const uint8_t* key, int* sums, int& count);
     void outsidepoint(const tpoint& edge, tpoint& outside);
@@ -146,6 +169,7 @@ public:
     void reload() override;
     bool appearancechanged(bool store);
     void appearancesignature(std::string& signature);
+    void appearancevalues(std::array<int64_t, appearancecount>& values);
     bool colourschanged();
     void tintface(plat::bitmap* bitmap);
     // The "Data corrupt" face shown when the chosen face cannot be decoded.

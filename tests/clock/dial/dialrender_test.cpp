@@ -8,12 +8,73 @@
 #include "platform/win/win.h"
 #include "toolkit/forms/formclass.h"
 
+#include "clock/script/space.h"
+#include "platform/gfx/canvas.h"
+
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace tolvex {
 namespace {
 
 using DialRender = dialfixture;
+
+std::string shippedscript(const std::string& name) {
+    std::ifstream in(std::string(TOLVEX_TEST_DATA) + "/../../data/hands/" + name + ".txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Phase 0 adds a length to the declared one that the hour hand draws with, the second hand leaves a colour for
+// the cap, and a white mark (drawn as the system window colour) lies under the hands.
+const std::string handoverscript =
+    "$reach 0\r\n$capcolour 0\r\npull $handmode\r\nif 0\r\nifgo marks\r\n"
+    "pull $handmode\r\nif 1\r\nifgo hour\r\npull $handmode\r\nif 3\r\nifgo second\r\n"
+    "pull $handmode\r\nif 4\r\nifgo cap\r\nstop\r\n"
+    "label marks\r\npull $reach\r\nadd 60\r\npush $reach\r\npencolor -16777211\r\npenwidth 3\r\n"
+    "axispoint\r\nsetdeg 45\r\nsetlen 40\r\ncalcpoint\r\ntolast\r\nsetlen 90\r\n"
+    "calcpoint\r\ntonext\r\ndrawline\r\nstop\r\n"
+    "label hour\r\npencolor $syscol1\r\naxispoint\r\ntolast\r\nsetlen $reach\r\n"
+    "calcpoint\r\ntonext\r\ndrawline\r\nstop\r\n"
+    "label second\r\npull $handmode\r\nadd 16711677\r\npush $capcolour\r\n"
+    "pencolor #0000ff\r\naxispoint\r\ntolast\r\nsetlen 80\r\ncalcpoint\r\ntonext\r\n"
+    "drawline\r\nstop\r\n"
+    "label cap\r\npencolor $capcolour\r\nbrushcolor $syscol2\r\naxispoint\r\ntolast\r\n"
+    "setlen 20\r\ndrawcirclef\r\nstop\r\n";
+
+// The dial's hands as a fresh engine draws them, compiled anew, every phase run, and smoothed
+// pixel by pixel over the whole picture.
+void freshhands(ttolvexface& dial, const std::string& script, plat::bitmap& picture) {
+    tspace engine;
+    int line = 0;
+    std::string error;
+    if (!engine.compile(script, line, error)) engine.reset();
+    engine.syscolour1 = dial.colour3;
+    engine.syscolour2 = dial.colour4;
+    engine.antiqueshading = dial.antiquecapable && !dial.antiquehands;
+    const int w = picture.width(), h = picture.height();
+    plat::bitmap layer(w, h);
+    layer.clear(white);
+    const bool smooth = dial.smoothhandsamount > 0;
+    plat::canvas canvas(smooth ? layer : picture);
+    const int angles[5] = {0, dial.hourangle, dial.minuteangle, dial.secondangle, 0};
+    for (int phase = 0; phase < 5; ++phase)
+        engine.execute(&canvas, w / 2, h / 2, w / 2, dial.face->width() / 2, angles[phase], phase);
+    if (!smooth) return;
+    const plat::color key = picture.pixel(0, 0);
+    const uint8_t alternative = (key & 0xFF) == 255 ? 254 : static_cast<uint8_t>((key & 0xFF) + 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const plat::color l = layer.pixel(x, y);
+            if (l == white || picture.pixel(x, y) == key) continue;
+            picture.setpixel(x, y, (l & 0xFF) == (key & 0xFF) ? (l & 0xFFFF00) | alternative : l);
+        }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (picture.pixel(x, y) != key) dial.smoothpixel(&layer, &picture, x, y, dial.smoothhandsamount);
+}
 
 TEST_F(DialRender, HandsLieOnTheirRays) {
     for (bool smooth : {false, true}) {
@@ -44,6 +105,73 @@ TEST_F(DialRender, HandsLieOnTheirRays) {
         delete dial;
         dial = nullptr;
     }
+}
+
+// The phases kept from earlier paints, the script compiled once and the smoothing of the hands'
+// surroundings only give what fresh runs over the whole picture give, paint after paint, while
+// hands, colours and scripts change.
+TEST_F(DialRender, KeptPhasesPaintAsFreshRuns) {
+    std::vector<std::pair<std::string, std::string>> scripts = {{"handover", handoverscript}};
+    for (const char* name : {"Roman", "Tinted", "Minimal", "Midnight"}) {
+        scripts.push_back({name, shippedscript(name)});
+        ASSERT_FALSE(scripts.back().second.empty()) << name;
+    }
+    for (const auto& [name, script] : scripts)
+        for (int amount : {0, 50, 100}) {
+            SCOPED_TRACE(::testing::Message() << name << ", smoothing " << amount);
+            store->setbool(524, amount > 0);
+            store->setint(528, amount);
+            open(facedata(100, white, black), script);
+            ASSERT_EQ(dial->width(), 100);
+            for (int step = 0; step < 14; ++step) {
+                SCOPED_TRACE(step);
+                dial->secondangle = 90 - 6 * step;
+                dial->minuteangle = 90 - step / 3;
+                dial->hourangle = 90 - 30 * (step / 5);
+                if (step == 7) dial->colour3 = 0x2080C0; // a new hand colour
+                if (step == 9) dial->antiquehands = !dial->antiquehands;
+                if (step == 11) dial->handsscript = scripts[0].second + "// changed\r\n";
+                dial->composedial();
+                plat::bitmap expected = *dial->background;
+                freshhands(*dial, dial->handsscript, expected);
+                int differ = 0;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 100; ++x)
+                        differ += expected.pixel(x, y) != dial->painted->pixel(x, y);
+                ASSERT_EQ(differ, 0);
+            }
+            delete dial;
+            dial = nullptr;
+        }
+}
+
+// Once on screen, a paint sends only the bands where the picture changed, and the screen then
+// shows the paint; a forced redraw sends everything.
+TEST_F(DialRender, APaintSendsOnlyWhatChanged) {
+    open(facedata(40, white, black));
+    dial->secondangle = 90;
+    dial->paintpage(nullptr, true);
+    plat::win::flushpresents();
+    const plat::win::window& window = *dial->handle();
+    for (int step = 1; step <= 4; ++step) {
+        SCOPED_TRACE(step);
+        dial->secondangle = 90 - 90 * step;
+        dial->paintpage(nullptr, true);
+        const plat::rect sent = window.damage().bounds();
+        plat::win::flushpresents();
+        EXPECT_FALSE(sent.empty());
+        EXPECT_LT(sent.width() * sent.height(), 40 * 40 / 2);
+        const plat::bitmap& screen = plat::win::headless::presented(window);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(screen.pixel(x, y), dial->painted->pixel(x, y)) << x << ", " << y;
+    }
+    // Nothing changed: nothing is sent.
+    dial->paintpage(nullptr, true);
+    EXPECT_TRUE(window.damage().empty());
+    dial->forceredraw = true;
+    dial->paintpage(nullptr, true);
+    EXPECT_EQ(window.damage().bounds(), (plat::rect{0, 0, 40, 40}));
 }
 
 TEST_F(DialRender, SmoothingNeverMakesTheKeyColour) {

@@ -1,3 +1,4 @@
+#include "clock/clockstartup.h"
 #include "clock/dial/dialfixture.h"
 
 #include "clock/page/tolvex.h"
@@ -29,16 +30,26 @@ protected:
         dialfixture::TearDown();
     }
     // Runs the timer service every millisecond for the span, putting what was presented on
-    // screen each time; answers the number of paints that reached the screen.
+    // screen each time; answers the number of dial paints. A paint sends the screen only what
+    // changed, so the screen must show the last paint after each.
     int paintsduring(uint32_t span) {
-        const int before = plat::win::headless::presentcount(*dial->handle());
+        const int64_t before = dialrecord.paints;
         const uint32_t mark = tick + span;
         while (tick < mark) {
             ++tick;
+            const int64_t painted = dialrecord.paints;
             timers->tick(nullptr);
             plat::win::flushpresents();
+            if (dialrecord.paints == painted) continue;
+            const plat::bitmap& screen = plat::win::headless::presented(*dial->handle());
+            for (int y = 0; y < dial->painted->height(); ++y)
+                for (int x = 0; x < dial->painted->width(); ++x)
+                    if (screen.pixel(x, y) != dial->painted->pixel(x, y)) {
+                        ADD_FAILURE() << "the screen differs from the paint at " << x << ", " << y;
+                        return -1;
+                    }
         }
-        return plat::win::headless::presentcount(*dial->handle()) - before;
+        return static_cast<int>(dialrecord.paints - before);
     }
     std::string snippet(const char* name) {
         std::string text;
