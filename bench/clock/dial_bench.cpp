@@ -1,10 +1,16 @@
 // One full redraw of a 400 x 400 dial as the dial's once-a-second paint does it: the background
 // copied, the five script phases drawn on the hands layer, the hands smoothed at 50, the edge
 // blended with the desktop and the result put on the window; the shape stays as it was. The
-// counter "allocs" is the heap allocations per redraw.
+// counter "allocs" is the heap allocations per redraw. secondspaint is the paint at rest with the
+// shipped default face's script and settings: the second hand one step on at each paint, the
+// minute hand one degree on every tenth; "pixels" counts the pixels presented per paint.
 #include <benchmark/benchmark.h>
 
 #include "bench/clock/dialbench.h"
+#include "platform/win/headless.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -37,6 +43,48 @@ void fullredraw(benchmark::State& state) {
     delete dial;
 }
 
+std::string shippedscript(const char* name) {
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/')) + "/../../data/hands/" + name + ".txt";
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void secondspaint(benchmark::State& state) {
+    tvirtualstorage* store = dialbench::services();
+    store->setbool(524, true);
+    store->setint(528, 50);
+    const std::string script = shippedscript("Roman");
+    if (script.empty()) {
+        state.SkipWithError("no hands script");
+        return;
+    }
+    ttolvexface* dial = dialbench::opendial(script);
+    dial->hourangle = 300;
+    dial->minuteangle = 60;
+    dial->secondangle = 180;
+    dial->paintpage(nullptr, true);
+    plat::win::flushpresents();
+    long before = allocations.load();
+    double pixels = 0;
+    int64_t paints = 0;
+    for (auto _ : state) {
+        dial->secondangle = (dial->secondangle + 354) % 360;
+        if (++paints % 10 == 0) dial->minuteangle = (dial->minuteangle + 359) % 360;
+        dial->paintpage(nullptr, true);
+        for (const plat::rect& r : dial->handle()->damage().rects())
+            pixels += double(r.width()) * r.height();
+        plat::win::flushpresents();
+    }
+    state.counters["allocs"] =
+        benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
+    state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+    delete dial;
+}
+
 } // namespace
 
 BENCHMARK(fullredraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(secondspaint)->Unit(benchmark::kMicrosecond);
