@@ -37,7 +37,7 @@ tmidibasic::tmidibasic() {
         list->setgrowstep(1000);
     }
     reset();
-    if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&tmidibasic::tick>(this), 200 * msfixed);
+    if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&tmidibasic::tick>(this), timerinterval);
 }
 
 tmidibasic::~tmidibasic() {
@@ -287,9 +287,14 @@ void tmidibasic::tick(tobjectex*) {
         }
         updatedevice();
         if (playing) dispatch();
+        // The service is asked only when the interval is to change: it is the same at almost
+        // every tick.
         const int64_t wanted = playing ? playinginterval : idleinterval;
-        if (auto* timers = dynamic_cast<tmt*>(timersslot))
-            if (timer != 0 && timers->getinterval(timer) != wanted) timers->setinterval(timer, wanted);
+        if (timer != 0 && wanted != timerinterval)
+            if (auto* timers = dynamic_cast<tmt*>(timersslot)) {
+                if (timers->getinterval(timer) != wanted) timers->setinterval(timer, wanted);
+                timerinterval = wanted;
+            }
     } catch (...) {
         swallowed();
     }

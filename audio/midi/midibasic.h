@@ -7,6 +7,7 @@
 
 #include "core/containers/dynamiclist.h"
 #include "core/services/rootobject.h"
+#include "core/timers/tickclock.h"
 
 #include <array>
 #include <cstdint>
@@ -65,6 +66,7 @@ public:
     const tdynamicmidiblock& eventlist(int track) const { return *events[clamptrack(track)]; }
 
     int timer = 0;
+    int64_t timerinterval = 200 * msfixed; // the interval the timer was last given
     bool playing = false;
     bool closing = false;
     int64_t starttime = 0; // fixed-point ms on the tick clock for file time 0 at the current speed

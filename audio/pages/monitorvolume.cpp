@@ -78,7 +78,8 @@ void tmonitorvolume::changed() {
 void tmonitorvolume::updatelist() {
     if (styles == nullptr) return;
     try {
-        const std::string level = std::to_string(volume != nullptr ? volume->position : 0);
+        const int position = volume != nullptr ? volume->position : 0;
+        const std::string level = std::to_string(position);
         std::vector<std::string> lines;
         size_t start = 0;
         for (size_t end = stylestext.find('\n'); end != std::string::npos; end = stylestext.find('\n', start)) {
@@ -89,6 +90,8 @@ void tmonitorvolume::updatelist() {
             start = end + 1;
         }
         if (lines != styles->lines()) styles->setlines(std::move(lines));
+        listedposition_ = position;
+        listedstyles_ = stylestext;
     } catch (...) {
         swallowed();
     }
@@ -135,7 +138,8 @@ void tmonitorvolume::tick() {
                 (style == stylebelow && current > level))
                 misc->setvolume(level);
         }
-        updatelist();
+        // The list's lines are the keeper's own: they change only with the level or the styles.
+        if ((volume != nullptr ? volume->position : 0) != listedposition_ || stylestext != listedstyles_) updatelist();
     } catch (...) {
         swallowed();
     }

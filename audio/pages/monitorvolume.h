@@ -40,6 +40,10 @@ public:
 
 private:
     void childchanged(tobjectex* sender);
+
+    // The level and styles the list was last made from.
+    int listedposition_ = -1;
+    std::string listedstyles_;
 };
 
 } // namespace tolvex

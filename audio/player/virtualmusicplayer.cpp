@@ -115,7 +115,7 @@ std::string defaultfolder() {
 }
 
 std::string duration(int64_t ms) {
-    return tdates().durationtext(true, true, " ", ms * msfixed);
+    return tdates::durationtext(true, true, " ", ms * msfixed);
 }
 
 // A file's size in bytes for the information list, 0 when it cannot be read.
@@ -516,6 +516,12 @@ void tvirtualmusicplayer::updateinfo() {
         if (previouslink != nullptr) previouslink->setenabled(files >= 1);
         if (nextlink != nullptr) nextlink->setenabled(files >= 1);
 
+        // The text is made of these alone: when none moved, it is the text the list has.
+        const tinfoinputs inputs{loaded, at, total, index, first, files, isplaying(), filesize};
+        if (infoinputsvalid_ && inputs == infoinputs_) {
+            if (timeline != nullptr) timeline->invalidate();
+            return;
+        }
         const std::string filecolumn =
             index < first || index < 0 ? "-" : thousands(index - first + 1) + "/" + thousands(files);
         std::string state;
@@ -537,6 +543,8 @@ void tvirtualmusicplayer::updateinfo() {
             lastinfotext = text;
             if (infolist != nullptr) infolist->settext(text);
         }
+        infoinputs_ = inputs;
+        infoinputsvalid_ = true;
         if (timeline != nullptr) timeline->invalidate();
     } catch (...) {
         swallowed();

@@ -123,6 +123,16 @@ public:
     static std::string settingsdefaults(const std::string& folder);
 
 private:
+    // What the information text is made of.
+    struct tinfoinputs {
+        bool loaded = false;
+        int64_t at = 0, total = 0;
+        int index = 0, first = 0, files = 0;
+        bool playing = false;
+        int32_t filesize = 0;
+        bool operator==(const tinfoinputs&) const = default;
+    };
+
     void build(const std::string& caption, const std::string& icon);
     // The end-of-track rules for the highlighted file; false when play was switched off.
     void endoftrack();
@@ -136,6 +146,9 @@ private:
     std::string signature() const;
     void askstep(bool sample);
     void askmask(bool include);
+
+    tinfoinputs infoinputs_;
+    bool infoinputsvalid_ = false;
 };
 
 } // namespace tolvex

@@ -162,14 +162,15 @@ void talarmbasic::tick() {
         if (programstate != 0 || !clockcontrolsactive()) return;
         tdates* dates = getdates();
         if (dates == nullptr) return;
-        const tdatefields now = decodedatetime(dates->now(timemode));
-        const int64_t nowofday = ((now.hour * 60 + now.minute) * 60 + now.second) * int64_t(1000) + now.millisecond;
         const int64_t ticknow = tickms();
         if (alarm.enabled == 0) {
             nextcheck = ticknow;
             return;
         }
         if (ticknow <= nextcheck) return;
+        // The time of day only once the alarm may ring: a disabled or held-off one needs none.
+        const tdatefields now = decodedatetime(dates->now(timemode));
+        const int64_t nowofday = ((now.hour * 60 + now.minute) * 60 + now.second) * int64_t(1000) + now.millisecond;
         const int64_t at = alarm.ofday();
         const bool inwindow = (at <= nowofday && nowofday <= at + ringwindow) ||
                               (at <= nowofday + dayms && nowofday + dayms <= at + ringwindow);

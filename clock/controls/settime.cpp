@@ -25,7 +25,8 @@ tsettime::tsettime(tvirtualform* owner, const std::string& caption) : tvirtualbu
 void tsettime::tick() {
     if (!clockcontrolsactive()) return;
     updatecaption();
-    hinttext = timemode == 1 ? longhint : shorthint;
+    const std::string& hint = timemode == 1 ? longhint : shorthint;
+    if (hinttext != hint) hinttext = hint;
 }
 
 void tsettime::updatecaption() {
@@ -34,9 +35,15 @@ void tsettime::updatecaption() {
         tdates* dates = getdates();
         if (dates == nullptr) return;
         const tdatefields now = decodedatetime(dates->now(timemode));
+        // The caption shows whole seconds: within the same second it is already the text.
+        const int32_t second = (now.hour * 60 + now.minute) * 60 + now.second;
+        if (second == shownsecond_ && captionprefix == shownprefix_ && caption() == showntext_) return;
         std::string text = timecaption(now.hour, now.minute, now.second);
         if (!captionprefix.empty()) text = captionprefix + " - " + text;
         if (text != caption()) setcaption(text);
+        shownsecond_ = second;
+        shownprefix_ = captionprefix;
+        showntext_ = caption();
     } catch (...) {
         swallowed();
     }

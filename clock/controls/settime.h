@@ -22,6 +22,11 @@ public:
     void tick() override;
     // The caption of the present time in the button's mode, prefixed when there is a prefix.
     void updatecaption();
+
+private:
+    // What the caption last showed, so a tick within the same second builds no text.
+    int32_t shownsecond_ = -1;
+    std::string shownprefix_, showntext_;
 };
 
 // While the program runs (or is closing) and the program controller's start-up is over.

@@ -5,7 +5,6 @@
 #include "core/general/textroutines.h"
 #include "core/timers/tickclock.h"
 #include "imaging/effects/gradients.h"
-#include "imaging/pixels/bitmaps.h"
 #include "toolkit/icons/builtinicons.h"
 #include "toolkit/look/appearance.h"
 
@@ -73,6 +72,17 @@ void tvirtualhelp::tick() {
     if (!currenthelp_.empty() && tickms() >= nextstep) scroll();
 }
 
+const plat::bitmap* tvirtualhelp::gradientstrip(int width, int height, tcolor back) {
+    // The strip repaints at every scroll step: the gradient only when its size or colour moved.
+    if (gradientvalid_ && strip_.width() == width && strip_.height() == height && stripback_ == back) return &strip_;
+    gradientvalid_ = false;
+    std::string error;
+    if (!strip_.setsize(width, height) || !paintcolorgradient(&strip_, back, 12, 12, false, error)) return nullptr;
+    stripback_ = back;
+    gradientvalid_ = true;
+    return &strip_;
+}
+
 void tvirtualhelp::paint(plat::canvas& canvas) {
     if (link == nullptr) return;
     try {
@@ -82,9 +92,7 @@ void tvirtualhelp::paint(plat::canvas& canvas) {
         canvas.brush.color = back;
         bool painted = false;
         if (enhancedlook && client.width() > 0 && client.height() > 0) {
-            std::string error;
-            countedbitmap strip = newbitmap24(client.width(), client.height());
-            if (strip && paintcolorgradient(strip.get(), back, 12, 12, false, error)) {
+            if (const plat::bitmap* strip = gradientstrip(client.width(), client.height(), back)) {
                 canvas.draw(0, 0, *strip);
                 painted = true;
             }

@@ -2,6 +2,7 @@
 // control under the mouse, scrolling it along when it is longer than the strip.
 #pragma once
 
+#include "platform/gfx/bitmap.h"
 #include "toolkit/pages/virtualpage.h"
 
 #include <string>
@@ -31,8 +32,15 @@ public:
     void paint(plat::canvas& canvas) override;
 
 private:
+    // The background gradient of the given size over the colour, made again only when one of
+    // them changed; none when it cannot be made.
+    const plat::bitmap* gradientstrip(int width, int height, tcolor back);
+
     std::string currenthelp_;
     bool helpgiven_ = false;
+    plat::bitmap strip_;
+    tcolor stripback_ = 0;
+    bool gradientvalid_ = false;
 };
 
 } // namespace tolvex

@@ -78,8 +78,9 @@ public:
     std::string monthname(int month, bool names);
     std::string shortmonthname(int month, bool names);
     std::string shortdayname(int day, bool names); // 1 = Sunday
-    std::string durationtext(bool names, bool milliseconds, const std::string& separator, int64_t duration);
-    std::string durationtextms(bool names, const std::string& separator, int64_t duration);
+    // Needs no names of the service: callers need no instance.
+    static std::string durationtext(bool names, bool milliseconds, const std::string& separator, int64_t duration);
+    static std::string durationtextms(bool names, const std::string& separator, int64_t duration);
     std::string filestamp();
     std::string filestampof(double datetime);
     std::string filestampwide();

@@ -1,8 +1,13 @@
 #include "clock/controls/virtualhelp.h"
 
+#include "imaging/effects/gradients.h"
+#include "platform/gfx/canvas.h"
 #include "tests/clock/controls/controlsfixture.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualheader.h"
+
+#include <algorithm>
 
 namespace tolvex {
 namespace {
@@ -62,6 +67,45 @@ TEST_F(VirtualHelp, ScrollsThreeCharactersEveryQuarterSecondAfterAPauseAtEachSta
     EXPECT_EQ(help->position, 4);
     help->sethelp("abcdef");
     EXPECT_EQ(help->position, 1);
+}
+
+// The strip keeps its gradient between paints: after a change of colour or size it paints what a
+// strip that never painted before paints.
+TEST_F(VirtualHelp, TheKeptGradientFollowsTheColourAndTheSize) {
+    const bool savedlook = enhancedlook;
+    enhancedlook = true;
+    colorset blue = *page->colors, green = blue;
+    blue.background = 0xC08040;
+    green.background = 0x40C080;
+    auto picture = [](tvirtualhelp* help, colorset* colours, int width, int height) {
+        help->colors = colours;
+        help->width = width;
+        help->height = height;
+        plat::bitmap b(width, height);
+        plat::canvas canvas(b);
+        help->paint(canvas);
+        return b;
+    };
+    auto* kept = dynamic_cast<tvirtualhelp*>(add("help", "", "", page));
+    ASSERT_NE(kept, nullptr);
+    const struct {
+        colorset* colours;
+        int width, height;
+    } steps[] = {{&blue, 120, 18}, {&blue, 120, 18}, {&green, 120, 18},
+                 {&green, 90, 18}, {&green, 90, 24}, {&blue, 90, 24}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::to_string(step.width) + " x " + std::to_string(step.height));
+        auto* fresh = dynamic_cast<tvirtualhelp*>(add("help", "", "", page));
+        ASSERT_NE(fresh, nullptr);
+        const plat::bitmap expected = picture(fresh, step.colours, step.width, step.height);
+        const plat::bitmap got = picture(kept, step.colours, step.width, step.height);
+        ASSERT_EQ(got.height(), expected.height());
+        EXPECT_TRUE(std::equal(got.bits(), got.bits() + size_t(got.stride()) * got.height(), expected.bits()));
+        // Left of the text: the gradient from lighter at the top to darker at the bottom.
+        EXPECT_EQ(got.pixel(0, 0), plat::colortorgb(mixcolor(step.colours->background, 0xFFFFFF, 12)) & 0xFFFFFF);
+        EXPECT_NE(got.pixel(0, 0), got.pixel(0, step.height - 1));
+    }
+    enhancedlook = savedlook;
 }
 
 TEST_F(VirtualHelp, TheFormsHoverHelpReachesTheStrip) {
