@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -32,14 +33,25 @@ int64_t periodsin(int64_t now, int64_t interval) {
     return interval > 0 ? now / interval : 0;
 }
 
-// The local time now as days since 30 December 1899.
-double localnow() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+// The local time of a second as days since 30 December 1899.
+double localdays(std::time_t seconds) {
     std::tm local{};
     localtime_r(&seconds, &local);
     const double days = static_cast<double>(seconds + local.tm_gmtoff) / 86400.0;
     return days + 25569.0; // 1 January 1970 on that scale
+}
+
+// The minutes of the local time now. They depend on the whole second alone, and the service
+// ticks twenty times a second: the zone is looked up once a second.
+int localminutes() {
+    static std::time_t lastsecond = -1;
+    static int lastminutes = 0;
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    if (seconds != lastsecond) {
+        lastminutes = datetimeminutes(localdays(seconds));
+        lastsecond = seconds;
+    }
+    return lastminutes;
 }
 
 } // namespace
@@ -124,6 +136,7 @@ int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) 
         periods_.items()[slot] = periodsin(tickms(), interval); // first run on the next boundary
         states_.items()[slot] = slotactive;
         countobjectkind(oktimer, countup);
+        slotschanged_ = true;
         arm();
         return slot + 1;
     } catch (...) {
@@ -144,6 +157,7 @@ void tmt::removetimer(int& slot) {
     intervals_.items()[i] = 0;
     states_.items()[i] = slotfree;
     slot = 0;
+    slotschanged_ = true;
     countobjectkind(oktimer, countdown);
 }
 
@@ -157,7 +171,11 @@ int64_t tmt::getinterval(int slot) {
 
 void tmt::setinterval(int slot, int64_t interval) {
     if (!validslot(slot)) return;
-    intervals_.items()[slot - 1] = std::max(interval, onems);
+    interval = std::max(interval, onems);
+    // Owners set their interval on every run of theirs; the same one changes nothing.
+    if (intervals_.items()[slot - 1] == interval) return;
+    intervals_.items()[slot - 1] = interval;
+    slotschanged_ = true;
     arm();
 }
 
@@ -187,6 +205,10 @@ void tmt::arm() {
         const int64_t w = iv == onems || index != periods_.items()[i] ? onems : (index + 1) * iv - now;
         wait = std::min(wait, std::max(w, onems));
     }
+    retimer(wait);
+}
+
+void tmt::retimer(int64_t wait) {
     plat::app::retimer(looptimer_, static_cast<uint32_t>((wait + msfixed - 1) / msfixed));
 }
 
@@ -235,7 +257,7 @@ void tmt::tick(tobjectex* /*sender*/) {
         if (dying_) return;
         const int64_t now = tickms();
         schedulertime = now;
-        schedulerminutes = datetimeminutes(localnow());
+        schedulerminutes = localminutes();
         const bool closing = programstate != 0;
 
         if (programstate == 3) return;
@@ -254,6 +276,11 @@ void tmt::tick(tobjectex* /*sender*/) {
         }
 
         int64_t nextwait = waitcap;
+        // The earliest boundary of a slot after now: with no slot changed meanwhile, the wait
+        // of the loop's timer follows from it without a second walk over the slots.
+        int64_t nextdue = INT64_MAX;
+        slotschanged_ = false;
+        const uint64_t thistick = ++tickserial_; // a callback's nested loop may tick meanwhile
         int count = 0, due = 0;
         for (int i = 0; i < states_.count(); ++i) {
             if (states_.items()[i] != slotactive) continue;
@@ -287,6 +314,11 @@ void tmt::tick(tobjectex* /*sender*/) {
                 if (wait <= 0) wait = iv;
                 nextwait = std::min(nextwait, wait);
             }
+            if (!closing && i < states_.count() && states_.items()[i] == slotactive && enabled_.items()[i] &&
+                intervals_.items()[i] >= onems) {
+                const int64_t iv = intervals_.items()[i];
+                nextdue = std::min(nextdue, iv == onems ? now : (periodsin(now, iv) + 1) * iv);
+            }
             ++due;
         }
         timercount = count;
@@ -299,7 +331,10 @@ void tmt::tick(tobjectex* /*sender*/) {
 
         nextwait = std::clamp(nextwait, onems, waitcap);
         nextwait_ = nextwait;
-        arm();
+        if (slotschanged_ || programstate != 0 || tickserial_ != thistick)
+            arm();
+        else if (looptimer_ != 0)
+            retimer(std::clamp(nextdue - tickms(), onems, waitcap)); // what arm() would find
 
         busytime_ += std::max<int64_t>(0, tickms() - busystart);
 

@@ -71,10 +71,13 @@ private:
     bool registeredsingleton() const;
     // Sets the loop's timer to the next moment a slot is due (at the latest the 200 ms cap).
     void arm();
+    void retimer(int64_t wait);
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool dying_ = false;
     bool hooked_ = false;
+    bool slotschanged_ = false; // a slot was added, removed or given a new interval
+    uint64_t tickserial_ = 0;   // counts the ticks that reached the walk over the slots
     int64_t nextbusy_ = 0;
     int64_t busytime_ = 0;
     int64_t nextlancheck_ = 0;

@@ -117,7 +117,11 @@ struct loop {
 
     // UI thread only.
     std::map<int, timer> timers;
-    std::set<std::tuple<uint64_t, uint64_t, int>> due; // (due, seq, id)
+    using dueset = std::set<std::tuple<uint64_t, uint64_t, int>>;
+    dueset due; // (due, seq, id)
+    // Nodes taken out of due, reused by the next schedule: a timer that fires or moves on every
+    // round allocates nothing.
+    std::vector<dueset::node_type> sparenodes;
     uint64_t timerseq = 0;
     std::atomic<int> nexttimerid{1};
     // Timers set during one round of dispatching count from the same moment, so their order
@@ -187,7 +191,24 @@ struct loop {
 
     void schedule(int id, timer& t) {
         t.seq = ++timerseq;
-        due.emplace(t.due, t.seq, id);
+        if (sparenodes.empty()) {
+            due.emplace(t.due, t.seq, id);
+            return;
+        }
+        dueset::node_type node = std::move(sparenodes.back());
+        sparenodes.pop_back();
+        node.value() = {t.due, t.seq, id};
+        due.insert(std::move(node));
+    }
+
+    void unschedule(dueset::const_iterator at) {
+        dueset::node_type node = due.extract(at);
+        if (sparenodes.size() < 16) sparenodes.push_back(std::move(node));
+    }
+
+    void unschedule(int id, const timer& t) {
+        const auto at = due.find({t.due, t.seq, id});
+        if (at != due.end()) unschedule(at);
     }
 
     void addtimer(int id, uint32_t ms, bool periodic, std::function<void()> fn) {
@@ -204,7 +225,7 @@ struct loop {
     void movetimer(int id, uint32_t ms) {
         auto it = timers.find(id);
         if (it == timers.end()) return;
-        due.erase({it->second.due, it->second.seq, id});
+        unschedule(id, it->second);
         it->second.due = nowms() + ms;
         schedule(id, it->second);
     }
@@ -212,7 +233,7 @@ struct loop {
     void removetimer(int id) {
         auto it = timers.find(id);
         if (it == timers.end()) return;
-        due.erase({it->second.due, it->second.seq, id});
+        unschedule(id, it->second);
         timers.erase(it);
     }
 
@@ -223,7 +244,7 @@ struct loop {
         fire.clear();
         while (!due.empty() && std::get<0>(*due.begin()) <= now) {
             fire.push_back(*due.begin());
-            due.erase(due.begin());
+            unschedule(due.begin());
         }
         for (auto [when, seq, id] : fire) {
             auto it = timers.find(id);

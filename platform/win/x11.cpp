@@ -53,6 +53,13 @@ unsigned int maskshift(unsigned long mask) {
     return s;
 }
 
+// The server's common layout: 32-bit pixels, blue in the first byte, the fourth unused; our
+// 24-bit rows convert to it byte by byte.
+bool bgrx32(const XImage* img) {
+    return img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+           img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+}
+
 rect intersect(const rect& a, const rect& b) {
     rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (r.empty()) return {};
@@ -268,39 +275,42 @@ public:
         XFlush(b.dpy);
     }
 
-    // Sends the damage to the server, band by band; answers whether a band went through shared
-    // memory, which the caller must sync before the image is written again. Small bands (a
-    // caption, a scrolling help line) go as plain images: their pixels travel in the request,
-    // so they need no round trip and no shared segment.
-    bool putdamage(uint64_t now) {
+    // Sends the damage to the server, band by band. Once a large band gave the window its
+    // full-size image, every band goes through that image: it holds what the screen shows, so
+    // only the pixels that changed go out, as plain images while they are few (their pixels
+    // travel in the request and need no round trip) and through shared memory when many. The
+    // small bands of a window without it go as plain images of their own.
+    void putdamage(uint64_t now) {
         const region area = takedamage();
-        if (area.empty() || !visible_ || minimized_) return false;
-        bool shared = false;
+        if (area.empty() || !visible_ || minimized_) return;
+        // Bands of one round cover separate pixels: only an earlier round's shared put can still
+        // be reading what they write.
+        if (img) awaitshared();
         for (const rect& r : area.rects()) {
-            const bool small = static_cast<long>(r.width()) * r.height() <= plainpixels;
-            XImage* target = nullptr;
-            if (small && b.hasshm)
-                target = ensureplain();
-            else if (ensureimage())
-                target = img;
-            if (!target) continue;
-            b.topixels(buffer_, r, target, r.left, r.top);
-            const auto w = static_cast<unsigned>(r.width()), h = static_cast<unsigned>(r.height());
-            if (target == img && shmimage) {
-                XShmPutImage(b.dpy, xid, gc, img, r.left, r.top, r.left, r.top, w, h, False);
-                shared = true;
-                sharedused = now;
-            } else {
-                XPutImage(b.dpy, xid, gc, target, r.left, r.top, r.left, r.top, w, h);
+            const bool small = pixelsof(r) <= plainpixels;
+            if (!img && small && b.hasshm) {
+                if (XImage* p = ensureplain()) {
+                    b.topixels(buffer_, r, p, r.left, r.top);
+                    XPutImage(b.dpy, xid, gc, p, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.width()),
+                              static_cast<unsigned>(r.height()));
+                }
+                continue;
             }
+            if (!ensureimage()) continue;
+            if (!small) sharedused = now;
+            putchanged(r);
         }
-        return shared;
     }
 
     // Gives back a shared segment that no large paint has used for a while (a window at rest
     // repaints small parts only); the next large paint makes a new one.
     void releaseidleshared(uint64_t now) {
         if (shmimage && now - sharedused >= sharedkeepms) freeshared();
+    }
+
+    // The screen lost these pixels (an exposure): the image no longer shows what is there.
+    void forgetshown(const rect& r) {
+        if (!shown.empty()) shown = region::combine(shown, region::fromrect(r), region::op::diff);
     }
 
     void setshape(region s) override {
@@ -481,6 +491,43 @@ private:
         return true;
     }
 
+    static long pixelsof(const rect& r) { return static_cast<long>(r.width()) * r.height(); }
+
+    static bool covers(const region& g, const rect& r) {
+        for (const rect& c : g.rects())
+            if (c.left <= r.left && c.top <= r.top && c.right >= r.right && c.bottom >= r.bottom) return true;
+        return !g.empty() && region::combine(region::fromrect(r), g, region::op::diff).empty();
+    }
+
+    // Puts a band through the full-size image: where the image shows the screen's pixels only
+    // what differs is written and sent, elsewhere the whole band.
+    void putchanged(const rect& r) {
+        changed.clear();
+        if (!covers(shown, r) || !b.topixelschanged(buffer_, r, img, changed)) {
+            b.topixels(buffer_, r, img, r.left, r.top);
+            changed.assign(1, r);
+            shown = shown.empty() ? region::fromrect(r) : region::combine(shown, region::fromrect(r), region::op::or_);
+        }
+        for (const rect& c : changed) {
+            const auto w = static_cast<unsigned>(c.width()), h = static_cast<unsigned>(c.height());
+            if (shmimage && pixelsof(c) > plainpixels) {
+                shmserial = NextRequest(b.dpy);
+                XShmPutImage(b.dpy, xid, gc, img, c.left, c.top, c.left, c.top, w, h, False);
+                shmreading = true;
+            } else {
+                XPutImage(b.dpy, xid, gc, img, c.left, c.top, c.left, c.top, w, h);
+            }
+        }
+    }
+
+    // The segment is written again only once the server has read it for the last shared put:
+    // what the server sent since (an event, a reply) may already show that; else one round trip.
+    void awaitshared() {
+        if (!shmreading) return;
+        if (XLastKnownRequestProcessed(b.dpy) < shmserial) XSync(b.dpy, False);
+        shmreading = false;
+    }
+
     // A plain image of the window's size for small bands. Its memory is mapped untouched: only
     // the rows that small bands pass through become resident.
     XImage* ensureplain() {
@@ -514,8 +561,8 @@ private:
         freeshared();
     }
 
-    // The full-size image of large bands: the shared segment (or, without shared memory, the
-    // plain image every band uses).
+    // The full-size image: the shared segment (or, without shared memory, the plain image every
+    // band uses).
     void freeshared() {
         if (!img) return;
         if (shmimage) {
@@ -524,9 +571,11 @@ private:
             shmdt(shminfo.shmaddr);
             img->data = nullptr;
             shmimage = false;
+            shmreading = false;
         }
         XDestroyImage(img);
         img = nullptr;
+        shown = region();
     }
 
     static constexpr long plainpixels = 16384;
@@ -535,7 +584,11 @@ private:
     XImage* img = nullptr;
     XShmSegmentInfo shminfo{};
     bool shmimage = false;
-    uint64_t sharedused = 0; // when a band last went through the shared segment
+    uint64_t sharedused = 0;     // when a large band last went through the full-size image
+    region shown;                // where the full-size image holds what the screen shows
+    std::vector<rect> changed;   // scratch: the parts of a band that differ from the screen
+    bool shmreading = false;     // a shared put went out that the server may still be reading
+    unsigned long shmserial = 0; // the request number of that put
     XImage* plain = nullptr;
     size_t plainbytes = 0;
 
@@ -620,6 +673,7 @@ void xwindow::onevent(XEvent& ev) {
     switch (ev.type) {
     case Expose: {
         const rect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
+        forgetshown(r);
         if (exposed.empty())
             exposed = r;
         else
@@ -855,8 +909,10 @@ x11backend::x11backend(Display* d) : dpy(d) {
     });
     // Before the loop sleeps: events that a round trip pulled into Xlib's queue (where poll()
     // cannot see them) are handled first, so that what they paint is in this round's flush.
+    // (QLength reads Xlib's queue as XEventsQueued(QueuedAlready) does, without its lock: only
+    // this thread uses the connection.)
     prepollhook = app::addprepollhook([] {
-        if (theone && XEventsQueued(theone->dpy, QueuedAlready) > 0) theone->dispatchevents();
+        if (theone && QLength(theone->dpy) > 0) theone->dispatchevents();
         return false;
     });
     // After every other hook: the round's damage goes on screen and buffered requests go out.
@@ -864,7 +920,7 @@ x11backend::x11backend(Display* d) : dpy(d) {
         [] {
             if (!theone) return false;
             theone->flush();
-            return XEventsQueued(theone->dpy, QueuedAlready) > 0;
+            return QLength(theone->dpy) > 0;
         },
         true);
 }
@@ -888,19 +944,13 @@ void x11backend::flush() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     const uint64_t now = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-    bool shared = false;
     for (auto& [id, w] : windows) {
-        shared = w->putdamage(now) || shared;
+        w->putdamage(now);
         w->releaseidleshared(now);
     }
-    // One round trip for all bands of all windows: the segments are ours again once the server
-    // has read them.
-    // A flush that has nothing to send still reads the socket twice; at rest the loop comes
-    // here twenty times a second, so only new requests are flushed.
-    if (shared)
-        XSync(dpy, False);
-    else if (NextRequest(dpy) != flushedserial)
-        XFlush(dpy);
+    // At rest the loop comes here twenty times a second: only new requests are sent, and
+    // without the reads of XFlush (the loop polls the connection for what the server sends).
+    if (NextRequest(dpy) != flushedserial) sendrequests(dpy);
     flushedserial = NextRequest(dpy);
 }
 
@@ -1061,8 +1111,7 @@ bool x11backend::capturescreen(const rect& r, bitmap& out) {
 }
 
 void x11backend::topixels(const bitmap& src, const rect& r, XImage* img, int destx, int desty) const {
-    const bool fast = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
-                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+    const bool fast = bgrx32(img);
     const unsigned rs = maskshift(img->red_mask), gs = maskshift(img->green_mask), bs = maskshift(img->blue_mask);
     const unsigned long rm = img->red_mask >> rs, gm = img->green_mask >> gs, bm = img->blue_mask >> bs;
     for (int y = r.top; y < r.bottom; ++y) {
@@ -1082,9 +1131,55 @@ void x11backend::topixels(const bitmap& src, const rect& r, XImage* img, int des
     }
 }
 
+bool x11backend::topixelschanged(const bitmap& src, const rect& r, XImage* img, std::vector<rect>& changed) const {
+    if (!bgrx32(img)) return false;
+    const auto packed = [](const uint8_t* s) {
+        return static_cast<uint32_t>(s[0]) | static_cast<uint32_t>(s[1]) << 8 | static_cast<uint32_t>(s[2]) << 16;
+    };
+    const auto held = [](const uint8_t* d) {
+        uint32_t v;
+        std::memcpy(&v, d, sizeof v);
+        return v;
+    };
+    // A row's changed span joins the rectangle above it when the pixels that adds cost less
+    // than a request of its own (its header and the server's work for it).
+    constexpr long requestpixels = 256;
+    rect open{};
+    const int n = r.width();
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* s = src.row(y) + static_cast<size_t>(r.left) * 3;
+        uint8_t* d = reinterpret_cast<uint8_t*>(img->data) + static_cast<size_t>(y) * img->bytes_per_line +
+                     static_cast<size_t>(r.left) * 4;
+        int first = 0;
+        while (first < n && held(d + first * 4) == packed(s + first * 3))
+            ++first;
+        if (first == n) continue;
+        int end = n; // the pixel at first differs, so this stops after it
+        while (held(d + (end - 1) * 4) == packed(s + (end - 1) * 3))
+            --end;
+        for (int x = first; x < end; ++x) {
+            const uint32_t v = packed(s + x * 3);
+            std::memcpy(d + x * 4, &v, sizeof v);
+        }
+        const rect span{r.left + first, y, r.left + end, y + 1};
+        if (!open.empty()) {
+            const rect joined{std::min(open.left, span.left), open.top, std::max(open.right, span.right), span.bottom};
+            const long grows =
+                static_cast<long>(joined.width()) * joined.height() - static_cast<long>(open.width()) * open.height();
+            if (grows <= span.width() + requestpixels) {
+                open = joined;
+                continue;
+            }
+            changed.push_back(open);
+        }
+        open = span;
+    }
+    if (!open.empty()) changed.push_back(open);
+    return true;
+}
+
 void x11backend::frompixels(XImage* img, bitmap& out, int destx, int desty) const {
-    const bool fast = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
-                      img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+    const bool fast = bgrx32(img);
     const unsigned rs = maskshift(img->red_mask), gs = maskshift(img->green_mask), bs = maskshift(img->blue_mask);
     const unsigned long rm = std::max(img->red_mask >> rs, 1UL), gm = std::max(img->green_mask >> gs, 1UL),
                         bm = std::max(img->blue_mask >> bs, 1UL);

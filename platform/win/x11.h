@@ -64,6 +64,10 @@ public:
     rect readworkarea();
     // Converts 24-bit rows into the server's pixel layout.
     void topixels(const bitmap& b, const rect& r, XImage* img, int destx, int desty) const;
+    // For an image of the window's size that holds what the screen shows: writes the pixels of
+    // the band that differ and adds rectangles covering them to changed. False (nothing
+    // written) for a pixel layout it does not know; topixels serves those.
+    bool topixelschanged(const bitmap& b, const rect& r, XImage* img, std::vector<rect>& changed) const;
     void frompixels(XImage* img, bitmap& out, int destx, int desty) const;
 
     Display* dpy;
@@ -121,5 +125,8 @@ private:
 };
 
 x11backend* x11();
+
+// Writes out the requests Xlib holds without reading the socket afterwards, as XFlush does.
+void sendrequests(Display* d);
 
 } // namespace plat::win::detail

@@ -270,39 +270,69 @@ TEST_F(TimerService, IdleLoopWakesOnlyForDueSlots) {
         int64_t interval; // 0: no slot
         bool enabled;
         int wakeups, runs;
+        int64_t second = 0;   // a second slot's interval (0: none)
+        uint64_t cost = 0;    // clock milliseconds each run of the first slot takes
+        bool retimes = false; // the first slot's run sets its interval anew (to 100 ms)
     };
     const wakecase cases[] = {
-        {"only the cap", 0, false, 5, 0},        {"a disabled 50 ms slot", 50 * ms, false, 5, 0},
-        {"a 50 ms slot", 50 * ms, true, 20, 20}, {"a 1 s slot", 1000 * ms, true, 5, 1},
+        {"only the cap", 0, false, 5, 0},
+        {"a disabled 50 ms slot", 50 * ms, false, 5, 0},
+        {"a 50 ms slot", 50 * ms, true, 20, 20},
+        {"a 1 s slot", 1000 * ms, true, 5, 1},
         {"a 1 ms slot", ms, true, 1000, 1000},
+        // The wait after a run counts from the run's end: the next wake stays on the grid.
+        {"a 50 ms slot whose run takes 5 ms", 50 * ms, true, 20, 20, 0, 5},
+        {"a 50 ms and a 250 ms slot", 50 * ms, true, 20, 20, 250 * ms},
+        {"a 125 ms slot whose run takes 2 ms beside a 40 ms one", 125 * ms, true, 32, 8, 40 * ms, 2},
+        {"a 50 ms slot that moves itself to 100 ms", 50 * ms, true, 11, 11, 0, 0, true},
     };
     uint64_t now = 1000000;
     plat::sys::settickSource([&] { return static_cast<uint32_t>(now); });
     plat::app::setclocksource([&] { return now; });
     resettickclock();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         auto timers = std::make_unique<tmt>();
         timers->create();
         ASSERT_NE(timers->looptimer(), 0);
-        int runs = 0;
+        struct owner {
+            const wakecase* c;
+            uint64_t* now;
+            tmt* timers;
+            int slot = 0, runs = 0;
+            std::vector<uint64_t> late; // runs that came after their boundary
+        } o{&c, &now, timers.get()};
         if (c.interval)
-            timers->addtimer(c.enabled, {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &runs}, c.interval);
+            o.slot = timers->addtimer(c.enabled,
+                                      {[](void* d, tobjectex*) {
+                                           auto* self = static_cast<owner*>(d);
+                                           ++self->runs;
+                                           const int64_t iv = self->timers->getinterval(self->slot) / ms;
+                                           if (*self->now % static_cast<uint64_t>(iv) != 0)
+                                               self->late.push_back(*self->now);
+                                           *self->now += self->c->cost;
+                                           if (self->c->retimes) self->timers->setinterval(self->slot, 100 * ms);
+                                       },
+                                       &o},
+                                      c.interval);
+        if (c.second) timers->addtimer(true, {[](void*, tobjectex*) {}, nullptr}, c.second);
         const uint64_t end = now + 1000;
         int wakeups = 0;
         for (;;) {
             const int wait = plat::app::timerwait();
-            ASSERT_GT(wait, 0) << c.what; // nothing is ever due at once at rest
+            ASSERT_GT(wait, 0); // nothing is ever due at once at rest
             if (now + static_cast<uint64_t>(wait) > end) break;
             now += static_cast<uint64_t>(wait);
             plat::app::processmessages();
             ++wakeups;
         }
-        EXPECT_EQ(wakeups, c.wakeups) << c.what;
-        EXPECT_EQ(runs, c.runs) << c.what;
-        EXPECT_LT(timers->sinceworkertick(), 200 * ms) << c.what; // the loop's timer is the ticking one
+        EXPECT_EQ(wakeups, c.wakeups);
+        EXPECT_EQ(o.runs, c.runs);
+        EXPECT_TRUE(o.late.empty()) << o.late.size() << " late, the first at " << (o.late.empty() ? 0 : o.late.front());
+        EXPECT_LT(timers->sinceworkertick(), 200 * ms); // the loop's timer is the ticking one
         timers.reset();
-        EXPECT_EQ(plat::app::timerwait(), -1) << c.what; // the service took its timer with it
-        now = end;
+        EXPECT_EQ(plat::app::timerwait(), -1);          // the service took its timer with it
+        now = (std::max(now, end) + 999) / 1000 * 1000; // the next case starts on a whole second
     }
     plat::app::setclocksource(nullptr);
     plat::sys::settickSource(nullptr);

@@ -325,6 +325,135 @@ TEST_F(x11win, LargeAndSmallPresentsBothReachTheScreen) {
     }
 }
 
+// A window that put a large band once sends later bands as the pixels that changed since: a
+// few pixels, a line, the whole window anew (through shared memory, written again at once the
+// next round), nothing changed, a small band; after each round the screen shows the buffer.
+TEST_F(x11win, ChangedPixelsOfLaterPresentsReachTheScreen) {
+    recorded log;
+    window& w = make(rect{300, 200, 500, 350}, log);
+    w.setstayontop(true);
+    bitmap& b = w.buffer();
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            b.setpixel(x, y, rgb(x, y, 40));
+    showandwait(w, log);
+    w.presentall();
+    app::processmessages();
+    auto showsbuffer = [&] {
+        for (int i = 0; i < 100; ++i) { // the probe's own connection may lag a little
+            XImage* img = XGetImage(probe, w.nativeid(), 0, 0, 200, 150, AllPlanes, ZPixmap);
+            bool same = img != nullptr;
+            for (int y = 0; y < 150 && same; ++y)
+                for (int x = 0; x < 200 && same; ++x) {
+                    const color c = b.pixel(x, y);
+                    same = (XGetPixel(img, x, y) & 0xFFFFFF) ==
+                           static_cast<unsigned long>(getr(c) << 16 | getg(c) << 8 | getb(c));
+                }
+            if (img) XDestroyImage(img);
+            if (same) return true;
+            usleep(20000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(showsbuffer());
+    uint32_t seed = 7;
+    auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(below));
+    };
+    struct change {
+        const char* what;
+        std::function<void()> paint;
+        rect presented;
+    };
+    const rect all{0, 0, 200, 150};
+    const change changes[] = {
+        {"scattered pixels",
+         [&] {
+             for (int i = 0; i < 12; ++i)
+                 b.setpixel(next(200), next(150), rgb(next(256), next(256), next(256)));
+         },
+         all},
+        {"a diagonal line",
+         [&] {
+             for (int i = 0; i < 120; ++i)
+                 b.setpixel(40 + i, 10 + i, rgb(255, 255, 255));
+         },
+         all},
+        {"the whole window anew",
+         [&] {
+             for (int y = 0; y < 150; ++y)
+                 for (int x = 0; x < 200; ++x)
+                     b.setpixel(x, y, rgb(y, 90, x));
+         },
+         all},
+        {"the whole window anew again",
+         [&] {
+             for (int y = 0; y < 150; ++y)
+                 for (int x = 0; x < 200; ++x)
+                     b.setpixel(x, y, rgb(200 - x, y, 150));
+         },
+         all},
+        {"nothing", [] {}, all},
+        {"a small band",
+         [&] {
+             for (int y = 20; y < 30; ++y)
+                 for (int x = 5; x < 60; ++x)
+                     b.setpixel(x, y, rgb(0, 255, 0));
+         },
+         rect{5, 20, 60, 30}},
+        {"the edges",
+         [&] {
+             b.setpixel(0, 0, rgb(1, 2, 3));
+             b.setpixel(199, 0, rgb(4, 5, 6));
+             b.setpixel(0, 149, rgb(7, 8, 9));
+             b.setpixel(199, 149, rgb(10, 11, 12));
+         },
+         all},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.paint();
+        w.present(c.presented);
+        app::processmessages();
+        EXPECT_TRUE(showsbuffer());
+    }
+}
+
+// Pixels another window covered are gone from the screen though the buffer still holds them:
+// the exposure puts them back whole, not as the (no) change since the last put.
+TEST_F(x11win, AnExposurePutsBackWhatWasCovered) {
+    recorded log;
+    window& w = make(rect{300, 200, 500, 350}, log);
+    w.setstayontop(true);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x)
+            w.buffer().setpixel(x, y, rgb(x, 70, y));
+    showandwait(w, log);
+    w.presentall();
+    app::processmessages();
+    auto pixelat = [&](int x, int y) { // what the screen shows there, whichever window it is
+        XImage* one = XGetImage(probe, DefaultRootWindow(probe), 300 + x, 200 + y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long px = one ? XGetPixel(one, 0, 0) & 0xFFFFFF : 0;
+        if (one) XDestroyImage(one);
+        return px;
+    };
+    const unsigned long want = 120ul << 16 | 70ul << 8 | 90;
+    ASSERT_TRUE(until([&] { return pixelat(120, 90) == want; }));
+
+    XSetWindowAttributes at{};
+    at.background_pixel = 0xFF00FF;
+    at.override_redirect = True;
+    const Window cover = XCreateWindow(probe, DefaultRootWindow(probe), 350, 250, 100, 60, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWBackPixel | CWOverrideRedirect, &at);
+    XMapRaised(probe, cover);
+    XSync(probe, False);
+    ASSERT_TRUE(until([&] { return pixelat(120, 90) == 0xFF00FFul; }));
+    XDestroyWindow(probe, cover);
+    XSync(probe, False);
+    EXPECT_TRUE(until([&] { return pixelat(120, 90) == want && pixelat(50, 50) == (50ul << 16 | 70ul << 8 | 50); }));
+}
+
 TEST_F(x11win, PointerEnterAndLeaveReachTheWindow) {
     recorded log;
     window& w = make(rect{400, 300, 500, 400}, log);
