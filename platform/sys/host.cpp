@@ -3,17 +3,11 @@
 #include <cstdlib>
 #include <ctime>
 
-#include <cerrno>
-#include <mutex>
-
 #include <ifaddrs.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
 #include <malloc.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace plat::sys {
@@ -43,13 +37,10 @@ uint32_t lowfirst(const sockaddr* sa) {
 }
 } // namespace
 
-namespace {
-
-// False when the system gave no list (out stays empty).
-bool readinterfaces(std::vector<netinterface>& out) {
-    out.clear();
+std::vector<netinterface> interfaces() {
+    std::vector<netinterface> out;
     ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) return false;
+    if (getifaddrs(&list) != 0) return out;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
         netinterface n;
@@ -64,64 +55,7 @@ bool readinterfaces(std::vector<netinterface>& out) {
         out.push_back(n);
     }
     freeifaddrs(list);
-    return true;
-}
-
-// The last list read and a netlink socket that hears of every change to links and IPv4
-// addresses after it: while the socket has nothing to say, the list still holds. (The program
-// asks every five seconds; a fresh list costs a dozen system calls and two kernel dumps.)
-struct interfacecache {
-    std::mutex lock;
-    int changes = -1;
-    bool valid = false;
-    std::vector<netinterface> list;
-
-    interfacecache() {
-        changes = socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
-        if (changes < 0) return;
-        sockaddr_nl sa{};
-        sa.nl_family = AF_NETLINK;
-        sa.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
-        if (bind(changes, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            close(changes);
-            changes = -1;
-        }
-    }
-
-    // Reads every waiting notice; true when there was one, or when the socket lost some.
-    bool changed() {
-        bool any = false;
-        char buf[8192];
-        for (;;) {
-            const ssize_t n = recv(changes, buf, sizeof buf, MSG_DONTWAIT);
-            if (n > 0) {
-                any = true;
-                continue;
-            }
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return any;
-            return true; // ENOBUFS: notices were dropped
-        }
-    }
-
-    std::vector<netinterface> get() {
-        std::lock_guard<std::mutex> g(lock);
-        if (changes < 0) {
-            std::vector<netinterface> fresh;
-            readinterfaces(fresh);
-            return fresh;
-        }
-        // A failed read is tried again next time.
-        if (changed() || !valid) valid = readinterfaces(list);
-        return list;
-    }
-};
-
-} // namespace
-
-std::vector<netinterface> interfaces() {
-    static interfacecache* cache = new interfacecache; // lives to the end: other threads may ask
-    return cache->get();
+    return out;
 }
 
 heapfigures heap() {
