@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) measured
-# the same way in the same run: CPU of the program plus its X server over 60 s once both are at
+# The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) and a
+# program that does nothing but wake every 50 ms as the clock's tick does (the floor of any such
+# program on this machine), each measured the same way in the same run: CPU of the program plus its X server over 60 s once both are at
 # rest, and their wake-ups; the dial's paints from the program's state file, the time from the
 # program's entry to its first dial paint, and the memory 10 s after a start with the sound
 # font loaded.
@@ -18,9 +19,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-hz=$(getconf CLK_TCK)
-# utime + stime of a process, in clock ticks.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Time on the CPU of every thread of a process, in nanoseconds (the scheduler's own account, far
+# finer than the clock ticks of /proc/<pid>/stat).
+hz=1000000000
+ticks() { cat "/proc/$1/task/"*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%d\n", ns}'; }
 # Times the process went to sleep of its own accord: its wake-ups, near enough.
 wakeups() { awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$1/status"; }
 
@@ -70,7 +72,7 @@ measure() {
     kill "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null || true
     awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "%-8s CPU over %d s: client %.2f %%, X server %.2f %%, together %.2f %% of one core\n",
+        'BEGIN { printf "%-8s CPU over %d s: client %.3f %%, X server %.3f %%, together %.3f %% of one core\n",
                  n, s, 100 * c / hz / s, 100 * x / hz / s, 100 * (c + x) / hz / s }'
     printf '%-8s wake-ups a second: %d\n' "$name" $(((w1 - w0) / seconds))
 }
@@ -83,6 +85,9 @@ if command -v xclock >/dev/null; then
     measure xclock xclock -update 1
 else
     echo "xclock  not installed (Debian x11-apps); no comparison"
+fi
+if [[ -x "$build/bench/wakefloor" ]]; then
+    measure wake50 "$build/bench/wakefloor" 50
 fi
 
 # Memory 10 s after a start, with the synthesiser's sound font loaded (rendering to a file: no
