@@ -13,15 +13,6 @@ namespace {
 
 constexpr plat::color white = 0xFFFFFF, black = 0;
 
-void readvariables(const tspace& engine, std::vector<int32_t>& into) {
-    into.assign(engine.variables.items(), engine.variables.items() + engine.variables.count());
-}
-
-void setvariables(tspace& engine, const std::vector<int32_t>& values) {
-    engine.variables.setcount(static_cast<int>(values.size()));
-    std::copy(values.begin(), values.end(), engine.variables.items());
-}
-
 // Whole-pixel boxes [left, right) x [top, bottom), as the canvas gives them.
 void fillbox(plat::bitmap& b, const plat::rect& r, plat::color c) {
     if (!r.empty()) fillrect24(&b, {r.left, r.top, r.right - 1, r.bottom - 1}, c);
@@ -42,7 +33,7 @@ void thandsphases::inputsof(const tspace& engine, plat::canvas& canvas, const tp
     in.width = canvas.target().width();
     in.height = canvas.target().height();
     in.penstyle = canvas.pen.style;
-    readvariables(engine, in.variables);
+    engine.savevariables(in.variables);
 }
 
 void thandsphases::run(tspace& engine, plat::canvas& canvas, const tphasecall& call, bool keep) {
@@ -67,7 +58,7 @@ void thandsphases::run(tspace& engine, plat::canvas& canvas, const tphasecall& c
         kept.valid = true;
     }
     putdown(kept, target);
-    setvariables(engine, kept.variables);
+    engine.restorevariables(kept.variables);
     engine.noterun(kept.error, kept.executed);
     drawn_ = plat::unite(drawn_, kept.bounds);
 }
@@ -91,8 +82,8 @@ bool thandsphases::capture(tspace& engine, plat::canvas& canvas, const tphasecal
     engine.execute(&lightcanvas, call.originx, call.originy, call.size, call.refsize, call.angle, call.handmode);
     kept.error = engine.lasterror();
     kept.executed = engine.lastexecuted();
-    readvariables(engine, kept.variables);
-    setvariables(engine, before);
+    engine.savevariables(kept.variables);
+    engine.restorevariables(before);
     engine.execute(&darkcanvas, call.originx, call.originy, call.size, call.refsize, call.angle, call.handmode);
     // The two runs were looks; putting the result down counts the run once.
     frameworkcounters.virtualinstructions -= kept.executed + engine.lastexecuted();

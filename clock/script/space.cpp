@@ -424,12 +424,20 @@ void tspace::prepare(const std::string& script) {
         std::string error;
         if (!compile(script, line, error)) reset();
         preparedscript_ = script;
-        declared_.assign(variables.items(), variables.items() + variables.count());
+        savevariables(declared_);
         prepared_ = true;
         return;
     }
-    variables.setcount(static_cast<int>(declared_.size()));
-    std::copy(declared_.begin(), declared_.end(), variables.items());
+    restorevariables(declared_);
+}
+
+void tspace::savevariables(std::vector<int32_t>& into) const {
+    into.assign(variables.items(), variables.items() + variables.count());
+}
+
+void tspace::restorevariables(const std::vector<int32_t>& values) {
+    variables.setcount(static_cast<int>(values.size()));
+    std::copy(values.begin(), values.end(), variables.items());
 }
 
 void tspace::noterun(const std::string& error, int64_t executed) {

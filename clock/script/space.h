@@ -55,6 +55,9 @@ public:
     // after a fresh compile. The same text as last time is not compiled again: only the
     // variables are put back.
     void prepare(const std::string& script);
+    // The variables' values, to be put back later as they were.
+    void savevariables(std::vector<int32_t>& into) const;
+    void restorevariables(const std::vector<int32_t>& values);
     // Counts every change of the instructions (compile, reset), so a caller can tell that what
     // it kept from an earlier run came from the same program.
     int64_t programgeneration() const { return generation_; }
