@@ -275,9 +275,8 @@ void tmt::tick(tobjectex* /*sender*/) {
             nextlancheck_ = now + lancheckevery;
         }
 
-        int64_t nextwait = waitcap;
-        // The earliest boundary of a slot after now: with no slot changed meanwhile, the wait
-        // of the loop's timer follows from it without a second walk over the slots.
+        // The earliest boundary of a slot after now: the wait until the next tick, and, with no
+        // slot changed meanwhile, the loop timer's wait without a second walk over the slots.
         int64_t nextdue = INT64_MAX;
         slotschanged_ = false;
         const uint64_t thistick = ++tickserial_; // a callback's nested loop may tick meanwhile
@@ -305,15 +304,6 @@ void tmt::tick(tobjectex* /*sender*/) {
                 if (i < states_.count() && states_.items()[i] == slotactive)
                     periods_.items()[i] = periodsin(now, intervals_.items()[i]);
             }
-            if (closing) {
-                nextwait = waitcap;
-            } else if (nextwait > onems && i < states_.count() && states_.items()[i] == slotactive &&
-                       enabled_.items()[i] && intervals_.items()[i] >= onems) {
-                const int64_t iv = intervals_.items()[i];
-                int64_t wait = (periodsin(now, iv) + 1) * iv - now;
-                if (wait <= 0) wait = iv;
-                nextwait = std::min(nextwait, wait);
-            }
             if (!closing && i < states_.count() && states_.items()[i] == slotactive && enabled_.items()[i] &&
                 intervals_.items()[i] >= onems) {
                 const int64_t iv = intervals_.items()[i];
@@ -329,8 +319,8 @@ void tmt::tick(tobjectex* /*sender*/) {
             minutemark_ = tickms();
         }
 
-        nextwait = std::clamp(nextwait, onems, waitcap);
-        nextwait_ = nextwait;
+        // While closing every tick runs every timer, at the cap.
+        nextwait_ = nextdue == INT64_MAX ? waitcap : std::clamp(nextdue - now, onems, waitcap);
         if (slotschanged_ || programstate != 0 || tickserial_ != thistick)
             arm();
         else if (looptimer_ != 0)
