@@ -25,8 +25,7 @@ tsettime::tsettime(tvirtualform* owner, const std::string& caption) : tvirtualbu
 void tsettime::tick() {
     if (!clockcontrolsactive()) return;
     updatecaption();
-    const std::string& hint = timemode == 1 ? longhint : shorthint;
-    if (hinttext != hint) hinttext = hint;
+    hinttext = timemode == 1 ? longhint : shorthint;
 }
 
 void tsettime::updatecaption() {

@@ -352,7 +352,7 @@ void tvirtualnav::updatetoolbar() {
             next->setenabled(historyposition + 1 < n);
         }
         if (menulink != nullptr) menulink->setvisible(showmenulink != 0);
-        if (list != nullptr && list->hinttext != hinttext) list->hinttext = hinttext;
+        if (list != nullptr) list->hinttext = hinttext;
     } catch (...) {
         swallowed();
     }
