@@ -49,7 +49,7 @@ void clockstartup() {
     try {
         // The sound output is chosen now, so a machine without one says so once at start.
         plat::sound::currentdevice();
-        if (runswitch()) return;
+        if (runswitch(0)) return;
         // The first form made becomes the application's main form; the settings window is the
         // companion that mainform answers for it.
         auto* dial = new ttolvexface;

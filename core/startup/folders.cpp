@@ -20,6 +20,7 @@
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
 #include "shell/misc/misc.h"
+#include "shell/services/catalogue.h"
 #include "toolkit/errorbox.h"
 
 namespace tolvex {
@@ -563,11 +564,11 @@ std::string switchfilesuffix() {
 
 bool hasprogramoptions() {
     if (!packedpayload.empty() || !packedsettings.empty()) return false;
-    return (catalogueflag(activeswitch) & 16) == 0;
+    return !programhasflag(activeswitch, 4);
 }
 
 bool canautostart() {
-    return hasprogramoptions() && maywrite && standardinstance && (catalogueflag(activeswitch) & 32) != 0;
+    return hasprogramoptions() && maywrite && standardinstance && programhasflag(activeswitch, 5);
 }
 
 } // namespace tolvex

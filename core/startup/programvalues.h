@@ -53,6 +53,8 @@ extern std::string productpicture;
 // The application's icon: the main icon, or the switch's catalogue icon when it has one.
 extern ticon applicationicon;
 extern std::string editmenu;
+// The folder the file dialogs start in; start-up sets the system drive's root.
+extern std::string lastfilefolder;
 extern std::string componentlist;
 
 // Tick clock readings (fixed-point milliseconds).

@@ -30,6 +30,7 @@
 #include "platform/sys/process.h"
 #include "platform/sys/time.h"
 #include "shell/runswitch.h"
+#include "shell/services/catalogue.h"
 #include "shell/services/resources.h"
 #include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -137,7 +138,8 @@ void readswitch(std::string parameter) {
     }
     std::string title, icon;
     int flags = 0;
-    bool listed = catalogueentry(sw, title, icon, flags);
+    bool listed = programtitleandicon(sw, title, icon);
+    isprogramswitch(sw, flags);
     auto takeentry = [&] {
         if (!listed) return;
         apptitle = title;
@@ -146,34 +148,34 @@ void readswitch(std::string parameter) {
     if (sw == "/remove" && !sametext(productname, "setup")) {
         takeentry();
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/setup" || sw == "/menu") {
         takeentry();
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/nomenu") {
         sw.clear();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/restricted") {
         sw.clear();
         restricted = true;
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/program") {
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/pay") {
     } else if (sw == "/readme") {
         takeentry();
         maywrite = false;
     } else if (sw == "/help") {
         takeentry();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (listed && (flags & 8) != 0) {
         takeentry();
     } else {
         sw.clear();
         argument.clear();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     }
     if (!sw.empty()) {
         activeswitch = sw;
@@ -263,6 +265,10 @@ void setcommandline(std::vector<std::string> parameters) {
     commandline = std::move(parameters);
 }
 
+std::string firstcommandlineparameter() {
+    return commandline.empty() ? "" : commandline[0];
+}
+
 void frameworkstartup() {
     if (startedonce) return;
     startedonce = true;
@@ -311,7 +317,7 @@ void frameworkstartup() {
             agentname += "Tolvex";
             for (char& c : agentname)
                 if (c == ' ') c = '-';
-            agentname += "/" + catalogueversion(activeswitch);
+            agentname += "/" + programversion(activeswitch);
             useragent = agentname + "/Orvel Vavuzeruvuz (+" + makerpageaddress(0) + ")";
             getstorage();
         });

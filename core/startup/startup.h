@@ -10,6 +10,8 @@ namespace tolvex {
 // The program's command-line parameters without the program name; the entry sets them
 // before the first frameworkstartup.
 void setcommandline(std::vector<std::string> parameters);
+// The first of them ("" when there is none).
+std::string firstcommandlineparameter();
 
 // Once per run (later calls do nothing).
 void frameworkstartup();

@@ -10,7 +10,7 @@
 #include "net/http/httpmessage.h"
 #include "net/server/securityip.h"
 #include "net/sockets/network.h"
-#include "shell/runswitch.h"
+#include "shell/services/catalogue.h"
 #include "shell/services/shellservices.h"
 
 #include <algorithm>
@@ -145,7 +145,7 @@ void tserverbasic::name(std::string& text) const {
 }
 
 void tserverbasic::version(std::string& text) const {
-    text = catalogueversion(activeswitch);
+    text = programversion(activeswitch);
 }
 
 void tserverbasic::category(std::string& text) const {
