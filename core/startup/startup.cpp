@@ -306,7 +306,10 @@ void frameworkstartup() {
             if (activeswitch == "/program") activeswitch.clear();
             exesize = plat::sys::exesize();
             if (homefolder.empty()) homefolder = makerfolder("");
-            if (!packedpayload.empty() || (switched && menumarker() != menumarkervalue)) maywrite = false;
+            // A switch that leaves no program to run ("/nomenu") is a plain start: it may write
+            // its settings and so the marker that ends the forced launcher menu.
+            if (!packedpayload.empty() || (!activeswitch.empty() && switched && menumarker() != menumarkervalue))
+                maywrite = false;
             tickms();
             starttick = tickms();
             if (maywrite) datawritable = writeprobe(makerfolder("System\\Critical\\Active\\"), programname, 3);

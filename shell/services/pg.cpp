@@ -1,5 +1,6 @@
 #include "shell/services/shellservices.h"
 
+#include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
 #include "core/io/tio.h"
@@ -100,7 +101,8 @@ void programstartup() {
         // The launcher marker: a plain start says the launcher menu need not be forced.
         if (activeswitch.empty() && maywrite) {
             std::string folder, error;
-            if (makerfoldercreate("System\\Critical\\Settings\\", false, folder) && plat::sys::folderexists(folder))
+            // Made when missing: a first plain start in a fresh home writes the marker too.
+            if (makerfoldercreate("System\\Critical\\Settings\\", true, folder))
                 getio()->savestring(folder + programname + ".menu", productversion, error);
         }
         lastfilefolder = windowsdrive();
@@ -135,6 +137,7 @@ void tpg::showmainwindow(int width, int height) {
             startwidth = front->width();
             startheight = front->height();
         }
+        recordstartup();
         if (tvirtualstorage* storage = getstorage()) storage->broadcast();
         plat::app::processmessages();
     } catch (...) {
