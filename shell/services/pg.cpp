@@ -2,6 +2,8 @@
 
 #include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
+#include "shell/runswitch.h"
+#include "toolkit/pages/virtualpages.h"
 #include "core/general/filehelpers.h"
 #include "core/io/tio.h"
 #include "core/startup/folders.h"
@@ -139,7 +141,7 @@ void tpg::showmainwindow(int width, int height) {
         }
         recordstartup();
         if (tvirtualstorage* storage = getstorage()) storage->broadcast();
-        plat::app::processmessages();
+        finishstartup();
     } catch (...) {
         swallowed();
         outofmemory();
@@ -148,7 +150,11 @@ void tpg::showmainwindow(int width, int height) {
     if (programstate != 0) return;
     front = dynamic_cast<tvirtualform*>(mainform());
     try {
-        // The settings window, then the application's main form (the clock's dial).
+        if (front != nullptr && !ispackedcopy())
+            if (auto* pages = dynamic_cast<tvirtualpages*>(front->pageset); pages != nullptr && pages->count() > 0)
+                pages->setpageindex(0);
+        syncfullscreen();
+        // The front form, then the application's main form (the clock's dial behind its settings).
         if (front != nullptr) front->show();
         if (tvirtualform* main = firstmainform(); main != nullptr && main != front) main->show();
     } catch (...) {
@@ -161,6 +167,14 @@ void tpg::showmainwindow(int width, int height) {
     }
     starting = 0;
     if (programstate == 0) started = 1;
+}
+
+void tpg::finishstartup() {
+    plat::app::processmessages();
+    if (programstate != 0) return;
+    setminimised(0);
+    plat::app::processmessages();
+    if (programstate == 0 && startminimized != 0) startminimised();
 }
 
 void tpg::noteinput() {

@@ -305,6 +305,13 @@ public:
     // application's main form and ends the start phase. A failure shows "Out of memory" and
     // stops the program.
     void showmainwindow(int width, int height);
+    // Lets waiting messages run around restoring the application, then starts minimised when
+    // the setting asks for it.
+    void finishstartup();
+    // Full screen as requested, and the start minimised; the desktop integration is not built,
+    // so both do nothing yet.
+    void syncfullscreen() {}
+    void startminimised() {}
     // The front form's size as showmainwindow left it.
     int32_t startwidth = 0, startheight = 0;
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.

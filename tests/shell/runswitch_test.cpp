@@ -2,6 +2,13 @@
 // a folder of its own.
 #include "support/programrun.h"
 
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "shell/runswitch.h"
+#include "shell/services/shellservices.h"
+#include "platform/win/headless.h"
+#include "support/processstate.h"
+
 #include <csignal>
 
 namespace {
@@ -79,6 +86,47 @@ TEST_F(RunSwitch, ASecondPlainStartEndsWhileTheFirstRunsAndAfterAKillAThirdRuns)
     ASSERT_TRUE(appears(presence(third)));
     EXPECT_TRUE(stillrunning(third, 1));
     EXPECT_EQ(finish(third, true), 0);
+}
+
+class PackedContent : public ::testing::Test {
+protected:
+    tolvex::processstate state;
+    // In a child that is about to stop: the boxes it showed go to its standard error on exit.
+    static void tellboxesonexit() {
+        std::atexit([] {
+            for (const auto& box : plat::win::headless::messageboxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
+        });
+    }
+};
+
+TEST_F(PackedContent, ItsKindIsTakenOffAndAnEmptyContentCountsAsPacked) {
+    for (const auto& [content, left] : {std::pair{"raw:", "*"}, {"RAW:abc", "abc"}, {"", ""}}) {
+        tolvex::packedpayload = content;
+        tolvex::getpg()->openpackedcontent();
+        EXPECT_EQ(tolvex::packedpayload, left);
+    }
+}
+
+TEST_F(PackedContent, AShortContentOrAnUnknownKindStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& [content, error] : {std::pair{"ab", "Data corrupt"}, {"zip:data", "Unknown format"}}) {
+        SCOPED_TRACE(content);
+        tolvex::packedpayload = content;
+        EXPECT_EXIT((tellboxesonexit(), tolvex::getpg()->openpackedcontent()), ::testing::ExitedWithCode(1), error);
+    }
+}
+
+TEST_F(PackedContent, ASwitchWithoutAnEntryIsNotSupported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tolvex::activeswitch = "/bogus";
+    EXPECT_EXIT((tellboxesonexit(), tolvex::runswitch(0)), ::testing::ExitedWithCode(1), "Switch not supported");
+}
+
+TEST_F(PackedContent, NoSwitchBuildsNothingButTheStartPhaseBegins) {
+    tolvex::activeswitch.clear();
+    EXPECT_FALSE(tolvex::runswitch(0));
+    EXPECT_EQ(tolvex::getpg()->starting, 1);
+    EXPECT_EQ(tolvex::mainpages, nullptr);
 }
 
 } // namespace
