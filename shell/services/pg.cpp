@@ -74,6 +74,7 @@ tpg::~tpg() {
 void tpg::tick(tobjectex*) {
     try {
         const int64_t now = tickms();
+        if (starting == 0) syncfullscreen();
         if (now >= nextinformationtime) {
             writeinfover();
             nextinformationtime = now + 5 * 60000 * msfixed;
