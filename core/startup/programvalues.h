@@ -14,6 +14,9 @@ namespace tolvex {
 class tobjectex;
 class tvirtualform;
 
+// The product's version: the catalogue's, the presence file's and the launcher marker's.
+inline constexpr char productversion[] = "3.00.24100";
+
 // 0 running, 1 closing, 3 shut down (2 is never set; readers test for 2 or more).
 extern uint8_t programstate;
 

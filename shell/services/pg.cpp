@@ -2,36 +2,30 @@
 
 #include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
-#include "shell/runswitch.h"
-#include "toolkit/pages/virtualpages.h"
 #include "core/general/filehelpers.h"
-#include "core/io/tio.h"
-#include "core/startup/folders.h"
-#include "core/startup/shutdown.h"
-#include "core/timers/timerservice.h"
-#include "platform/sys/files.h"
-#include "shell/services/catalogue.h"
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
+#include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "platform/sys/files.h"
 #include "platform/win/win.h"
+#include "shell/runswitch.h"
+#include "shell/services/catalogue.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
 
 namespace tolvex {
-
-namespace {
-
-constexpr const char* productversion = "3.00.24100";
-
-} // namespace
 
 void tpg::create() {
     const int64_t now = tickms();

@@ -22,8 +22,6 @@ namespace tolvex {
 
 namespace {
 
-constexpr const char* productversion = "3.00.24100";
-
 // Nothing sets the duplicate flag at start-up, so no instance counts as one.
 constexpr bool duplicateinstance = false;
 
