@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "../../platform/sys/temproot.h"
+#include "tests/support/processstate.h"
 #include "core/general/filehelpers.h"
 #include "platform/sys/files.h"
 
@@ -11,7 +11,7 @@ namespace tolvex {
 namespace {
 
 namespace fs = std::filesystem;
-using filehelpers = temproot;
+using filehelpers = frameworkroottest;
 
 TEST_F(filehelpers, copiesThroughTheirSteps) {
     std::string error;

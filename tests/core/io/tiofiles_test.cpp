@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../platform/sys/temproot.h"
+#include "tests/support/processstate.h"
 #include "core/containers/tnv.h"
 #include "core/io/tio.h"
 #include "core/startup/programvalues.h"
@@ -15,13 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class tiofiles : public temproot {
+class tiofiles : public frameworkroottest {
 protected:
     tio io;
     std::string error;
 
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         io.quiet = true;
         io.retrypause = [](int) {};
     }

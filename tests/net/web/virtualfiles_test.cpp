@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <zlib.h>
 
-#include "../../platform/sys/temproot.h"
+#include "tests/support/processstate.h"
 #include "shell/services/shellservices.h"
 
 namespace tolvex {
@@ -215,7 +215,7 @@ TEST_F(tvirtualfilestest, PackingGivesTheGoldenArchiveAndLoadsBack) {
     EXPECT_EQ(archive, "KRB!");
 }
 
-class tvirtualfilesdisk : public temproot {};
+class tvirtualfilesdisk : public frameworkroottest {};
 
 TEST_F(tvirtualfilesdisk, SavesBelowTheFolderAndReadsArchivesFromDisk) {
     tvirtualfiles store;

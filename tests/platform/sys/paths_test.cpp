@@ -1,6 +1,6 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/paths.h"
-#include "temproot.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +117,7 @@ TEST(pathfacadenoroot, theMountTableIsReadOnceForManyConversions) {
     EXPECT_EQ(mounttablereads(), reads);
 }
 
-class pathkinds : public temproot {};
+class pathkinds : public testsupport::temproottest {};
 
 TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
     put("share/a.txt", "a");
