@@ -2,10 +2,13 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 
+#include "support/temproot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -190,9 +193,8 @@ TEST_F(AlsaConfig, TheSynthesiserOpensThroughAlsaAndStopsItsDriverWhenIdle) {
 }
 
 TEST(WavWriter, WritesTheHeaderAndSamplesLittleEndian) {
-    char pattern[] = "/tmp/tolvex-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/out.wav";
+    const testsupport::scratchfolder folder;
+    const std::string path = folder.n("out.wav");
     {
         wavwriter w;
         ASSERT_TRUE(w.begin(path, 44100, 2));
@@ -207,19 +209,18 @@ TEST(WavWriter, WritesTheHeaderAndSamplesLittleEndian) {
                                "data\x08\0\0\0\x01\0\xFE\xFF\x34\x12\0\x80",
                                52);
     EXPECT_EQ(bytes, expected);
-    std::remove(path.c_str());
-    ::rmdir(pattern);
 }
 
 TEST(WavWriter, AnAbandonedFileLeavesNothing) {
-    char pattern[] = "/tmp/tolvex-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/out.wav";
+    const testsupport::scratchfolder folder;
     {
         wavwriter w;
-        ASSERT_TRUE(w.begin(path, 44100, 2));
+        ASSERT_TRUE(w.begin(folder.n("out.wav"), 44100, 2));
     }
-    EXPECT_EQ(::rmdir(pattern), 0); // empty: neither the file nor its temporary is left
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())); // neither the file nor its temporary is left
+}
+
+TEST(WavWriter, ABeginIntoAMissingFolderFailsWithAText) {
     wavwriter w;
     EXPECT_FALSE(w.begin("/nonexistent/dir/out.wav", 44100, 2));
     EXPECT_FALSE(w.error().empty());
