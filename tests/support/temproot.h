@@ -50,6 +50,10 @@ public:
         std::ifstream in(n(rel), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // Runs a shell command of the test's own making inside the folder; whether it succeeded.
+    bool run(const std::string& command) const {
+        return std::system(("cd '" + path_ + "' && " + command).c_str()) == 0;
+    }
 
 private:
     std::string path_;

@@ -4,6 +4,7 @@
 #include "core/startup/folders.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/paths.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -91,16 +92,7 @@ class VirtualMusicPlayerFolder : public VirtualMusicPlayer {
 protected:
     void SetUp() override {
         VirtualMusicPlayer::SetUp();
-        char pattern[] = "/tmp/tolvex-player-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
         folder = plat::sys::systempath(native + "/");
-    }
-    void TearDown() override {
-        VirtualMusicPlayer::TearDown();
-        for (const std::string& f : written)
-            std::remove(f.c_str());
-        ::rmdir(native.c_str());
     }
     // A file of the folder that plays for length ms on the fake device (0: it does not open).
     std::string file(const std::string& name, int64_t length, const std::string& data = "x") {
@@ -124,8 +116,10 @@ protected:
         return player->media->seekpos == 0 || (!fake->commands.empty() && fake->commands.back() == "play 0");
     }
 
-    std::string native, folder;
-    std::vector<std::string> written;
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path();
+    std::string folder;
+    std::vector<std::string> written; // the files a table's row removes again
 };
 
 TEST_F(VirtualMusicPlayerFolder, EndOfTrackFollowsThePlayStyle) {

@@ -69,7 +69,7 @@ class imagefolder : public ::testing::Test {
 protected:
     // Runs ImageMagick's convert inside the folder with arguments of the test's own making.
     bool convert(const std::string& args) {
-        return std::system(("cd '" + dir_.string() + "' && /usr/bin/convert " + args + " 2>&1").c_str()) == 0;
+        return scratch_.run("/usr/bin/convert " + args + " 2>&1");
     }
     // The pixels ImageMagick reads from a file of the folder, as red, green, blue bytes.
     std::string magickpixels(const std::string& name) {
