@@ -11,6 +11,7 @@
 #include "clock/script/space.h"
 #include "platform/gfx/canvas.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -21,11 +22,10 @@ namespace {
 using DialRender = dialfixture;
 
 std::string shippedscript(const std::string& name) {
-    // The sources' root, three folders above this file.
-    std::string root = __FILE__;
-    for (int i = 0; i < 4; ++i)
-        root = root.substr(0, root.rfind('/'));
-    std::ifstream in(root + "/data/hands/" + name + ".txt", std::ios::binary);
+    // The sources' root lies two folders above the tests' data folder (which need not exist):
+    // __FILE__ may be relative to the build folder, which is not where the test runs.
+    const std::filesystem::path root = std::filesystem::path(TOLVEX_TEST_DATA).parent_path().parent_path();
+    std::ifstream in(root / "data/hands" / (name + ".txt"), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
