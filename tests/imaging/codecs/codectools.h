@@ -4,6 +4,7 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/imagefiles.h"
+#include "tests/support/processstate.h"
 #include "tests/support/temproot.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace tolvex::testing {
 using plat::testing::readfile;
 using plat::testing::writefile;
 
-class toolfolder : public ::testing::Test {
+class toolfolder : public frameworktest {
 protected:
     // Runs a command of the test's own making inside the folder.
     bool run(const std::string& command) {

@@ -32,7 +32,7 @@ std::string packed(const std::string& data) {
     return out;
 }
 
-class tvirtualfilestest : public ::testing::Test {
+class tvirtualfilestest : public frameworktest {
 protected:
     tvirtualfiles store;
     std::string error;

@@ -51,10 +51,7 @@ public:
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
-        programstate = 1; // made without its worker thread
-        timers = gettimers();
-        programstate = 0;
-        ASSERT_NE(timers, nullptr);
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     }
     void TearDown() override {
         timersslot = nullptr; // not the registered service any more: freeing it closes nothing
