@@ -138,12 +138,8 @@ TEST_F(MidiOut, TheSettingPicksTheDevice) {
 class AlsaConfig : public ::testing::Test {
 protected:
     void use(const std::string& text) {
-        char pattern[] = "/tmp/tolvex-alsa-XXXXXX";
-        const int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path = pattern;
-        std::ofstream(path) << text;
+        folder.put("alsa.conf", text);
+        path = folder.n("alsa.conf");
         const char* old = std::getenv("ALSA_CONFIG_PATH");
         had = old != nullptr;
         if (had) saved = old;
@@ -154,10 +150,10 @@ protected:
             setenv("ALSA_CONFIG_PATH", saved.c_str(), 1);
         else
             unsetenv("ALSA_CONFIG_PATH");
-        if (!path.empty()) std::remove(path.c_str());
         setnoticehandler(nullptr);
         usedevice(std::make_shared<nulldevice>());
     }
+    const testsupport::scratchfolder folder;
     std::string path, saved;
     bool had = false;
 };
