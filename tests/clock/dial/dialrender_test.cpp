@@ -11,7 +11,6 @@
 #include "clock/script/space.h"
 #include "platform/gfx/canvas.h"
 
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -22,10 +21,8 @@ namespace {
 using DialRender = dialfixture;
 
 std::string shippedscript(const std::string& name) {
-    // The sources' root lies two folders above the tests' data folder (which need not exist):
-    // __FILE__ may be relative to the build folder, which is not where the test runs.
-    const std::filesystem::path root = std::filesystem::path(TOLVEX_TEST_DATA).parent_path().parent_path();
-    std::ifstream in(root / "data/hands" / (name + ".txt"), std::ios::binary);
+    // The build names the sources' root; this file's own name may be relative to the build.
+    std::ifstream in(std::string(TOLVEX_SOURCE_DIR) + "/data/hands/" + name + ".txt", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
