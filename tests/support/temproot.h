@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,30 @@ private:
     std::string path_;
 };
 
+// An environment variable set (or, without a value, cleared) for a scope and put back after it.
+class scopedenv {
+public:
+    scopedenv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
+        if (const char* old = std::getenv(name_.c_str())) saved_ = old;
+        if (value)
+            setenv(name_.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    ~scopedenv() {
+        if (saved_)
+            setenv(name_.c_str(), saved_->c_str(), 1);
+        else
+            unsetenv(name_.c_str());
+    }
+    scopedenv(const scopedenv&) = delete;
+    scopedenv& operator=(const scopedenv&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
 class temporaryroot : public scratchfolder {
 public:
     temporaryroot() {
@@ -68,26 +93,15 @@ public:
         set("XDG_CONFIG_HOME", home + "/.config");
         set("XDG_DATA_HOME", home + "/.local/share");
         set("XDG_CACHE_HOME", home + "/.cache");
-        // Made by whatever writes there first, as on a fresh account: a test that lists the root
-        // finds only what it wrote.
+        // None of these folders is made: as on a fresh account, whatever writes there first makes
+        // it, so a test that lists the root finds only what it wrote.
         set("XDG_RUNTIME_DIR", n("run"));
-    }
-    ~temporaryroot() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
-            if (it->second)
-                setenv(it->first.c_str(), it->second->c_str(), 1);
-            else
-                unsetenv(it->first.c_str());
     }
 
 private:
-    void set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
+    void set(const char* name, const std::string& value) { env_.push_back(std::make_unique<scopedenv>(name, value)); }
 
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::unique_ptr<scopedenv>> env_;
 };
 
 // A fixture base whose tests run inside a temporary root.

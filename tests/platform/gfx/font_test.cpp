@@ -52,9 +52,8 @@ TEST(Font, UserFontconfigFilesAreNotRead) {
     root.put(conf, "<?xml version=\"1.0\"?><fontconfig><match target=\"pattern\"><test name=\"family\">"
                    "<string>Arial</string></test><edit name=\"family\" mode=\"assign\" binding=\"strong\">"
                    "<string>DejaVu Serif</string></edit></match></fontconfig>");
-    setenv("FONTCONFIG_FILE", root.n(conf).c_str(), 1);
+    const testsupport::scopedenv file("FONTCONFIG_FILE", root.n(conf));
     EXPECT_EQ(resolvefamily("Arial"), "Liberation Sans");
-    unsetenv("FONTCONFIG_FILE");
 }
 
 TEST(Font, TextsAreUtf8WhenValidElseWindows1252) {

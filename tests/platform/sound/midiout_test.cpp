@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -140,22 +141,16 @@ protected:
     void use(const std::string& text) {
         folder.put("alsa.conf", text);
         path = folder.n("alsa.conf");
-        const char* old = std::getenv("ALSA_CONFIG_PATH");
-        had = old != nullptr;
-        if (had) saved = old;
-        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+        config.emplace("ALSA_CONFIG_PATH", path);
     }
     void TearDown() override {
-        if (had)
-            setenv("ALSA_CONFIG_PATH", saved.c_str(), 1);
-        else
-            unsetenv("ALSA_CONFIG_PATH");
+        config.reset();
         setnoticehandler(nullptr);
         usedevice(std::make_shared<nulldevice>());
     }
     const testsupport::scratchfolder folder;
-    std::string path, saved;
-    bool had = false;
+    std::string path;
+    std::optional<testsupport::scopedenv> config;
 };
 
 TEST_F(AlsaConfig, AutoWithoutAnAlsaDeviceTakesNullWithOneLine) {

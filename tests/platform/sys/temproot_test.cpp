@@ -21,30 +21,9 @@ std::optional<std::string> env(const char* name) {
     return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
-// Sets or clears a variable for the test and puts the one it found back afterwards.
-class envvar {
-public:
-    envvar(const char* name, const char* value) : name_(name), saved_(env(name)) {
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~envvar() {
-        if (saved_)
-            setenv(name_, saved_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> saved_;
-};
-
 // Whatever the user's own folders are, the program inside the root sees only the root's.
 TEST(TemporaryRoot, TheProgramsFoldersLieInsideTheRoot) {
-    const envvar home("HOME", "/home/elsewhere"), config("XDG_CONFIG_HOME", "/home/elsewhere/.config"),
+    const testsupport::scopedenv home("HOME", "/home/elsewhere"), config("XDG_CONFIG_HOME", "/home/elsewhere/.config"),
         runtime("XDG_RUNTIME_DIR", "/run/user/elsewhere");
     const testsupport::temporaryroot root;
     EXPECT_EQ(driveroot('C'), root.path());
@@ -55,7 +34,7 @@ TEST(TemporaryRoot, TheProgramsFoldersLieInsideTheRoot) {
 }
 
 TEST(TemporaryRoot, TheEnvironmentComesBackAsItWas) {
-    const envvar home("HOME", "/home/elsewhere"), cache("XDG_CACHE_HOME", nullptr);
+    const testsupport::scopedenv home("HOME", "/home/elsewhere"), cache("XDG_CACHE_HOME", std::nullopt);
     std::string made;
     {
         const testsupport::temporaryroot root;
