@@ -158,21 +158,24 @@ TEST_F(Questions, AskReplaceFolderAsksOnlyForAnExistingFolder) {
     EXPECT_TRUE(answering({press(answeryes)}, [] { return askreplacefolder("C:\\sub\\"); }));
 }
 
-TEST_F(Questions, ShowErrorDuringShutdownOrWithoutFontsTakesTheSystemBox) {
+TEST_F(Questions, ShowErrorDuringShutdownTakesTheSystemBox) {
     programstate = 1;
     EXPECT_TRUE(showerror("Going down"));
-    programstate = 0;
+    ASSERT_EQ(headless::messageboxes().size(), 1u);
+    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
+    EXPECT_EQ(headless::messageboxes()[0].text, "Going down");
+}
+
+TEST_F(Questions, WithoutFontsEveryMessageTakesTheSystemBox) {
     freefontmaps();
     EXPECT_TRUE(showinfo("Starting"));
     errorbox("plain");
     infobox("note");
     createfontmaps();
-    ASSERT_EQ(headless::messageboxes().size(), 4u);
-    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
-    EXPECT_EQ(headless::messageboxes()[0].text, "Going down");
-    EXPECT_EQ(headless::messageboxes()[1].title, "Information");
-    EXPECT_EQ(headless::messageboxes()[2].title, "Error!");
-    EXPECT_EQ(headless::messageboxes()[3].title, "Information");
+    ASSERT_EQ(headless::messageboxes().size(), 3u);
+    EXPECT_EQ(headless::messageboxes()[0].title, "Information");
+    EXPECT_EQ(headless::messageboxes()[1].title, "Error!");
+    EXPECT_EQ(headless::messageboxes()[2].title, "Information");
 }
 
 TEST_F(Questions, ShowErrorOpensTheErrorDialogThatPressesOkAfterAMinute) {
