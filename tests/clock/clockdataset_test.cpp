@@ -10,8 +10,8 @@
 #include "imaging/loading/imageload.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
-#include "toolkit/forms/formclass.h"
 #include "tests/support/temproot.h"
+#include "toolkit/forms/formclass.h"
 
 #include <algorithm>
 #include <cstdio>

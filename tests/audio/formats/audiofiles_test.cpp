@@ -1,7 +1,7 @@
-#include "tests/support/processstate.h"
 #include "audio/services/audioservices.h"
 #include "core/services/getters.h"
 #include "shell/services/filedialogs.h"
+#include "tests/support/processstate.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/lists/virtuallist.h"

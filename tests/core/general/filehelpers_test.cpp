@@ -3,9 +3,9 @@
 #include <chrono>
 #include <filesystem>
 
-#include "tests/support/processstate.h"
 #include "core/general/filehelpers.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "tests/support/processstate.h"
 #include "core/general/randomsource.h"
 #include "core/general/tbt.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "tests/support/processstate.h"
 #include "core/containers/tnv.h"
 #include "core/io/tio.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {

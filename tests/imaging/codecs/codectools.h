@@ -21,9 +21,7 @@ using plat::testing::writefile;
 class toolfolder : public frameworktest {
 protected:
     // Runs a command of the test's own making inside the folder.
-    bool run(const std::string& command) {
-        return scratch_.run(command + " >tool.log 2>&1");
-    }
+    bool run(const std::string& command) { return scratch_.run(command + " >tool.log 2>&1"); }
     std::string file(const std::string& name) { return readfile(dir_ / name); }
     void put(const std::string& name, const std::string& data) { writefile(dir_ / name, data); }
 

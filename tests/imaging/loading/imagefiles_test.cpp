@@ -1,11 +1,11 @@
 #include "imaging/loading/imagefiles.h"
 
-#include "tests/support/processstate.h"
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
 #include "platform/win/headless.h"
+#include "tests/support/processstate.h"
 
 #include <filesystem>
 

@@ -1,11 +1,11 @@
 #include "net/web/virtualfiles.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <zlib.h>
 
-#include "tests/support/processstate.h"
 #include "shell/services/shellservices.h"
 
 namespace tolvex {

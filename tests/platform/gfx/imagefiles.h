@@ -68,9 +68,7 @@ inline ::testing::AssertionResult refusedleavingpicture(bool (*decode)(const std
 class imagefolder : public ::testing::Test {
 protected:
     // Runs ImageMagick's convert inside the folder with arguments of the test's own making.
-    bool convert(const std::string& args) {
-        return scratch_.run("/usr/bin/convert " + args + " 2>&1");
-    }
+    bool convert(const std::string& args) { return scratch_.run("/usr/bin/convert " + args + " 2>&1"); }
     // The pixels ImageMagick reads from a file of the folder, as red, green, blue bytes.
     std::string magickpixels(const std::string& name) {
         if (!convert(name + " -depth 8 rgb:pixels.rgb")) return "";

@@ -2,8 +2,8 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 #include "support/soxstat.h"
-#include "support/temproot.h"
 #include "support/stderrcapture.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 

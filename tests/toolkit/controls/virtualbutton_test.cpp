@@ -79,7 +79,8 @@ protected:
     // The left button goes down or up over the middle of the control, as the user's mouse does.
     void mouse(mouseaction action, const tvirtualcontrol* c) {
         const plat::rect b = form->bounds(), r = c->clientrectonform();
-        headless::injectmouse(action, mousebutton::left, b.left + (r.left + r.right) / 2, b.top + (r.top + r.bottom) / 2);
+        headless::injectmouse(action, mousebutton::left, b.left + (r.left + r.right) / 2,
+                              b.top + (r.top + r.bottom) / 2);
     }
     void click(const tvirtualcontrol* c) {
         mouse(mouseaction::down, c);

@@ -9,9 +9,9 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
 #include "platform/sys/paths.h"
-#include "toolkit/fonts/fontmaps.h"
 #include "tests/support/processstate.h"
 #include "tests/support/services.h"
+#include "toolkit/fonts/fontmaps.h"
 #include "toolkit/look/cursors.h"
 
 #include <gtest/gtest.h>

@@ -191,7 +191,8 @@ TEST_F(HeadBar, ADoubleClickTogglesFloatingAndFullScreen) {
 TEST_F(HeadBar, TheCategoryListShowsTheSortedProgramNames) {
     // A data root of the test's own stands in as the accessories folder.
     const testsupport::scratchfolder folder;
-    for (const char* name : {"zeta.exe", "Alpha.EXE", "notes.txt", "mid.exe"}) folder.put(name, "x");
+    for (const char* name : {"zeta.exe", "Alpha.EXE", "notes.txt", "mid.exe"})
+        folder.put(name, "x");
     const std::string saved = dataroot;
     dataroot = plat::sys::systempath(folder.path() + "/");
     std::string lines;

@@ -11,8 +11,8 @@
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
 
-#include "tests/support/processstate.h"
 #include "tests/platform/win/x11session.h"
+#include "tests/support/processstate.h"
 
 #include <X11/extensions/XTest.h>
 
