@@ -88,9 +88,8 @@ TEST_F(RunSwitch, ASecondPlainStartEndsWhileTheFirstRunsAndAfterAKillAThirdRuns)
     EXPECT_EQ(finish(third, true), 0);
 }
 
-class PackedContent : public ::testing::Test {
+class PackedContent : public tolvex::frameworktest {
 protected:
-    tolvex::processstate state;
     // In a child that is about to stop: the boxes it showed go to its standard error on exit.
     static void tellboxesonexit() {
         std::atexit([] {

@@ -14,9 +14,8 @@
 namespace tolvex {
 namespace {
 
-class Catalogue : public ::testing::Test {
+class Catalogue : public frameworktest {
 protected:
-    processstate state;
     void SetUp() override {
         activeswitch.clear();
         switchargument.clear();

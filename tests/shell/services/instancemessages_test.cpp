@@ -10,7 +10,6 @@
 #include "platform/sys/time.h"
 #include "shell/services/shellservices.h"
 #include "support/processstate.h"
-#include "tests/platform/sys/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +29,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Instances : public ::testing::Test {
+class Instances : public frameworkroottest {
 protected:
-    temprootfolder folder;
-    std::unique_ptr<processstate> state;
     uint32_t clock = 1000;
     void SetUp() override {
-        folder.setup();
-        state = std::make_unique<processstate>();
         plat::sys::settickSource([this] { return clock; });
         resettickclock();
         apphandle = 4242;
@@ -47,10 +42,6 @@ protected:
         hostlink.clear();
         datawritable = true;
         maywrite = true;
-    }
-    void TearDown() override {
-        state.reset();
-        folder.teardown();
     }
     static std::string native(const std::string& path) {
         std::string n;

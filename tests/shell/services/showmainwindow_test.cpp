@@ -1,17 +1,13 @@
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "shell/services/shellservices.h"
-#include "support/processstate.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 namespace {
 
-class ShowMainWindow : public testing::formtest {
-protected:
-    processstate state;
-};
+using ShowMainWindow = testing::formtest;
 
 // The window is asked for its size, capped to the work area, which counts as at least 200
 // pixels each way, and centred there.
