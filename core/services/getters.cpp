@@ -3,6 +3,7 @@
 #include "audio/services/audioservices.h"
 #include "core/diag/debug.h"
 #include "core/language/language.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "imaging/services/imagingservices.h"
 #include "net/services/netservices.h"
@@ -10,7 +11,6 @@
 #include "net/web/htmltemplate.h"
 #include "net/web/wec.h"
 #include "pageviewer/services/pageviewerservices.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/services/toolkitservices.h"
 
 #include <mutex>

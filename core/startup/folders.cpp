@@ -14,12 +14,12 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/native/systemhelpers.h"
+#include "core/services/misc.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
-#include "shell/misc/misc.h"
 #include "toolkit/errorbox.h"
 
 namespace tolvex {

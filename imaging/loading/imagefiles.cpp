@@ -5,8 +5,8 @@
 #include "core/general/pathtexts.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/errorbox.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "net/services/schemeport.h"
 #include "net/session/netsession.h"
 #include "platform/net/sockets.h"
-#include "shell/services/shellservices.h"
 
 #include <limits>
 

@@ -4,6 +4,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
@@ -11,7 +12,6 @@
 #include "imaging/pixels/stretch.h"
 #include "imaging/regions/screencapture.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/forms/virtualform.h"
 
 namespace tolvex {

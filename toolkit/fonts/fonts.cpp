@@ -4,8 +4,8 @@
 #include "core/general/freeobj.h"
 #include "core/general/substitution.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/gfx/font.h"
-#include "shell/services/shellservices.h"
 
 #include <memory>
 

@@ -6,7 +6,7 @@
 #include <zlib.h>
 
 #include "../../platform/sys/temproot.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 namespace {

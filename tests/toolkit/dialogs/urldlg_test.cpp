@@ -2,9 +2,9 @@
 
 #include "core/general/numbers.h"
 #include "core/general/resulttexts.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "net/client/clientredirect.h"
-#include "shell/services/shellservices.h"
 #include "tests/net/client/scriptserver.h"
 #include "tests/net/netfixture.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
