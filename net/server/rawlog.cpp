@@ -354,4 +354,8 @@ void trawlog::openlogfolder() {
     if (!folder.empty()) shellopen(folder, "");
 }
 
+trawlog* getrawlog() {
+    return getservice<trawlog>(&rawlogslot);
+}
+
 } // namespace tolvex

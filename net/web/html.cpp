@@ -122,4 +122,8 @@ void thtml::iconreply(const std::string& filename, std::string& header, std::str
     pageresponse(header, body, word, iconimage(word));
 }
 
+thtml* gethtml() {
+    return getservice<thtml>(&htmlslot);
+}
+
 } // namespace tolvex

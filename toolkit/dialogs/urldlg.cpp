@@ -5,6 +5,7 @@
 #include "core/general/numbertexts.h"
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
+#include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "imaging/transfer/imagedata.h"
 #include "net/client/clientredirect.h"
@@ -238,6 +239,10 @@ bool turldlg::hascontrolbytes(const std::string& address) {
 
 std::string turldlg::progresstext(const std::string& caption, int64_t received) {
     return received >= fixedone ? caption + " - " + tmisc::bytestext(true, received) : caption;
+}
+
+turldlg* geturldlg() {
+    return getservice<turldlg>(&urldlgslot);
 }
 
 } // namespace tolvex

@@ -77,4 +77,8 @@ std::string tfonts::cleanname(const std::string& name) {
     return out;
 }
 
+tfonts* getfonts() {
+    return getservice<tfonts>(&fontsslot);
+}
+
 } // namespace tolvex
