@@ -2,6 +2,7 @@
 
 #include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbers.h"
@@ -13,7 +14,6 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/sys/files.h"
-#include "toolkit/dialogs/questions.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 
@@ -537,9 +537,10 @@ bool tvirtualstorage::restoredefaults(bool ask, bool all) {
         if (ask) {
             const std::string restore = captiontext("Restore Default") + " ";
             if (all) {
-                if (!confirmtwice(restore + captiontext("Options, Settings and Appearance") + "?")) return false;
-            } else if (!askquery(restore + captiontext("Appearance") + " (" +
-                                 captiontext("Border, Fonts, Cursors and Colors") + ")" + "?")) {
+                if (!messagehook()->confirmtwice(restore + captiontext("Options, Settings and Appearance") + "?"))
+                    return false;
+            } else if (!messagehook()->askquery(restore + captiontext("Appearance") + " (" +
+                                                captiontext("Border, Fonts, Cursors and Colors") + ")" + "?")) {
                 return false;
             }
         }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
@@ -20,7 +21,6 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
-#include "toolkit/errorbox.h"
 
 namespace tolvex {
 
@@ -426,7 +426,7 @@ void runsiblingprogram(const std::string& programname, const std::string& file, 
     } catch (...) {
         swallowed();
     }
-    showerror(titlecase(programname) + " " + escapemarkup(error));
+    messagehook()->showerror(titlecase(programname) + " " + escapemarkup(error));
 }
 
 std::string packmarker() {

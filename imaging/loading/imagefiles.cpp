@@ -1,5 +1,6 @@
 #include "imaging/loading/imagefiles.h"
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
@@ -7,7 +8,6 @@
 #include "core/io/tio.h"
 #include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
-#include "toolkit/errorbox.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -62,7 +62,7 @@ bool savefileof(plat::bitmap* image, tbitmapenhanced* enhanced, const std::strin
         if (enhanced) {
             enhanced->info.format = format;
         } else if (format != "BMP") {
-            showerror(captiontext("Task failed") + " - Incompatiable host");
+            messagehook()->showerror(captiontext("Task failed") + " - Incompatiable host");
             return false;
         }
         tio* io = getio();

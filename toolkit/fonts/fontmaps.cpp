@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
 
@@ -19,9 +20,12 @@ void createfontmaps() {
     }
     standardcolors.fontmap = uifontmap;
     titlecolors.fontmap = titlefontmap;
+    // The dialogs can show from now on, so the layers below ask through them.
+    installmessages(true);
 }
 
 void freefontmaps() {
+    installmessages(false);
     standardcolors.fontmap = nullptr;
     titlecolors.fontmap = nullptr;
     freeobj(uifontmap);

@@ -1,6 +1,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "core/diag/messages.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/win/headless.h"
@@ -187,6 +188,25 @@ TEST_F(Questions, ShowErrorDuringShutdownOrWithoutFontsTakesTheSystemBox) {
     EXPECT_EQ(headless::messageboxes()[1].title, "Information");
     EXPECT_EQ(headless::messageboxes()[2].title, "Error!");
     EXPECT_EQ(headless::messageboxes()[3].title, "Information");
+}
+
+TEST_F(Questions, TheLayersBelowAskThroughTheDialogsWhileTheFontMapsExist) {
+    std::string title;
+    auto record = look([&](tvirtualdlg& d) { title = d.caption(); });
+    EXPECT_EQ(answering({record, press(answerno)}, [] { return messagehook()->askyesnocancel("Which?", 0); }),
+              answerno);
+    EXPECT_EQ(title, "Query");
+    EXPECT_TRUE(answering({record, press(answeryes), press(answeryes)},
+                          [] { return messagehook()->confirmtwice("Delete all?"); }));
+    EXPECT_EQ(title, "Confirm - 1 of 2");
+
+    // Without the font maps no dialog can show: the plain answers, and no dialog is run.
+    freefontmaps();
+    EXPECT_FALSE(messagehook()->askquery("Sure?"));
+    EXPECT_TRUE(messagehook()->showerror("Broken"));
+    createfontmaps();
+    ASSERT_EQ(headless::messageboxes().size(), 1u);
+    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
 }
 
 TEST_F(Questions, ShowErrorOpensTheErrorDialogThatPressesOkAfterAMinute) {
