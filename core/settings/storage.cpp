@@ -1,6 +1,5 @@
 #include "core/settings/storage.h"
 
-#include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
@@ -645,7 +644,6 @@ void tvirtualstorage::setdefaults() {
         defineflagged(s, typetext, "", none, false);
     for (int s = 400; s <= 406; ++s)
         defineflagged(s, typetext, "", none, true);
-    clockdeclareslots(this);
 }
 
 } // namespace tolvex
