@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/native/icon.h"
@@ -14,6 +13,7 @@
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/popups/poplist.h"
 #include "toolkit/popups/popmenu.h"
 
@@ -124,7 +124,7 @@ tvirtualheader::tvirtualheader(tvirtualform* owner) : tvirtualpage(owner) {
     cornerstyle = 2;
     if (form == nullptr) return;
     head = static_cast<tvirtualhead*>(form->addcontrol(this, "head", productname, placerow));
-    helpstrip = static_cast<tvirtualhelp*>(form->addcontrol(this, "help", "", placerow));
+    helpstrip = dynamic_cast<thelpstrip*>(form->addcontrol(this, "help", "", placerow));
     if (helpstrip != nullptr) helpstrip->cornerstyle = 2;
     settingsnotify(3);
 }
