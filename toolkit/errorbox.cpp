@@ -43,6 +43,9 @@ public:
 };
 
 toolkitmessages dialogs;
+// The layers below ask through the dialogs from the start; while none can show, a message
+// falls back to the plain box by itself.
+const bool installed = (setmessagehook(&dialogs), true);
 
 } // namespace
 
@@ -61,10 +64,6 @@ bool showinfoguarded(const std::string& text) {
         swallowed();
         return true;
     }
-}
-
-void installmessages(bool on) {
-    setmessagehook(on ? &dialogs : nullptr);
 }
 
 } // namespace tolvex

@@ -14,8 +14,5 @@ bool showerror(const std::string& text);
 bool showinfo(const std::string& text);
 // showinfo with every failure caught.
 bool showinfoguarded(const std::string& text);
-// Puts the framework's dialogs behind the messages and questions of the layers below
-// (core/diag/messages.h), or takes them away again; the font maps do so as they come and go.
-void installmessages(bool on);
 
 } // namespace tolvex

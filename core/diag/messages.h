@@ -1,6 +1,6 @@
 // The messages and questions that routines below the toolkit put before the user. The toolkit
-// installs its dialogs here once they can show; until then a message takes the platform's plain
-// box and a question answers as cancelled, as the dialogs do when there is no window to ask in.
+// installs its dialogs here; without them a message takes the platform's plain box and a
+// question answers as cancelled, as the dialogs do when there is no window to ask in.
 #pragma once
 
 #include <string>

@@ -2,7 +2,6 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
-#include "toolkit/errorbox.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
 
@@ -20,12 +19,9 @@ void createfontmaps() {
     }
     standardcolors.fontmap = uifontmap;
     titlecolors.fontmap = titlefontmap;
-    // The dialogs can show from now on, so the layers below ask through them.
-    installmessages(true);
 }
 
 void freefontmaps() {
-    installmessages(false);
     standardcolors.fontmap = nullptr;
     titlecolors.fontmap = nullptr;
     freeobj(uifontmap);

@@ -15,11 +15,14 @@ namespace headless = plat::win::headless;
 
 class Messages : public frameworktest {
 protected:
+    // The toolkit's dialogs stand in whenever they are linked; these tests take them away.
+    tmessagehook* linked = messagehook();
     void SetUp() override {
         plat::win::useheadless();
         headless::clearmessageboxes();
+        setmessagehook(nullptr);
     }
-    void TearDown() override { setmessagehook(nullptr); }
+    void TearDown() override { setmessagehook(linked); }
 };
 
 // Records what reaches it and gives the answers a user would.

@@ -190,7 +190,7 @@ TEST_F(Questions, ShowErrorDuringShutdownOrWithoutFontsTakesTheSystemBox) {
     EXPECT_EQ(headless::messageboxes()[3].title, "Information");
 }
 
-TEST_F(Questions, TheLayersBelowAskThroughTheDialogsWhileTheFontMapsExist) {
+TEST_F(Questions, TheLayersBelowAskThroughTheDialogs) {
     std::string title;
     auto record = look([&](tvirtualdlg& d) { title = d.caption(); });
     EXPECT_EQ(answering({record, press(answerno)}, [] { return messagehook()->askyesnocancel("Which?", 0); }),
@@ -199,14 +199,10 @@ TEST_F(Questions, TheLayersBelowAskThroughTheDialogsWhileTheFontMapsExist) {
     EXPECT_TRUE(answering({record, press(answeryes), press(answeryes)},
                           [] { return messagehook()->confirmtwice("Delete all?"); }));
     EXPECT_EQ(title, "Confirm - 1 of 2");
-
-    // Without the font maps no dialog can show: the plain answers, and no dialog is run.
-    freefontmaps();
-    EXPECT_FALSE(messagehook()->askquery("Sure?"));
-    EXPECT_TRUE(messagehook()->showerror("Broken"));
-    createfontmaps();
-    ASSERT_EQ(headless::messageboxes().size(), 1u);
-    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
+    EXPECT_TRUE(answering({record, press(answeryes)}, [] { return messagehook()->askquery("Sure?"); }));
+    EXPECT_TRUE(answering({record, seconds(60)}, [] { return messagehook()->showerror("Broken"); }));
+    EXPECT_EQ(title, "Error!");
+    EXPECT_TRUE(headless::messageboxes().empty());
 }
 
 TEST_F(Questions, ShowErrorOpensTheErrorDialogThatPressesOkAfterAMinute) {
