@@ -570,4 +570,9 @@ bool canautostart() {
     return hasprogramoptions() && maywrite && standardinstance && (catalogueflag(activeswitch) & 32) != 0;
 }
 
+bool isplaintempname(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("\\/:") == std::string::npos && name.find('\0') == std::string::npos;
+}
+
 } // namespace tolvex
