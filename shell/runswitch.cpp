@@ -1,4 +1,4 @@
-#include "shell/runswitch.h"
+#include "core/services/runswitch.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"

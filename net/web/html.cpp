@@ -6,12 +6,12 @@
 #include "core/general/httpresponse.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/resources.h"
 #include "core/settings/storage.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/win/win.h"
-#include "shell/services/resources.h"
 
 namespace tolvex {
 

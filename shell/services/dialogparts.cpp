@@ -1,4 +1,4 @@
-#include "shell/services/dialogparts.h"
+#include "core/services/dialogparts.h"
 
 #include "core/services/shellservices.h"
 #include "toolkit/text/virtualdroplist.h"

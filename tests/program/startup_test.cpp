@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/services/getters.h"
+#include "core/services/resources.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/startup.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "net/services/netservices.h"
 #include "program/startup.h"
-#include "shell/services/resources.h"
 #include "support/processstate.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/services/toolkitservices.h"

@@ -1,7 +1,7 @@
 #include "../../platform/sys/temproot.h"
 #include "audio/services/audioservices.h"
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
-#include "shell/services/filedialogs.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/lists/virtuallist.h"
