@@ -18,8 +18,8 @@
 #include "core/settings/storage.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/sys/datetime.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {

@@ -3,7 +3,7 @@
 #include "core/diag/swallowed.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 
 #include <algorithm>

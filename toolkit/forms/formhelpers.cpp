@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
+#include "imaging/regions/windowshape.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/dialogcontrols.h"
 #include "toolkit/dialogs/virtualdlg.h"
@@ -34,6 +35,11 @@ bool iswindowshown(tobjectex* control) {
 bool formhashandle(tobjectex* form) {
     const auto* f = dynamic_cast<tvirtualform*>(form);
     return f && f->handleallocated();
+}
+
+tformwindow formwindow(tvirtualform* form) {
+    if (form == nullptr || !formhashandle(form)) return {};
+    return {form->handle(), form->width(), form->height()};
 }
 
 bool findowningdialog(tobjectex* object, tobjectex*& dialog) {

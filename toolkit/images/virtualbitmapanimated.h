@@ -5,8 +5,8 @@
 
 #include "core/services/objectex.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/gfx/canvas.h"
-#include "toolkit/images/virtualbitmap.h"
 
 #include <memory>
 #include <string>

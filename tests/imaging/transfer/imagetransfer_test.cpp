@@ -2,7 +2,7 @@
 
 #include "core/services/objectex.h"
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "toolkit/images/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
