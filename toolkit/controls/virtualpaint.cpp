@@ -16,6 +16,12 @@
 
 namespace tolvex {
 
+void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
+                     const plat::bitmap* picture) {
+    if (control != nullptr)
+        fillaroundimage(canvas, control->clientwidth(), control->clientheight(), c, top, left, picture);
+}
+
 namespace {
 
 bool hasbitmap(const plat::bitmap* b) {
