@@ -8,12 +8,12 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/messagepages.h"
 #include "core/services/shellservices.h"
 #include "core/startup/shutdown.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
-#include "shell/pages/messagepages.h"
 
 namespace tolvex {
 

@@ -3,10 +3,10 @@
 #include "core/diag/swallowed.h"
 #include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
+#include "core/services/messagepages.h"
 #include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 #include "core/startup/shutdown.h"
-#include "shell/pages/messagepages.h"
 
 namespace tolvex {
 
