@@ -4,7 +4,7 @@
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,12 +2,12 @@
 
 #include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "imaging/regions/windowshape.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/dialogcontrols.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/text/virtualedit.h"
 
 namespace tolvex {
@@ -40,6 +40,14 @@ bool formhashandle(tobjectex* form) {
 tformwindow formwindow(tvirtualform* form) {
     if (form == nullptr || !formhashandle(form)) return {};
     return {form->handle(), form->width(), form->height()};
+}
+
+bool ownercanpaint(tvirtualcontrol* owner) {
+    return owner->canpaint();
+}
+
+void invalidateowner(tvirtualcontrol* owner) {
+    owner->invalidate();
 }
 
 bool findowningdialog(tobjectex* object, tobjectex*& dialog) {

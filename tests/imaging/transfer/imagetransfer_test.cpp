@@ -3,7 +3,7 @@
 #include "core/services/objectex.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/fonts/fontmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

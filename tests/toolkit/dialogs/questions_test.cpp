@@ -3,6 +3,7 @@
 
 #include "core/diag/messages.h"
 #include "core/startup/programvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/sys/files.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
@@ -11,7 +12,6 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formhelpers.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/lists/virtuallist.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
