@@ -13,8 +13,6 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/sys/files.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/look/appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -513,18 +511,28 @@ void tvirtualstorage::changed() {
     }
 }
 
+namespace {
+
+void (*appearancehook)() = nullptr;
+void (*reloadhook)() = nullptr;
+
+} // namespace
+
+void setbroadcasthook(void (*applyappearance)(), void (*reloadwindows)()) {
+    appearancehook = applyappearance;
+    reloadhook = reloadwindows;
+}
+
 void tvirtualstorage::broadcast() {
     if (programstate != 0 || suspended) return;
     try {
         phase_ = 2;
         listeners_->notify();
-        loadappearance();
+        if (appearancehook != nullptr) appearancehook();
         phase_ = 3;
         listeners_->notify();
         phase_ = 0;
-        // Every open framework window takes the applied settings.
-        for (tobjectex* f : openforms)
-            if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
+        if (reloadhook != nullptr) reloadhook();
     } catch (...) {
         swallowed();
         phase_ = 0;

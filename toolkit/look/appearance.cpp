@@ -15,12 +15,26 @@
 #include "imaging/pixels/colorvalues.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/cursors.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace tolvex {
+
+namespace {
+
+// Every open framework window takes the applied settings.
+void reloadopenforms() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
+}
+
+// The settings store's broadcasts apply the look and reach the windows from the start.
+const bool broadcasthooked = (setbroadcasthook(&loadappearance, &reloadopenforms), true);
+
+} // namespace
 
 int32_t wheelspeed = 1;
 int32_t printrowsperpage = 40;
