@@ -1,10 +1,10 @@
 #include "net/http/httpmessage.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/schemeport.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/shellservices.h"
-#include "net/services/schemeport.h"
 #include "net/session/netsession.h"
 #include "platform/net/sockets.h"
 
