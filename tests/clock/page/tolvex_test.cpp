@@ -14,6 +14,7 @@
 #include "imaging/pixels/virtualbitmap.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/win/headless.h"
+#include "tests/support/services.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
@@ -52,10 +53,7 @@ protected:
         // A store of the page's own, so that it declares every slot itself.
         delete store;
         storageslot = nullptr;
-        programstate = 1;
-        store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-        programstate = 0;
-        store->suspended = false;
+        store = defaultsettings();
         savedpg = pgslot;
         pgslot = nullptr;
         pg = trootobject::createinslot<tpg>(&pgslot);
