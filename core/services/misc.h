@@ -1,15 +1,15 @@
 // The shell's small helpers that the framework core calls: local-network addresses and the
 // program catalogue's flags (the file tests and pack parts are members of tmisc). The
-// catalogue is not built yet: its queries answer as for an empty catalogue.
+// catalogue is not built yet: its queries answer as for an empty catalogue. shell/misc/
+// implements them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
-
 
 // 10/8, 172.16/12, 192.168/16 and 127/8; addresses have their first octet in the low byte.
 bool islocalip(uint32_t address);
