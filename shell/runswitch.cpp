@@ -1,4 +1,4 @@
-#include "shell/runswitch.h"
+#include "core/services/runswitch.h"
 
 #include "audio/player/virtualmusicplayer.h"
 #include "clock/clockstartup.h"
@@ -7,13 +7,13 @@
 #include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
+#include "core/services/catalogue.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
-#include "shell/services/catalogue.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 

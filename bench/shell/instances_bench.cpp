@@ -5,7 +5,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <benchmark/benchmark.h>
 

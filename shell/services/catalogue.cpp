@@ -1,4 +1,4 @@
-#include "shell/services/catalogue.h"
+#include "core/services/catalogue.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
@@ -12,7 +12,7 @@
 #include "core/startup/startup.h"
 #include "platform/win/win.h"
 #include "shell/services/catalogueicons.h"
-#include "shell/services/resources.h"
+#include "core/services/resources.h"
 
 #include <array>
 

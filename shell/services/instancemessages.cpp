@@ -1,7 +1,7 @@
 // Two instances meet through two kinds of file: the message file, through which an instance
 // started linked to a host hands it a request, and the active marker, which a single-instance
 // program holds while it runs.
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
@@ -13,8 +13,8 @@
 #include "core/timers/tickclock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
-#include "shell/pages/messagepages.h"
-#include "shell/services/catalogue.h"
+#include "core/services/messagepages.h"
+#include "core/services/catalogue.h"
 
 #include <algorithm>
 #include <chrono>

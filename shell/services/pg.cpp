@@ -1,4 +1,4 @@
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
@@ -16,8 +16,8 @@
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
-#include "shell/runswitch.h"
-#include "shell/services/catalogue.h"
+#include "core/services/runswitch.h"
+#include "core/services/catalogue.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"

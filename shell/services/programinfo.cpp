@@ -1,6 +1,6 @@
 // What the controller tells about the running instance: the presence file that other programs
 // of the maker read, the mode texts, the user name, and the built-in file packs.
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"

@@ -4,8 +4,8 @@
 
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
-#include "shell/runswitch.h"
-#include "shell/services/shellservices.h"
+#include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
 #include "platform/win/headless.h"
 #include "support/processstate.h"
 

@@ -1,4 +1,4 @@
-#include "shell/services/catalogue.h"
+#include "core/services/catalogue.h"
 
 #include "core/io/tio.h"
 #include "imaging/formats/textpicture.h"

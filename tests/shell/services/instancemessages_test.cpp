@@ -8,7 +8,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "support/processstate.h"
 
 #include <gtest/gtest.h>

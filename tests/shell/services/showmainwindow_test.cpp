@@ -1,6 +1,6 @@
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
 
