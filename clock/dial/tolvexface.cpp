@@ -157,6 +157,7 @@ void ttolvexface::loadclockdatafrom(const std::string& payload) {
         savedleft = texttoint(x);
         savedtop = texttoint(y);
         setbounds({savedleft, savedtop, savedleft + width(), savedtop + height()});
+        placedinside = false;
         dataloaded = true;
     } catch (...) {
         swallowed();

@@ -110,6 +110,7 @@ public:
     bool constructed = false;
     bool forceredraw = false;
     bool secondshown = false;
+    bool placedinside = false; // the first reload after the saved position came back inside
     bool smoothedge = false;
     bool showhoverhelp = true; // slot 520: the hover help shows over the dial
     std::string hoverhelp;     // the hover help's lines, joined with CR LF

@@ -116,6 +116,32 @@ std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pi
     return found;
 }
 
+// A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
+// ranges and from every place the second hand and its tail took in the seconds since it showed
+// 30 s; -1 when none is.
+double clearangle(const std::vector<std::pair<double, double>>& hands, int seconds) {
+    auto gap = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360 - d);
+    };
+    auto within = [&](double angle, double from, double to) {
+        return gap(angle, from) < 25 || gap(angle, to) < 25 ||
+               (std::fmod(angle - from + 720, 360.0) <= std::fmod(to - from + 720, 360.0));
+    };
+    // At 30 s the hand points down (270 degrees) and moves clockwise, 6 degrees a second.
+    if (6 * seconds >= 300) return -1;
+    const double first = 270 - 6.0 * seconds;
+    // From the face's first probe at 200 degrees downwards.
+    for (int step = 0; step < 72; ++step) {
+        const double angle = std::fmod(200 - 5 * step + 360, 360.0);
+        bool clear = !within(angle, first, 270) && !within(angle, first + 180, 450);
+        for (const auto& [from, to] : hands)
+            clear = clear && !within(angle, from, to);
+        if (clear) return angle;
+    }
+    return -1;
+}
+
 class ClockProgram : public programfixture {
 protected:
     fs::path exe;
@@ -265,9 +291,15 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         const auto [mx, my] = onray(minuteangle, percent);
         EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
     }
-    // Away from the hands the face shows, and outside its shape the root.
-    const auto [fx, fy] = onray(200, 40);
-    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy)));
+    // Away from the hands the face shows, and outside its shape the root. The program's clock
+    // started at 10:08:30 somewhere between the program's start and now, so its second hand
+    // (and its tail, opposite) lies within the sweep since then: the probe keeps clear of it.
+    const int swept = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                              .count()) + 2;
+    const double probe = clearangle({{146, 146}, {minuteangle - 1, 39}}, swept);
+    ASSERT_GE(probe, 0) << "no ray clear of the hands after " << swept << " s";
+    const auto [fx, fy] = onray(probe, 40);
+    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy))) << "face at " << probe << " degrees";
     EXPECT_EQ(screenpixel(dx + 2, dy + 2) & 0xFFFFFF, rootcolour);
 
     ASSERT_EQ(finish(pid, true), 0);
