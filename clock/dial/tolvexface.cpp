@@ -217,6 +217,12 @@ std::string ttolvexface::chimename() {
     return itemat("1", slotchime);
 }
 
+std::string ttolvexface::defaultchimepart() {
+    int position = 0;
+    std::string name;
+    return data != nullptr && finditem("1", 0, position, name) ? data->get("1" + name + ".mid") : std::string();
+}
+
 std::string ttolvexface::stylename() {
     return itemat("T", slotstyle);
 }

@@ -4,7 +4,9 @@
 #include "support/programrun.h"
 
 #include "core/containers/tdynamictext.h"
+#include "clock/controls/alarmbasic.h"
 #include "core/io/tio.h"
+#include "core/settings/storage.h"
 #include "core/services/getters.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
@@ -222,6 +224,44 @@ TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     EXPECT_LE(tolvex::measure(wav.string(), 0, quarter - 0.05).maximum, 0.001);
     // The chime rings for about four seconds; a loaded machine may start it a second or two late.
     EXPECT_GE(tolvex::measure(wav.string(), quarter, 4).rms, 0.003);
+}
+
+// Alarm 1 set for 09:18 in the settings file, and a home folder without a sound file: at the
+// alarm the clock's default chime rings through the synthesiser, as the WAVE rendering shows.
+TEST_F(ClockProgram, AnAlarmOverAnEmptyHomeFolderRingsTheDefaultChime) {
+    const fs::path wav = root / "alarm.wav";
+    {
+        // The settings file as the store writes it: its signature, then name and value records.
+        const std::string name = std::string(1, char(tolvex::tvirtualstorage::typeint)) + std::string("\x03\x02\0\0", 4);
+        const std::string value = std::to_string(tolvex::talarmvalue{1, 9, 18, 0}.pack());
+        auto le = [](uint32_t v, int bytes) {
+            std::string out;
+            for (int i = 0; i < bytes; ++i)
+                out += char(v >> (8 * i) & 0xFF);
+            return out;
+        };
+        writeall(settingsfolder() / "tolvex.SCHEME",
+                 "STORAGE" + le(uint32_t(name.size()), 2) + le(uint32_t(value.size()), 4) + name + value);
+    }
+    // Time enough before the alarm for a start on a loaded machine, under the sanitizers.
+    extraenv = {"TOLVEX_TIME=2026-12-17 09:17:45", "TOLVEX_SOUND=wav:" + wav.string()};
+    const pid_t pid = start(exe, {"/nomenu"});
+    ASSERT_GT(pid, 0);
+    // Until 09:18:11 on the program's clock.
+    std::this_thread::sleep_for(std::chrono::seconds(26));
+    ASSERT_EQ(finish(pid, true), 0);
+    const std::string opened = values()["soundopened"];
+    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 09:") << opened;
+    const double alarm = 18 * 60 - (std::stoi(opened.substr(14, 2)) * 60 + std::stod(opened.substr(17)));
+    ASSERT_GT(alarm, 0.5);
+    const std::string bytes = readall(wav);
+    size_t dataat = 0;
+    uint32_t byterate = 0;
+    ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
+    ASSERT_GT(double(bytes.size() - dataat) / byterate, alarm + 4);
+    EXPECT_LE(tolvex::measure(wav.string(), 0, alarm - 0.05).maximum, 0.001);
+    // The alarm's check runs twice a second and its player restarts over a few ticks.
+    EXPECT_GE(tolvex::measure(wav.string(), alarm, 4).rms, 0.003);
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
