@@ -171,8 +171,9 @@ void talarmbasic::ring() {
 void talarmbasic::keepsounding() {
     if (!ringing) return;
     // The restart takes the player a few ticks: until then it neither plays nor is stopped.
-    const bool settled = player->restartstate == tvirtualmusicplayer::restartidle && !player->startpending;
-    if (programstate != 0 || player->fileloaded() || (settled && !player->isplaying())) {
+    const bool settled =
+        player != nullptr && player->restartstate == tvirtualmusicplayer::restartidle && !player->startpending;
+    if (programstate != 0 || player == nullptr || player->fileloaded() || (settled && !player->isplaying())) {
         // Stopped, closing, or its folder plays: the fallback has done its part for this ring.
         ringing = false;
         stopfallback();

@@ -107,11 +107,7 @@ TEST_F(VirtualForm, TheShapeFollowsTheCornerStyle) {
 // What the window manager lists: the caption, else the program's title; the program's icon;
 // a dialog belongs to the window that was active when it opened, else to the main one.
 TEST_F(VirtualForm, WindowsCarryTheirTitleTheProgramsIconAndTheirOwner) {
-    const std::string oldtitle = apptitle;
-    const ticon oldicon = applicationicon;
-    apptitle = "Tolvex";
-    applicationicon.width = applicationicon.height = 2;
-    applicationicon.pixels = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF};
+    const testing::programidentity identity;
 
     tvirtualform first, named;
     first.show();
@@ -143,8 +139,6 @@ TEST_F(VirtualForm, WindowsCarryTheirTitleTheProgramsIconAndTheirOwner) {
     ASSERT_TRUE(unowned.createhandle());
     EXPECT_EQ(headless::owner(*unowned.handle()), first.handle()); // the main form
 
-    apptitle = oldtitle;
-    applicationicon = oldicon;
 }
 
 // A form that a smaller screen or work area leaves partly outside comes back wholly inside it;

@@ -3,7 +3,6 @@
 #include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "tests/imaging/regions/shapepixels.h"
-#include "core/startup/programvalues.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -11,6 +10,7 @@
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/look/appearance.h"
 #include "support/processstate.h"
+#include "tests/toolkit/forms/formfixture.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -157,11 +157,7 @@ std::string property(Display* x, Window w, const char* name, Atom& type) {
 }
 
 TEST_F(X11Form, WindowsCarryNamesClassIconAndOwnerOnTheServer) {
-    const std::string oldtitle = apptitle;
-    const ticon oldicon = applicationicon;
-    apptitle = "Tolvex";
-    applicationicon.width = applicationicon.height = 2;
-    applicationicon.pixels = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF};
+    const testing::programidentity identity;
     form = std::make_unique<tvirtualform>();
     form->setcaption("R\xC3\xA9veil");
     form->setbounds({40, 40, 340, 240});
@@ -200,8 +196,6 @@ TEST_F(X11Form, WindowsCarryNamesClassIconAndOwnerOnTheServer) {
     EXPECT_FALSE(XGetTransientForHint(probe, w, &owner));
     ASSERT_TRUE(XGetTransientForHint(probe, d, &owner));
     EXPECT_EQ(owner, w);
-    apptitle = oldtitle;
-    applicationicon = oldicon;
 }
 
 // The screen shrinks under RandR (xrandr --fb, as a monitor leaving would): the server tells the
