@@ -1000,8 +1000,11 @@ void x11backend::handle(XEvent& ev) {
     case PropertyNotify:
         if (ev.xproperty.window == root) {
             if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop) {
+                // Only a work area of another size moves windows: a switch of desktops, with the
+                // same area, leaves a window where the user put it.
+                const rect before = workarea();
                 workareavalid = false;
-                screenchanged();
+                if (workarea() != before) screenchanged();
             }
             return;
         }

@@ -237,5 +237,53 @@ TEST_F(X11Form, AScreenShrunkByRandRBringsTheFormInside) {
     EXPECT_EQ(a.y, want.top);
 }
 
+// A panel that takes the top of the screen (the window manager's _NET_WORKAREA) brings the form
+// inside what is left; a switch to a desktop with the same work area leaves it where it was.
+TEST_F(X11Form, AWorkAreaOfAnotherSizeMovesTheFormADesktopSwitchDoesNot) {
+    const Window root = DefaultRootWindow(probe);
+    const Atom workarea = XInternAtom(probe, "_NET_WORKAREA", False),
+               desktop = XInternAtom(probe, "_NET_CURRENT_DESKTOP", False);
+    struct restore {
+        Display* x;
+        Window root;
+        Atom a, b;
+        ~restore() {
+            XDeleteProperty(x, root, a);
+            XDeleteProperty(x, root, b);
+            XSync(x, False);
+        }
+    } guard{probe, root, workarea, desktop};
+    const long width = DisplayWidth(probe, DefaultScreen(probe)), height = DisplayHeight(probe, DefaultScreen(probe));
+    auto setarea = [&](long top) {
+        long areas[8] = {0, top, width, height - top, 0, top, width, height - top};
+        XChangeProperty(probe, root, workarea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(areas),
+                        8);
+        XSync(probe, False);
+    };
+    auto setdesktop = [&](long n) {
+        XChangeProperty(probe, root, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&n), 1);
+        XSync(probe, False);
+    };
+    // Events for a while, or until the form has the bounds.
+    auto settles = [&](const plat::rect& want) {
+        for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); std::chrono::steady_clock::now() < end;)
+            if (!plat::win::waitevents(50) && form->bounds() == want) return true;
+        return form->bounds() == want;
+    };
+    setarea(0);
+    setdesktop(0);
+    form = std::make_unique<tvirtualform>();
+    form->keepinside = 1;
+    form->show();
+    form->setbounds({-100, 300, 200, 500}); // pushed partly off by the user
+    const plat::rect pushed = form->bounds();
+    ASSERT_TRUE(settles(pushed));
+    setdesktop(1);
+    EXPECT_TRUE(settles(pushed)) << form->bounds().left;
+    setarea(350);
+    const plat::rect inside{0, 350, pushed.width(), 350 + pushed.height()};
+    EXPECT_TRUE(settles(inside)) << form->bounds().left << "," << form->bounds().top;
+}
+
 } // namespace
 } // namespace tolvex
