@@ -1,5 +1,6 @@
 // The "STORAGE" block, the settings file and the scheme text of the settings store.
 #include "core/containers/tnv.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/general/lines.h"
@@ -13,8 +14,6 @@
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
-#include "toolkit/dialogs/questions.h"
-#include "toolkit/errorbox.h"
 
 #include <cstdio>
 
@@ -274,7 +273,7 @@ void tvirtualstorage::copyscheme() {
     } catch (...) {
         swallowed();
     }
-    if (!ok) showerror(escapemarkup("Task failed"));
+    if (!ok) messagehook()->showerror(escapemarkup("Task failed"));
 }
 
 void tvirtualstorage::pasteclipboard() {
@@ -282,7 +281,7 @@ void tvirtualstorage::pasteclipboard() {
         if (!clipboardhastext()) return;
         std::string text, error;
         if (!plat::win::getclipboardtext(text) || !pastescheme(text, true, error))
-            showerror(escapemarkup("Task failed"));
+            messagehook()->showerror(escapemarkup("Task failed"));
     } catch (...) {
         swallowed();
     }
@@ -314,7 +313,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
             const std::string question = captiontext("yes") + " = " + escapemarkup("Paste entire scheme") + ", " +
                                          escapemarkup("or") + "\r\n" + captiontext("no") + " = " +
                                          escapemarkup("Paste appearance only") + ".";
-            const int answer = askyesnocancel(question, 60);
+            const int answer = messagehook()->askyesnocancel(question, 60);
             if (answer == answercancel) return true;
             all = answer == answeryes;
         }
@@ -325,7 +324,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
         swallowed();
         ok = false;
     }
-    if (ask && !ok) showerror(escapemarkup(error));
+    if (ask && !ok) messagehook()->showerror(escapemarkup(error));
     return ok;
 }
 

@@ -8,9 +8,9 @@
 #include "core/io/tio.h"
 #include "core/settings/storage.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
-#include "shell/services/shellservices.h"
 
 #include "platform/win/x11session.h"
 #include "support/soxstat.h"
