@@ -239,6 +239,8 @@ public:
     void bringmodalforward();
     // Another form's standard modal run is under way: this one takes no input.
     bool inputblocked() const;
+    // Waits a bounded time for the shown window's activation, which a window manager grants later.
+    void waitforactivation();
 
     // Placement and painting (formpaint.cpp).
     void layoutcontrol(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent);
