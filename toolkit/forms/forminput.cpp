@@ -340,6 +340,20 @@ void tvirtualform::formmousemove(int x, int y) {
     }
 }
 
+void tvirtualform::formmouseleave() {
+    // While a button is held the pressing window keeps the mouse, and its hover with it.
+    if (dying || buttondown) return;
+    try {
+        tvirtualcontrol* old = hover;
+        hover = nullptr;
+        if (old != nullptr && !old->dying) old->invalidate();
+        sethintcontrol(nullptr);
+        showhint(false);
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tvirtualform::formmouseup() {
     if (dying) return;
     noteinput();

@@ -185,6 +185,8 @@ public:
     void formmousedown(uint8_t button, int x, int y);
     void formmousemove(int x, int y);
     void formmouseup();
+    // The pointer left the window: no control keeps the hover or its hint.
+    void formmouseleave();
     void formkeydown(int key, uint8_t shift);
     void formkeypress(uint8_t c);
     void formkeyup(int key, uint8_t shift);

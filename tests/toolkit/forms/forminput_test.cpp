@@ -530,6 +530,31 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(form->hint, "");
 }
 
+TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
+    make(2);
+    probes[0]->tooltiptext = "Save";
+    const plat::point p = at(probes[0]);
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    advance(550);
+    ASSERT_TRUE(probes[0]->ishot());
+    ASSERT_TRUE(form->hintshown);
+    headless::injectmouse(mouseaction::move, mousebutton::left, 900, 700); // onto the desktop
+    EXPECT_EQ(form->hover, nullptr);
+    EXPECT_FALSE(probes[0]->ishot());
+    EXPECT_FALSE(form->hintshown);
+    EXPECT_FALSE(form->hintwindow->visible());
+    advance(1000); // the hint does not come back while the pointer is away
+    EXPECT_FALSE(form->hintwindow->visible());
+
+    // Held down, the button keeps the mouse and its hover until the release.
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    EXPECT_TRUE(probes[0]->ishot());
+    press(p);
+    headless::injectmouse(mouseaction::move, mousebutton::left, 900, 700);
+    EXPECT_TRUE(probes[0]->ishot());
+    release({900, 700});
+}
+
 // Printing hooks: a control with pages that records what printpage got.
 class pages : public tvirtualcontrol {
 public:
