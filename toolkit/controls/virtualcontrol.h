@@ -130,7 +130,9 @@ public:
     tnotifyevent onshortcut;
     // Asked for a shortcut text the focused control did not handle; true when handled.
     std::function<bool(tvirtualcontrol*, const std::string&)> onshortcutevent;
-    uint8_t transparent = 0;        // copied into a picture made for the control
+    // Copied into a picture made for the control: on, a picture without transparency of its own
+    // (a text picture, a bitmap) leaves its key colour, the top-left pixel's, out.
+    uint8_t transparent = 1;
     uint8_t pressedhovercolor = 0;  // the pressed background is the hover colour
     uint8_t norecolor = 0;          // icons keep their black
     tvirtualcontrol* scrolledby = nullptr;

@@ -46,6 +46,7 @@ protected:
         canvas.fillrect({0, 0, picture.width(), picture.height()});
         if (!b->glyphtext.empty()) {
             tvirtualbitmapanimated glyph;
+            glyph.defaulttransparent = 1; // a button's glyph leaves its key colour out
             glyph.setdata(b->glyphtext);
             glyph.draw(&canvas, {gx, gy, glyph.cellwidth(), glyph.cellheight()}, false, nullptr,
                        standardcolors.background, standardcolors.font);
