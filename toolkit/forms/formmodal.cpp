@@ -258,6 +258,16 @@ private:
 
 } // namespace
 
+namespace {
+
+// A menu, pop-up or dialog opening closes every hint, which would cover it.
+void dismisshints() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f); form != nullptr && !form->dying) form->dismisshint();
+}
+
+} // namespace
+
 bool tvirtualform::execute() {
     if (dying) return false;
     if (!softclose) return foldsok(runmodal());
@@ -267,6 +277,7 @@ bool tvirtualform::execute() {
 int tvirtualform::runmodal() {
     // Without a display nobody could answer: the run is cancelled at once.
     if (standardrun || plat::win::nodisplay()) return 2;
+    dismisshints();
     wasactive = 0;
     standardrun = 1;
     accepted = 0;
@@ -299,6 +310,7 @@ int tvirtualform::runmodal() {
 
 bool tvirtualform::modalloop() {
     if (ownloop || plat::win::nodisplay()) return false;
+    dismisshints();
     modalstack::push(this);
     tvirtualform* under = modalstack::below(this);
     const uint8_t underlooping = under != nullptr ? under->keeplooping : 0;

@@ -227,6 +227,8 @@ public:
     // The pop-up that shows the hint near the cursor; made when first shown.
     std::unique_ptr<plat::win::window> hintwindow;
     void showhint(bool flag);
+    // Closes the hint until the pointer rests again (a menu or pop-up opened over it).
+    void dismisshint();
 
     // Window drags (formdrag.cpp).
     void setresizing(bool flag);

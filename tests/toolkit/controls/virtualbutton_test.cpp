@@ -197,5 +197,26 @@ TEST_F(VirtualButton, ATickBoxSwitchesGlyphsAndFiresItsHandlersInOrder) {
     (void)r;
 }
 
+// A countdown caption fits from its first count on, and the button keeps its width while it
+// counts down.
+TEST_F(VirtualButton, ACountdownButtonIsSizedForItsFirstCount) {
+    auto* b = dynamic_cast<tvirtualbutton*>(add("button", "Cancel", "", nullptr, placeright));
+    ASSERT_NE(b, nullptr);
+    showandarrange();
+    const int plain = b->width;
+    b->setcountdown(60);
+    showandarrange();
+    EXPECT_GE(b->clientwidth(), captionwidth("Cancel [60]") + 6);
+    const int counting = b->width;
+    EXPECT_GT(counting, plain);
+    for (int i = 0; i < 55; ++i) advance(1000);
+    showandarrange();
+    EXPECT_EQ(b->displaycaption(), "Cancel [5]");
+    EXPECT_EQ(b->width, counting);
+    b->setcountdown(0);
+    showandarrange();
+    EXPECT_EQ(b->width, plain);
+}
+
 } // namespace
 } // namespace tolvex

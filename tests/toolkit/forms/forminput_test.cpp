@@ -555,6 +555,67 @@ TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
     release({900, 700});
 }
 
+TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
+    make(1);
+    const std::vector<std::string> lines = {"Right click for menu", "Ctrl+M = Show menu", "Ctrl+H = Help"};
+    probes[0]->tooltiptext = lines[0] + "\r\n" + lines[1] + "\n" + lines[2] + "\r\n";
+    const plat::point p = at(probes[0]);
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    advance(550);
+    ASSERT_TRUE(form->hintshown);
+    plat::win::flushpresents();
+    const plat::bitmap& shown = headless::presented(*form->hintwindow);
+    plat::bitmap expected(1, 1);
+    plat::canvas measure(expected);
+    measure.font.name = standardcolors.fontname;
+    const int lineheight = measure.textheight("#");
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, measure.textwidth(line));
+    const plat::rect hb = form->hintwindow->bounds();
+    EXPECT_EQ(hb.width(), widest + 8);
+    EXPECT_EQ(hb.height(), 3 * lineheight + 6);
+    expected.setsize(hb.width(), hb.height());
+    plat::canvas canvas(expected);
+    canvas.brush.color = standardcolors.background;
+    canvas.fillrect({0, 0, hb.width(), hb.height()});
+    canvas.brush.color = standardcolors.border;
+    canvas.framerect({0, 0, hb.width(), hb.height()});
+    canvas.brush.style = plat::brushstyle::clear;
+    canvas.font.name = standardcolors.fontname;
+    canvas.font.color = standardcolors.font;
+    for (size_t i = 0; i < lines.size(); ++i) canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
+    int differing = 0;
+    for (int y = 0; y < hb.height(); ++y)
+        for (int x = 0; x < hb.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// A menu or pop-up opening closes the hint, which stays away until the pointer rests again.
+TEST_F(FormInput, AHintClosesWhenAnOwnLoopOpensAndWaitsForTheNextRest) {
+    make(1);
+    probes[0]->tooltiptext = "Save";
+    const plat::point p = at(probes[0]);
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    advance(550);
+    ASSERT_TRUE(form->hintshown);
+    tvirtualform menu;
+    menu.popupwindow = 1;
+    menu.setbounds({p.x, p.y, p.x + 100, p.y + 100});
+    bool shownduring = true;
+    plat::app::post([&] {
+        advance(1000);
+        shownduring = form->hintshown || form->hintwindow->visible();
+        menu.endmodal(2);
+    });
+    menu.modalloop();
+    EXPECT_FALSE(shownduring);
+    advance(1000); // the pointer did not move
+    EXPECT_FALSE(form->hintwindow->visible());
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x + 1, p.y);
+    advance(550);
+    EXPECT_TRUE(form->hintwindow->visible());
+}
+
 // Printing hooks: a control with pages that records what printpage got.
 class pages : public tvirtualcontrol {
 public:
