@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/startup/programvalues.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
-#include "tests/toolkit/popups/popupfixture.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/lists/virtuallist.h"
 #include "toolkit/popups/poplist.h"
@@ -20,7 +20,6 @@ namespace {
 using testing::answering;
 using testing::clickon;
 using testing::look;
-using testing::runduring;
 using testing::stroke;
 
 class FormModal : public testing::dialogtest {
@@ -35,19 +34,26 @@ protected:
             dialog.adddropliststatic("Hour", 0, "|00|01|02|03|04|05|06|07|08|09|10|11", ""));
         ASSERT_NE(hour, nullptr);
     }
-    // A dialog step: opens the hour list with a click and runs the actions inside the list's own
-    // loop. A list still open after them is closed, so that a fault fails instead of hanging.
+    // A dialog step: opens the hour list with a click and runs the actions one a round inside the
+    // list's own loop. A list still open after them is closed, so that a fault fails instead of
+    // hanging. Nothing runs the event loop once the list has closed: the dialog's loop goes on
+    // with what the list's ending left.
     testing::dialogstep inlist(std::vector<std::function<void()>> actions, bool& leftopen) {
-        return look([this, actions, &leftopen](tvirtualdlg&) {
-            auto steps = actions;
-            steps.push_back([this, &leftopen] {
+        return look([this, actions, &leftopen](tvirtualdlg& d) {
+            ASSERT_TRUE(d.active) << "the list opens in a dialog that has the activation";
+            auto steps = std::make_shared<std::vector<std::function<void()>>>(actions);
+            steps->push_back([this, &leftopen] {
                 leftopen = hour->popup != nullptr;
                 if (leftopen) hour->closepopup();
             });
-            runduring(steps, [this] {
-                clickon(hour);
-                return 0;
-            });
+            auto next = std::make_shared<std::function<void(size_t)>>();
+            *next = [steps, weak = std::weak_ptr<std::function<void(size_t)>>(next)](size_t i) {
+                if (i >= steps->size()) return;
+                (*steps)[i]();
+                if (auto again = weak.lock()) plat::app::post([again, i] { (*again)(i + 1); });
+            };
+            plat::app::post([next] { (*next)(0); });
+            clickon(hour);
         });
     }
     // A click on a row of the open list, which must hang below the dialog's lower edge.
@@ -92,7 +98,9 @@ TEST_F(FormModal, AListInsideADialogEndsOnlyItselfAndTheDialogKeepsItsInput) {
                 plat::win::headless::deferactivation(ownloop);
                 hour->setitemindex(0);
                 bool leftopen = false, running = false;
-                const bool accepted = answering({inlist(a.inputs, leftopen), look([&](tvirtualdlg& d) {
+                // The first step runs as the run starts, before the dialog has its activation.
+                const bool accepted = answering({look([](tvirtualdlg&) {}), inlist(a.inputs, leftopen),
+                                                 look([&](tvirtualdlg& d) {
                                                      running = &d == &dialog && d.isvisible();
                                                  }),
                                                  stroke(endkey)},
