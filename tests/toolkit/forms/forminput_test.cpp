@@ -100,6 +100,22 @@ protected:
         press(p);
         release(p);
     }
+    // The hint window as it should look: a one-pixel frame, the background and the lines, one
+    // below the other from (4, 3).
+    static plat::bitmap hintpicture(const plat::rect& bounds, const std::vector<std::string>& lines) {
+        plat::bitmap picture(bounds.width(), bounds.height());
+        plat::canvas canvas(picture);
+        canvas.brush.color = standardcolors.background;
+        canvas.fillrect({0, 0, bounds.width(), bounds.height()});
+        canvas.brush.color = standardcolors.border;
+        canvas.framerect({0, 0, bounds.width(), bounds.height()});
+        canvas.brush.style = plat::brushstyle::clear;
+        canvas.font.name = standardcolors.fontname;
+        canvas.font.color = standardcolors.font;
+        const int lineheight = canvas.textheight("#");
+        for (size_t i = 0; i < lines.size(); ++i) canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
+        return picture;
+    }
 };
 
 TEST_F(FormInput, TabMovesTheFocusInTreeOrderAndWraps) {
@@ -502,16 +518,7 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(hb.left, p.x);
     EXPECT_EQ(hb.top, p.y + 20);
     ASSERT_GT(hb.width(), 20);
-    plat::bitmap expected(hb.width(), hb.height());
-    plat::canvas canvas(expected);
-    canvas.brush.color = standardcolors.background;
-    canvas.fillrect({0, 0, hb.width(), hb.height()});
-    canvas.brush.color = standardcolors.border;
-    canvas.framerect({0, 0, hb.width(), hb.height()});
-    canvas.brush.style = plat::brushstyle::clear;
-    canvas.font.name = standardcolors.fontname;
-    canvas.font.color = standardcolors.font;
-    canvas.textout(4, 3, "Save");
+    const plat::bitmap expected = hintpicture(hb, {"Save"});
     int differing = 0, ink = 0;
     for (int y = 0; y < hb.height(); ++y)
         for (int x = 0; x < hb.width(); ++x) {
@@ -565,25 +572,15 @@ TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
     ASSERT_TRUE(form->hintshown);
     plat::win::flushpresents();
     const plat::bitmap& shown = headless::presented(*form->hintwindow);
-    plat::bitmap expected(1, 1);
-    plat::canvas measure(expected);
+    plat::bitmap scratch(1, 1);
+    plat::canvas measure(scratch);
     measure.font.name = standardcolors.fontname;
-    const int lineheight = measure.textheight("#");
     int widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, measure.textwidth(line));
     const plat::rect hb = form->hintwindow->bounds();
     EXPECT_EQ(hb.width(), widest + 8);
-    EXPECT_EQ(hb.height(), 3 * lineheight + 6);
-    expected.setsize(hb.width(), hb.height());
-    plat::canvas canvas(expected);
-    canvas.brush.color = standardcolors.background;
-    canvas.fillrect({0, 0, hb.width(), hb.height()});
-    canvas.brush.color = standardcolors.border;
-    canvas.framerect({0, 0, hb.width(), hb.height()});
-    canvas.brush.style = plat::brushstyle::clear;
-    canvas.font.name = standardcolors.fontname;
-    canvas.font.color = standardcolors.font;
-    for (size_t i = 0; i < lines.size(); ++i) canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
+    EXPECT_EQ(hb.height(), 3 * measure.textheight("#") + 6);
+    const plat::bitmap expected = hintpicture(hb, lines);
     int differing = 0;
     for (int y = 0; y < hb.height(); ++y)
         for (int x = 0; x < hb.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
