@@ -100,6 +100,14 @@ protected:
         press(p);
         release(p);
     }
+    // The pointer rests on the control until its hint shows; answers where it rests.
+    plat::point restuntilhint(tvirtualcontrol* c) {
+        const plat::point p = at(c);
+        headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+        advance(550);
+        EXPECT_TRUE(form->hintshown);
+        return p;
+    }
     // The hint window as it should look: a one-pixel frame, the background and the lines, one
     // below the other from (4, 3).
     static plat::bitmap hintpicture(const plat::rect& bounds, const std::vector<std::string>& lines) {
@@ -540,11 +548,8 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
 TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
     make(2);
     probes[0]->tooltiptext = "Save";
-    const plat::point p = at(probes[0]);
-    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
-    advance(550);
+    const plat::point p = restuntilhint(probes[0]);
     ASSERT_TRUE(probes[0]->ishot());
-    ASSERT_TRUE(form->hintshown);
     headless::injectmouse(mouseaction::move, mousebutton::left, 900, 700); // onto the desktop
     EXPECT_EQ(form->hover, nullptr);
     EXPECT_FALSE(probes[0]->ishot());
@@ -566,9 +571,7 @@ TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
     make(1);
     const std::vector<std::string> lines = {"Right click for menu", "Ctrl+M = Show menu", "Ctrl+H = Help"};
     probes[0]->tooltiptext = lines[0] + "\r\n" + lines[1] + "\n" + lines[2] + "\r\n";
-    const plat::point p = at(probes[0]);
-    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
-    advance(550);
+    restuntilhint(probes[0]);
     ASSERT_TRUE(form->hintshown);
     plat::win::flushpresents();
     const plat::bitmap& shown = headless::presented(*form->hintwindow);
@@ -591,10 +594,7 @@ TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
 TEST_F(FormInput, AHintClosesWhenAnOwnLoopOpensAndWaitsForTheNextRest) {
     make(1);
     probes[0]->tooltiptext = "Save";
-    const plat::point p = at(probes[0]);
-    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
-    advance(550);
-    ASSERT_TRUE(form->hintshown);
+    const plat::point p = restuntilhint(probes[0]);
     tvirtualform menu;
     menu.popupwindow = 1;
     menu.setbounds({p.x, p.y, p.x + 100, p.y + 100});
