@@ -256,10 +256,6 @@ private:
     int timer_ = 0;
 };
 
-} // namespace
-
-namespace {
-
 // A menu, pop-up or dialog opening closes every hint, which would cover it.
 void dismisshints() {
     for (tobjectex* f : openforms)
