@@ -23,7 +23,7 @@ std::string helplinetext(const std::string& line) {
     return escapemarkup(line);
 }
 
-tvirtualhelp::tvirtualhelp(tvirtualform* owner) : tvirtualpage(owner) {
+tvirtualhelp::tvirtualhelp(tvirtualform* owner) : thelpstrip(owner) {
     heightmode = 2;
     border = 0;
     setinteraction(0);

@@ -1,15 +1,16 @@
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
 namespace tolvex {
 namespace {
 
-class IdleTime : public ::testing::Test {
+class IdleTime : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

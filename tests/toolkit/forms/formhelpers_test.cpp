@@ -1,13 +1,13 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/services/counters.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "support/processstate.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualheader.h"
 
