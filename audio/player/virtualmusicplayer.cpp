@@ -123,11 +123,6 @@ int32_t filebytes(const std::string& path) {
     return static_cast<int32_t>(std::clamp<int64_t>(filesize(path), 0, INT32_MAX));
 }
 
-bool startingup() {
-    tpg* pg = getpg();
-    return pg != nullptr && pg->starting != 0;
-}
-
 } // namespace
 
 tvirtualmusicplayer* tvirtualmusicplayer::createsysptr(tvirtualform* form, int sysptr, const std::string& caption,
@@ -419,7 +414,7 @@ std::string tvirtualmusicplayer::signature() const {
 
 void tvirtualmusicplayer::tick() {
     try {
-        if (programstate >= 2 || dying || startingup()) return;
+        if (programstate >= 2 || dying || programstarting()) return;
         const int64_t now = tickms();
         if (now >= nextcheck) {
             updateinfo();

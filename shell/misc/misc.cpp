@@ -24,14 +24,6 @@ bool islocalip(uint32_t address) {
     return a == 10 || a == 127 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
 }
 
-int catalogueflag(const std::string&) {
-    return 0;
-}
-
-bool isprogramswitch(const std::string&) {
-    return false;
-}
-
 } // namespace tolvex
 
 namespace tolvex {
