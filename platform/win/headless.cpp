@@ -14,6 +14,7 @@ namespace plat::win {
 namespace {
 
 class hwindow;
+class htrayicon;
 
 class headlessbackend final : public detail::backend {
 public:
@@ -29,6 +30,7 @@ public:
     ~headlessbackend() override { app::removeprepollhook(flushhook); }
     backendkind kind() const override { return backendkind::headless; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
+    std::unique_ptr<trayicon> addtrayicon(const picture32& icon, const std::string& tip) override;
     void dispatchevents() override { grantactivation(); }
     void flush() override;
     bool waitevents(int) override { return grantactivation(); }
@@ -108,6 +110,8 @@ public:
     uint8_t buttons = 0;           // ssleft, ssright, ssmiddle
     point cursor{0, 0};
     int screenw = 1280, screenh = 1024;
+    std::vector<htrayicon*> trays; // oldest first
+    bool traymanager = false;
     rect work;
     bitmap screen{1280, 1024};
     std::map<clipformat, std::string> clipboard;
@@ -291,6 +295,38 @@ public:
 
 std::unique_ptr<window> headlessbackend::createwindow(const createparams& params) {
     return std::make_unique<hwindow>(*this, params);
+}
+
+// A tray icon in memory: docked while the simulated tray manager runs.
+class htrayicon final : public trayicon {
+public:
+    htrayicon(headlessbackend& owner, const picture32& icon, const std::string& tip) : b(owner) {
+        icon_ = icon;
+        tip_ = traytip(tip);
+        docked_ = b.traymanager;
+        b.trays.push_back(this);
+    }
+    ~htrayicon() override { b.trays.erase(std::find(b.trays.begin(), b.trays.end(), this)); }
+    void modify(const picture32& icon, const std::string& tip) override {
+        icon_ = icon;
+        tip_ = traytip(tip);
+    }
+    bool docked() const override { return docked_; }
+    unsigned long nativeid() const override { return 0; }
+    void setdocked(bool on) {
+        if (on == docked_) return;
+        docked_ = on;
+        dockchanged(on);
+    }
+    void inject(mousebutton button) { click(button); }
+
+private:
+    headlessbackend& b;
+    bool docked_ = false;
+};
+
+std::unique_ptr<trayicon> headlessbackend::addtrayicon(const picture32& icon, const std::string& tip) {
+    return std::make_unique<htrayicon>(*this, icon, tip);
 }
 
 hwindow* headlessbackend::under(point p) {
@@ -599,6 +635,22 @@ void clearmessageboxes() {
 
 int beepcount() {
     return hb().beeps;
+}
+
+void settraymanager(bool running) {
+    auto& b = hb();
+    b.traymanager = running;
+    for (htrayicon* t : std::vector<htrayicon*>(b.trays)) t->setdocked(running);
+}
+
+std::vector<trayicon*> trayicons() {
+    auto& b = hb();
+    return std::vector<trayicon*>(b.trays.begin(), b.trays.end());
+}
+
+void injecttrayclick(trayicon& icon, mousebutton button) {
+    ++hb().inputs;
+    dynamic_cast<htrayicon&>(icon).inject(button);
 }
 
 } // namespace headless

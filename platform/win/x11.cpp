@@ -988,6 +988,7 @@ bool x11backend::waitevents(int timeoutms) {
 }
 
 void x11backend::handle(XEvent& ev) {
+    if (!trays.empty() && traytake(ev)) return;
     switch (ev.type) {
     case SelectionRequest:
         selectionrequest(ev.xselectionrequest);

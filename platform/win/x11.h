@@ -16,6 +16,7 @@
 namespace plat::win::detail {
 
 class xwindow;
+class xtrayicon;
 
 struct xatoms {
     Atom wm_protocols, wm_delete_window, wm_state, wm_change_state, net_wm_ping, motif_wm_hints, net_wm_name,
@@ -33,6 +34,7 @@ public:
 
     backendkind kind() const override { return backendkind::x11; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
+    std::unique_ptr<trayicon> addtrayicon(const picture32& icon, const std::string& tip) override;
     void dispatchevents() override;
     void flush() override;
     bool waitevents(int timeoutms) override;
@@ -81,6 +83,9 @@ public:
     xatoms a{};
     bool hasshape = false, hasshm = false, hastest = false, hasrender = false;
     std::map<Window, xwindow*> windows;
+    std::vector<xtrayicon*> trays;
+    // Hands the event to the tray icons; true when it was theirs alone.
+    bool traytake(XEvent& ev);
     Window clipwin = 0; // owns the clipboard and receives converted selections
     Cursor cursors[7] = {};
     xwindow* capturewin = nullptr;
