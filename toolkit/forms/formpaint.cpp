@@ -1,8 +1,11 @@
 // How a framework window places its control tree and paints it: each control through a clip
 // region that leaves out what lies outside its ancestors and what its visible children cover,
-// optionally through an off-screen bitmap; requests outside the paint handler are painted at
-// once when the window is up to date, else folded into one repaint on the next tick.
+// optionally through an off-screen bitmap. Requests outside the paint handler mark the control
+// dirty; the form paints each dirty control once before the loop round's flush.
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
@@ -112,11 +115,17 @@ bool tvirtualform::paintpage(tvirtualcontrol* control, bool withchildren) {
 
 bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer) {
     // A window that is not shown has nothing to bring up to date.
+    if (dying || !isvisible() || control == nullptr) return false;
+    if (inpainthandler) return paintimmediately(control, withchildren);
+    if (defer && !paintnow && repaintpending) return false;
+    markdirty(control, withchildren);
+    return false;
+}
+
+bool tvirtualform::paintimmediately(tvirtualcontrol* control, bool withchildren) {
     if (dying || !isvisible()) return false;
-    if (defer && !paintnow) {
-        requestrepaint();
-        return false;
-    }
+    // The whole tree is painted now: whatever was dirty until here is part of it.
+    if (withchildren && control == rootpage) dropdirty();
     countobjectkind(okpaintevent, countup);
     ++paintdepth;
     const plat::point savedorigin = paintorigin;
@@ -132,6 +141,91 @@ bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, boo
     paintclip = savedclip;
     countobjectkind(okpaintevent, countdown);
     return painted;
+}
+
+void tvirtualform::markdirty(tvirtualcontrol* control, bool withchildren) {
+    if (dying || control == nullptr || control->dying) return;
+    if (control->dirtymark == 0) dirty_.push_back(control);
+    control->dirtymark = std::max<uint8_t>(control->dirtymark, withchildren ? 2 : 1);
+}
+
+void tvirtualform::forgetdirty(tvirtualcontrol* control) {
+    if (control == nullptr) return;
+    if (control->dirtymark != 0) std::erase(dirty_, control);
+    control->dirtymark = 0;
+    std::replace(painting_.begin(), painting_.end(), control, static_cast<tvirtualcontrol*>(nullptr));
+}
+
+void tvirtualform::dropdirty() {
+    for (tvirtualcontrol*& c : painting_) {
+        if (c != nullptr) c->dirtymark = 0;
+        c = nullptr;
+    }
+    for (tvirtualcontrol* c : dirty_)
+        c->dirtymark = 0;
+    dirty_.clear();
+}
+
+namespace {
+
+// The child indexes from the root down to the control; none when it is not in the tree.
+std::optional<std::vector<int>> treepath(const tvirtualcontrol* control, const tvirtualcontrol* root) {
+    std::vector<int> path;
+    for (const tvirtualcontrol* c = control; c != root; c = c->parent) {
+        if (c == nullptr || c->parent == nullptr || path.size() >= 1000) return std::nullopt;
+        const int index = c->parent->children->indexof(c);
+        if (index < 0) return std::nullopt;
+        path.push_back(index);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+bool startswith(const std::vector<int>& path, const std::vector<int>& prefix) {
+    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
+}
+
+} // namespace
+
+bool tvirtualform::paintdirty() {
+    if (dirty_.empty() || ispainting()) return false;
+    if (dying || !isvisible() || rootpage == nullptr) {
+        dropdirty();
+        return false;
+    }
+    // Paints may ask for more paints; those that keep asking wait for the next round.
+    constexpr int passes = 3;
+    for (int pass = 0; pass < passes && !dirty_.empty(); ++pass) {
+        std::vector<std::pair<std::vector<int>, tvirtualcontrol*>> order;
+        order.reserve(dirty_.size());
+        for (tvirtualcontrol* c : dirty_) {
+            if (auto path = treepath(c, rootpage))
+                order.emplace_back(std::move(*path), c);
+            else
+                c->dirtymark = 0; // out of the tree: nothing to paint
+        }
+        dirty_.clear();
+        std::sort(order.begin(), order.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        painting_.clear();
+        for (const auto& entry : order)
+            painting_.push_back(entry.second);
+        // Tree order puts a control's descendants right after it: one painted with its
+        // children covers them.
+        std::optional<std::vector<int>> covered;
+        for (size_t i = 0; i < painting_.size(); ++i) {
+            tvirtualcontrol* c = painting_[i];
+            if (c == nullptr) continue; // freed by an earlier paint
+            const uint8_t mark = c->dirtymark;
+            c->dirtymark = 0;
+            painting_[i] = nullptr;
+            const std::vector<int>& path = order[i].first;
+            if (covered && startswith(path, *covered)) continue;
+            if (mark != 0 && paintimmediately(c, mark == 2) && mark == 2) covered = path;
+        }
+        painting_.clear();
+    }
+    return !dirty_.empty();
 }
 
 bool tvirtualform::childpaintable(tvirtualcontrol* child) const {
@@ -150,6 +244,8 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
     }
     plat::canvas* canvas = formcanvas();
     if (canvas == nullptr) return false;
+    // A paint nested in another's leaves the outer one's clip and origin as it found them.
+    plat::canvassaver keep(*canvas);
     const bool outline = (resizing || moving) && (fastresize || snapzone != 0);
     if (settingsnotifying() || dying || !isvisible()) return false;
     if (control != root && !control->canpaint()) return false;
@@ -245,6 +341,8 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         if (buffer) canvas->draw(0, 0, *buffer);
         window_->present(visibleregion.bounds());
     }
+    ++control->paints;
+    ++controlpaints;
     if (withchildren) {
         for (int i = 0; i < control->children->count(); ++i) {
             tvirtualcontrol* child = control->children->item(i);
@@ -379,7 +477,7 @@ void tvirtualform::formpaint() {
         if (resizing && fastresize) {
             outlinepainted = 1;
             layoutandplace(root, false, false, false, false);
-            paintcontrol(root, false, false);
+            paintimmediately(root, false);
             paintnow = 0;
         } else if (!outlinepainted && (lastvisibility != 0) == isvisible() && clientwidth() == root->width &&
                    clientheight() == root->height && !root->children->changed) {

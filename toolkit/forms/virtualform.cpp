@@ -10,6 +10,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/errorbox.h"
@@ -93,6 +94,8 @@ tvirtualform::tvirtualform(tvirtualform* owner) {
         setcursorkind(1);
         setcursorkind(0);
         if (tmt* timers = gettimers()) ticktimer = timers->addtimer(true, {&ontick, this}, tickinterval);
+        // Before the screen flush of every loop round, which shows what it painted.
+        painthook_ = plat::app::addprepollhook([this] { return paintdirty(); });
     } catch (...) {
         swallowed();
     }
@@ -106,6 +109,7 @@ tvirtualform::~tvirtualform() {
         tvirtualcontrol::freecontrol(root);
         header = nullptr;
         destroyhandle();
+        plat::app::removeprepollhook(painthook_);
         countobjectkind(okvirtualform, countdown);
     } catch (...) {
         swallowed();
@@ -130,6 +134,7 @@ void tvirtualform::teardown() {
     try {
         focused = hover = hintcontrol = nullptr;
         paintsuspended = 1;
+        dropdirty();
         hintwindow.reset();
         hide();
         SetParent(nullptr);

@@ -144,6 +144,9 @@ public:
     // Virtual operations.
     virtual void itempicked(tvirtualcontrol*) {}
     virtual void arrange();
+    // Paint requests: the control joins the dirty set, which the form paints before the loop
+    // round's flush; inside the paint handler they paint at once. A deferred request while a
+    // whole repaint is pending leaves it to that repaint. True only when painted at once.
     virtual bool paintpage(tvirtualcontrol* control, bool withchildren);
     virtual bool paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer);
     virtual bool shortcut(const std::string& text);
@@ -252,6 +255,20 @@ public:
     // Paints the whole window now and puts it on screen.
     void repaintwindow();
     bool ispainting() const { return paintdepth > 0; }
+    // Paints at once, for what must show in the state of this moment: the paint handler's
+    // whole tree, the caret's phase, a list's repaint of the rows its snapshot says changed.
+    bool paintimmediately(tvirtualcontrol* control, bool withchildren);
+    // The dirty set: a control in it is painted once however often it was asked for, with its
+    // children when any request asked for them.
+    void markdirty(tvirtualcontrol* control, bool withchildren);
+    // A control being freed leaves the set.
+    void forgetdirty(tvirtualcontrol* control);
+    bool hasdirty() const { return !dirty_.empty(); }
+    // Paints every dirty control once, in tree order (the form's pre-poll hook). True when
+    // requests made while painting wait for the next round.
+    bool paintdirty();
+    // Controls painted since the form was made (each child counts), for measurement.
+    uint64_t controlpaints = 0;
     // The canvas on the window's back buffer; none before the window exists.
     plat::canvas* formcanvas();
     bool childpaintable(tvirtualcontrol* child) const;
@@ -296,6 +313,10 @@ private:
     std::unique_ptr<plat::canvas> canvas_;
     bool visible_ = false;
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
+    void dropdirty();
+    std::vector<tvirtualcontrol*> dirty_;
+    std::vector<tvirtualcontrol*> painting_; // the set a paintdirty pass works through
+    int painthook_ = 0;
     void paintmoveoverlay(plat::canvas* canvas);
     void paintsizetext(plat::canvas& canvas, const std::string& text);
     void noteactivity();

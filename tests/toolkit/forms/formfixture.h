@@ -13,6 +13,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "toolkit/forms/formclass.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex::testing {
@@ -47,10 +48,19 @@ struct formenvironment {
         resettickclock();
         unregistervirtualformclass();
     }
-    // Moves the clock on and runs one scheduler tick (which runs the due callbacks).
+    // Moves the clock on and runs one scheduler tick (which runs the due callbacks), then ends
+    // the loop round.
     void advance(uint32_t ms) {
         now += ms;
         timers->tick(nullptr);
+        paintround();
+    }
+    // The end of a loop round as its pre-poll hooks make it (without running posted work or
+    // timers): the shown windows paint what was asked of them, then the screen shows it.
+    static void paintround() {
+        for (tobjectex* f : openforms)
+            if (auto* form = dynamic_cast<tvirtualform*>(f)) form->paintdirty();
+        plat::win::flushpresents();
     }
 };
 

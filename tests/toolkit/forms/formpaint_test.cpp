@@ -114,7 +114,7 @@ TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     EXPECT_EQ(at(30, 80), plat::rgb(1, 2, 3));
     parent->ownbackground = plat::rgb(9, 9, 9);
     parent->highlightbackground = 0;
-    form->paintcontrol(parent, false, false);
+    form->paintimmediately(parent, false);
     EXPECT_EQ(at(30, 80), plat::rgb(1, 2, 3));
     EXPECT_EQ(at(20, 70), plat::rgb(9, 9, 9));
 
@@ -123,7 +123,7 @@ TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     child->left = 500;
     form->placetree(parent, parent->visiblerect, true);
     EXPECT_TRUE(child->visiblerect.empty());
-    EXPECT_FALSE(form->paintcontrol(child, false, false));
+    EXPECT_FALSE(form->paintimmediately(child, false));
     EXPECT_EQ(count({0, 0, 300, 200}, plat::rgb(4, 200, 17)), 0);
 }
 
