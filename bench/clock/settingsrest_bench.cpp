@@ -33,12 +33,13 @@ using namespace tolvex;
 uint32_t platformtick = 1'000'000;
 plat::sys::datetime timebase = 0;
 
-// Runs the timer service every 10 ms for the span, each step ending with the flush of what
-// was painted, as the event loop's round does.
+// Runs the timer service every 10 ms for the span, each step ending with the paints asked for
+// and the flush of what was painted, as the event loop's round does.
 void run(tmt* timers, uint32_t ms) {
     for (uint32_t end = platformtick + ms; platformtick < end;) {
         platformtick += 10;
         timers->tick(nullptr);
+        paintdirtyforms();
         plat::win::flushpresents();
     }
 }

@@ -13,6 +13,7 @@
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "core/startup/programvalues.h"
 #include "imaging/regions/windowshape.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/win/win.h"
@@ -350,6 +351,11 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         }
     }
     return true;
+}
+
+void paintdirtyforms() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f)) form->paintdirty();
 }
 
 void tvirtualform::paintsizetext(plat::canvas& canvas, const std::string& text) {

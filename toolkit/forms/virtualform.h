@@ -339,6 +339,9 @@ void clear();
 // The time of the last input to any framework window (fixed-point ms of the tick clock).
 extern int64_t lastinputtime;
 
+// Paints what every shown framework window was asked to paint, as the loop round's hooks do,
+// for code that runs the timers itself (tests, benchmarks).
+void paintdirtyforms();
 // Frees the form made for the program's pages.
 void freemainpages();
 // The first top-level form made while no other was main; none after it is freed.

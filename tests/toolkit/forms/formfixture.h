@@ -58,8 +58,7 @@ struct formenvironment {
     // The end of a loop round as its pre-poll hooks make it (without running posted work or
     // timers): the shown windows paint what was asked of them, then the screen shows it.
     static void paintround() {
-        for (tobjectex* f : openforms)
-            if (auto* form = dynamic_cast<tvirtualform*>(f)) form->paintdirty();
+        paintdirtyforms();
         plat::win::flushpresents();
     }
 };
