@@ -4,7 +4,7 @@
 // dirty; the form paints each dirty control once before the loop round's flush.
 #include <algorithm>
 #include <optional>
-#include <utility>
+#include <span>
 #include <vector>
 
 #include "core/diag/swallowed.h"
@@ -154,39 +154,33 @@ void tvirtualform::forgetdirty(tvirtualcontrol* control) {
     if (control == nullptr) return;
     if (control->dirtymark != 0) std::erase(dirty_, control);
     control->dirtymark = 0;
-    std::replace(painting_.begin(), painting_.end(), control, static_cast<tvirtualcontrol*>(nullptr));
+    for (dirtyentry& e : painting_)
+        if (e.control == control) e.control = nullptr;
 }
 
 void tvirtualform::dropdirty() {
-    for (tvirtualcontrol*& c : painting_) {
-        if (c != nullptr) c->dirtymark = 0;
-        c = nullptr;
+    for (dirtyentry& e : painting_) {
+        if (e.control != nullptr) e.control->dirtymark = 0;
+        e.control = nullptr;
     }
     for (tvirtualcontrol* c : dirty_)
         c->dirtymark = 0;
     dirty_.clear();
 }
 
-namespace {
-
-// The child indexes from the root down to the control; none when it is not in the tree.
-std::optional<std::vector<int>> treepath(const tvirtualcontrol* control, const tvirtualcontrol* root) {
-    std::vector<int> path;
-    for (const tvirtualcontrol* c = control; c != root; c = c->parent) {
-        if (c == nullptr || c->parent == nullptr || path.size() >= 1000) return std::nullopt;
-        const int index = c->parent->children->indexof(c);
-        if (index < 0) return std::nullopt;
-        path.push_back(index);
+bool tvirtualform::appendtreepath(const tvirtualcontrol* control) {
+    const size_t start = paths_.size();
+    for (const tvirtualcontrol* c = control; c != rootpage; c = c->parent) {
+        const int index = c == nullptr || c->parent == nullptr ? -1 : c->parent->children->indexof(c);
+        if (index < 0 || paths_.size() - start >= 1000) {
+            paths_.resize(start);
+            return false;
+        }
+        paths_.push_back(index);
     }
-    std::reverse(path.begin(), path.end());
-    return path;
+    std::reverse(paths_.begin() + static_cast<std::ptrdiff_t>(start), paths_.end());
+    return true;
 }
-
-bool startswith(const std::vector<int>& path, const std::vector<int>& prefix) {
-    return path.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
-}
-
-} // namespace
 
 bool tvirtualform::paintdirty() {
     if (dirty_.empty() || ispainting()) return false;
@@ -197,32 +191,37 @@ bool tvirtualform::paintdirty() {
     // Paints may ask for more paints; those that keep asking wait for the next round.
     constexpr int passes = 3;
     for (int pass = 0; pass < passes && !dirty_.empty(); ++pass) {
-        std::vector<std::pair<std::vector<int>, tvirtualcontrol*>> order;
-        order.reserve(dirty_.size());
+        // Each control's child indexes from the root down: sorted, they give tree order.
+        paths_.clear();
+        painting_.clear();
         for (tvirtualcontrol* c : dirty_) {
-            if (auto path = treepath(c, rootpage))
-                order.emplace_back(std::move(*path), c);
+            const size_t start = paths_.size();
+            if (appendtreepath(c))
+                painting_.push_back({c, start, paths_.size() - start});
             else
                 c->dirtymark = 0; // out of the tree: nothing to paint
         }
         dirty_.clear();
-        std::sort(order.begin(), order.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        painting_.clear();
-        for (const auto& entry : order)
-            painting_.push_back(entry.second);
+        auto path = [this](const dirtyentry& e) {
+            return std::span<const int>(paths_.data() + e.pathstart, e.pathlength);
+        };
+        std::sort(painting_.begin(), painting_.end(), [&](const dirtyentry& a, const dirtyentry& b) {
+            const auto pa = path(a), pb = path(b);
+            return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+        });
         // Tree order puts a control's descendants right after it: one painted with its
         // children covers them.
-        std::optional<std::vector<int>> covered;
+        std::optional<std::span<const int>> covered;
         for (size_t i = 0; i < painting_.size(); ++i) {
-            tvirtualcontrol* c = painting_[i];
-            if (c == nullptr) continue; // freed by an earlier paint
+            tvirtualcontrol* c = painting_[i].control;
+            if (c == nullptr) continue; // freed, or covered by a whole repaint
             const uint8_t mark = c->dirtymark;
             c->dirtymark = 0;
-            painting_[i] = nullptr;
-            const std::vector<int>& path = order[i].first;
-            if (covered && startswith(path, *covered)) continue;
-            if (mark != 0 && paintimmediately(c, mark == 2) && mark == 2) covered = path;
+            painting_[i].control = nullptr;
+            const std::span<const int> own = path(painting_[i]);
+            if (covered && own.size() >= covered->size() && std::equal(covered->begin(), covered->end(), own.begin()))
+                continue;
+            if (mark != 0 && paintimmediately(c, mark == 2) && mark == 2) covered = own;
         }
         painting_.clear();
     }

@@ -314,8 +314,16 @@ private:
     bool visible_ = false;
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
     void dropdirty();
+    // Appends the control's child indexes from the root down to paths_; false (nothing
+    // appended) when it is not in the tree.
+    bool appendtreepath(const tvirtualcontrol* control);
+    struct dirtyentry {
+        tvirtualcontrol* control; // none once painted or freed
+        size_t pathstart, pathlength;
+    };
     std::vector<tvirtualcontrol*> dirty_;
-    std::vector<tvirtualcontrol*> painting_; // the set a paintdirty pass works through
+    std::vector<dirtyentry> painting_; // the set a paintdirty pass works through, in tree order
+    std::vector<int> paths_;           // their tree paths, kept between passes for their room
     int painthook_ = 0;
     void paintmoveoverlay(plat::canvas* canvas);
     void paintsizetext(plat::canvas& canvas, const std::string& text);
