@@ -243,9 +243,25 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         return false;
     }
     plat::canvas* canvas = formcanvas();
-    if (canvas == nullptr) return false;
-    // A paint nested in another's leaves the outer one's clip and origin as it found them.
-    plat::canvassaver keep(*canvas);
+    if (canvas == nullptr || !paintalone(control, *canvas)) return false;
+    ++control->paints;
+    ++controlpaints;
+    if (withchildren) {
+        for (int i = 0; i < control->children->count(); ++i) {
+            tvirtualcontrol* child = control->children->item(i);
+            if (child != control) paintcontrolnow(child, true);
+        }
+    }
+    return true;
+}
+
+bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
+    // The canvas's clip and origin are as this found them: a paint nested in another's leaves
+    // the outer one's, and children start from the state their parent started from.
+    plat::canvassaver keep(target);
+    plat::canvas* canvas = &target;
+    tvirtualcontrol* root = rootpage;
+    const int cw = clientwidth(), ch = clientheight();
     const bool outline = (resizing || moving) && (fastresize || snapzone != 0);
     if (settingsnotifying() || dying || !isvisible()) return false;
     if (control != root && !control->canpaint()) return false;
@@ -340,14 +356,6 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         control->paintbuffer = nullptr;
         if (buffer) canvas->draw(0, 0, *buffer);
         window_->present(visibleregion.bounds());
-    }
-    ++control->paints;
-    ++controlpaints;
-    if (withchildren) {
-        for (int i = 0; i < control->children->count(); ++i) {
-            tvirtualcontrol* child = control->children->item(i);
-            if (child != control) paintcontrolnow(child, true);
-        }
     }
     return true;
 }

@@ -313,6 +313,8 @@ private:
     std::unique_ptr<plat::canvas> canvas_;
     bool visible_ = false;
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
+    // The control alone, without its children; false when it may not paint now.
+    bool paintalone(tvirtualcontrol* control, plat::canvas& target);
     void dropdirty();
     // Appends the control's child indexes from the root down to paths_; false (nothing
     // appended) when it is not in the tree.
