@@ -13,7 +13,6 @@
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
-#include "core/startup/programvalues.h"
 #include "imaging/regions/windowshape.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/win/win.h"
@@ -358,11 +357,6 @@ bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
         window_->present(visibleregion.bounds());
     }
     return true;
-}
-
-void paintdirtyforms() {
-    for (tobjectex* f : openforms)
-        if (auto* form = dynamic_cast<tvirtualform*>(f)) form->paintdirty();
 }
 
 void tvirtualform::paintsizetext(plat::canvas& canvas, const std::string& text) {

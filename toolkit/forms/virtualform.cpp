@@ -1,6 +1,7 @@
 #include "toolkit/forms/virtualform.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
@@ -33,6 +34,9 @@ void ontick(void* data, tobjectex* sender) {
 trect totrect(const plat::rect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
+
+// Every form alive, for the paints of a loop round that code running its own timers ends.
+std::vector<tvirtualform*> liveforms;
 
 tvirtualform* mainone = nullptr;
 tvirtualform* ownedform = nullptr; // the form the application owns, freed at shutdown
@@ -96,6 +100,7 @@ tvirtualform::tvirtualform(tvirtualform* owner) {
         if (tmt* timers = gettimers()) ticktimer = timers->addtimer(true, {&ontick, this}, tickinterval);
         // Before the screen flush of every loop round, which shows what it painted.
         painthook_ = plat::app::addprepollhook([this] { return paintdirty(); });
+        liveforms.push_back(this);
     } catch (...) {
         swallowed();
     }
@@ -110,10 +115,17 @@ tvirtualform::~tvirtualform() {
         header = nullptr;
         destroyhandle();
         plat::app::removeprepollhook(painthook_);
+        std::erase(liveforms, this);
         countobjectkind(okvirtualform, countdown);
     } catch (...) {
         swallowed();
     }
+}
+
+void paintdirtyforms() {
+    // By index: a paint may make or free a form.
+    for (size_t i = 0; i < liveforms.size(); ++i)
+        liveforms[i]->paintdirty();
 }
 
 void tvirtualform::freeform(tvirtualform*& form) {
