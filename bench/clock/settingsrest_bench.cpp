@@ -103,8 +103,8 @@ void settingsrest(benchmark::State& state) {
         benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["paints"] = benchmark::Counter(
         double(plat::win::headless::presentcount(*settings->handle()) - presented), benchmark::Counter::kAvgIterations);
-    state.counters["controlpaints"] = benchmark::Counter(double(settings->controlpaints - controlpaints),
-                                                         benchmark::Counter::kAvgIterations);
+    state.counters["controlpaints"] =
+        benchmark::Counter(double(settings->controlpaints - controlpaints), benchmark::Counter::kAvgIterations);
     settings.reset();
     delete dial;
     getdates()->setclock({});

@@ -14,6 +14,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/support/processstate.h"
+#include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
@@ -64,6 +65,20 @@ struct formenvironment {
         plat::win::flushpresents();
     }
 };
+
+// A plain control of the parent at fixed bounds, which no layout moves.
+inline tvirtualcontrol* fixedcontrol(tvirtualform* form, tvirtualcontrol* parent, int l, int t, int w, int h) {
+    tvirtualcontrol* c = tvirtualcontrol::create<tvirtualcontrol>(form);
+    c->parent = parent;
+    parent->children->add(c, true);
+    c->placement = placenone;
+    c->attach();
+    c->left = l;
+    c->top = t;
+    c->width = w;
+    c->height = h;
+    return c;
+}
 
 class formtest : public frameworktest, public formenvironment {
 protected:

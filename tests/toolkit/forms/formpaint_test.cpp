@@ -36,16 +36,7 @@ protected:
     }
     // A control of the root page at fixed bounds below the header.
     tvirtualcontrol* add(int l, int t, int w, int h) {
-        tvirtualcontrol* c = tvirtualcontrol::create<tvirtualcontrol>(form.get());
-        c->parent = form->rootpage;
-        form->rootpage->children->add(c, true);
-        c->placement = placenone;
-        c->attach();
-        c->left = l;
-        c->top = t;
-        c->width = w;
-        c->height = h;
-        return c;
+        return testing::fixedcontrol(form.get(), form->rootpage, l, t, w, h);
     }
     void paint() {
         if (!form->isvisible()) form->show();
@@ -98,15 +89,7 @@ TEST_F(FormPaint, AControlShowsItsFillBorderAndProgress) {
 
 TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     tvirtualcontrol* parent = add(10, 60, 200, 100);
-    tvirtualcontrol* child = tvirtualcontrol::create<tvirtualcontrol>(form.get());
-    child->parent = parent;
-    parent->children->add(child, true);
-    child->placement = placenone;
-    child->attach();
-    child->left = 10;
-    child->top = 10;
-    child->width = 30;
-    child->height = 30;
+    tvirtualcontrol* child = testing::fixedcontrol(form.get(), parent, 10, 10, 30, 30);
     child->ownbackground = plat::rgb(1, 2, 3);
     child->highlightbackground = 0;
     paint();

@@ -2,14 +2,15 @@
 #include "imaging/regions/windowshape.h"
 #include "platform/app/app.h"
 #include "platform/win/win.h"
-#include "tests/imaging/regions/shapepixels.h"
-#include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/forms/formclass.h"
-#include "toolkit/fonts/fontmaps.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/pages/virtualheader.h"
-#include "toolkit/look/appearance.h"
 #include "support/processstate.h"
+#include "tests/imaging/regions/shapepixels.h"
+#include "tests/toolkit/forms/formfixture.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/formclass.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualheader.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -125,15 +126,7 @@ TEST_F(X11Form, TheHeadBarsButtonsAreDrawnAndShownOnTheServer) {
 TEST_F(X11Form, ARepaintShowsOnTheServerAfterOneLoopRound) {
     form = std::make_unique<tvirtualform>();
     form->setbounds({40, 30, 340, 230});
-    tvirtualcontrol* c = tvirtualcontrol::create<tvirtualcontrol>(form.get());
-    c->parent = form->rootpage;
-    form->rootpage->children->add(c, true);
-    c->placement = placenone;
-    c->attach();
-    c->left = 20;
-    c->top = 60;
-    c->width = 100;
-    c->height = 40;
+    tvirtualcontrol* c = testing::fixedcontrol(form.get(), form->rootpage, 20, 60, 100, 40);
     c->highlightbackground = 0;
     c->ownbackground = plat::rgb(200, 30, 30);
     form->show();
@@ -143,8 +136,8 @@ TEST_F(X11Form, ARepaintShowsOnTheServerAfterOneLoopRound) {
     const plat::point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     auto onscreen = [&] {
         const plat::rect b = form->bounds();
-        XImage* image = XGetImage(probe, DefaultRootWindow(probe), b.left + middle.x, b.top + middle.y, 1, 1, AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(probe, DefaultRootWindow(probe), b.left + middle.x, b.top + middle.y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) return plat::color{};
         const unsigned long p = XGetPixel(image, 0, 0);
         XDestroyImage(image);
