@@ -35,8 +35,12 @@ trect totrect(const plat::rect& r) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
-// Every form alive, for the paints of a loop round that code running its own timers ends.
-std::vector<tvirtualform*> liveforms;
+// Every form alive, for the paints of a loop round that code running its own timers ends. Never
+// freed: a form may outlive the statics.
+std::vector<tvirtualform*>& liveforms() {
+    static auto* forms = new std::vector<tvirtualform*>;
+    return *forms;
+}
 
 tvirtualform* mainone = nullptr;
 tvirtualform* ownedform = nullptr; // the form the application owns, freed at shutdown
@@ -100,7 +104,7 @@ tvirtualform::tvirtualform(tvirtualform* owner) {
         if (tmt* timers = gettimers()) ticktimer = timers->addtimer(true, {&ontick, this}, tickinterval);
         // Before the screen flush of every loop round, which shows what it painted.
         painthook_ = plat::app::addprepollhook([this] { return paintdirty(); });
-        liveforms.push_back(this);
+        liveforms().push_back(this);
     } catch (...) {
         swallowed();
     }
@@ -115,7 +119,7 @@ tvirtualform::~tvirtualform() {
         header = nullptr;
         destroyhandle();
         plat::app::removeprepollhook(painthook_);
-        std::erase(liveforms, this);
+        std::erase(liveforms(), this);
         countobjectkind(okvirtualform, countdown);
     } catch (...) {
         swallowed();
@@ -124,8 +128,9 @@ tvirtualform::~tvirtualform() {
 
 void paintdirtyforms() {
     // By index: a paint may make or free a form.
-    for (size_t i = 0; i < liveforms.size(); ++i)
-        liveforms[i]->paintdirty();
+    std::vector<tvirtualform*>& forms = liveforms();
+    for (size_t i = 0; i < forms.size(); ++i)
+        forms[i]->paintdirty();
 }
 
 void tvirtualform::freeform(tvirtualform*& form) {
