@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
@@ -18,6 +17,7 @@
 #include "toolkit/forms/formclass.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/look/cursors.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 
