@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "clock/controls/virtualhelp.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/pages/virtualheader.h"
 
 namespace tolvex {
@@ -172,7 +172,7 @@ TEST_F(FormDirty, AClickPaintsTheTickBoxOncePerPhase) {
 }
 
 TEST_F(FormDirty, MovingOntoAControlPaintsItAndTheHelpStripOnceEach) {
-    tvirtualhelp* help = form->header->helpstrip;
+    thelpstrip* help = form->header->helpstrip;
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(help->visible);
     auto* button = add("button", "Go", "", nullptr);
