@@ -18,24 +18,6 @@ namespace tolvex {
 
 namespace {
 
-// Bytes a length line may name: the count is held as fixed point in 64 bits.
-constexpr int64_t maxlength = INT64_MAX / msfixed;
-
-// The leading digits of a header value; -1 when it has none, 0 for a negative value.
-int64_t lengthvalue(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (negative) ++at;
-    int64_t value = 0;
-    const size_t first = at;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min(maxlength, value * 10 + (text[at] - '0'));
-    if (at == first) return -1;
-    return negative ? 0 : value;
-}
-
 // The URL without its scheme; false for a scheme other than "http", an empty host or a
 // control byte, which could add lines to the request.
 bool plainhttp(const std::string& url, std::string& rest) {
@@ -206,7 +188,7 @@ void tclientbasic::pump(tobjectex*) {
                         std::string value;
                         contentlength = -1;
                         if (tmisc::headervalue(header, "content-length:", value)) {
-                            const int64_t length = lengthvalue(value);
+                            const int64_t length = thttpmessage::lengthvalue(value);
                             if (length >= 0) contentlength = length * msfixed;
                         }
                         bodyreceived = int64_t(body.size()) * msfixed;

@@ -8,6 +8,7 @@
 #include "platform/net/sockets.h"
 #include "shell/services/shellservices.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tolvex {
@@ -250,6 +251,21 @@ bool thttpmessage::peeraddress(int socket, uint32_t& address) {
 
 int thttpmessage::defaultport(int defaultport, int fallback, const std::string& scheme) {
     return schemeport(defaultport, fallback, scheme);
+}
+
+int64_t thttpmessage::lengthvalue(const std::string& text) {
+    constexpr int64_t largest = INT64_MAX / 10000;
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    int64_t value = 0;
+    const size_t first = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min(largest, value * 10 + (text[at] - '0'));
+    if (at == first) return -1;
+    return negative ? 0 : value;
 }
 
 } // namespace tolvex

@@ -46,6 +46,9 @@ public:
     // and "a" to "z" made "_".
     static void headersafe(const std::string& text, std::string& safe);
     static bool peeraddress(int socket, uint32_t& address);
+    // The leading digits of a length value as bytes (capped where a fixed-point count of them
+    // would overflow); -1 when it has none, 0 for a negative value.
+    static int64_t lengthvalue(const std::string& text);
     // "http": the fallback (80 when not positive); "https": 443; another scheme its TCP
     // service port; else the default.
     static int defaultport(int defaultport, int fallback, const std::string& scheme);

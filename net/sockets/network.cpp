@@ -333,7 +333,7 @@ void tnetwork::release(int index) {
     slot& s = slots_[size_t(index)];
     const uint8_t kind = s.kind;
     s.kind = kindnone;
-    s.drained = false;
+    s.drained = s.peerended = false;
     s.proxy.clear();
     s.resource.clear();
     s.description.clear();
@@ -379,6 +379,11 @@ int tnetwork::send(uint64_t handle, std::string& queue) {
         const int n =
             std::max(1, std::min(int(std::min<size_t>(queue.size(), 0x7FFFFFFF)), std::min(s->budget, s->chunk)));
         const int k = plat::net::send(s->socket, queue.data(), n);
+        if (k < 0 && !plat::net::wouldblock(plat::net::lasterror())) {
+            // The peer is gone: nothing more can leave.
+            markclosing(*s);
+            return 0;
+        }
         if (k <= 0) return 0;
         queue.erase(0, size_t(k));
         const int64_t moved = int64_t(k) * msfixed;
@@ -396,40 +401,39 @@ int tnetwork::send(uint64_t handle, std::string& queue) {
     }
 }
 
-int tnetwork::receive(uint64_t handle, std::string& text) {
+int tnetwork::receive(uint64_t handle, std::string& text, int most) {
     int total = 0;
     try {
         slot* s = find(handle);
         if (s == nullptr) return 0;
         static thread_local std::string buffer(65536, '\0');
-        const int passes = 2 * std::max(1, s->chunk / 65535);
-        for (int pass = 0; pass < passes; ++pass) {
-            for (;;) {
-                s = find(handle);
-                if (s == nullptr || !isreadable(handle) || (s->state != stateconnected && s->state != stateclosing))
-                    return total;
-                if (s->budget < 1) return total;
-                const int want = std::max(1, std::min(65535, s->budget));
-                const int k = plat::net::recv(s->socket, buffer.data(), want);
-                if (k <= 0) {
-                    // End of stream, an error or nothing there yet: this receive is over.
-                    if (s->state == stateclosing && (k == 0 || !plat::net::wouldblock(plat::net::lasterror())))
-                        s->drained = true;
-                    return total;
-                }
-                text.append(buffer.data(), size_t(k));
-                total += k;
-                const int64_t moved = int64_t(k) * msfixed;
-                totalreceived += moved;
-                s->received += moved;
-                nettraffic.inboundbytes += moved;
-                if (s->kind == kindserverthread)
-                    if (slot* parent = find(s->parent); parent != nullptr && parent->kind == kindserver)
-                        parent->received += moved;
-                s->budget = std::max(0, s->budget - k);
-                stamp(*s);
-                if (k < want) break; // the queue is empty for now; the next pass looks once more
+        for (;;) {
+            s = find(handle);
+            if (s == nullptr || !isreadable(handle) || (s->state != stateconnected && s->state != stateclosing))
+                return total;
+            if (s->budget < 1 || total >= most) return total;
+            const int want = std::max(1, std::min({65535, s->budget, most - total}));
+            const int k = plat::net::recv(s->socket, buffer.data(), want);
+            if (k <= 0) {
+                // End of stream, an error or nothing there yet: this receive is over.
+                if ((s->state == stateclosing || s->peerended) &&
+                    (k == 0 || !plat::net::wouldblock(plat::net::lasterror())))
+                    s->drained = true;
+                return total;
             }
+            text.append(buffer.data(), size_t(k));
+            total += k;
+            const int64_t moved = int64_t(k) * msfixed;
+            totalreceived += moved;
+            s->received += moved;
+            nettraffic.inboundbytes += moved;
+            if (s->kind == kindserverthread)
+                if (slot* parent = find(s->parent); parent != nullptr && parent->kind == kindserver)
+                    parent->received += moved;
+            s->budget = std::max(0, s->budget - k);
+            stamp(*s);
+            // A short read emptied the queue: the next notice tells when more comes.
+            if (k < want) return total;
         }
     } catch (...) {
         swallowed();
@@ -593,6 +597,7 @@ bool tnetwork::cansend(uint64_t handle, const std::string& queue, bool force) co
 bool tnetwork::isreadable(uint64_t handle) const {
     const slot* s = find(handle);
     if (s == nullptr) return false;
+    if (s->state == stateconnected && s->peerended) return !s->drained;
     return s->state == stateopening || s->state == stateconnected || (s->state == stateclosing && !s->drained);
 }
 
@@ -713,7 +718,13 @@ lresult tnetwork::onsocketevent(hwnd, uint32_t message, wparam socket, lparam ev
             }
             break;
         case plat::net::fdclose:
-            markclosing(*x);
+            // A peer that only ended its input (a half-close) still reads the reply.
+            if (x->kind == kindserverthread && error == 0 && x->state == stateconnected)
+                x->peerended = true;
+            else
+                markclosing(*x);
+            // The owner reads the end now rather than on the next timer round.
+            if (x->onread.assigned()) x->onread(this);
             break;
         default:
             break;

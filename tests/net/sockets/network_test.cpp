@@ -143,13 +143,17 @@ TEST_F(Network, RoundTripBetweenAClientAndAnAcceptedConnection) {
     EXPECT_EQ(net->bytesreceived(listener), 5 * msfixed);
     EXPECT_EQ(net->totalsent, 10 * msfixed);
 
-    // The client closes: the server side hears the end of stream once and drains.
+    // The client closes: the server side hears the end of its input and drains, but stays
+    // open for a reply, as a peer that only half-closed still reads one.
     net->close(client);
     EXPECT_FALSE(net->isvalid(client));
-    ASSERT_TRUE(rununtil([&] { return net->isclosing(server); }));
-    std::string rest;
-    EXPECT_EQ(net->receive(server, rest), 0);
-    EXPECT_FALSE(net->isreadable(server));
+    ASSERT_TRUE(rununtil([&] {
+        std::string rest;
+        EXPECT_EQ(net->receive(server, rest), 0);
+        return !net->isreadable(server);
+    }));
+    EXPECT_FALSE(net->isclosing(server));
+    EXPECT_TRUE(net->cansend(server, "x", false));
 }
 
 TEST_F(Network, QueueLeavesInChunksWithinTheRatePerTick) {
