@@ -28,9 +28,16 @@
 namespace tolvex {
 namespace {
 
-// Blocking loopback client calls for the test's own threads.
-int connectto(int port) {
+// Blocking loopback client calls for the test's own threads; the source may be any address of
+// the loopback range, so that one machine plays several clients.
+int connectto(int port, const char* from = nullptr) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (from != nullptr) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &source.sin_addr);
+        ::bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    }
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -145,7 +152,12 @@ protected:
         server->startlistening();
         return server->port;
     }
-    int listen() { return listen(std::to_string(freeport())); }
+    // A free port may be taken by another program before the server binds it.
+    int listen() {
+        for (int attempt = 0; attempt < 4 && listen(std::to_string(freeport())) == 0; ++attempt) {
+        }
+        return server->port;
+    }
     static int freeport() { return heldport().port; }
     bool rununtil(const std::function<bool()>& done, int ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -483,6 +495,84 @@ TEST_F(tserverbasictest, BusySlotsLeaveNewcomersWaitingAndTheAddressCapAnswers40
     EXPECT_TRUE(quiet());
     EXPECT_EQ(server->connectioncount(true), 8) << "accepted since the last reset";
     EXPECT_EQ(server->connectioncount(false), 0);
+}
+
+TEST_F(tserverbasictest, AnAddressKeepsFewHeaderlessConnections) {
+    ASSERT_GT(listen(), 0);
+    const int port = server->port;
+    freeze();
+    std::vector<int> silent = serving([port] {
+        std::vector<int> out;
+        for (int i = 0; i < 12; ++i)
+            out.push_back(connectto(port, "127.0.0.5"));
+        return out;
+    });
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == 12; }));
+    // Within the grace nothing is dropped; past it, a newcomer of that address pushes out its
+    // oldest silent ones down to the number allowed.
+    silent.push_back(serving([port] { return connectto(port, "127.0.0.5"); }));
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == 13; }));
+    skip(tserverbasic::pendinggrace / msfixed);
+    silent.push_back(serving([port] { return connectto(port, "127.0.0.5"); }));
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == tserverbasic::pendingheaders + 1; }));
+    // Another address is not touched, and the oldest ones were the ones to go.
+    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    for (size_t i = 0; i < silent.size(); ++i) {
+        char probe = 0;
+        const bool dropped = serving([&] { return ::recv(silent[i], &probe, 1, MSG_DONTWAIT) == 0; });
+        EXPECT_EQ(dropped, i < silent.size() - tserverbasic::pendingheaders - 1) << i;
+        ::close(silent[i]);
+    }
+    EXPECT_TRUE(quiet());
+}
+
+TEST_F(tserverbasictest, SilentAndTricklingCrowdsDoNotShutOthersOut) {
+    ASSERT_GT(listen(), 0);
+    const int port = server->port;
+    server->setlogging(false);
+    freeze();
+    // 850 connections that send nothing from one address and 150 that send a byte at a time
+    // from another, against 20 slots: together as many as the listener's queue holds.
+    std::atomic<bool> stop{false};
+    std::vector<int> crowd;
+    auto trickle = std::async(std::launch::async, [port, &stop] {
+        std::vector<int> slow;
+        for (int i = 0; i < 150; ++i)
+            slow.push_back(connectto(port, "127.0.0.6"));
+        for (int round = 0; !stop && round < 10000; ++round) {
+            for (int s : slow)
+                ::send(s, "G", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (int s : slow)
+            ::close(s);
+        return 0;
+    });
+    auto silent = std::async(std::launch::async, [port] {
+        std::vector<int> out;
+        for (int i = 0; i < 850; ++i)
+            out.push_back(connectto(port, "127.0.0.5"));
+        return out;
+    });
+    ASSERT_TRUE(rununtil([&] { return silent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    crowd = silent.get();
+    // A normal client gets through once the crowd has had its grace, however many wait.
+    auto first = std::async(std::launch::async, [port] { return exchange(port, "GET / HTTP/1.0\r\n\r\n"); });
+    int skips = 0;
+    for (; skips < 400 && first.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++skips) {
+        skip(tserverbasic::pendinggrace / msfixed);
+        rununtil([] { return false; }, 20);
+    }
+    ASSERT_TRUE(rununtil([&] { return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(first.get().substr(0, 15), "HTTP/1.0 200 OK");
+    // Then the crowd holds no slot a newcomer needs: the next request is answered at once,
+    // with no more time passing.
+    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    stop = true;
+    EXPECT_TRUE(rununtil([&] { return trickle.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    for (int s : crowd)
+        ::close(s);
+    EXPECT_TRUE(quiet());
 }
 
 TEST_F(tserverbasictest, HitAndErrorLimitsRefuseForTheRestOfTheDay) {

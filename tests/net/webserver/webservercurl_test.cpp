@@ -78,8 +78,11 @@ protected:
         // The web server tool's transfer rate.
         const int32_t rate = 10240000;
         server->rate = rate;
-        server->setports(std::to_string(freeport()));
-        server->startlistening();
+        // A free port may be taken by another program before the server binds it.
+        for (int attempt = 0; attempt < 5 && server->port == 0; ++attempt) {
+            server->setports(std::to_string(freeport()));
+            server->startlistening();
+        }
         ASSERT_GT(server->port, 0);
         getnetwork()->setrate(server->listening, rate);
         for (int i = 0; i < server->slots(); ++i)
@@ -264,6 +267,20 @@ TEST_F(webservercurltest, LoadFromWrkLeavesNoConnectionOpen) {
     EXPECT_EQ(result.find("Non-2xx"), std::string::npos) << result;
     EXPECT_TRUE(quiet());
     EXPECT_EQ(server->inuse(), 0);
+}
+
+TEST_F(webservercurltest, MoreClientsThanSlotsWaitInsteadOfFailing) {
+    if (output("command -v wrk").empty()) GTEST_SKIP() << "wrk is not installed";
+    for (const int connections : {128, 256}) {
+        SCOPED_TRACE(connections);
+        const std::string result =
+            serve("wrk -t2 -c" + std::to_string(connections) + " -d2s --timeout 10s -H 'Connection: close' " + url +
+                  "/a.bin");
+        EXPECT_NE(result.find("Requests/sec"), std::string::npos) << result;
+        EXPECT_EQ(result.find("Socket errors"), std::string::npos) << result;
+        EXPECT_EQ(result.find("Non-2xx"), std::string::npos) << result;
+        EXPECT_TRUE(quiet());
+    }
 }
 
 } // namespace
