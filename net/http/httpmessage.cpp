@@ -231,6 +231,17 @@ bool thttpmessage::checkcredentials(const std::string& given, const std::string&
     return difference == 0;
 }
 
+bool thttpmessage::basicgiven(const std::string& header, std::string& credentials) {
+    credentials.clear();
+    std::string value;
+    if (!tmisc::headervalue(header, "authorization: ", value) || value.size() < 5 ||
+        !sametext(value.substr(0, 5), "basic") || (value.size() > 5 && value[5] != ' ' && value[5] != '\t'))
+        return false;
+    const size_t first = value.find_first_not_of(" \t", 5);
+    if (first != std::string::npos) credentials = value.substr(first);
+    return true;
+}
+
 void thttpmessage::headersafe(const std::string& text, std::string& safe) {
     const size_t end = text.find_first_of("\r\n");
     safe = text.substr(0, end);

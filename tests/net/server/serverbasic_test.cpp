@@ -693,8 +693,7 @@ TEST_F(tserverbasictest, BasicCredentialsAreCheckedAndNeverLogged) {
     thttpmessage::basiccredentials("user", "s3cret-word", expected);
     hook = [expected](tclientremote&, std::string& header, bool& pending, std::string& body) {
         std::string given;
-        tmisc::headervalue(header, "Authorization: ", given);
-        const bool ok = given.rfind("Basic ", 0) == 0 && tnetsession::checkcredentials(given.substr(6), expected);
+        const bool ok = thttpmessage::basicgiven(header, given) && tnetsession::checkcredentials(given, expected);
         body = ok ? "welcome" : "";
         header.clear();
         if (ok)
