@@ -31,6 +31,12 @@ constexpr int64_t quietafter = 10000 * msfixed;
 constexpr int64_t openinglimit = 25000 * msfixed;
 constexpr int datagrammax = 4096;
 
+// A dotted IPv4 address or "localhost"; 0 for a name that needs a lookup.
+uint32_t literaladdress(const std::string& host) {
+    if (sametext(host, "localhost")) return texttoip("127.0.0.1");
+    return isdottedname(host) ? texttoip(host) : 0;
+}
+
 int indexof(uint64_t handle) {
     return int(uint32_t(handle));
 }
@@ -187,6 +193,12 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.reserved = false;
         countobjectkind(oknetwork, countup);
         handle = s.handle;
+        // A literal address needs no lookup: the socket connects in this call.
+        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        if (const uint32_t literal = literaladdress(named.host); literal != 0) {
+            connectslot(s, literal, uint16_t(named.port));
+            return;
+        }
         uint64_t lookup = 0;
         if (tlookupmanagement* l = lookups())
             l->request(
@@ -210,12 +222,16 @@ void tnetwork::onlookupdone(uint64_t lookup, uint64_t data) {
     if (s == nullptr) return;
     tlookupmanagement* l = lookups();
     s->lookup = 0;
+    connectslot(*s, l != nullptr ? l->address(lookup) : 0, l != nullptr ? l->port(lookup) : 0);
+}
+
+void tnetwork::connectslot(slot& x, uint32_t address, uint16_t port) {
+    slot* s = &x;
     stamp(*s);
-    const uint32_t address = l != nullptr ? l->address(lookup) : 0;
     s->peer = address;
     tmapperip* mapper = getipmapper();
     s->client = mapper != nullptr ? mapper->reverse(address) : address;
-    s->port = l != nullptr && l->port(lookup) != 0 ? l->port(lookup) : 80;
+    s->port = port != 0 ? port : 80;
     if (address == 0) {
         s->reason = reasonlookup;
         markclosing(*s);

@@ -157,6 +157,8 @@ private:
     void stamp(slot& s);
     bool timedout(slot& s, int64_t now);
     void onlookupdone(uint64_t lookup, uint64_t data);
+    // The socket connects to the address the lookup (or the literal) gave.
+    void connectslot(slot& s, uint32_t address, uint16_t port);
     bool watch(int socket, uint32_t events);
     void release(int index);
     tlookupmanagement* lookups() const;

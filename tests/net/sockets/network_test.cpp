@@ -211,12 +211,13 @@ TEST_F(Network, RatesAreClampedAndTheSameRateKeepsTheBudget) {
 TEST_F(Network, FullSlotsGiveHandleZeroAndChangeNothing) {
     uint64_t handle = 0;
     std::string host, target;
+    // A name, not a literal address: each connection waits for a lookup.
     for (int i = 0; i < 1024; ++i) {
-        net->connect("127.0.0.1:9/", "", handle, host, target);
+        net->connect("host.test:9/", "", handle, host, target);
         ASSERT_NE(handle, 0u) << i;
     }
     const std::string before = net->statustable(false, "", "");
-    net->connect("127.0.0.1:9/", "", handle, host, target);
+    net->connect("host.test:9/", "", handle, host, target);
     EXPECT_EQ(handle, 0u);
     net->listen(freeport(), 5, handle, "x", {});
     EXPECT_EQ(handle, 0u);
