@@ -428,7 +428,9 @@ bool twebserver::readrange(const std::string& storage, std::string& data, double
     // A socket handler must not run the event loop from inside a file read.
     const bool quiet = io->quiet;
     io->quiet = true;
-    const bool done = io->loadfilepart(storage, data, error, size, position, maximum, date);
+    // A reply's read leaves no share mark: one lock call per open, not two.
+    const bool done =
+        io->loadfilepart(storage, data, error, size, position, maximum, date, plat::sys::sharemode::unmarked);
     io->quiet = quiet;
     return done;
 }
