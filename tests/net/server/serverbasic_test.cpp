@@ -399,6 +399,25 @@ TEST_F(tserverbasictest, AClientResettingMidReplyIsLoggedWithTheBytesSent) {
     EXPECT_LT(sent, 4000000);
 }
 
+TEST_F(tserverbasictest, CountsPast2GiBReachTheLogAndTheLimitsWhole) {
+    ASSERT_GT(listen(), 0);
+    // Moving 3 GB through a test takes minutes at the transfer rates; the refill hook stands
+    // in for the blocks sent before the last one.
+    const int64_t earlier = 3000000000;
+    server->needdatahook = [earlier](tclientremote& c, std::string&, bool&) {
+        if (c.bodycount < earlier) c.bodycount += earlier;
+    };
+    EXPECT_EQ(ask("GET /huge HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    EXPECT_TRUE(quiet());
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("\" 200 3000000005 "), std::string::npos) << lines()[0];
+    tsecurityip* limits = getipsecurity();
+    // With the request's own bytes, counted when it was admitted.
+    const int64_t counted = limits->bytes(limits->findslot(texttoip("127.0.0.1"), false));
+    EXPECT_GE(counted, (earlier + 5) * msfixed);
+    EXPECT_LT(counted, (earlier + 1000) * msfixed);
+}
+
 TEST_F(tserverbasictest, SlowHeadersAndBodiesTimeOutWith903) {
     ASSERT_GT(listen(), 0);
     const int port = server->port;
