@@ -75,27 +75,8 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// A blocking loopback connection from the given source address of the loopback range.
 int connectfrom(int port, const char* from) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) return -1;
-    if (from != nullptr) {
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &source.sin_addr);
-        ::bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval t{30, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
+    return connectloopback(port, from, 30);
 }
 
 bool answers(int port) {
@@ -318,6 +299,8 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
                             key.c_str(), rate[0], cpu[0], rate[1], cpu[1], rate[0] > 0 ? rate[1] / rate[0] : 0,
                             cpu[0] > 0 ? cpu[1] / cpu[0] : 0);
                 std::fflush(stdout);
+                if (rate[1] < 0.8 * rate[0]) failure += "below 0.8 of nginx's requests a second for " + key + "; ";
+                if (cpu[1] > 1.2 * cpu[0]) failure += "above 1.2 times nginx's CPU per request for " + key + "; ";
             }
 
         // Resident memory while 100 connections fetch 10 MB each.

@@ -401,10 +401,14 @@ int tserverbasic::acceptclient(int& socket) {
             const uint32_t peer = c->peeraddress();
             // The cap binds from the accept; a local peer may forward for others, whom its
             // request names, so it is counted once the request has come.
-            if (peripcap > 0 && !plat::net::isloopback(peer) && countfrom(peer, false, c) >= peripcap)
+            if (peripcap > 0 && !plat::net::isloopback(peer) && countfrom(peer, false, c) >= peripcap) {
                 c->refuse(403);
-            else
+            } else {
                 droppending(peer, c);
+                // The request has often arrived with the connection: read it now rather than
+                // after another round of the event loop.
+                c->pump();
+            }
             return index;
         }
         if (handle != 0) {

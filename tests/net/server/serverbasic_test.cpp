@@ -28,27 +28,9 @@
 namespace tolvex {
 namespace {
 
-// Blocking loopback client calls for the test's own threads; the source may be any address of
-// the loopback range, so that one machine plays several clients.
+// Blocking loopback client calls for the test's own threads.
 int connectto(int port, const char* from = nullptr) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (from != nullptr) {
-        sockaddr_in source{};
-        source.sin_family = AF_INET;
-        inet_pton(AF_INET, from, &source.sin_addr);
-        ::bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source);
-    }
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval t{10, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
+    return connectloopback(port, from);
 }
 
 void sendall(int s, const std::string& text) {
