@@ -225,21 +225,20 @@ void tnetwork::onlookupdone(uint64_t lookup, uint64_t data) {
     connectslot(*s, l != nullptr ? l->address(lookup) : 0, l != nullptr ? l->port(lookup) : 0);
 }
 
-void tnetwork::connectslot(slot& x, uint32_t address, uint16_t port) {
-    slot* s = &x;
-    stamp(*s);
-    s->peer = address;
+void tnetwork::connectslot(slot& s, uint32_t address, uint16_t port) {
+    stamp(s);
+    s.peer = address;
     tmapperip* mapper = getipmapper();
-    s->client = mapper != nullptr ? mapper->reverse(address) : address;
-    s->port = port != 0 ? port : 80;
+    s.client = mapper != nullptr ? mapper->reverse(address) : address;
+    s.port = port != 0 ? port : 80;
     if (address == 0) {
-        s->reason = reasonlookup;
-        markclosing(*s);
+        s.reason = reasonlookup;
+        markclosing(s);
         return;
     }
-    if (plat::net::connect(s->socket, address, s->port) != 0) {
-        s->reason = reasonconnect;
-        markclosing(*s);
+    if (plat::net::connect(s.socket, address, s.port) != 0) {
+        s.reason = reasonconnect;
+        markclosing(s);
     }
 }
 
