@@ -26,7 +26,11 @@ size_t keylength(const std::string& name) {
 
 bool startswithname(const std::string& text, size_t at, size_t end, const std::string& name) {
     const size_t length = keylength(name);
-    return end - at >= length && sametext(text.substr(at, length), name.substr(0, length));
+    if (end - at < length) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < length; ++i)
+        if (fold(text[at + i]) != fold(name[i])) return false;
+    return true;
 }
 
 bool isblank(char c) {
