@@ -176,6 +176,8 @@ public:
         b.raise(this);
     }
     bool stayontop() const override { return ontop || kind_ == windowkind::popup; }
+    void setskiptaskbar(bool on) override { skip = on; }
+    bool skiptaskbar() const override { return skip; }
     void minimize() override {
         if (minimized_) return;
         minimized_ = true;
@@ -279,7 +281,7 @@ public:
     headlessbackend& b;
     std::string title;
     int minw = 1, minh = 1;
-    bool visible_ = false, minimized_ = false, ontop = false, acceptsfiles = false, activates = false;
+    bool visible_ = false, minimized_ = false, ontop = false, skip = false, acceptsfiles = false, activates = false;
     bitmap front;
     int presents = 0;
     rect lastrect;

@@ -24,7 +24,7 @@ struct xatoms {
         net_current_desktop, net_supporting_wm_check, utf8_string, string, text, text_plain_utf8, targets, multiple,
         timestamp, incr, clipboard, clipprop, image_png, image_bmp, xdnd_aware, xdnd_enter, xdnd_position, xdnd_status,
         xdnd_leave, xdnd_drop, xdnd_finished, xdnd_selection, xdnd_typelist, xdnd_actioncopy, text_urilist, dropprop,
-        cardinal, atom;
+        cardinal, atom, net_wm_state_skip_taskbar;
 };
 
 class x11backend final : public backend {

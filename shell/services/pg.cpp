@@ -13,6 +13,7 @@
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "net/sockets/network.h"
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
@@ -36,6 +37,8 @@ void tpg::create() {
     lastmousemove = now;
     lastinput = now;
     updatecaption();
+    openmessagewindow();
+    if (messagehandle() != 0) setsocketwindow(messagehandle());
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
 }
 
@@ -49,6 +52,7 @@ tpg::~tpg() {
     }
     try {
         settrayicon(0);
+        if (messagehandle() != 0 && socketwindow() == messagehandle()) setsocketwindow(0);
     } catch (...) {
         swallowed();
     }
@@ -202,6 +206,7 @@ int64_t tpg::idletime() {
 
 void tpg::setminimised(int flag) {
     try {
+        if (flag == 0) hidemainform = 0;
         for (tobjectex* open : openforms) {
             auto* form = dynamic_cast<tvirtualform*>(open);
             if (form == nullptr || form->dying || form->handle() == nullptr) continue;
@@ -211,6 +216,10 @@ void tpg::setminimised(int flag) {
                 form->handle()->restore();
             }
         }
+        synctaskbar();
+        if (flag == 0)
+            if (tvirtualform* main = firstmainform(); main != nullptr && main->handle() != nullptr && main->isvisible())
+                main->handle()->activate();
     } catch (...) {
         swallowed();
     }
