@@ -215,7 +215,7 @@ void readicons() {
     producticon.clear();
     if (*productdata::trayicon != 0) {
         std::string picture = productdata::trayicon;
-        decodeconstant(picture);
+        tmisc::decodevalue(picture);
         if (!picture.empty() && programicondata(picture, 0, error)) producticon = picture;
     }
     if (producticon.empty()) producticon = mainicon;
@@ -233,8 +233,8 @@ void readicons() {
     applicationicon.clear();
     applicationicon.loadfromdata(mainicon, error);
     productdescription = escapemarkup(productdescription);
-    decodeconstant(trayicon);
-    decodeconstant(productpicture);
+    tmisc::decodevalue(trayicon);
+    tmisc::decodevalue(productpicture);
 }
 
 void readcommandline(const std::string& parameter) {

@@ -11,8 +11,12 @@
 namespace tolvex {
 
 
-// 10/8, 172.16/12, 192.168/16 and 127/8; addresses have their first octet in the low byte.
+// The class of an IPv4 address (first octet in the low byte): 'a' 10/8, 'b' 172.16/12,
+// 'c' 192.168/16, 'l' 127/8, else 'i'; true unless 'i'. islocalip is that answer, and
+// isinternetip its negation.
+bool classifyip(uint32_t address, char& kind);
 bool islocalip(uint32_t address);
+bool isinternetip(uint32_t address);
 
 // The catalogue entry's flags for a switch ("/clock"); 0 when the switch has no entry.
 int catalogueflag(const std::string& switchtext);

@@ -1,4 +1,4 @@
-// The helper service's size texts and counted snippet lines.
+// The helper service's size texts and weighted lines.
 #include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
@@ -61,7 +61,6 @@ std::string tmisc::kbtext(bool unit, int64_t count) {
 }
 
 std::string tmisc::mbtext(bool unit, int64_t count) {
-    if (count < -fixed) count = int64_t(2147483647) * fixed;
     return scaled(count, 1000000, 3, unit, "mb");
 }
 
@@ -83,19 +82,19 @@ std::string tmisc::sizetext(bool unit, int64_t count) {
     }
 }
 
-bool tmisc::countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count) {
+bool tmisc::parseweightedline(const std::string& line, bool expand, std::string& text, int32_t& weight) {
     text.clear();
-    count = 1;
+    weight = 1;
     try {
         std::string s = line;
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
         if (s.empty() || s.rfind("//", 0) == 0) return false;
         const size_t equals = s.find('=');
         if (equals != std::string::npos && equals < 5) {
-            count = std::max(1, texttoint(s.substr(0, equals)));
+            weight = std::max(1, texttoint(s.substr(0, equals)));
             s.erase(0, equals + 1);
         }
-        if (!nobrackets) {
+        if (expand) {
             // "[13,10]" stands for the bytes 13 and 10; a group holding anything but digits,
             // commas and blanks is kept as written.
             std::string out;

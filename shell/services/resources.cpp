@@ -1,4 +1,5 @@
 #include "shell/services/resources.h"
+#include "shell/services/shellservices.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
@@ -62,7 +63,7 @@ bool loadresource(const std::string& name, std::string& data, std::string& error
     }
 }
 
-void decodeconstant(std::string& text) {
+void tmisc::decodevalue(std::string& text) {
     if (text.empty()) return;
     std::string prefix;
     if (text.size() >= 4 && text[3] == ':') {

@@ -84,12 +84,16 @@ public:
     static bool buildpayloadcopy(const std::string& program, const std::string& data, std::string& copy,
                                  std::string& error);
 
-    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
-    // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
+    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it). The table is built
+    // once, on first use. crcstep advances a checksum by one byte: a checksum started at 0 and
+    // stepped over a run of bytes is that run's CRC-32, at every step.
     static const uint32_t* crctable();
-    static uint32_t crcbyte(uint32_t crc, uint8_t value);
-    // The checksum of a run of bytes continuing from a previous one (0 to start).
-    static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
+    static uint32_t crcstep(uint32_t crc, uint8_t value);
+    // Of a whole text (0 for an empty one); of the characters a to b, both clamped into the
+    // text; and the same as crc32 but 1 where that gives 0 (still 0 for an empty text).
+    static uint32_t crc32(const std::string& text);
+    static uint32_t crc32range(const std::string& text, int a, int b);
+    static uint32_t crc32nonzero(const std::string& text);
 
     // HTTP header lines, names given with their colon and blank and matched in any case.
     // The value of the last header line with the name and a non-blank rest.
@@ -107,34 +111,37 @@ public:
     // The first of the name and its numbered forms (name without extension + "[001]." + the
     // extension, up to 100) whose file is missing or below the limit; the name when all are full.
     static std::string rolloverfile(const std::string& filename, int64_t limit);
-    static bool isredirect(int status) {
+    static bool isredirectstatus(int status) {
         return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
     }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
-    // append at the running length of a buffer that grows in steps; endobject cuts it to size.
+    // append at the running length of a buffer that grows in steps; tpffinish cuts it to size.
     // Names are cut to 255 bytes and an empty name writes nothing. False when memory runs out.
-    static bool beginobject(int& length, std::string& buffer, const std::string& classname, bool reset);
+    static bool tpfheader(int& length, std::string& buffer, bool reset, const std::string& classname);
     // The shortest of types 2, 3 and 4 (8, 16, 32 bits) that holds the value.
-    static bool writeint(int& length, std::string& buffer, const std::string& name, int32_t value);
+    static bool tpfint(int& length, std::string& buffer, int32_t value, const std::string& name);
     // Type 6 with a 1-byte length below 256 bytes, else type 12 with a 4-byte length.
-    static bool writetext(int& length, std::string& buffer, const std::string& name, const std::string& text);
+    static bool tpftext(int& length, std::string& buffer, const std::string& text, const std::string& name);
     // Type 9 for true, 8 for false, without value bytes.
-    static bool writebool(int& length, std::string& buffer, const std::string& name, bool value);
-    static bool endobject(int& length, std::string& buffer);
-    // From the 1-based position: the first call (position 1 or below) checks "TPF0", steps over
-    // the class and object names and answers the name "TPF0"; each later call answers the next
-    // property. False, leaving the position, at the end of the list (a zero name length), at
-    // the end of the data, at a length running past it, and at an unknown value type.
-    static bool readproperty(int& position, const std::string& data, std::string& name, std::string& text,
-                             int32_t& number, bool& nottext);
+    static bool tpfbool(int& length, std::string& buffer, bool flag, const std::string& name);
+    static bool tpffinish(int& length, std::string& buffer);
+    // The next item from the 1-based position: at position 1 (or below) the header, named
+    // "TPF0" with the class name as its text; later, the next property, passing over the zero
+    // bytes of the end markers. False at the end, at an unknown value type and at a value
+    // running past the end (the position then stays).
+    static bool tpfnext(int& position, const std::string& stream, bool& isnumber, int32_t& number, std::string& text,
+                        std::string& name);
 
     // A plain file exists under the name.
     static bool fileexists(const std::string& filename);
-    // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
-    // false and empty when either does not lie inside the text. Moves the position past it.
-    static bool readpart(int32_t& position, const std::string& source, std::string& part);
+    // Pack parts. readint32: 4 bytes, low byte first, at the 1-based position, which must lie
+    // within 1..total - 3; the position advances by 4. readpart: such a length n (bit 31
+    // clear), then n bytes within the total; false otherwise, with the position just after the
+    // length bytes when those were read.
+    static bool readint32(int32_t& position, int32_t total, const std::string& data, int32_t& value);
+    static bool readpart(int32_t& position, int32_t total, const std::string& data, std::string& part);
 
     // Record archives ("KRB!"): per record a 2-byte name length N, a 4-byte length D of the tag
     // plus data, the name, the tag "C!0" (stored) or "C!1" (packed) and the data, little-endian.
@@ -154,10 +161,6 @@ public:
     // not lie whole in the archive.
     static bool archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
                                std::string& tag, int& dataposition, int& datalength, std::string& error);
-    static bool archivenextentry(int& position, int& total, const std::string& archive, std::string& name,
-                                 std::string& tag, int& dataposition, int& datalength, std::string& error) {
-        return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
-    }
     // The next record with its data decoded; another tag gives empty data and success.
     static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
                             std::string& error);
@@ -165,10 +168,6 @@ public:
     // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
                             std::string& error);
-    static bool archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
-                                 std::string& error) {
-        return archivedata(archive, dataposition, datalength, data, error);
-    }
     // Virtual paths use "/": split at the last "/" or "\" into file name and folder, the folder
     // with "/" only, without a leading drive letter, always beginning and ending with "/".
     static bool splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
@@ -190,10 +189,16 @@ public:
         numberlistpadded(low, high, text, 0, separator);
     }
     static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
-    // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
-    // characters go. A "=" among the first five characters splits off the count (at least 1,
-    // else 1). Unless nobrackets is set, a "[n,n,...]" group of numbers becomes those bytes.
-    static bool countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count);
+    // A weighted line "[weight=]text": false for a "//" comment or a line empty once its CR
+    // characters go. A "=" among the first five characters splits off the weight (at least 1,
+    // else 1). When expanding, a "[n,n,...]" group of numbers becomes those bytes.
+    static bool parseweightedline(const std::string& line, bool expand, std::string& text, int32_t& weight);
+
+    // Decodes a built-in value in place by its 4-character prefix (any case): "res:" names a
+    // resource, "raw:" keeps the rest, "b64:" is base64, "c64:" base64 of a zlib stream; text
+    // without such a prefix is base64. An unknown prefix is a fault of the build: the program
+    // says so and stops. An empty text stays empty.
+    static void decodevalue(std::string& text);
 
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);

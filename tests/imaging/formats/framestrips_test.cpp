@@ -16,7 +16,7 @@ void paintcell(plat::bitmap& strip, int cell, int seed) {
 
 TEST(FrameStrips, CrcIsTheStandardOne) {
     const std::string text = "123456789";
-    EXPECT_EQ(tmisc::crc32(0, reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0xCBF43926u);
+    EXPECT_EQ(tmisc::crc32(text), 0xCBF43926u);
 }
 
 TEST(FrameStrips, FoldAndExpandABAC) {

@@ -32,38 +32,40 @@ TEST(tmisc, SizeTextsPickTheirUnitAndCutTheirDecimals) {
     }
     EXPECT_EQ(tmisc::bytestext(true, 1234567 * fixed), "1,234,567 b");
     EXPECT_EQ(tmisc::kbtext(false, 1234567 * fixed), "1,234.5");
-    // A count below -1 byte reads as the largest 32-bit count in megabytes.
-    EXPECT_EQ(tmisc::mbtext(true, -2 * fixed), "2,147.483 MB");
+    // Negative counts keep their sign in every unit.
+    EXPECT_EQ(tmisc::mbtext(true, -2 * fixed), "-0.000 MB");
+    EXPECT_EQ(tmisc::mbtext(false, -2500000 * fixed), "-2.500");
+    EXPECT_EQ(tmisc::sizetext(true, -3000000000LL * fixed), "-3.000 GB");
 }
 
-TEST(tmisc, CountedLinesSplitTheirCountAndDecodeByteGroups) {
+TEST(tmisc, WeightedLinesSplitTheirWeightAndExpandByteGroups) {
     struct row {
         std::string line;
-        bool nobrackets, accepted;
+        bool expand, accepted;
         std::string text;
-        int32_t count;
+        int32_t weight;
     } rows[] = {
-        {"abc", true, true, "abc", 1},
-        {"0=abc", true, true, "abc", 1},
-        {"3=abc\r", true, true, "abc", 3},
-        {"1234=x", true, true, "x", 1234},
-        {"12345=x", true, true, "12345=x", 1},
-        {"-4=x", true, true, "x", 1},
-        {"//3=abc", true, false, "", 1},
-        {"\r\r", true, false, "", 1},
-        {"2=", true, false, "", 2},
-        {"a[13,10]b", true, true, "a[13,10]b", 1},
-        {"a[13, 10]b[300]", false, true, "a\r\nb\xFF", 1},
-        {"[x]y[", false, true, "[x]y[", 1},
-        {"2=[65][66]", false, true, "AB", 2},
+        {"abc", false, true, "abc", 1},
+        {"0=abc", false, true, "abc", 1},
+        {"3=abc\r", false, true, "abc", 3},
+        {"1234=x", false, true, "x", 1234},
+        {"12345=x", false, true, "12345=x", 1},
+        {"-4=x", false, true, "x", 1},
+        {"//3=abc", false, false, "", 1},
+        {"\r\r", false, false, "", 1},
+        {"2=", false, false, "", 2},
+        {"a[13,10]b", false, true, "a[13,10]b", 1},
+        {"a[13, 10]b[300]", true, true, "a\r\nb\xFF", 1},
+        {"[x]y[", true, true, "[x]y[", 1},
+        {"2=[65][66]", true, true, "AB", 2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.line);
         std::string text = "old";
-        int32_t count = 0;
-        EXPECT_EQ(tmisc::countedline(r.line, text, r.nobrackets, count), r.accepted);
+        int32_t weight = 0;
+        EXPECT_EQ(tmisc::parseweightedline(r.line, r.expand, text, weight), r.accepted);
         EXPECT_EQ(text, r.text);
-        EXPECT_EQ(count, r.count);
+        EXPECT_EQ(weight, r.weight);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/io/tio.h"
 #include "imaging/codecs/ico.h"
 #include "shell/services/resources.h"
+#include "shell/services/shellservices.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(resources, constantsdecodebytheirprefix) {
                  {"res:none", ""}};
     for (const auto& c : cases) {
         std::string text = c.constant;
-        decodeconstant(text);
+        tmisc::decodevalue(text);
         EXPECT_EQ(text, c.decoded) << c.constant;
     }
 }
@@ -51,7 +52,7 @@ TEST(resources, constantsdecodebytheirprefix) {
 TEST(resources, anunknownprefixstopstheprogram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string text = "zzz:data";
-    EXPECT_EXIT(decodeconstant(text), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(tmisc::decodevalue(text), ::testing::ExitedWithCode(1), "");
 }
 
 } // namespace
