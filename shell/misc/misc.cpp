@@ -66,6 +66,12 @@ bool isinternetip(uint32_t address) {
     return !islocalip(address);
 }
 
+int alignoffset(int mode, int start, int end, int size) {
+    if (mode == 1) return static_cast<int>(int64_t(end) - size);
+    if (mode == 2) return static_cast<int>(start + (int64_t(end) - start - size) / 2);
+    return start;
+}
+
 int catalogueflag(const std::string&) {
     return 0;
 }

@@ -18,6 +18,10 @@ bool classifyip(uint32_t address, char& kind);
 bool islocalip(uint32_t address);
 bool isinternetip(uint32_t address);
 
+// Where an item of the size starts between start and end: mode 1 right-aligned, mode 2
+// centred (the half rounded toward zero), any other mode at the start.
+int alignoffset(int mode, int start, int end, int size);
+
 // The catalogue entry's flags for a switch ("/clock"); 0 when the switch has no entry.
 int catalogueflag(const std::string& switchtext);
 // Whether the switch opens a built-in program of the catalogue.

@@ -1,5 +1,6 @@
 // The helper service's size texts and weighted lines.
 #include "core/diag/swallowed.h"
+#include "core/native/counted.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace tolvex {
 
@@ -129,6 +131,75 @@ bool tmisc::parseweightedline(const std::string& line, bool expand, std::string&
     } catch (...) {
         swallowed();
         text.clear();
+        return false;
+    }
+}
+
+void tmisc::joinpath(const std::string& folder, const std::string& name, std::string& result, char separator) {
+    result.clear();
+    try {
+        if (separator == 0) separator = '\\';
+        const char other = separator == '\\' ? '/' : separator == '/' ? '\\' : separator;
+        std::string f = folder, n = name;
+        std::replace(f.begin(), f.end(), other, separator);
+        std::replace(n.begin(), n.end(), other, separator);
+        if (f.empty() || f.back() != separator) f += separator;
+        if (!n.empty() && n.front() == separator) n.erase(0, 1);
+        result = f + n;
+    } catch (...) {
+        swallowed();
+        result.clear();
+    }
+}
+
+namespace {
+
+// Keeps the first of lines equal without regard to case.
+void keepfirst(std::vector<std::string>& lines) {
+    if (lines.size() < 2) return;
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> kept;
+    for (std::string& line : lines)
+        if (seen.insert(lowercase(line)).second) kept.push_back(std::move(line));
+    lines = std::move(kept);
+}
+
+} // namespace
+
+void tmisc::dedupelines(tstringlist* list) {
+    try {
+        if (list) keepfirst(list->items);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tmisc::dedupetext(std::string& text) {
+    try {
+        tstringlist list;
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            list.items.push_back(std::move(line));
+            start = end + 1;
+        }
+        if (list.items.size() < 2) return;
+        keepfirst(list.items);
+        text = list.text();
+    } catch (...) {
+        swallowed();
+    }
+}
+
+bool tmisc::prepend(std::string& text, const std::string& addition) {
+    try {
+        text.insert(0, addition);
+        return true;
+    } catch (...) {
+        swallowed();
         return false;
     }
 }

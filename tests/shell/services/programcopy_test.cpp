@@ -28,7 +28,7 @@ TEST(buildcopy, onepackafterthebareprogramwithakindprefixedcontent) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.content);
         std::string copy, error;
-        ASSERT_TRUE(tmisc::buildcopyfrom(c.from, c.settings, c.content, copy, error));
+        ASSERT_TRUE(tmisc::buildcopy(c.settings, c.content, copy, error, c.from));
         EXPECT_EQ(copy, program + packmarker() + le32(uint32_t(c.settings.size())) + c.settings +
                             le32(uint32_t(c.stored.size())) + c.stored);
         std::string settings, payload;
@@ -40,7 +40,7 @@ TEST(buildcopy, onepackafterthebareprogramwithakindprefixedcontent) {
 
 TEST(buildcopy, nothingtocopyfromfails) {
     std::string copy = "left", error;
-    EXPECT_FALSE(tmisc::buildcopyfrom(packmarker() + le32(0) + le32(0), "", "x", copy, error));
+    EXPECT_FALSE(tmisc::buildcopy("", "x", copy, error, packmarker() + le32(0) + le32(0)));
     EXPECT_EQ(copy, "");
     EXPECT_EQ(error, "Task failed");
 }
