@@ -35,7 +35,9 @@ std::string mainiconsource(const std::string& ico) {
     std::string out = "// Made by the build (tolvexdata icon) from the drawn main icon.\n"
                       "#include \"shell/services/resources.h\"\n\n"
                       "namespace {\n\n"
-                      "const unsigned char image[] = {";
+                      "// Not const: the debugger information would hold a second copy of a constant's\n"
+                      "// bytes, and a program copy must find them exactly once.\n"
+                      "unsigned char image[] = {";
     for (size_t i = 22; i < ico.size(); ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%s%u,", (i - 22) % 20 == 0 ? "\n    " : "",
