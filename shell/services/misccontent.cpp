@@ -145,9 +145,10 @@ std::string tmisc::striptags(const std::string& text) {
 }
 
 bool tmisc::ishtml(const std::string& text) {
-    const size_t end = std::min<size_t>(text.size(), 100000);
-    for (size_t i = text.find('<'); i < end; i = text.find('<', i + 1))
-        if (continueswith(text, i, "<html") || continueswith(text, i, "<head") || continueswith(text, i, "<body"))
+    // No more than the first 100,000 characters are looked at, the tag's own included.
+    const std::string head = text.substr(0, 100000);
+    for (size_t i = head.find('<'); i != std::string::npos; i = head.find('<', i + 1))
+        if (continueswith(head, i, "<html") || continueswith(head, i, "<head") || continueswith(head, i, "<body"))
             return true;
     return false;
 }

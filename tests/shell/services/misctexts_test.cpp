@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/native/counted.h"
 #include "shell/services/shellservices.h"
+#include "support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -95,6 +97,70 @@ TEST(tmisc, NumberListsRunBetweenTheBoundsWithTheirSeparator) {
     std::string plain;
     tmisc::numberlist(1, 3, plain, ';');
     EXPECT_EQ(plain, "1;2;3;");
+}
+
+TEST(tmisc, PathsAreJoinedWithOneSeparatorOfTheChosenKind) {
+    struct joincase {
+        const char* folder;
+        const char* name;
+        char separator;
+        const char* joined;
+    };
+    for (const auto& c : {joincase{"C:\\data\\", "\\file.txt", 0, "C:\\data\\file.txt"},
+                          {"C:\\data", "file.txt", '\\', "C:\\data\\file.txt"},
+                          {"C:/mixed\\path", "sub/name", 0, "C:\\mixed\\path\\sub\\name"},
+                          {"/site\\pages", "\\index.htm", '/', "/site/pages/index.htm"},
+                          {"", "name", '/', "/name"},
+                          {"folder", "", 0, "folder\\"}}) {
+        std::string joined = "left";
+        tmisc::joinpath(c.folder, c.name, joined, c.separator);
+        EXPECT_EQ(joined, c.joined) << c.folder << " + " << c.name;
+    }
+}
+
+TEST(tmisc, DuplicateLinesGoAndTheFirstOfEachStays) {
+    tstringlist list;
+    list.items = {"Alpha", "beta", "ALPHA", "gamma", "Beta", "alpha"};
+    tmisc::dedupelines(&list);
+    EXPECT_EQ(list.items, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+    tmisc::dedupelines(nullptr);
+
+    std::string text = "one\r\nTwo\r\nONE\r\ntwo\r\nthree";
+    tmisc::dedupetext(text);
+    EXPECT_EQ(text, "one\r\nTwo\r\nthree\r\n");
+    std::string single = "just one";
+    tmisc::dedupetext(single);
+    EXPECT_EQ(single, "just one"); // fewer than two lines stay as they are
+
+    std::string base = "world";
+    EXPECT_TRUE(tmisc::prepend(base, "hello "));
+    EXPECT_EQ(base, "hello world");
+    std::string yes, no;
+    tmisc::yesno(true, yes);
+    tmisc::yesno(false, no);
+    EXPECT_EQ(yes + "/" + no, "Yes/No");
+    std::string value;
+    EXPECT_TRUE(tmisc::headervaluecopy("Host: a\r\nhost: b\r\nHost:   \r\n", "host: ", value));
+    EXPECT_EQ(value, "b");
+}
+
+TEST(tmisc, TextWidthsAreMeasuredInTheFont) {
+    processstate state;
+    tmisc misc;
+    misc.create();
+    tfont font;
+    font.name = "Arial";
+    font.size = 10;
+    EXPECT_EQ(misc.textwidth(nullptr, "text"), 0);
+    EXPECT_EQ(misc.textwidth(&font, ""), 0);
+    const int plain = misc.textwidth(&font, "Measured");
+    EXPECT_GT(plain, 20);
+    EXPECT_EQ(misc.textwidth(&font, "MeasuredMeasured"), 2 * plain);
+    font.bold = true;
+    EXPECT_GT(misc.textwidth(&font, "Measured"), plain);
+    font.bold = false;
+    font.size = 20;
+    EXPECT_GT(misc.textwidth(&font, "Measured"), plain * 3 / 2);
 }
 
 } // namespace

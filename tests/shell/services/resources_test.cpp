@@ -55,4 +55,25 @@ TEST(resources, anunknownprefixstopstheprogram) {
     EXPECT_EXIT(tmisc::decodevalue(text), ::testing::ExitedWithCode(1), "");
 }
 
+TEST(resources, dataresourcesgivethevalueoftheircomponentstream) {
+    int length = 0;
+    static std::string stream;
+    ASSERT_TRUE(tmisc::tpfheader(length, stream, true, "TResData"));
+    ASSERT_TRUE(tmisc::tpfint(length, stream, 3, "Tag"));
+    ASSERT_TRUE(tmisc::tpftext(length, stream, "the help text", "Value"));
+    ASSERT_TRUE(tmisc::tpffinish(length, stream));
+    setdataresource("HelpText", stream);
+    std::string data, error;
+    ASSERT_TRUE(loadresource("helptext", data, error)) << error;
+    EXPECT_EQ(data, "the help text");
+    std::string text = "res:HELPTEXT";
+    tmisc::decodevalue(text);
+    EXPECT_EQ(text, "the help text");
+
+    static const std::string broken = "TPF0\x08TResData";
+    setdataresource("broken", broken);
+    EXPECT_FALSE(loadresource("broken", data, error));
+    EXPECT_EQ(error, "Not found");
+}
+
 } // namespace
