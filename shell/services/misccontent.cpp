@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/randomsource.h"
 #include "core/general/tbt.h"
 #include "core/general/textroutines.h"
@@ -21,21 +22,6 @@ constexpr const char* crlf = "\r\n";
 bool continueswith(const std::string& text, size_t at, const char* word) {
     const size_t n = std::char_traits<char>::length(word);
     return at + n <= text.size() && sametext(text.substr(at, n), word);
-}
-
-// The lines of a text split at LF, each without its CR.
-std::vector<std::string> crlflines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
 }
 
 } // namespace
@@ -193,7 +179,7 @@ void tmisc::reflowtext(const std::string& text, int linemode, int blankmode, std
     result.clear();
     try {
         bool previousblank = true;
-        for (const std::string& line : crlflines(text)) {
+        for (const std::string& line : splitlines(text)) {
             if (line.find_first_not_of(' ') == std::string::npos) {
                 if (blankmode == 0 || !previousblank) result += "\r\n\r\n";
                 previousblank = true;
@@ -216,7 +202,7 @@ void tmisc::droplines(std::string& text, const std::string& prefix) {
     if (prefix.empty()) return;
     try {
         std::string kept;
-        for (const std::string& line : crlflines(text))
+        for (const std::string& line : splitlines(text))
             if (!sametext(line.substr(0, prefix.size()), prefix)) kept += line + crlf;
         text = std::move(kept);
     } catch (...) {

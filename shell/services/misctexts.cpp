@@ -1,6 +1,7 @@
 // The helper service's size texts and weighted lines.
 #include "core/diag/swallowed.h"
 #include "core/native/counted.h"
+#include "core/general/lines.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -176,19 +177,10 @@ void tmisc::dedupelines(tstringlist* list) {
 
 void tmisc::dedupetext(std::string& text) {
     try {
-        tstringlist list;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            list.items.push_back(std::move(line));
-            start = end + 1;
-        }
-        if (list.items.size() < 2) return;
-        keepfirst(list.items);
-        text = list.text();
+        std::vector<std::string> lines = splitlines(text);
+        if (lines.size() < 2) return;
+        keepfirst(lines);
+        text = joinlines(lines);
     } catch (...) {
         swallowed();
     }
