@@ -256,8 +256,9 @@ public:
     // The record at the 1-based position, which moves past it; a position or total below 1
     // starts at the beginning and checks the magic (any case; "Unknown format" without it).
     // The data position is the tag's, the data length D; a record with another tag gives data
-    // position 1 and length 0. False with an empty error at the end and at a record that does
-    // not lie whole in the archive.
+    // position 1 and length 0. False with an empty error exactly at the end; "Data corrupt"
+    // for stray bytes after the last record, a length below the tag's 3 bytes and a record
+    // that does not lie whole in the archive, so a cut archive never reads as complete.
     static bool archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
                                std::string& tag, int& dataposition, int& datalength, std::string& error);
     // The next record with its data decoded; another tag gives empty data and success.
