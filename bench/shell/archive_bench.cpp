@@ -88,7 +88,7 @@ void archivebuildcompressed(benchmark::State& state) {
     setbytes(state);
 }
 
-// zlib's compress2 over each record at the default level, with nothing around it.
+// zlib's compress2 over each record at level 1, as the I/O service packs, with nothing around it.
 void zlibcompressrecords(benchmark::State& state) {
     const auto& data = records();
     std::string out(compressBound(recordsize), '\0');
@@ -96,7 +96,7 @@ void zlibcompressrecords(benchmark::State& state) {
         for (int i = 0; i < recordcount; ++i) {
             uLongf size = static_cast<uLongf>(out.size());
             compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data[i].data()),
-                      recordsize, Z_DEFAULT_COMPRESSION);
+                      recordsize, 1);
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -140,7 +140,7 @@ void zlibuncompressrecords(benchmark::State& state) {
         std::string out(compressBound(recordsize), '\0');
         uLongf size = static_cast<uLongf>(out.size());
         compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(r.data()), recordsize,
-                  Z_DEFAULT_COMPRESSION);
+                  1);
         out.resize(size);
         streams.push_back(out);
     }

@@ -12,11 +12,33 @@ inline uint32_t tablestep(const uint32_t* table, uint32_t inverted, uint8_t valu
     return table[(inverted ^ value) & 0xFF] ^ (inverted >> 8);
 }
 
+// Eight tables, the n-th giving a byte's effect n bytes further on, so that a whole text is
+// taken eight bytes a step rather than one.
+const std::array<std::array<uint32_t, 256>, 8>& slicetables() {
+    static const auto tables = [] {
+        std::array<std::array<uint32_t, 256>, 8> t{};
+        const uint32_t* base = tmisc::crctable();
+        for (int n = 0; n < 256; ++n) {
+            t[0][n] = base[n];
+            for (int k = 1; k < 8; ++k)
+                t[k][n] = (t[k - 1][n] >> 8) ^ base[t[k - 1][n] & 0xFF];
+        }
+        return t;
+    }();
+    return tables;
+}
+
 uint32_t crcofbytes(const char* data, size_t count) {
-    const uint32_t* table = tmisc::crctable();
+    const auto& t = slicetables();
+    const auto* p = reinterpret_cast<const uint8_t*>(data);
     uint32_t c = ~0u;
-    for (size_t i = 0; i < count; ++i)
-        c = tablestep(table, c, static_cast<uint8_t>(data[i]));
+    for (; count >= 8; count -= 8, p += 8) {
+        const uint32_t low = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^ t[3][p[4]] ^
+            t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+    }
+    for (; count > 0; --count, ++p)
+        c = tablestep(t[0].data(), c, *p);
     return ~c;
 }
 

@@ -280,9 +280,9 @@ std::string tmisc::poptext(std::string& stack, const std::string& fallback) {
         if (length == 0 && stack.size() >= 4) stack = std::move(rest);
         return fallback;
     }
-    std::string text = rest.substr(rest.size() - length);
-    rest.resize(rest.size() - length);
-    stack = std::move(rest);
+    const size_t start = rest.size() - static_cast<size_t>(length);
+    std::string text(rest, start);
+    stack.resize(start);
     return text;
 }
 

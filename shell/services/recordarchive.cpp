@@ -266,7 +266,7 @@ bool tmisc::listfiles(const std::string& path, bool fullpaths, std::string& erro
         const size_t cut = path.rfind('\\');
         const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
         std::string mask = cut == std::string::npos ? path : path.substr(cut + 1);
-        if (mask.empty()) mask = "*";
+        if (mask.empty()) mask.assign(1, '*');
         const uint32_t attributes = folder.empty() ? plat::sys::noattributes : plat::sys::fileattributes(folder);
         if (attributes == plat::sys::noattributes || !(attributes & plat::sys::attrfolder)) return false;
         listing state{fullpaths, includefiles, includefolders, recurse, limit, folders, files, bytes, *list};
