@@ -45,7 +45,8 @@ std::string mainiconsource(const std::string& ico) {
         out += number;
     }
     out += "\n};\n\n"
-           "const bool handedover = (tolvex::setmainiconimage(reinterpret_cast<const char*>(image), sizeof image), true);\n\n"
+           "const bool handedover = (tolvex::setmainiconimage(reinterpret_cast<const char*>(image), sizeof image), "
+           "true);\n\n"
            "} // namespace\n";
     return out;
 }

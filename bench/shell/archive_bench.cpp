@@ -139,8 +139,7 @@ void zlibuncompressrecords(benchmark::State& state) {
     for (const std::string& r : records()) {
         std::string out(compressBound(recordsize), '\0');
         uLongf size = static_cast<uLongf>(out.size());
-        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(r.data()), recordsize,
-                  1);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(r.data()), recordsize, 1);
         out.resize(size);
         streams.push_back(out);
     }

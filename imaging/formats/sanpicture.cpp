@@ -25,9 +25,9 @@ bool writesan(tbitmapenhanced& strip, std::string& out, std::string& error) {
                          tmisc::tpfint(length, out, delay, "pD") && tmisc::tpftext(length, out, picture, "pI") &&
                          tmisc::tpfbool(length, out, info.transparent != 0, "pT") &&
                          tmisc::tpfbool(length, out, info.flipv != 0, "pFV") &&
-                         tmisc::tpfbool(length, out, info.fliph != 0, "pFH") &&
-                         tmisc::tpfint(length, out, 0, "pF") && tmisc::tpfint(length, out, 0, "pSH") &&
-                         tmisc::tpfint(length, out, 0, "pSV") && tmisc::tpffinish(length, out);
+                         tmisc::tpfbool(length, out, info.fliph != 0, "pFH") && tmisc::tpfint(length, out, 0, "pF") &&
+                         tmisc::tpfint(length, out, 0, "pSH") && tmisc::tpfint(length, out, 0, "pSV") &&
+                         tmisc::tpffinish(length, out);
     if (!written) {
         out.clear();
         return false;

@@ -49,11 +49,7 @@ bool tmisc::readpart(int32_t& position, int32_t total, const std::string& data, 
 
 bool classifyip(uint32_t address, char& kind) {
     const uint32_t a = address & 0xFF, b = (address >> 8) & 0xFF;
-    kind = a == 10                            ? 'a'
-           : a == 172 && b >= 16 && b <= 31   ? 'b'
-           : a == 192 && b == 168             ? 'c'
-           : a == 127                         ? 'l'
-                                              : 'i';
+    kind = a == 10 ? 'a' : a == 172 && b >= 16 && b <= 31 ? 'b' : a == 192 && b == 168 ? 'c' : a == 127 ? 'l' : 'i';
     return kind != 'i';
 }
 

@@ -50,8 +50,8 @@ const formatname formatnames[] = {
 
 // The picture types of the dialogs, in their order (ANM has a name but no mask).
 const char* const masktypes[] = {"bmp", "vbmp", "wmf", "emf", "jpg", "jpeg", "jpgt", "jif", "gif",
-                                 "ico", "cur",  "ani", "ppm", "pgm", "pbm",  "xbm", "tep", "atep",
-                                 "omi", "san",  "can", "ean", "aan", "aas",  "htm", "html"};
+                                 "ico", "cur",  "ani", "ppm", "pgm", "pbm",  "xbm",  "tep", "atep",
+                                 "omi", "san",  "can", "ean", "aan", "aas",  "htm",  "html"};
 
 bool oneof(const std::string& extension, std::initializer_list<const char*> list) {
     const std::string upper = uppercase(extension);
@@ -87,7 +87,8 @@ bool begins(const std::string& text, const char* prefix) {
 
 // A part such as "192" that reads back as itself ("01" and "1a" do not).
 bool plaindecimal(const std::string& part) {
-    if (part.empty() || part.size() > 9 || !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (part.empty() || part.size() > 9 ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     return std::to_string(std::stol(part)) == part;
 }

@@ -1,11 +1,11 @@
 // The helper service's size texts and weighted lines.
 #include "core/diag/swallowed.h"
-#include "core/native/counted.h"
 #include "core/general/lines.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
+#include "core/native/counted.h"
 #include "shell/services/shellservices.h"
 
 #include <algorithm>

@@ -79,8 +79,8 @@ bool tmisc::packprogram(const std::string& programswitch, const std::string& pas
         int used = static_cast<int>(bytes.size());
         copy = std::move(bytes);
         const std::string lines = "$system$.switch: " + (programswitch.empty() ? std::string("/view") : programswitch) +
-                                  "\r\n$system$.title: " + title + "\r\n$system$.fullscreen: " +
-                                  (fullscreen ? "1" : "0") + "\r\n" + settings;
+                                  "\r\n$system$.title: " + title +
+                                  "\r\n$system$.fullscreen: " + (fullscreen ? "1" : "0") + "\r\n" + settings;
         bool ok = bufferappend(used, copy, packmarker()) && packpart(used, copy, lines);
         if (ok) {
             std::string kind = "raw:", body = content;
@@ -108,8 +108,8 @@ bool tmisc::packprogram(const std::string& programswitch, const std::string& pas
     }
 }
 
-bool tmisc::buildcopyref(const std::string& settings, const std::string& content, std::string& copy,
-                         std::string& error, const std::string& program) {
+bool tmisc::buildcopyref(const std::string& settings, const std::string& content, std::string& copy, std::string& error,
+                         const std::string& program) {
     copy.clear();
     error = "Task failed";
     std::string bytes, pack;

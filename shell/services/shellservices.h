@@ -62,8 +62,8 @@ public:
     static bool ishtml(const std::string& text);
     // Around the first <name> and the first </name> after it (any case); false, with the whole
     // text as before, when either is missing.
-    static bool splittag(const std::string& name, const std::string& text, std::string& before,
-                         std::string& content, std::string& after);
+    static bool splittag(const std::string& name, const std::string& text, std::string& before, std::string& content,
+                         std::string& after);
     // The number of runs of characters that are not white space.
     static int countwords(const std::string& text);
     // Joins CR LF lines: line mode 1 keeps lines that begin with a blank on their own; blank
@@ -282,9 +282,9 @@ public:
     // paths or relative names, files and folders as asked, recursing when asked; the counters
     // (fixed point) count folders, files and bytes. "Capacity reached" at the file that would
     // pass a limit of 1 byte or more; true when the listing ran to its end.
-    static bool listfiles(const std::string& path, bool fullpaths, std::string& error, int64_t limit,
-                          int64_t& folders, int64_t& files, int64_t& bytes, tstringlist* list, bool includefiles,
-                          bool includefolders, bool recurse);
+    static bool listfiles(const std::string& path, bool fullpaths, std::string& error, int64_t limit, int64_t& folders,
+                          int64_t& files, int64_t& bytes, tstringlist* list, bool includefiles, bool includefolders,
+                          bool recurse);
     struct listing {
         bool fullpaths, includefiles, includefolders, recurse;
         int64_t limit;

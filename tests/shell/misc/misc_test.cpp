@@ -16,10 +16,10 @@ TEST(classifyip, PrivateRangesAndLoopbackHaveTheirLetters) {
         char kind;
     };
     const ipcase cases[] = {
-        {ip(10, 0, 0, 1), 'a'},       {ip(10, 255, 255, 255), 'a'}, {ip(172, 15, 0, 1), 'i'},
-        {ip(172, 16, 0, 1), 'b'},     {ip(172, 31, 255, 255), 'b'}, {ip(172, 32, 0, 1), 'i'},
-        {ip(192, 168, 0, 1), 'c'},    {ip(192, 169, 0, 1), 'i'},    {ip(127, 0, 0, 1), 'l'},
-        {ip(127, 200, 1, 1), 'l'},    {ip(8, 8, 8, 8), 'i'},        {ip(1, 168, 192, 10), 'i'},
+        {ip(10, 0, 0, 1), 'a'},    {ip(10, 255, 255, 255), 'a'}, {ip(172, 15, 0, 1), 'i'},
+        {ip(172, 16, 0, 1), 'b'},  {ip(172, 31, 255, 255), 'b'}, {ip(172, 32, 0, 1), 'i'},
+        {ip(192, 168, 0, 1), 'c'}, {ip(192, 169, 0, 1), 'i'},    {ip(127, 0, 0, 1), 'l'},
+        {ip(127, 200, 1, 1), 'l'}, {ip(8, 8, 8, 8), 'i'},        {ip(1, 168, 192, 10), 'i'},
     };
     for (const auto& c : cases) {
         char kind = 0;
@@ -34,8 +34,12 @@ TEST(alignoffset, RightCentredOrAtTheStart) {
     struct aligncase {
         int mode, start, end, size, offset;
     };
-    for (const auto& c : {aligncase{1, 10, 110, 30, 80}, {2, 10, 110, 30, 45}, {2, 10, 110, 31, 44},
-                          {2, 0, 10, 13, -1}, {0, 10, 110, 30, 10}, {7, 10, 110, 30, 10}}) {
+    for (const auto& c : {aligncase{1, 10, 110, 30, 80},
+                          {2, 10, 110, 30, 45},
+                          {2, 10, 110, 31, 44},
+                          {2, 0, 10, 13, -1},
+                          {0, 10, 110, 30, 10},
+                          {7, 10, 110, 30, 10}}) {
         EXPECT_EQ(alignoffset(c.mode, c.start, c.end, c.size), c.offset) << c.mode << " " << c.size;
     }
 }

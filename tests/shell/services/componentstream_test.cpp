@@ -76,8 +76,8 @@ TEST(ComponentStream, BeginsWithTheClassAndReadsBackEveryType) {
         bool isnumber;
     };
     const property expected[] = {{"TPF0", "TSAN", 0, false}, {"pW", "", -70000, true},
-                                 {"pD", "", 300, true},  {"pI", std::string(1000, 'z'), 0, false},
-                                 {"pT", "", 1, true},    {"pF", "", -3, true},
+                                 {"pD", "", 300, true},      {"pI", std::string(1000, 'z'), 0, false},
+                                 {"pT", "", 1, true},        {"pF", "", -3, true},
                                  {"pE", "", 0, false}};
     int position = 0;
     std::string name, text;
@@ -132,8 +132,14 @@ TEST(ComponentStream, RefusesBrokenStreams) {
 TEST(ComponentStream, ReadsTypesZeroAndThirteenAsTheNumberZeroAndGoesOn) {
     // Never written, but a reader meeting them must not stop; zero bytes between items are
     // end markers that are passed over.
-    const std::string data = std::string("TPF0\x04TSAN\x00", 10) + "\x01" "a\x00" + std::string(1, '\0') +
-                             "\x01" "b\x0D" "\x01" "c\x02\x07";
+    const std::string data = std::string("TPF0\x04TSAN\x00", 10) +
+                             "\x01"
+                             "a\x00" +
+                             std::string(1, '\0') +
+                             "\x01"
+                             "b\x0D"
+                             "\x01"
+                             "c\x02\x07";
     int position = 0;
     std::string name, text;
     int32_t number = 5;

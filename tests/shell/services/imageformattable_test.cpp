@@ -19,6 +19,37 @@ const char* const goldenfilter =
     "All Pictures|*.bmp;*.vbmp;*.wmf;*.emf;*.jpg;*.jpeg;*.jpgt;*.jif;*.gif;*.ico;*.cur;*.ani;*.ppm;*.pgm;*.pbm;"
     "*.xbm;*.tep;*.atep;*.omi;*.san;*.can;*.ean;*.aan;*.aas;*.htm;*.html|All Files (*.*)|*.*";
 
+const char* const goldenformats =
+    "Bitmap (bmp)\r\n"
+    "Virtual Bitmap (vbmp)\r\n"
+    "Windows Metafile (wmf)\r\n"
+    "Windows Enhanced Metafile (emf)\r\n"
+    "Optimised Jpeg (jpg)\r\n"
+    "High Quality Jpeg (jpeg)\r\n"
+    "Optimised Transparent Jpeg (jpgt)\r\n"
+    "Jpeg (jif)\r\n"
+    "Graphics Interchange Format (gif)\r\n"
+    "Icon (ico)\r\n"
+    "Cursor (cur)\r\n"
+    "Animated Cursor (ani)\r\n"
+    "Portable Pixelmap (ppm)\r\n"
+    "Portable Graymap (pgm)\r\n"
+    "Portable Bitmap (pbm)\r\n"
+    "X Bitmap (xbm)\r\n"
+    "Text Picture (tep)\r\n"
+    "Animated Text Picture (atep)\r\n"
+    "Optimised Multiformat Image (omi)\r\n"
+    "Simple Animation (san)\r\n"
+    "Compact Animation (can)\r\n"
+    "Enhanced Animation (ean)\r\n"
+    "Advanced Animation (aan)\r\n"
+    "Advanced Animation Script (aas)\r\n"
+    "Email Signature (htm)\r\n"
+    "Email Signature (html)\r\n"
+    "All Pictures (bmp;vbmp;wmf;emf;jpg;jpeg;jpgt;jif;gif;ico;cur;ani;ppm;pgm;pbm;xbm;tep;atep;omi;san;can;ean;aan;aas;"
+    "htm;html)\r\n"
+    "All Files (*)\r\n";
+
 TEST(ImageFormatTable, PictureFilterAndItsFormatList) {
     processstate state;
     std::string filter;
@@ -31,15 +62,12 @@ TEST(ImageFormatTable, PictureFilterAndItsFormatList) {
     EXPECT_EQ(list, goldenfilter);
 
     filtertoformatlist(filter, list);
-    EXPECT_EQ(list.substr(0, 46), "Bitmap (bmp)\r\nVirtual Bitmap (vbmp)\r\nWindows M");
-    EXPECT_NE(list.find("\r\nAll Pictures (bmp;vbmp;wmf;emf;jpg;jpeg;jpgt;jif;gif;ico;cur;ani;ppm;pgm;pbm;xbm;tep;"
-                        "atep;omi;san;can;ean;aan;aas;htm;html)\r\nAll Files (*)\r\n"),
-              std::string::npos);
-    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 28);
+    EXPECT_EQ(list, goldenformats);
     struct listcase {
         std::string filter, list;
     };
-    for (const auto& c : {listcase{"no bars here", "no bars here"}, {"Icon (*.ico)|*.ico", "Icon (ico)\r\n"},
+    for (const auto& c : {listcase{"no bars here", "no bars here"},
+                          {"Icon (*.ico)|*.ico", "Icon (ico)\r\n"},
                           {"Plain|*.txt;*.log|Odd", "Plain (txt;log)\r\n"}}) {
         filtertoformatlist(c.filter, list);
         EXPECT_EQ(list, c.list) << c.filter;
@@ -58,8 +86,11 @@ TEST(ImageFormatTable, NamesMasksAndWritableTypes) {
         bool known;
         const char* name;
     };
-    for (const auto& c : {namecase{"anm", true, "Multiformat Animation"}, {"JPGT", true, "Optimised Transparent Jpeg"},
-                          {"btep", false, ""}, {"exe", false, ""}, {"txt", false, ""}}) {
+    for (const auto& c : {namecase{"anm", true, "Multiformat Animation"},
+                          {"JPGT", true, "Optimised Transparent Jpeg"},
+                          {"btep", false, ""},
+                          {"exe", false, ""},
+                          {"txt", false, ""}}) {
         std::string name = "left";
         EXPECT_EQ(imageformatname(c.extension, name), c.known) << c.extension;
         EXPECT_EQ(name, c.name) << c.extension;
@@ -134,9 +165,13 @@ TEST(ImageFormatTable, WebContactsAreAddressesWithoutASingleAt) {
         const char* text;
         bool web;
     };
-    for (const auto& c : {contactcase{"mailto:me@example.org", false}, {"me@example.org", false},
-                          {"a@b@example.org", true}, {"example.org/path", true}, {"http://mailto:me@x", false},
-                          {"folder\\name", true}, {"example.org", true}}) {
+    for (const auto& c : {contactcase{"mailto:me@example.org", false},
+                          {"me@example.org", false},
+                          {"a@b@example.org", true},
+                          {"example.org/path", true},
+                          {"http://mailto:me@x", false},
+                          {"folder\\name", true},
+                          {"example.org", true}}) {
         EXPECT_EQ(iswebcontact(c.text), c.web) << c.text;
     }
 }

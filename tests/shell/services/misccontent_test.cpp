@@ -67,8 +67,13 @@ TEST(tmisc, MarkupTextRoutines) {
         std::string text;
         bool html;
     };
-    for (const auto& c : {htmlcase{"", false}, {"<HTML>", true}, {"x <Body bgcolor>", true}, {"<head", true},
-                          {"<hea", false}, {"< html>", false}, {std::string(99995, ' ') + "<html>", true},
+    for (const auto& c : {htmlcase{"", false},
+                          {"<HTML>", true},
+                          {"x <Body bgcolor>", true},
+                          {"<head", true},
+                          {"<hea", false},
+                          {"< html>", false},
+                          {std::string(99995, ' ') + "<html>", true},
                           {std::string(99996, ' ') + "<html>", false}})
         EXPECT_EQ(tmisc::ishtml(c.text), c.html) << c.text.substr(0, 20) << " " << c.text.size();
 
@@ -83,9 +88,13 @@ TEST(tmisc, MarkupTextRoutines) {
 }
 
 TEST(tmisc, WordsLinesAndParagraphs) {
-    for (const auto& [text, words] : std::initializer_list<std::pair<std::string, int>>{
-             {"", 0}, {"one", 1}, {"two\twords", 2}, {"two\xA0words", 2}, {std::string("a\0b", 3), 2},
-             {" \r\n lead and trail \r\n", 3}})
+    for (const auto& [text, words] :
+         std::initializer_list<std::pair<std::string, int>>{{"", 0},
+                                                            {"one", 1},
+                                                            {"two\twords", 2},
+                                                            {"two\xA0words", 2},
+                                                            {std::string("a\0b", 3), 2},
+                                                            {" \r\n lead and trail \r\n", 3}})
         EXPECT_EQ(tmisc::countwords(text), words) << text;
 
     struct flowcase {

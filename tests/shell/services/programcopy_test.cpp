@@ -132,8 +132,8 @@ TEST(tmisc, PackProgramWritesTheSettingsLinesAndKindPrefixedContent) {
     const std::string program = "ELF-program-bytes";
     tmisc misc;
     std::string copy, error;
-    ASSERT_TRUE(misc.packprogram("", "", "", "$system$.scheme: abc\r\n", "", "", "", "the card", true, copy, error,
-                                 program))
+    ASSERT_TRUE(
+        misc.packprogram("", "", "", "$system$.scheme: abc\r\n", "", "", "", "the card", true, copy, error, program))
         << error;
     const std::string settings = "$system$.switch: /view\r\n$system$.title: \r\n$system$.fullscreen: 1\r\n"
                                  "$system$.scheme: abc\r\n";
@@ -169,8 +169,8 @@ TEST(tmisc, PackProgramPutsTheFirstPictureThatConvertsInPlaceOfTheMainIcon) {
     EXPECT_FALSE(findmainicon(program, position, length, bits)); // searched from the position on
 
     std::string copy, error;
-    ASSERT_TRUE(misc.packprogram("", "", "", "", "not a picture", bmpof(newicon()), "", "c", false, copy, error,
-                                 program));
+    ASSERT_TRUE(
+        misc.packprogram("", "", "", "", "not a picture", bmpof(newicon()), "", "c", false, copy, error, program));
     EXPECT_EQ(copy.find(packmarker()), program.size());
     EXPECT_EQ(copy.substr(0, 4), "head");
     EXPECT_EQ(copy.substr(4 + image.size(), 4), "tail");

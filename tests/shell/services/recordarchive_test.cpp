@@ -52,8 +52,8 @@ std::vector<walked> walk(const std::string& archive, std::string& error, bool& e
 
 TEST(tmisc, ArchiveMatchesTheHandBuiltLayoutAndPackedRecordsInflateWithZlib) {
     processstate state;
-    const std::string text(5000, 'a'); // shrinks, so it is packed
-    const std::string noise = "\x01\x7F\xFE";  // cannot shrink: stored behind "C!0" even when packing
+    const std::string text(5000, 'a');        // shrinks, so it is packed
+    const std::string noise = "\x01\x7F\xFE"; // cannot shrink: stored behind "C!0" even when packing
     int used = 0;
     std::string archive, error;
     ASSERT_TRUE(tmisc::archivestore(used, archive, "one.txt", "plain", error)) << error;
@@ -117,10 +117,21 @@ TEST(tmisc, ArchiveWalkTellsTheEndFromDamage) {
         {"one stray byte", "KRB!" + good + "\x01", 1, "Data corrupt"},
         {"five stray bytes", "KRB!" + good + std::string(5, '\0'), 1, "Data corrupt"},
         {"a record cut short", "KRB!" + good + good.substr(0, good.size() - 1), 1, "Data corrupt"},
-        {"a negative length", "KRB!" + std::string("\x01\x00\xFF\xFF\xFF\xFF" "a", 7), 0, "Data corrupt"},
-        {"a length below the tag", "KRB!" + std::string("\x01\x00\x02\x00\x00\x00" "aC!", 9), 0, "Data corrupt"},
-        {"a length far past the end", "KRB!" + std::string("\x01\x00\xFF\xFF\xFF\x7F" "aC!0", 10), 0,
-         "Data corrupt"},
+        {"a negative length",
+         "KRB!" + std::string("\x01\x00\xFF\xFF\xFF\xFF"
+                              "a",
+                              7),
+         0, "Data corrupt"},
+        {"a length below the tag",
+         "KRB!" + std::string("\x01\x00\x02\x00\x00\x00"
+                              "aC!",
+                              9),
+         0, "Data corrupt"},
+        {"a length far past the end",
+         "KRB!" + std::string("\x01\x00\xFF\xFF\xFF\x7F"
+                              "aC!0",
+                              10),
+         0, "Data corrupt"},
         {"an unknown tag yields no data", "KRB!" + record("odd", "X!9zz") + good, 2, ""},
     };
     for (const auto& c : cases) {
@@ -247,8 +258,8 @@ TEST_F(folderpack, ListsFoldersAndFilesWithTheirCounters) {
     EXPECT_EQ(list.items, std::vector<std::string>{system() + "x.txt"});
     EXPECT_FALSE(tmisc::listfiles(system() + "*", true, error, 0, folders, files, bytes, nullptr, true, false, false));
     EXPECT_EQ(error, "Unexpected error");
-    EXPECT_FALSE(tmisc::listfiles(system() + "*", false, error, 4 * 10000, folders, files, bytes, &list, true, false,
-                                  true));
+    EXPECT_FALSE(
+        tmisc::listfiles(system() + "*", false, error, 4 * 10000, folders, files, bytes, &list, true, false, true));
     EXPECT_EQ(error, "Capacity reached");
     EXPECT_TRUE(list.items.empty());
 }
