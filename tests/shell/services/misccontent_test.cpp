@@ -1,13 +1,41 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/general/randomsource.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageformats.h"
+#include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
 #include "support/processstate.h"
 
 namespace tolvex {
 namespace {
+
+TEST(tmisc, CreationSetsItsDefaultsAndDestructionRemovesTheTestMidiFile) {
+    processstate state;
+    char folder[] = "/tmp/tolvex-misc-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    dataroot = plat::sys::systempath(folder);
+    const std::filesystem::path temp = std::filesystem::path(folder) / makername / "System" / "Critical" / "Temp";
+    std::filesystem::create_directories(temp);
+    std::ofstream(temp / "Test-Midi.mid") << "MThd";
+    std::ofstream(temp / "other.mid") << "MThd";
+    {
+        tmisc misc;
+        misc.create();
+        EXPECT_EQ(misc.passwordlimit, 100);
+        EXPECT_EQ(misc.lastdatafile, windowsdrive().substr(0, 3));
+        ASSERT_NE(misc.dialogscroll, nullptr);
+        EXPECT_FALSE(misc.hasprinter);
+        EXPECT_TRUE(std::filesystem::exists(temp / "Test-Midi.mid"));
+    }
+    EXPECT_FALSE(std::filesystem::exists(temp / "Test-Midi.mid"));
+    EXPECT_TRUE(std::filesystem::exists(temp / "other.mid"));
+    std::filesystem::remove_all(folder);
+}
 
 TEST(tmisc, MiddlePartsOfLongPasswords) {
     struct middlecase {
