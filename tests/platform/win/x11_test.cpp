@@ -4,6 +4,7 @@
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
 #include "support/childprocess.h"
+#include "support/temproot.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -75,15 +76,11 @@ protected:
         ASSERT_TRUE(usex11(display));
         probe = XOpenDisplay(display.c_str());
         ASSERT_NE(probe, nullptr);
-        char tmpl[] = "/tmp/tolvex-x11-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
     }
     void TearDown() override {
         wins.clear();
         useheadless();
         if (probe) XCloseDisplay(probe);
-        if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
         if (lockfd >= 0) close(lockfd);
     }
 
@@ -129,7 +126,9 @@ protected:
         XFlush(probe);
     }
 
-    std::string display, folder;
+    std::string display;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     int lockfd = -1;
     Display* probe = nullptr;
     std::vector<std::unique_ptr<window>> wins;
