@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/general/randomsource.h"
 #include "core/startup/folders.h"
@@ -10,19 +9,18 @@
 #include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
 #include "support/processstate.h"
+#include "support/temproot.h"
 
 namespace tolvex {
 namespace {
 
 TEST(tmisc, CreationSetsItsDefaultsAndDestructionRemovesTheTestMidiFile) {
     processstate state;
-    char folder[] = "/tmp/tolvex-misc-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    dataroot = plat::sys::systempath(folder);
-    const std::filesystem::path temp = std::filesystem::path(folder) / makername / "System" / "Critical" / "Temp";
-    std::filesystem::create_directories(temp);
-    std::ofstream(temp / "Test-Midi.mid") << "MThd";
-    std::ofstream(temp / "other.mid") << "MThd";
+    testsupport::scratchfolder folder;
+    dataroot = plat::sys::systempath(folder.path());
+    const std::string temp = makername + "/System/Critical/Temp/";
+    folder.put(temp + "Test-Midi.mid", "MThd");
+    folder.put(temp + "other.mid", "MThd");
     {
         tmisc misc;
         misc.create();
@@ -30,11 +28,10 @@ TEST(tmisc, CreationSetsItsDefaultsAndDestructionRemovesTheTestMidiFile) {
         EXPECT_EQ(misc.lastdatafile, windowsdrive().substr(0, 3));
         ASSERT_NE(misc.dialogscroll, nullptr);
         EXPECT_FALSE(misc.hasprinter);
-        EXPECT_TRUE(std::filesystem::exists(temp / "Test-Midi.mid"));
+        EXPECT_TRUE(std::filesystem::exists(folder.n(temp + "Test-Midi.mid")));
     }
-    EXPECT_FALSE(std::filesystem::exists(temp / "Test-Midi.mid"));
-    EXPECT_TRUE(std::filesystem::exists(temp / "other.mid"));
-    std::filesystem::remove_all(folder);
+    EXPECT_FALSE(std::filesystem::exists(folder.n(temp + "Test-Midi.mid")));
+    EXPECT_TRUE(std::filesystem::exists(folder.n(temp + "other.mid")));
 }
 
 TEST(tmisc, MiddlePartsOfLongPasswords) {

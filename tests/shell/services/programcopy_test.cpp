@@ -12,6 +12,7 @@
 #include "shell/services/shellservices.h"
 #include "support/commandoutput.h"
 #include "support/processstate.h"
+#include "support/temproot.h"
 
 namespace {
 
@@ -219,13 +220,9 @@ TEST(tmisc, CopyOfTheBuiltProgramShowsItsNewIconToImageMagick) {
     std::string ico;
     ASSERT_TRUE(loadresource("mainicon", ico, error));
     ico.replace(22, std::string::npos, copy.substr(static_cast<size_t>(position - 1), static_cast<size_t>(length)));
-    char folder[] = "/tmp/tolvex-icon-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string file = std::string(folder) + "/copy.ico";
-    std::ofstream(file, std::ios::binary) << ico;
-    const std::string rgb = commandoutput("/usr/bin/convert '" + file + "' -depth 8 rgb:- 2>/dev/null");
-    std::remove(file.c_str());
-    rmdir(folder);
+    testsupport::scratchfolder folder;
+    folder.put("copy.ico", ico);
+    const std::string rgb = commandoutput("/usr/bin/convert '" + folder.n("copy.ico") + "' -depth 8 rgb:- 2>/dev/null");
     ASSERT_EQ(rgb.size(), 32u * 32 * 3);
     const plat::bitmap expected = newicon();
     for (int y = 0; y < 32; ++y)

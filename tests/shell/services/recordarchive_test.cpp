@@ -2,15 +2,13 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include "core/general/littleendian.h"
 #include "core/native/counted.h"
-#include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
 #include "support/processstate.h"
+#include "support/temproot.h"
 
 namespace tolvex {
 namespace {
@@ -152,20 +150,9 @@ TEST(tmisc, ArchiveWalkTellsTheEndFromDamage) {
     EXPECT_EQ(datalength, 0);
 }
 
-// A folder of the test's own below /tmp, named in the system's path form.
-class folderpack : public ::testing::Test {
+// Each test's own folder is drive C:.
+class folderpack : public frameworkroottest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvex-pack-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-    }
-    void TearDown() override { fs::remove_all(root); }
-    void write(const std::string& relative, const std::string& content) {
-        fs::create_directories((root / relative).parent_path());
-        std::ofstream(root / relative, std::ios::binary) << content;
-    }
-    std::string system(const fs::path& p = {}) { return plat::sys::systempath((root / p).string()) + "\\"; }
     std::vector<walked> pack(const std::string& path, bool subfolders, int64_t limit, std::string& error,
                              bool compress = false) {
         std::string archive;
@@ -180,25 +167,22 @@ protected:
         EXPECT_TRUE(ended) << walkerror;
         return records;
     }
-    processstate state;
-    fs::path root;
 };
 
 TEST_F(folderpack, PacksRelativeNamesInFolderOrderAndFollowsNoLinks) {
-    write("a.txt", "first");
-    write("b.bin", std::string(3000, 'b'));
-    write("sub/c.txt", "deeper");
-    write("sub/inner/d.txt", "deepest");
-    char outside[] = "/tmp/tolvex-outside-XXXXXX";
-    ASSERT_NE(mkdtemp(outside), nullptr);
-    std::ofstream(fs::path(outside) / "secret.txt") << "not for the pack";
-    fs::create_directory_symlink(root, root / "sub" / "loop");
-    fs::create_directory_symlink(outside, root / "away");
-    fs::create_symlink(fs::path(outside) / "secret.txt", root / "secret.txt");
+    put("a.txt", "first");
+    put("b.bin", std::string(3000, 'b'));
+    put("sub/c.txt", "deeper");
+    put("sub/inner/d.txt", "deepest");
+    testsupport::scratchfolder outside;
+    outside.put("secret.txt", "not for the pack");
+    fs::create_directory_symlink(root, n("sub/loop"));
+    fs::create_directory_symlink(outside.path(), n("away"));
+    fs::create_symlink(outside.n("secret.txt"), n("secret.txt"));
 
     std::string error;
     for (bool compress : {false, true}) {
-        const auto records = pack(system() + "*", true, 0, error, compress);
+        const auto records = pack("C:\\*", true, 0, error, compress);
         EXPECT_EQ(error, "");
         std::vector<std::string> names;
         for (const auto& r : records)
@@ -208,58 +192,56 @@ TEST_F(folderpack, PacksRelativeNamesInFolderOrderAndFollowsNoLinks) {
         EXPECT_EQ(names, expected) << compress;
     }
     // Without subfolders only the top files; a mask picks among them.
-    auto top = pack(system() + "*", false, 0, error);
+    auto top = pack("C:\\*", false, 0, error);
     EXPECT_EQ(top.size(), 2u);
-    top = pack(system() + "*.txt", false, 0, error);
+    top = pack("C:\\*.txt", false, 0, error);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].name, "a.txt");
-    fs::remove_all(outside);
 }
 
 TEST_F(folderpack, StopsAtTheSizeLimitAndRefusesPathsWithoutAFolder) {
-    write("a.txt", std::string(10, 'a'));
-    write("b.txt", std::string(10, 'b'));
-    write("c.txt", std::string(10, 'c'));
+    put("a.txt", std::string(10, 'a'));
+    put("b.txt", std::string(10, 'b'));
+    put("c.txt", std::string(10, 'c'));
     struct limitcase {
         int64_t bytes;
         size_t records;
     };
     for (const auto& c : {limitcase{0, 3}, {5, 0}, {20, 2}, {29, 2}, {30, 3}}) {
         std::string error;
-        EXPECT_EQ(pack(system() + "*", false, c.bytes * 10000, error).size(), c.records) << c.bytes;
+        EXPECT_EQ(pack("C:\\*", false, c.bytes * 10000, error).size(), c.records) << c.bytes;
         EXPECT_EQ(error, "") << c.bytes;
     }
     std::string archive = "left", error;
     EXPECT_FALSE(tmisc::archivefolder("nofolder*", false, 0, archive, error));
     EXPECT_EQ(error, "Path not found");
     EXPECT_EQ(archive, "");
-    EXPECT_FALSE(tmisc::archivefolder(system("missing") + "*", false, 0, archive, error));
+    EXPECT_FALSE(tmisc::archivefolder("C:\\missing\\*", false, 0, archive, error));
     EXPECT_EQ(error, "Path not found");
-    ASSERT_TRUE(tmisc::archivefolder(system() + "*.none", false, 0, archive, error));
+    ASSERT_TRUE(tmisc::archivefolder("C:\\*.none", false, 0, archive, error));
     EXPECT_EQ(archive, "KRB!");
 }
 
 TEST_F(folderpack, ListsFoldersAndFilesWithTheirCounters) {
-    write("x.txt", "12345");
-    write("sub/y.txt", "123");
-    write("sub/deep/z.txt", "1");
+    put("x.txt", "12345");
+    put("sub/y.txt", "123");
+    put("sub/deep/z.txt", "1");
     tstringlist list;
     int64_t folders = 0, files = 0, bytes = 0;
     std::string error;
-    ASSERT_TRUE(tmisc::listfiles(system() + "*", false, error, 0, folders, files, bytes, &list, true, true, true));
+    ASSERT_TRUE(tmisc::listfiles("C:\\*", false, error, 0, folders, files, bytes, &list, true, true, true));
     const std::vector<std::string> expected = {"x.txt", "sub\\", "sub\\y.txt", "sub\\deep\\", "sub\\deep\\z.txt"};
     EXPECT_EQ(list.items, expected);
     EXPECT_EQ(folders, 2 * 10000);
     EXPECT_EQ(files, 3 * 10000);
     EXPECT_EQ(bytes, 9 * 10000);
-    ASSERT_TRUE(tmisc::listfiles(system() + "*", true, error, 0, folders, files, bytes, &list, false, true, false));
+    ASSERT_TRUE(tmisc::listfiles("C:\\*", true, error, 0, folders, files, bytes, &list, false, true, false));
     EXPECT_TRUE(list.items.empty()); // folders are listed only when recursing
-    ASSERT_TRUE(tmisc::listfiles(system() + "*", true, error, 0, folders, files, bytes, &list, true, false, false));
-    EXPECT_EQ(list.items, std::vector<std::string>{system() + "x.txt"});
-    EXPECT_FALSE(tmisc::listfiles(system() + "*", true, error, 0, folders, files, bytes, nullptr, true, false, false));
+    ASSERT_TRUE(tmisc::listfiles("C:\\*", true, error, 0, folders, files, bytes, &list, true, false, false));
+    EXPECT_EQ(list.items, std::vector<std::string>{"C:\\x.txt"});
+    EXPECT_FALSE(tmisc::listfiles("C:\\*", true, error, 0, folders, files, bytes, nullptr, true, false, false));
     EXPECT_EQ(error, "Unexpected error");
-    EXPECT_FALSE(
-        tmisc::listfiles(system() + "*", false, error, 4 * 10000, folders, files, bytes, &list, true, false, true));
+    EXPECT_FALSE(tmisc::listfiles("C:\\*", false, error, 4 * 10000, folders, files, bytes, &list, true, false, true));
     EXPECT_EQ(error, "Capacity reached");
     EXPECT_TRUE(list.items.empty());
 }
