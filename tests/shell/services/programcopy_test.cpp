@@ -243,8 +243,8 @@ TEST(tmisc, CopyOfTheBuiltProgramShowsItsNewIconToImageMagick) {
     EXPECT_EQ(occurrences(second, packmarker()), 1u);
     ASSERT_TRUE(readappendedpack(second, settings, content));
     EXPECT_EQ(content, "raw:again");
-    EXPECT_EQ(second.substr(0, copy.size() - (copy.size() - second.find(packmarker()))),
-              copy.substr(0, copy.find(packmarker())));
+    // The copy's program bytes, with their new icon, carry on unchanged.
+    EXPECT_EQ(second.substr(0, second.find(packmarker())), copy.substr(0, copy.find(packmarker())));
 }
 
 } // namespace
