@@ -33,7 +33,7 @@ bool drawmainicon(std::string& ico, std::string& error) {
 
 std::string mainiconsource(const std::string& ico) {
     std::string out = "// Made by the build (tolvexdata icon) from the drawn main icon.\n"
-                      "#include \"shell/services/resources.h\"\n\n"
+                      "#include \"core/services/resources.h\"\n\n"
                       "namespace {\n\n"
                       "// Not const: the debugger information would hold a second copy of a constant's\n"
                       "// bytes, and a program copy must find them exactly once.\n"

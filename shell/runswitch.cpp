@@ -1,13 +1,13 @@
-#include "shell/runswitch.h"
+#include "core/services/runswitch.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

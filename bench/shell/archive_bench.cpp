@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/general/littleendian.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

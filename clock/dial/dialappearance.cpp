@@ -8,6 +8,7 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/loading/imageload.h"
@@ -16,7 +17,6 @@
 #include "imaging/pixels/stretch.h"
 #include "platform/gfx/canvas.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>

@@ -4,12 +4,12 @@
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/catalogue.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "net/services/netservices.h"
 #include "platform/sys/folders.h"
-#include "shell/services/catalogue.h"
-#include "shell/services/shellservices.h"
 
 #include <map>
 

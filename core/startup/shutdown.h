@@ -1,4 +1,5 @@
-// Taking the framework down at the end of the run.
+// Taking the framework down at the end of the run. frameworkshutdown frees what the subsystems
+// made, so the program's start-up above them carries it (program/shutdown.cpp).
 #pragma once
 
 namespace tolvex {

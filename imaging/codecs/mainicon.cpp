@@ -1,7 +1,7 @@
 #include "imaging/codecs/mainicon.h"
 
 #include "core/diag/swallowed.h"
-#include "shell/services/resources.h"
+#include "core/services/resources.h"
 
 namespace tolvex {
 

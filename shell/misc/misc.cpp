@@ -1,4 +1,4 @@
-#include "shell/misc/misc.h"
+#include "core/services/misc.h"
 
 #include "core/diag/swallowed.h"
 #include "core/io/tio.h"

@@ -1,4 +1,4 @@
-#include "shell/services/catalogue.h"
+#include "core/services/catalogue.h"
 
 #include "core/general/generalroutines.h"
 #include "core/startup/programvalues.h"

@@ -1,6 +1,6 @@
 // The shell service's content routines: its life, secured content, text routines of the page
 // viewer and the tools, stack strings and the fixed icons.
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <algorithm>
 

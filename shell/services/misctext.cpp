@@ -4,8 +4,8 @@
 #include "core/diag/swallowed.h"
 #include "core/native/counted.h"
 #include "platform/gfx/canvas.h"
+#include "core/services/shellservices.h"
 #include "platform/gfx/font.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

@@ -6,7 +6,7 @@
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/native/counted.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 // Self-running program copies: the program's own bytes with a pack of settings and content.
 #include "core/diag/swallowed.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/general/buffers.h"
 #include "core/io/tio.h"

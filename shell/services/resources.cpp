@@ -1,4 +1,4 @@
-#include "shell/services/resources.h"
+#include "core/services/resources.h"
 
 #include <map>
 #include <string_view>
@@ -10,7 +10,7 @@
 #include "core/services/getters.h"
 #include "core/startup/shutdown.h"
 #include "net/web/resdata.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "toolkit/errorbox.h"
 
 namespace tolvex {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/misc/misc.h"
+#include "core/services/misc.h"
 
 namespace tolvex {
 namespace {

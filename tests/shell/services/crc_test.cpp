@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageformats.h"
 #include "platform/sys/paths.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "support/processstate.h"
 #include "support/temproot.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/native/counted.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "support/processstate.h"
 
 namespace tolvex {

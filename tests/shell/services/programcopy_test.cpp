@@ -4,12 +4,13 @@
 #include <sstream>
 
 #include "core/general/littleendian.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "imaging/codecs/ico.h"
 #include "imaging/codecs/mainicon.h"
 #include "platform/gfx/bmp.h"
-#include "shell/services/resources.h"
-#include "shell/services/shellservices.h"
+#include "core/services/resources.h"
+#include "core/services/shellservices.h"
 #include "support/commandoutput.h"
 #include "support/processstate.h"
 #include "support/temproot.h"

@@ -6,7 +6,7 @@
 
 #include "core/general/littleendian.h"
 #include "core/native/counted.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "support/processstate.h"
 #include "support/temproot.h"
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/io/tio.h"
+#include "core/services/resources.h"
 #include "imaging/codecs/ico.h"
-#include "shell/services/resources.h"
-#include "shell/services/shellservices.h"
+#include "core/services/resources.h"
+#include "core/services/shellservices.h"
 
 namespace {
 

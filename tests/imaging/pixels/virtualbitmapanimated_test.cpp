@@ -1,4 +1,4 @@
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include "core/diag/frameworkstatistics.h"
 #include "core/services/counters.h"

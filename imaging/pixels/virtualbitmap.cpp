@@ -1,4 +1,4 @@
-#include "toolkit/images/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmap.h"
 
 #include "core/diag/frameworkstatistics.h"
 #include "core/diag/swallowed.h"

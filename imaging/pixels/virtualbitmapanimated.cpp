@@ -1,4 +1,4 @@
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include "core/diag/frameworkstatistics.h"
 #include "core/diag/swallowed.h"
@@ -8,7 +8,6 @@
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imagefiles.h"
 #include "imaging/loading/imageload.h"
-#include "toolkit/controls/virtualcontrol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -246,12 +245,12 @@ void tvirtualbitmapanimated::restarttimer() {
 }
 
 bool tvirtualbitmapanimated::canrepaint() const {
-    return (!owner_ || owner_->canpaint()) && info_.frames > 0 && !strip_->isempty();
+    return (!owner_ || ownercanpaint(owner_)) && info_.frames > 0 && !strip_->isempty();
 }
 
 void tvirtualbitmapanimated::repaintcalls() {
     beforerepaint(this);
-    if (owner_) owner_->invalidate();
+    if (owner_) invalidateowner(owner_);
     afterrepaint(this);
     afterrepaint2(this);
 }

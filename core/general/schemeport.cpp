@@ -1,4 +1,4 @@
-#include "net/services/schemeport.h"
+#include "core/general/schemeport.h"
 
 #include "core/general/textroutines.h"
 #include "platform/sys/services.h"

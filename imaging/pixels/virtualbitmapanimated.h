@@ -5,8 +5,8 @@
 
 #include "core/services/objectex.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/gfx/canvas.h"
-#include "toolkit/images/virtualbitmap.h"
 
 #include <memory>
 #include <string>
@@ -14,6 +14,10 @@
 namespace tolvex {
 
 class tvirtualcontrol;
+
+// What a picture asks of the control that owns it; the toolkit defines these with its controls.
+bool ownercanpaint(tvirtualcontrol* owner);
+void invalidateowner(tvirtualcontrol* owner);
 
 // How many cells of a strip fit an export: at most 307,200,000 bytes of pixels and at most
 // 65,535 pixels of width. 0 when none fit.

@@ -4,7 +4,6 @@
 #include "core/services/registry.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
-#include "core/startup/startup.h"
 #include "core/startup/units.h"
 #include "core/timers/timerservice.h"
 #include "net/services/netunit.h"
@@ -12,6 +11,7 @@
 #include "platform/sound/midiout.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/time.h"
+#include "program/startup.h"
 
 #include <cstdio>
 #include <cstdlib>

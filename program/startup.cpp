@@ -1,4 +1,4 @@
-#include "core/startup/startup.h"
+#include "program/startup.h"
 
 #include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
@@ -14,10 +14,14 @@
 #include "core/native/makerpages.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
+#include "core/services/resources.h"
+#include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "core/startup/productdata.h"
 #include "core/startup/programvalues.h"
+#include "core/startup/startup.h"
 #include "core/timers/tickclock.h"
 #include "imaging/codecs/ico.h"
 #include "imaging/loading/imageformats.h"
@@ -29,13 +33,10 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
 #include "platform/sys/time.h"
-#include "shell/runswitch.h"
-#include "shell/services/resources.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formclass.h"
-#include "toolkit/images/editmenuicons.h"
 #include "toolkit/look/cursors.h"
+#include "toolkit/menus/editmenu.h"
 #include "toolkit/services/toolkitservices.h"
 
 #include <chrono>
@@ -254,11 +255,6 @@ template <class F> bool guarded(F step) {
 
 } // namespace
 
-bool isplaintempname(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("\\/:") == std::string::npos && name.find('\0') == std::string::npos;
-}
-
 void setcommandline(std::vector<std::string> parameters) {
     commandline = std::move(parameters);
 }
@@ -340,36 +336,6 @@ void frameworkstartup() {
             if (icon != nullptr && !icon->empty()) applicationicon = *icon;
             freeobj(icon);
         });
-}
-
-void buildeditmenu(std::string& menu) {
-    struct item {
-        int tag;
-        std::string caption, shortcut, hint;
-    };
-    const item items[] = {
-        {1, "Cu&t", "CTRL+T", "Delete to clipboard"},
-        {2, "&Copy", "CTRL+C", "Copy to clipboard"},
-        {9, "Copy &All", "CTRL+A", "Copy all to clipboard"},
-        {3, "&Paste", "CTRL+P", "Insert clipboard content"},
-        {4, "&Delete", "CTRL+D", "Remove"},
-        {8, "&Select All", "CTRL+S", "Highlight all content"},
-        {0, "-", "", ""},
-        {5, "&Upper" + std::string(" ") + "Case", "CTRL+U", "Make upper case - ABCD"},
-        {6, "&Lower" + std::string(" ") + "Case", "CTRL+L", "Make lower case - abcd"},
-        {7, "&Edit", "CTRL+E", "Modify content"},
-        {12, "P&rint", "CTRL+X", "Show print window"},
-        {13, "print &markers", "", "Tick: Show print related guides and information"},
-    };
-    tmenus* menus = getmenus();
-    if (menus == nullptr) return;
-    for (const item& i : items) {
-        if (i.caption == "-")
-            menus->addsep(menu);
-        else
-            menus->additem(menu, captiontext(i.caption), editmenuicon(i.tag), hinttext(i.hint), i.shortcut, i.tag,
-                           false);
-    }
 }
 
 void refreshappearanceservices() {

@@ -1,4 +1,4 @@
-#include "audio/media/virtualmoviebasic.h"
+#include "imaging/formats/virtualmoviebasic.h"
 
 #include <gtest/gtest.h>
 

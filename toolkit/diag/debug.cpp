@@ -1,3 +1,5 @@
+// The diagnostics windows are framework windows, so the toolkit carries the service that
+// core/diag/debug.h declares for every layer.
 #include "core/diag/debug.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
-// The shell services; bare until the application shell fills them in.
+// The shell services that every layer fetches through its getter; shell/services/ implements
+// them, bare until the application shell fills them in.
 #pragma once
 
 #include "core/containers/tdynamicvars.h"

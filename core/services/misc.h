@@ -1,15 +1,15 @@
 // The shell's small helpers that the framework core calls: local-network addresses and the
 // program catalogue's flags (the file tests and pack parts are members of tmisc). The
-// catalogue is not built yet: its queries answer as for an empty catalogue.
+// catalogue is not built yet: its queries answer as for an empty catalogue. shell/misc/
+// implements them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
-
 
 // The class of an IPv4 address (first octet in the low byte): 'a' 10/8, 'b' 172.16/12,
 // 'c' 192.168/16, 'l' 127/8, else 'i'; true unless 'i'. islocalip is that answer, and
