@@ -12,10 +12,6 @@
 #include <string>
 #include <vector>
 
-namespace plat {
-class bitmap;
-}
-
 namespace tolvex {
 
 class tfont;
