@@ -21,7 +21,7 @@ void frameworkshutdown() {
         if (programstate >= 3) return;
         programstate = 3;
         // The getter may make the controller just for this; the registry passes free it again.
-        if (tpg* pg = getpg()) pg->settrayicon(0);
+        if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->settrayicon(0);
         freemainpages();
         freeownedform();
         freeregisteredobjects();

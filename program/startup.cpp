@@ -12,6 +12,7 @@
 #include "core/native/counted.h"
 #include "core/native/lanaddress.h"
 #include "core/native/makerpages.h"
+#include "core/services/catalogue.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/services/resources.h"
@@ -138,7 +139,8 @@ void readswitch(std::string parameter) {
     }
     std::string title, icon;
     int flags = 0;
-    bool listed = catalogueentry(sw, title, icon, flags);
+    bool listed = programtitleandicon(sw, title, icon);
+    isprogramswitch(sw, flags);
     auto takeentry = [&] {
         if (!listed) return;
         apptitle = title;
@@ -147,34 +149,34 @@ void readswitch(std::string parameter) {
     if (sw == "/remove" && !sametext(productname, "setup")) {
         takeentry();
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/setup" || sw == "/menu") {
         takeentry();
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/nomenu") {
         sw.clear();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/restricted") {
         sw.clear();
         restricted = true;
         maywrite = false;
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/program") {
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (sw == "/pay") {
     } else if (sw == "/readme") {
         takeentry();
         maywrite = false;
     } else if (sw == "/help") {
         takeentry();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     } else if (listed && (flags & 8) != 0) {
         takeentry();
     } else {
         sw.clear();
         argument.clear();
-        refuseinpackedcopy(parameter);
+        refusepackedswitch();
     }
     if (!sw.empty()) {
         activeswitch = sw;
@@ -259,6 +261,10 @@ void setcommandline(std::vector<std::string> parameters) {
     commandline = std::move(parameters);
 }
 
+std::string firstcommandlineparameter() {
+    return commandline.empty() ? "" : commandline[0];
+}
+
 void frameworkstartup() {
     if (startedonce) return;
     startedonce = true;
@@ -296,7 +302,10 @@ void frameworkstartup() {
             if (activeswitch == "/program") activeswitch.clear();
             exesize = plat::sys::exesize();
             if (homefolder.empty()) homefolder = makerfolder("");
-            if (!packedpayload.empty() || (switched && menumarker() != menumarkervalue)) maywrite = false;
+            // A switch that leaves no program to run ("/nomenu") is a plain start: it may write
+            // its settings and so the marker that ends the forced launcher menu.
+            if (!packedpayload.empty() || (!activeswitch.empty() && switched && menumarker() != menumarkervalue))
+                maywrite = false;
             tickms();
             starttick = tickms();
             if (maywrite) datawritable = writeprobe(makerfolder("System\\Critical\\Active\\"), programname, 3);
@@ -307,7 +316,7 @@ void frameworkstartup() {
             agentname += "Tolvex";
             for (char& c : agentname)
                 if (c == ' ') c = '-';
-            agentname += "/" + catalogueversion(activeswitch);
+            agentname += "/" + programversion(activeswitch);
             useragent = agentname + "/Orvel Vavuzeruvuz (+" + makerpageaddress(0) + ")";
             getstorage();
         });

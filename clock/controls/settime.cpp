@@ -11,8 +11,7 @@ namespace tolvex {
 
 bool clockcontrolsactive() {
     if (programstate >= 2) return false;
-    tpg* pg = getpg();
-    return pg == nullptr || pg->starting == 0;
+    return !programstarting();
 }
 
 tsettime::tsettime(tvirtualform* owner, const std::string& caption) : tvirtualbutton(owner), captionprefix(caption) {

@@ -5,10 +5,12 @@
 #include "core/containers/tdynamicvars.h"
 #include "core/services/rootobject.h"
 #include "platform/gfx/bitmap.h"
+#include "platform/sys/files.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -359,8 +361,8 @@ private:
 class tsplash : public trootobject {};
 
 // The start-up sequence every program runs before its main window's pages are added: single
-// instance, presence file, launcher marker, splash and built-in file packs. None of those exist
-// yet, so it does nothing.
+// instance, stale presence files, this instance's presence file, the launcher marker, the
+// splash and the built-in file packs.
 void programstartup();
 
 // The program icon that animates while the program works; it does not exist yet, so keeping
@@ -372,6 +374,54 @@ public:
 
 class tpg : public trootobject {
 public:
+    ~tpg() override;
+    // Registers the 200 ms tick, times the presence file's first rewrite and names the caption.
+    void create() override;
+    // The start options of runswitch: 1 shows no splash, 2 lets another instance of a
+    // single-instance program run.
+    enum : uint8_t { nosplash = 1, anotherinstancemayrun = 2 };
+    uint8_t startoptions = 0;
+    // Every 200 ms: the presence file when due, the message file while a receiver is set.
+    void tick(tobjectex* sender);
+    int timerslot = 0;
+    // Fixed-point tick-clock times of the message poll and the presence file's rewrite.
+    int64_t nextpolltime = 0, lastmessagetime = 0, nextinformationtime = 0, lastownerchecktime = 0;
+    // The packed content's kind ("raw:", "sec:") taken off; an empty content becomes "*". A
+    // content too short for its kind, or of another kind, shows its error and stops.
+    void openpackedcontent();
+
+    // Requests from instances started linked to this one. The receiver gets the sender (none
+    // here) and the request text.
+    using hostreceiver = std::function<void(tobjectex* sender, const std::string& text)>;
+    // An instance started linked to a host (host address set).
+    bool islinked() const;
+    // Hands the text to the host through its message file and waits up to 30 s (120 waits of
+    // 250 ms) until the host took it. An unlinked instance answers false at once.
+    bool sendtohost(const std::string& text, bool showerrors);
+    // Sets (or, with none, clears) the receiver; either way this instance's message file goes.
+    void sethostreceiver(hostreceiver receiver);
+    bool hashostreceiver() const { return static_cast<bool>(receiver_); }
+    bool hasmessage();
+    // Reads, deletes and delivers this instance's request; true when one was read.
+    bool receivemessage();
+    // The name of this instance's message file ("host.<id>.tmp" in the temporary folder).
+    std::string messagefilename() const;
+    // The single-instance marker: its name, taking it (true when another instance holds it or
+    // it cannot be made) and releasing it.
+    std::string activemarkername();
+    bool takeactivemarker();
+    void releaseactivemarker();
+    // Where the sender waits between its polls (tests count the waits instead of sleeping).
+    void setsleeper(std::function<void(int milliseconds)> sleeper);
+
+    // The presence file with this instance's program information, replaced whole.
+    void writeinfover();
+    // The user's login name; empty when it is 16 characters or longer.
+    std::string username();
+    // The built-in file packs: outdated (and present) and their unpacking into the support
+    // folders; 1 when every file of the last pack was written.
+    bool filepacksoutdated();
+    int unpackfiles(std::string& error, std::vector<std::string>* failures);
     // "R", "I", "P" for restricted, installed, portable ("N" alone for none of them), then "D"
     // for a duplicate and "L" for a linked instance: IP, N, NDL, RP.
     std::string modeletters();
@@ -395,6 +445,13 @@ public:
     // application's main form and ends the start phase. A failure shows "Out of memory" and
     // stops the program.
     void showmainwindow(int width, int height);
+    // Lets waiting messages run around restoring the application, then starts minimised when
+    // the setting asks for it.
+    void finishstartup();
+    // Full screen as requested, and the start minimised; the desktop integration is not built,
+    // so both do nothing yet.
+    void syncfullscreen() {}
+    void startminimised() {}
     // The front form's size as showmainwindow left it.
     int32_t startwidth = 0, startheight = 0;
     // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
@@ -421,13 +478,25 @@ public:
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
-    // Takes the requests of instances started linked to this one; none until second-instance
-    // messaging exists.
-    tnotifyevent hostreceiver;
     // The program information page; not built yet, so nothing shows.
     void showabout() {}
     // The controller hides the main window's tabs; nothing sets it yet.
     uint8_t hidetabs = 0;
+    // 1 asks for the main framework window in full screen; the tick will apply it.
+    uint8_t fullscreenrequest = 0;
+
+private:
+    hostreceiver receiver_;
+    std::unique_ptr<plat::sys::file> activemarker_;
+    std::function<void(int)> sleeper_;
 };
+
+// The controller exists and is in its start phase (windows and alarms defer their work). A
+// controller is not made for the question: made in the middle of other work, it would announce
+// a settings change there.
+bool programstarting();
+
+// Whether the data folder is read-write and the program carries a built-in file pack.
+bool hasfilepacks();
 
 } // namespace tolvex

@@ -23,6 +23,7 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
+#include "core/services/catalogue.h"
 
 namespace tolvex {
 
@@ -566,11 +567,11 @@ std::string switchfilesuffix() {
 
 bool hasprogramoptions() {
     if (!packedpayload.empty() || !packedsettings.empty()) return false;
-    return (catalogueflag(activeswitch) & 16) == 0;
+    return !programhasflag(activeswitch, 4);
 }
 
 bool canautostart() {
-    return hasprogramoptions() && maywrite && standardinstance && (catalogueflag(activeswitch) & 32) != 0;
+    return hasprogramoptions() && maywrite && standardinstance && programhasflag(activeswitch, 5);
 }
 
 bool isplaintempname(const std::string& name) {

@@ -12,6 +12,22 @@ bool closingmodal = false;
 
 } // namespace
 
+namespace {
+int shutdownholds = 0;
+} // namespace
+
+tshutdownhold::tshutdownhold() {
+    ++shutdownholds;
+}
+
+tshutdownhold::~tshutdownhold() {
+    --shutdownholds;
+}
+
+bool shutdownheld() {
+    return shutdownholds > 0;
+}
+
 void fatalstop() {
     frameworkshutdown();
     std::exit(1); // whoever started the program learns that it failed

@@ -3,7 +3,12 @@
 // together, so the program's start-up above all of them carries them (program/startup.cpp).
 #pragma once
 
+#include <string>
+
 namespace tolvex {
+
+// The first of the program's command-line parameters ("" when there is none).
+std::string firstcommandlineparameter();
 
 // Once per run (later calls do nothing).
 void frameworkstartup();

@@ -68,14 +68,6 @@ int alignoffset(int mode, int start, int end, int size) {
     return start;
 }
 
-int catalogueflag(const std::string&) {
-    return 0;
-}
-
-bool isprogramswitch(const std::string&) {
-    return false;
-}
-
 } // namespace tolvex
 
 namespace tolvex {

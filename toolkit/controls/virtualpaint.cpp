@@ -134,8 +134,7 @@ void tvirtualcapture::grab() {
 void tvirtualcapture::tick() {
     if (programstate >= 2 || !hasbitmap(bitmap) || dying) return;
     try {
-        tpg* pg = getpg();
-        if ((pg != nullptr && pg->starting) || !isshowing()) return;
+        if (programstarting() || !isshowing()) return;
         const plat::point p = plat::win::cursorpos();
         const int l = screenleft(), t = screentop();
         const bool inside = p.x >= l && p.x < l + clientwidth() && p.y >= t && p.y < t + clientheight();

@@ -38,7 +38,7 @@ struct busyguard {
 };
 
 void noteinput() {
-    if (tpg* pg = getpg()) pg->noteinput();
+    if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->noteinput(); // input before the controller exists counts from its making
 }
 
 bool isalnumupper(int k) {

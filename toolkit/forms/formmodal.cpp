@@ -275,7 +275,7 @@ int tvirtualform::runmodal() {
     tvirtualform* outer = standardmodal;
     int result = 2;
     try {
-        if (tpg* pg = getpg()) pg->modalnesting(1);
+        if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->modalnesting(1);
         stallwatch watch;
         unansweredwatch unanswered(this);
         standardmodal = this;
@@ -286,7 +286,7 @@ int tvirtualform::runmodal() {
             plat::app::waitmessages();
         if (modalresult == 0) modalresult = 2;
         hide();
-        if (tpg* pg = getpg()) pg->modalnesting(0);
+        if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->modalnesting(0);
     } catch (...) {
         swallowed();
     }

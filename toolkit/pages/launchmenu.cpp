@@ -90,7 +90,7 @@ void launch(int32_t tag) {
     }
     std::string argument;
     tpg* pg = getpg();
-    if ((entry.flags & 4) != 0 && pg != nullptr && pg->hostreceiver.assigned())
+    if ((entry.flags & 4) != 0 && pg != nullptr && pg->hashostreceiver())
         argument = "host:host." + std::to_string(apphandle) + ".tmp";
     misc->runinstance(sw, argument);
 }
