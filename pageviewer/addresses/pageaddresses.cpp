@@ -79,7 +79,8 @@ std::string normalform(const std::string& written) {
     }
     const tparseurl parts = parseurlport("http://" + text, "", 80, puastext | pufragmentnotquery);
     std::string host = parts.host;
-    if (host.empty()) return scheme;
+    // A path without a host (a POSIX "/x") keeps its own shape.
+    if (host.empty()) return scheme + normalpath(text);
     if (parts.port != 80 && parts.port != 0) host += ":" + std::to_string(parts.port);
     std::string path = parts.path.empty() ? "/" : parts.path;
     return scheme + host + path + parts.filename + parts.query;
@@ -224,6 +225,10 @@ void tpageviewer::withoutanchor(const std::string& address, std::string& out) co
 
 void tpageviewer::currentfolderaddress(std::string& out) const {
     const std::string& address = currentaddressvalue;
+    if (address.empty()) {
+        out.clear();
+        return;
+    }
     const size_t end = std::min(address.find('?'), address.size());
     const size_t cut = address.find_last_of("/\\", end == 0 ? 0 : end - 1);
     out = cut == std::string::npos || end == 0 ? address + "/" : address.substr(0, cut + 1);
