@@ -9,6 +9,7 @@
 #include "toolkit/pages/virtualpage.h"
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,7 +103,7 @@ public:
     int32_t curalign = 4, curvalign = 3;
     bool curwrap = true;
     std::string curface;
-    std::vector<std::string> facestack;
+    std::deque<std::string> facestack; // in blocks: deep nesting makes no single large block
     std::vector<int32_t> sizestack, levelstack, alignstack;
     std::vector<uint32_t> colorstack;
     std::vector<uint8_t> wrapstack;
