@@ -3,6 +3,7 @@
 
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/textroutines.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
@@ -20,14 +21,8 @@ bool isletter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool startswithnocase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && lowered(text.substr(0, prefix.size())) == prefix;
+    return text.size() >= prefix.size() && lowercase(text.substr(0, prefix.size())) == prefix;
 }
 
 // The length of a leading "scheme://" (letters, digits, "+", "-", "." after a letter), else 0.
@@ -66,7 +61,7 @@ std::string normalform(const std::string& written) {
     const size_t skip = schemelength(text);
     if (skip > 0) {
         // "http" goes; any other scheme stays, so that no client takes it for plain HTTP.
-        if (lowered(text.substr(0, skip - 3)) != "http") scheme = text.substr(0, skip);
+        if (lowercase(text.substr(0, skip - 3)) != "http") scheme = text.substr(0, skip);
         text.erase(0, skip);
     }
     if (scheme.empty() && isdrivepath(text)) {
@@ -75,7 +70,7 @@ std::string normalform(const std::string& written) {
         const size_t query = rest.find('?');
         std::string tail = query == std::string::npos ? "" : rest.substr(query);
         if (query != std::string::npos) rest.erase(query);
-        return std::string(1, lowered(text.substr(0, 1))[0]) + normalpath(rest) + tail;
+        return std::string(1, lowercase(text.substr(0, 1))[0]) + normalpath(rest) + tail;
     }
     const tparseurl parts = parseurlport("http://" + text, "", 80, puastext | pufragmentnotquery);
     std::string host = parts.host;
@@ -267,7 +262,7 @@ void tpageviewer::iconaddress(const std::string& address, std::string& out) cons
 bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     std::string normal;
     normaladdress(address, normal);
-    const std::string name = lowered(normal);
+    const std::string name = lowercase(normal);
     if (name == "*/" || name == "*") return false; // the home page is built with the folder pages
     if (name.compare(0, 2, "*/") != 0) return false;
     const std::string rest = name.substr(2);

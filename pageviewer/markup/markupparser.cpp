@@ -6,6 +6,7 @@
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/textroutines.h"
 #include "core/general/numbers.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
@@ -25,11 +26,6 @@ namespace {
 
 char lowerbyte(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string lowered(std::string text) {
-    for (char& c : text) c = lowerbyte(c);
-    return text;
 }
 
 bool isblankbyte(char c) {
@@ -168,7 +164,7 @@ bool tpageviewer::readattributes(tdynamicvars& store, const std::string& text, i
         char valuequote = 0;
         const auto addpair = [&](std::string_view name, std::string_view value) {
             if (++pairs > maxattributepairs) return;
-            std::string key = lowered(std::string(name));
+            std::string key = lowercase(std::string(name));
             std::string written(value);
             std::string processed = written;
             if (std::find(std::begin(linkattributes), std::end(linkattributes), key) != std::end(linkattributes)) {
@@ -337,7 +333,7 @@ void tpageviewer::resetparser() {
 }
 
 std::string tpageviewer::decodestorevalue(const std::string& value, int64_t& budget) const {
-    const std::string prefix = lowered(value.substr(0, 4));
+    const std::string prefix = lowercase(value.substr(0, 4));
     if (prefix == "raw:") return value.substr(4);
     if (prefix == "b64:" || prefix == "c64:") {
         std::string data;
@@ -360,7 +356,7 @@ void tpageviewer::readstoretag(parsestate& s, bool override) {
     const std::string name = s.get("name");
     if (override && name.empty()) return;
     tdynamicvars& target = override ? *overrides : *stored;
-    const std::string key = override ? name : lowered(name);
+    const std::string key = override ? name : lowercase(name);
     int32_t& count = override ? overridecount_ : storecount_;
     const int limit = override ? maxoverrides : maxstored;
     const bool known = target.exists(key);
@@ -408,7 +404,7 @@ void tpageviewer::readbody(parsestate& s) {
 void tpageviewer::readinput(parsestate& s) {
     if (fieldcount_ >= maxformfields) return;
     ++fieldcount_;
-    std::string type = lowered(s.get("type"));
+    std::string type = lowercase(s.get("type"));
     if (type.empty()) type = "text";
     const std::string value = decodeentities(s.get("value"));
     const int i = additem(type == "hidden" ? itemhiddenfield : itemformcontrol);
@@ -425,7 +421,7 @@ void tpageviewer::readtag(parsestate& s) {
     const std::string& text = s.text;
     const size_t lt = s.pos;
     tagstart_ = static_cast<int>(lt);
-    std::string head = lowered(text.substr(lt, 10));
+    std::string head = lowercase(text.substr(lt, 10));
     const auto is = [&](const char* prefix) { return head.compare(0, std::strlen(prefix), prefix) == 0; };
     // Reads the attributes; false ends the page.
     const auto attributes = [&]() {
@@ -471,7 +467,7 @@ void tpageviewer::readtag(parsestate& s) {
     }
     if (is("<link ")) {
         if (!attributes()) return;
-        const std::string rel = lowered(s.get("rel"));
+        const std::string rel = lowercase(s.get("rel"));
         if ((rel == "shortcut icon" || rel == "icon") && !s.get("href").empty()) {
             faviconaddress = s.get("href");
             faviconname = s.get("href.raw");
@@ -523,7 +519,7 @@ void tpageviewer::readtag(parsestate& s) {
         s.link = items.itemlink.intern(s.linktext);
         if (href.empty() && !s.get("name").empty()) {
             const int i = additem(itemanchor);
-            const std::string name = lowered(s.get("name"));
+            const std::string name = lowercase(s.get("name"));
             items.itemsrc.set(i, name);
             items.itemcolor[i] = tmisc::crc32(0, reinterpret_cast<const uint8_t*>(name.data()), name.size());
         }
@@ -706,7 +702,7 @@ void tpageviewer::readtag(parsestate& s) {
     if (is("<form>") || is("<form ")) {
         if (!attributes()) return;
         ++formcount;
-        formmethod = lowered(s.get("method"));
+        formmethod = lowercase(s.get("method"));
         std::transform(formmethod.begin(), formmethod.end(), formmethod.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
         if (formmethod != "GET" && formmethod != "POST") formmethod = "GET";

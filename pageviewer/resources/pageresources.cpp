@@ -4,19 +4,14 @@
 
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/textroutines.h"
 
 namespace tolvex {
 
 namespace {
 
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 bool isptr(const std::string& value) {
-    return value.size() >= 4 && lowered(value.substr(0, 4)) == "ptr:";
+    return value.size() >= 4 && lowercase(value.substr(0, 4)) == "ptr:";
 }
 
 constexpr int maxptrsteps = 31;
@@ -53,7 +48,7 @@ std::string tpageviewer::pagefilename(const std::string& address, bool indexwhen
 
 int tpageviewer::addresource(const std::string& address, bool first) {
     if (address.empty()) return -1;
-    const std::string key = lowered(address);
+    const std::string key = lowercase(address);
     int index;
     if (auto found = resindex_.find(key); found != resindex_.end()) {
         index = found->second;
@@ -116,16 +111,16 @@ void tpageviewer::queueresources(int gourlimage) {
 
 int tpageviewer::resourceindex(const std::string& address) const {
     if (address.empty()) return -1;
-    const auto found = resindex_.find(lowered(address));
+    const auto found = resindex_.find(lowercase(address));
     return found == resindex_.end() ? -1 : found->second;
 }
 
 bool tpageviewer::findimageresource(const std::string& address, tbitmapenhanced*& image, int& index) const {
     image = nullptr;
     index = -1;
-    const std::string key = lowered(address);
+    const std::string key = lowercase(address);
     for (size_t i = 0; i < resaddress.size(); ++i) {
-        if (resimage_[i] && lowered(resaddress[i]) == key) {
+        if (resimage_[i] && lowercase(resaddress[i]) == key) {
             image = resimage_[i];
             index = static_cast<int>(i);
             return true;

@@ -4,6 +4,7 @@
 
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/textroutines.h"
 #include "core/general/colors.h"
 #include "core/general/numbers.h"
 #include "toolkit/fonts/fontmap.h"
@@ -15,16 +16,6 @@
 namespace tolvex {
 
 namespace {
-
-std::string lowered(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool samenocase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && lowered(a) == lowered(b);
-}
 
 uint32_t rgb(int r, int g, int b) {
     return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16;
@@ -80,7 +71,7 @@ constexpr int levelsteps[7] = {-4, -2, 0, 2, 6, 10, 22};
 } // namespace
 
 int alignvalue(const std::string& word, int fallback) {
-    const std::string w = lowered(word);
+    const std::string w = lowercase(word);
     if (w == "top") return 1;
     if (w == "middle" || w == "center") return 2;
     if (w == "bottom") return 3;
@@ -104,7 +95,7 @@ void parsewidth(const std::string& text, int32_t& pixels, int32_t& percent) {
 
 uint32_t tpageviewer::colorvalue(const std::string& name, tdynamicvars& store) const {
     try {
-        const std::string value = lowered(store.get(name));
+        const std::string value = lowercase(store.get(name));
         if (value.empty()) return curcolor;
         if (value[0] == '#') return hextocolor(value.substr(0, 7));
         for (const auto& c : namedcolors)
@@ -122,7 +113,7 @@ int tpageviewer::readalign(tdynamicvars* store, int fallback) const {
 }
 
 bool tpageviewer::readwrap(tdynamicvars& store, bool fallback) const {
-    return store.exists("wordwrap") ? lowered(store.get("wordwrap")) == "true" : fallback;
+    return store.exists("wordwrap") ? lowercase(store.get("wordwrap")) == "true" : fallback;
 }
 
 void tpageviewer::readwidth(tdynamicvars& store, int item) {
@@ -213,7 +204,7 @@ int tpageviewer::selectfont() {
                 if (empty < 0 && n >= 2) empty = n;
                 continue;
             }
-            if (f->font.size == cursize && f->font.style == style && samenocase(f->font.name, curface)) chosen = n;
+            if (f->font.size == cursize && f->font.style == style && sametext(f->font.name, curface)) chosen = n;
         }
         if (chosen < 0 && empty >= 0) {
             auto* map = new tfontmap();

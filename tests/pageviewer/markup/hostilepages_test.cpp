@@ -72,8 +72,12 @@ TEST_F(HostilePages, HostileInputsParseWithinBoundedMemory) {
         const int64_t largest = largestallocation([&] { parse(r.page); });
         const int64_t held = heapinuse() - before;
         EXPECT_GE(viewer->items.count(), r.mincount);
-        if (largest >= 0) EXPECT_LT(largest, static_cast<int64_t>(2 * r.page.size() + (1 << 20)));
-        if (before >= 0) EXPECT_LT(held, static_cast<int64_t>(64 * r.page.size() + (16 << 20)));
+        if (largest >= 0) {
+            EXPECT_LT(largest, static_cast<int64_t>(2 * r.page.size() + (1 << 20)));
+        }
+        if (before >= 0) {
+            EXPECT_LT(held, static_cast<int64_t>(64 * r.page.size() + (16 << 20)));
+        }
     }
 }
 
