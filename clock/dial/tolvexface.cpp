@@ -14,12 +14,12 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/sys/datetime.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {

@@ -17,6 +17,10 @@ namespace tolvex {
 
 class tnotifylist;
 
+// What a broadcast does beyond its listeners: the appearance applied between phases 2 and 3,
+// then every open framework window taking the settings. The toolkit installs both.
+void setbroadcasthook(void (*applyappearance)(), void (*reloadwindows)());
+
 class tvirtualstorage : public trootobject {
 public:
     static constexpr int maxslots = 2549;

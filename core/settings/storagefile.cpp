@@ -1,5 +1,6 @@
 // The "STORAGE" block, the settings file and the scheme text of the settings store.
 #include "core/containers/tnv.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/general/lines.h"
@@ -11,8 +12,6 @@
 #include "core/startup/programvalues.h"
 #include "imaging/pixels/colorvalues.h"
 #include "platform/win/win.h"
-#include "toolkit/dialogs/questions.h"
-#include "toolkit/errorbox.h"
 
 namespace tolvex {
 
@@ -254,7 +253,7 @@ void tvirtualstorage::copyscheme() {
     } catch (...) {
         swallowed();
     }
-    if (!ok) showerror(escapemarkup("Task failed"));
+    if (!ok) messagehook()->showerror(escapemarkup("Task failed"));
 }
 
 void tvirtualstorage::pasteclipboard() {
@@ -262,7 +261,7 @@ void tvirtualstorage::pasteclipboard() {
         if (!clipboardhastext()) return;
         std::string text, error;
         if (!plat::win::getclipboardtext(text) || !pastescheme(text, true, error))
-            showerror(escapemarkup("Task failed"));
+            messagehook()->showerror(escapemarkup("Task failed"));
     } catch (...) {
         swallowed();
     }
@@ -294,7 +293,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
             const std::string question = captiontext("yes") + " = " + escapemarkup("Paste entire scheme") + ", " +
                                          escapemarkup("or") + "\r\n" + captiontext("no") + " = " +
                                          escapemarkup("Paste appearance only") + ".";
-            const int answer = askyesnocancel(question, 60);
+            const int answer = messagehook()->askyesnocancel(question, 60);
             if (answer == answercancel) return true;
             all = answer == answeryes;
         }
@@ -305,7 +304,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
         swallowed();
         ok = false;
     }
-    if (ask && !ok) showerror(escapemarkup(error));
+    if (ask && !ok) messagehook()->showerror(escapemarkup(error));
     return ok;
 }
 

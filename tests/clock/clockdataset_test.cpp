@@ -7,9 +7,9 @@
 #include "clock/script/space.h"
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/win/headless.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/temproot.h"
 #include "toolkit/forms/formclass.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
@@ -16,6 +15,7 @@
 #include "toolkit/forms/formclass.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/look/cursors.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 

@@ -6,9 +6,9 @@
 #include "core/containers/tdynamictext.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
-#include "shell/services/shellservices.h"
 
 #include "platform/win/x11session.h"
 #include "support/soxstat.h"
