@@ -23,25 +23,11 @@ void tsharedtexts::clear() {
 
 void titemtable::grow(size_t n) {
     const size_t size = count() + n;
-    for (auto* column : {&itemmarks, &itemkind, &itemalign, &itemvalign, &itemimagealign, &itempercent, &itemfont,
-                         &itemblink, &itemislink, &itemhover, &itemselected, &itemdirty, &itemonscreen})
-        column->resize(size, 0);
-    for (auto* column : {&itemwidth, &itemheight, &itemform, &itemx, &itemy, &itemhspace, &itemvspace, &itemstatus})
-        column->resize(size, 0);
-    for (auto* column : {&itemcolor, &itemaltcolor}) column->resize(size, 0);
-    for (auto* column : {&itemfilters, &itemnote, &itemtext, &itemname, &itemsrc, &itemrawsrc, &itemlink})
-        column->resize(size);
+    eachcolumn([size](auto& column) { column.resize(size); });
 }
 
 void titemtable::clear() {
-    for (auto* column : {&itemmarks, &itemkind, &itemalign, &itemvalign, &itemimagealign, &itempercent, &itemfont,
-                         &itemblink, &itemislink, &itemhover, &itemselected, &itemdirty, &itemonscreen})
-        column->clear();
-    for (auto* column : {&itemwidth, &itemheight, &itemform, &itemx, &itemy, &itemhspace, &itemvspace, &itemstatus})
-        column->clear();
-    for (auto* column : {&itemcolor, &itemaltcolor}) column->clear();
-    for (auto* column : {&itemfilters, &itemnote, &itemtext, &itemname, &itemsrc, &itemrawsrc, &itemlink})
-        column->clear();
+    eachcolumn([](auto& column) { column.clear(); });
     itemimage.clear();
     itemcontrol.clear();
 }

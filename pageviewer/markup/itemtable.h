@@ -72,6 +72,18 @@ struct titemtable {
     // One line per item, columns that differ from an empty item as name=value: for tests.
     // Widths and heights measured from fonts (words, line breaks) only when asked.
     std::string dump(bool textmetrics = false) const;
+
+private:
+    // Every column but the two object columns, each handed to f.
+    template <class F> void eachcolumn(F&& f) {
+        for (auto* c : {&itemmarks, &itemkind, &itemalign, &itemvalign, &itemimagealign, &itempercent, &itemfont,
+                        &itemblink, &itemislink, &itemhover, &itemselected, &itemdirty, &itemonscreen})
+            f(*c);
+        for (auto* c : {&itemwidth, &itemheight, &itemform, &itemx, &itemy, &itemhspace, &itemvspace, &itemstatus})
+            f(*c);
+        for (auto* c : {&itemcolor, &itemaltcolor}) f(*c);
+        for (auto* c : {&itemfilters, &itemnote, &itemtext, &itemname, &itemsrc, &itemrawsrc, &itemlink}) f(*c);
+    }
 };
 
 } // namespace tolvex

@@ -13,7 +13,7 @@
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
 #include "core/services/getters.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "toolkit/fonts/fontmap.h"
 
 #include <algorithm>
@@ -702,9 +702,7 @@ void tpageviewer::readtag(parsestate& s) {
     if (is("<form>") || is("<form ")) {
         if (!attributes()) return;
         ++formcount;
-        formmethod = lowercase(s.get("method"));
-        std::transform(formmethod.begin(), formmethod.end(), formmethod.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+        formmethod = uppercase(s.get("method"));
         if (formmethod != "GET" && formmethod != "POST") formmethod = "GET";
         formenctype = s.get("enctype");
         formaction = s.get("action");

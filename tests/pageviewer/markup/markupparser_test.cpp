@@ -4,7 +4,7 @@
 #include "core/containers/tdynamicvars.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "tests/pageviewer/viewerfixture.h"
 
 #include <gtest/gtest.h>
