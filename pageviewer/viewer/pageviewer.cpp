@@ -144,7 +144,7 @@ void tpageviewer::titleor(const std::string& text, std::string& out) const {
 }
 
 void tpageviewer::currentaddress(std::string& out) const {
-    out = currentaddressvalue;
+    fulladdress(currentaddressvalue, out);
 }
 
 } // namespace tolvex

@@ -128,7 +128,7 @@ public:
     void resourcedata(int n, std::string& out) const;
     void titleoruntitled(std::string& out) const;
     void titleor(const std::string& text, std::string& out) const;
-    void currentaddress(std::string& out) const;
+    void currentaddress(std::string& out) const; // in full form
     void showmarkup(const std::string& text) { internalmarkup = text; }
 
     // Address forms and the resolver.

@@ -57,6 +57,9 @@ TEST_F(MarkupParser, TagQuirksAsTheTableMatchesThem) {
         {"<body><pre>", "0 kind=105 text=\"\\r\\n\" align=4 valign=3 height=1\n"},
         {"<body><track>", "0 kind=104 text=\"\\r\\n\" align=4 valign=3\n"},
         {"<body><tabto>", ""},
+        // A "link" tag without a blank after its name is a list item in the body.
+        {"<body><link>", "0 kind=104 text=\"\\r\\n\" align=4 valign=3\n"
+                         "1 kind=102 align=4 valign=3 imagealign=1 src=\"*/bullet.tep\" rawsrc=\"*/bullet.tep\"\n"},
         {"<body><tabto width=40>", "0 kind=1 align=4 valign=3 width=40\n"},
         {"<body><tabto >", "0 kind=1 align=4 valign=3 percent=100\n"},
         {"<body><dd>", "0 kind=104 text=\"\\r\\n\" align=4 valign=3\n1 kind=1 align=4 valign=3 width=32\n"},

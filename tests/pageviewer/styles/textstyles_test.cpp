@@ -97,12 +97,16 @@ TEST_F(TextStyles, BeyondNinetyEightFontsLaterOnesShareSlotZero) {
 }
 
 TEST_F(TextStyles, HeadingsAndBoldChooseSlotsAndClosersRestore) {
-    parse("<body>a<h1>b</h1>c<b>d</b>e");
+    parse("<body>a<h1>b</h1>c<b>d</b>e<strong class=x>f</strong>g<b class=x>h");
     const auto& t = viewer->items;
     EXPECT_GT(viewer->fonts[t.itemfont[1]]->font.size, viewer->fonts[t.itemfont[0]]->font.size);
     EXPECT_EQ(viewer->fonts[t.itemfont[3]]->font.style, 1);
     EXPECT_EQ(t.itemfont[2], t.itemfont[0]);
     EXPECT_EQ(t.itemfont[4], t.itemfont[0]);
+    // "strong" with attributes is bold; "b" with attributes is no bold tag.
+    EXPECT_EQ(t.itemfont[5], t.itemfont[3]);
+    EXPECT_EQ(t.itemfont[6], t.itemfont[0]);
+    EXPECT_EQ(t.itemfont[7], t.itemfont[0]);
 }
 
 } // namespace

@@ -114,6 +114,13 @@ TEST_F(PageViewer, TitlesFallBackToUntitledOrASafeName) {
     EXPECT_EQ(out, "Page");
 }
 
+TEST_F(PageViewer, CurrentAddressIsShownInFullForm) {
+    viewer->currentaddressvalue = "c/Files/a.txt";
+    std::string out;
+    viewer->currentaddress(out);
+    EXPECT_EQ(out, "c:\\Files\\a.txt");
+}
+
 TEST_F(PageViewer, HomeIsTheFullFormOfTheAddress) {
     viewer->sethome("C:\\Files\\");
     EXPECT_EQ(viewer->homeaddress, "c:\\Files\\");
