@@ -22,12 +22,24 @@ std::string page(size_t size) {
     std::string out = "<html><head><title>Bench</title></head><body>";
     while (out.size() < size) {
         switch (random() % 12) {
-        case 0: out += "<p>"; break;
-        case 1: out += "<a href=\"page" + std::to_string(random() % 50) + ".html\">link text</a> "; break;
-        case 2: out += "<hr width=50%>"; break;
-        case 3: out += "<font face=Arial size=+1>big</font> "; break;
-        case 4: out += "<b>bold</b> "; break;
-        default: out += std::string(words[random() % 9]) + " "; break;
+        case 0:
+            out += "<p>";
+            break;
+        case 1:
+            out += "<a href=\"page" + std::to_string(random() % 50) + ".html\">link text</a> ";
+            break;
+        case 2:
+            out += "<hr width=50%>";
+            break;
+        case 3:
+            out += "<font face=Arial size=+1>big</font> ";
+            break;
+        case 4:
+            out += "<b>bold</b> ";
+            break;
+        default:
+            out += std::string(words[random() % 9]) + " ";
+            break;
         }
     }
     return out + "</body></html>";
@@ -35,7 +47,8 @@ std::string page(size_t size) {
 
 std::string repeatto(const std::string& part, size_t size) {
     std::string out = "<html><body>";
-    while (out.size() < size) out += part;
+    while (out.size() < size)
+        out += part;
     return out;
 }
 
@@ -77,9 +90,9 @@ BENCHMARK(Parse)->Arg(1000000)->Unit(benchmark::kMillisecond);
 void Libxml2Parse(benchmark::State& state) {
     const std::string text = page(static_cast<size_t>(state.range(0)));
     for (auto _ : state) {
-        htmlDocPtr doc = htmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.html", nullptr,
-                                        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-                                            HTML_PARSE_NONET);
+        htmlDocPtr doc =
+            htmlReadMemory(text.data(), static_cast<int>(text.size()), "bench.html", nullptr,
+                           HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
@@ -94,7 +107,8 @@ void Hostile(benchmark::State& state) {
     state.SetLabel(part);
     viewerhost host;
     const std::string text = repeatto(part, static_cast<size_t>(state.range(1)));
-    for (auto _ : state) host.parse(text);
+    for (auto _ : state)
+        host.parse(text);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(Hostile)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7}, {1000000, 2000000}})->Unit(benchmark::kMillisecond);

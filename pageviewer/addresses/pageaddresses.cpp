@@ -3,9 +3,9 @@
 
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
-#include "core/general/textroutines.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
 #include "core/services/getters.h"
 #include "net/web/virtualfiles.h"
 #include "platform/sys/files.h"
@@ -327,8 +327,8 @@ bool tpageviewer::resolve(const std::string& address, const std::string& fallbac
     const bool found = !out.empty();
     if (!found && !plainnotices) {
         // The notice pages come with the page rebuild; until then a plain page says it.
-        out = "<html><head><title>404 not found</title></head><body>404 not found: " +
-              htmlescaped(address) + "</body></html>";
+        out = "<html><head><title>404 not found</title></head><body>404 not found: " + htmlescaped(address) +
+              "</body></html>";
     }
     if (resolvedepth > 0) --resolvedepth;
     return found;

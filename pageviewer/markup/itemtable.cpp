@@ -39,12 +39,18 @@ std::string quoted(const std::string& text) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out = "\"";
     for (unsigned char c : text) {
-        if (c == '\r') out += "\\r";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\t') out += "\\t";
-        else if (c == '"' || c == '\\') (out += '\\') += static_cast<char>(c);
-        else if (c < 32) (out += "\\x") += std::string{digits[c >> 4], digits[c & 15]};
-        else out += static_cast<char>(c);
+        if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '"' || c == '\\')
+            (out += '\\') += static_cast<char>(c);
+        else if (c < 32)
+            (out += "\\x") += std::string{digits[c >> 4], digits[c & 15]};
+        else
+            out += static_cast<char>(c);
     }
     return out + "\"";
 }

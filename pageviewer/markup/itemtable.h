@@ -81,8 +81,10 @@ private:
             f(*c);
         for (auto* c : {&itemwidth, &itemheight, &itemform, &itemx, &itemy, &itemhspace, &itemvspace, &itemstatus})
             f(*c);
-        for (auto* c : {&itemcolor, &itemaltcolor}) f(*c);
-        for (auto* c : {&itemfilters, &itemnote, &itemtext, &itemname, &itemsrc, &itemrawsrc, &itemlink}) f(*c);
+        for (auto* c : {&itemcolor, &itemaltcolor})
+            f(*c);
+        for (auto* c : {&itemfilters, &itemnote, &itemtext, &itemname, &itemsrc, &itemrawsrc, &itemlink})
+            f(*c);
     }
 };
 

@@ -6,10 +6,10 @@
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
-#include "core/general/textroutines.h"
 #include "core/general/numbers.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
 #include "core/services/getters.h"
@@ -39,7 +39,8 @@ size_t findnocase(const std::string& text, const std::string& word, size_t from,
     for (size_t i = from; i + word.size() <= end; ++i) {
         if (lowerbyte(text[i]) != first) continue;
         size_t k = 1;
-        while (k < word.size() && lowerbyte(text[i + k]) == lowerbyte(word[k])) ++k;
+        while (k < word.size() && lowerbyte(text[i + k]) == lowerbyte(word[k]))
+            ++k;
         if (k == word.size()) return i;
     }
     return std::string::npos;
@@ -68,7 +69,7 @@ struct tpageviewer::parsestate {
     uint32_t link = 0; // id in the link column, 0 for none
     std::string linktext;
     int gourlimage = -1;
-    char previous = 0; // the last character read, after mapping; '>' after a tag
+    char previous = 0;      // the last character read, after mapping; '>' after a tag
     bool wordended = false; // only CR stood since the end of the last word
     tdynamicvars attributes;
     std::unordered_map<std::string, size_t> missingfrom; // end marker to where it was not found
@@ -634,16 +635,16 @@ void tpageviewer::readtag(parsestate& s) {
         bool attributes;
     };
     static const counter counters[] = {
-        {"<b>", "</b>", &tpageviewer::boldcount, false},
-        {"<strong", "</strong>", &tpageviewer::boldcount, true},
-        {"<i>", "</i>", &tpageviewer::italiccount, false},
-        {"<u>", "</u>", &tpageviewer::underlinecount, false},
+        {"<b>", "</b>", &tpageviewer::boldcount, false},   {"<strong", "</strong>", &tpageviewer::boldcount, true},
+        {"<i>", "</i>", &tpageviewer::italiccount, false}, {"<u>", "</u>", &tpageviewer::underlinecount, false},
         {"<s>", "</s>", &tpageviewer::strikecount, false},
     };
     for (const auto& c : counters) {
         if (is(c.open)) {
-            if (!c.attributes) whole(c.open);
-            else if (!attributes()) return;
+            if (!c.attributes)
+                whole(c.open);
+            else if (!attributes())
+                return;
             ++(this->*c.count);
             selectfont();
             return;

@@ -4,9 +4,9 @@
 
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
-#include "core/general/textroutines.h"
 #include "core/general/colors.h"
 #include "core/general/numbers.h"
+#include "core/general/textroutines.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/look/appearance.h"
@@ -27,12 +27,12 @@ struct namedcolor {
 };
 
 const namedcolor namedcolors[] = {
-    {"aqua", rgb(0, 255, 255)},   {"black", rgb(0, 0, 0)},         {"blue", rgb(0, 0, 255)},
+    {"aqua", rgb(0, 255, 255)},     {"black", rgb(0, 0, 0)},       {"blue", rgb(0, 0, 255)},
     {"dkgray", rgb(128, 128, 128)}, {"fuchsia", rgb(255, 0, 255)}, {"gray", rgb(128, 128, 128)},
-    {"green", rgb(0, 128, 0)},    {"lime", rgb(0, 255, 0)},        {"ltgray", rgb(192, 192, 192)},
-    {"maroon", rgb(128, 0, 0)},   {"navy", rgb(0, 0, 128)},        {"olive", rgb(128, 128, 0)},
-    {"purple", rgb(128, 0, 128)}, {"red", rgb(255, 0, 0)},         {"silver", rgb(192, 192, 192)},
-    {"teal", rgb(0, 128, 128)},   {"white", rgb(255, 255, 255)},   {"yellow", rgb(255, 255, 0)},
+    {"green", rgb(0, 128, 0)},      {"lime", rgb(0, 255, 0)},      {"ltgray", rgb(192, 192, 192)},
+    {"maroon", rgb(128, 0, 0)},     {"navy", rgb(0, 0, 128)},      {"olive", rgb(128, 128, 0)},
+    {"purple", rgb(128, 0, 128)},   {"red", rgb(255, 0, 0)},       {"silver", rgb(192, 192, 192)},
+    {"teal", rgb(0, 128, 128)},     {"white", rgb(255, 255, 255)}, {"yellow", rgb(255, 255, 0)},
 };
 
 // The colours of the user's scheme, looked up when the page asks.
@@ -195,8 +195,7 @@ void tpageviewer::popfont() {
 int tpageviewer::selectfont() {
     try {
         const uint8_t style = (boldcount > 0 ? plat::fsbold : 0) | (italiccount > 0 ? plat::fsitalic : 0) |
-                              (underlinecount > 0 ? plat::fsunderline : 0) |
-                              (strikecount > 0 ? plat::fsstrikeout : 0);
+                              (underlinecount > 0 ? plat::fsunderline : 0) | (strikecount > 0 ? plat::fsstrikeout : 0);
         int chosen = -1, empty = -1;
         for (int n = 0; n < fontslots && chosen < 0; ++n) {
             const tfontmap* f = fonts[n];

@@ -52,18 +52,18 @@ const presetrow presetflags[] = {
     {&tpageviewer::layoutatonce, "1            "},   {&tpageviewer::reopeninternal, " 11111111   1"},
     {&tpageviewer::openall, "1 11       11"},        {&tpageviewer::showtoolbar, "111  1111    "},
     {&tpageviewer::listdrives, "111  1111  1 "},     {&tpageviewer::listfolders, "111  1111  1 "},
-    {&tpageviewer::listfiles, "111  11    1 "},     {&tpageviewer::choosefile, "     11      "},
+    {&tpageviewer::listfiles, "111  11    1 "},      {&tpageviewer::choosefile, "     11      "},
     {&tpageviewer::choosefolder, "       11    "},   {&tpageviewer::mustexist, "      11     "},
     {&tpageviewer::confirmreplace, "     1       "}, {&tpageviewer::shownamebar, "     11      "},
     {&tpageviewer::showformats, "     11      "},    {&tpageviewer::acceptonclick, "             "},
 };
 const presetbyte presetbytes[] = {
-    {&tpageviewer::briefmenu, "   1     1111"},       {&tpageviewer::offerbookmarks, "11         1 "},
-    {&tpageviewer::offerhome, "111  1111  1 "},       {&tpageviewer::offernewfolder, "11   1111  1 "},
-    {&tpageviewer::offerexplore, "11   1111  1 "},    {&tpageviewer::offerfavourites, "11         1 "},
-    {&tpageviewer::offerpaste, "11   1111  1 "},      {&tpageviewer::offersource, "11         1 "},
-    {&tpageviewer::offeraddress, "11         1 "},    {&tpageviewer::offerservicesmap, "111          "},
-    {&tpageviewer::offermonitor, "111          "},    {&tpageviewer::offerproxy, "111          "},
+    {&tpageviewer::briefmenu, "   1     1111"},    {&tpageviewer::offerbookmarks, "11         1 "},
+    {&tpageviewer::offerhome, "111  1111  1 "},    {&tpageviewer::offernewfolder, "11   1111  1 "},
+    {&tpageviewer::offerexplore, "11   1111  1 "}, {&tpageviewer::offerfavourites, "11         1 "},
+    {&tpageviewer::offerpaste, "11   1111  1 "},   {&tpageviewer::offersource, "11         1 "},
+    {&tpageviewer::offeraddress, "11         1 "}, {&tpageviewer::offerservicesmap, "111          "},
+    {&tpageviewer::offermonitor, "111          "}, {&tpageviewer::offerproxy, "111          "},
 };
 const char presetheadings[] = "*** *****  * "; // "*" or empty
 
@@ -73,8 +73,10 @@ void tpageviewer::setpreset(int n) {
     try {
         if (n >= 1 && n <= 13) {
             const int column = n - 1;
-            for (const auto& row : presetflags) this->*row.flag = row.values[column] == '1';
-            for (const auto& row : presetbytes) this->*row.flag = row.values[column] == '1' ? 1 : 0;
+            for (const auto& row : presetflags)
+                this->*row.flag = row.values[column] == '1';
+            for (const auto& row : presetbytes)
+                this->*row.flag = row.values[column] == '1' ? 1 : 0;
             heading = presetheadings[column] == '*' ? "*" : "";
             // Only these two set it; no preset clears it.
             if (n == 4 || n == 13) noactivity = true;
@@ -110,8 +112,10 @@ void tpageviewer::setusepagecolors(bool on) {
 }
 
 void tpageviewer::setmodal(bool enter) {
-    if (enter) ++modaldepth;
-    else if (modaldepth > 0) --modaldepth;
+    if (enter)
+        ++modaldepth;
+    else if (modaldepth > 0)
+        --modaldepth;
 }
 
 bool tpageviewer::ismodal() const {

@@ -9,8 +9,8 @@
 #include "toolkit/pages/virtualpage.h"
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -73,7 +73,7 @@ public:
     bool plainsource = false, tagclosed = false, relayoutpending = false, layoutneeded = false;
     std::unique_ptr<tvirtualfiles> internalfiles;
     std::string homeaddress;
-    std::string internalmarkup; // what showmarkup handed over, served as "*/internal.html"
+    std::string internalmarkup;      // what showmarkup handed over, served as "*/internal.html"
     std::string currentaddressvalue; // the current address in normal form
     std::string title;
     std::string faviconaddress, faviconname, backgroundaddress, backgroundname, soundaddress, soundname;

@@ -36,7 +36,8 @@ protected:
     }
     std::string texts() const {
         std::string out;
-        for (size_t i = 0; i < viewer->items.count(); ++i) out += "[" + viewer->items.itemtext.at(i) + "]";
+        for (size_t i = 0; i < viewer->items.count(); ++i)
+            out += "[" + viewer->items.itemtext.at(i) + "]";
         return out;
     }
 };

@@ -156,7 +156,7 @@ TEST(Escapes, HtmlunescapeMixedTextKeepsItsOutput) {
     const row rows[] = {
         {"&&amp;&", "&&&"},
         {"&#;&;&#-1;", "&#;&;&#-1;"},
-        {"&#0000000065;", "A"},            // "#" and ten digits: the longest name read
+        {"&#0000000065;", "A"},               // "#" and ten digits: the longest name read
         {"&#00000000065;", "&#00000000065;"}, // eleven digits name no entity
         {"&#99999999999;", "&#99999999999;"},
         {"x&quot;y&lt;&gt&lt;", "x\"y<&gt<"},

@@ -34,7 +34,8 @@ int64_t heapinuse() {
 std::string repeat(const std::string& part, size_t times) {
     std::string out;
     out.reserve(part.size() * times);
-    for (size_t i = 0; i < times; ++i) out += part;
+    for (size_t i = 0; i < times; ++i)
+        out += part;
     return out;
 }
 
@@ -115,14 +116,42 @@ TEST(ParserFuzz, SeedsAndGeneratedTagSoupParse) {
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(page.data()), page.size());
     // Tag soup from a fixed seed: tags, quotes, entities and flipped bytes.
     std::mt19937 random(60);
-    const char* parts[] = {"<", ">", "\"", "'", "&", ";", "&#", "<!--", "-->", "<a href=", "</a>", "<img src=x ",
-                           "<font size=+9 ", "</font>", "<p", "<store name=s value=c64:", "<override name=",
-                           "<title>", "</title>", "<body>", " ", "\n", "x", "=", "<input type=checkbox checked ",
-                           "<hr width=99% ", "<script>", "<h1>", "</h", "<meta name=a content=b>", "\xA0"};
+    const char* parts[] = {"<",
+                           ">",
+                           "\"",
+                           "'",
+                           "&",
+                           ";",
+                           "&#",
+                           "<!--",
+                           "-->",
+                           "<a href=",
+                           "</a>",
+                           "<img src=x ",
+                           "<font size=+9 ",
+                           "</font>",
+                           "<p",
+                           "<store name=s value=c64:",
+                           "<override name=",
+                           "<title>",
+                           "</title>",
+                           "<body>",
+                           " ",
+                           "\n",
+                           "x",
+                           "=",
+                           "<input type=checkbox checked ",
+                           "<hr width=99% ",
+                           "<script>",
+                           "<h1>",
+                           "</h",
+                           "<meta name=a content=b>",
+                           "\xA0"};
     for (int n = 0; n < 2000; ++n) {
         std::string page;
         const int count = static_cast<int>(random() % 60);
-        for (int i = 0; i < count; ++i) page += parts[random() % (sizeof(parts) / sizeof(parts[0]))];
+        for (int i = 0; i < count; ++i)
+            page += parts[random() % (sizeof(parts) / sizeof(parts[0]))];
         if (!page.empty() && random() % 4 == 0) page[random() % page.size()] ^= static_cast<char>(1 << (random() % 8));
         LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(page.data()), page.size());
     }

@@ -81,8 +81,7 @@ TEST_F(MarkupParser, TagQuirksAsTheTableMatchesThem) {
          "0 kind=102 align=4 valign=3 imagealign=1 width=32 height=32 hspace=4 vspace=4 status=404\n"},
         // The CRC-32 of "top".
         {"<body><a name=Top>", "0 kind=11 align=4 valign=3 color=517545930 src=\"top\"\n"},
-        {"<body><input type=hidden name=n value=&lt;v>",
-         "0 kind=10 text=\"<v\" align=4 valign=3 name=\"n\"\n"},
+        {"<body><input type=hidden name=n value=&lt;v>", "0 kind=10 text=\"<v\" align=4 valign=3 name=\"n\"\n"},
         {"<body><input type=radio>", "0 kind=106 align=4 valign=3\n"},
     };
     viewer->currentaddressvalue = "*/p/";
@@ -163,11 +162,12 @@ TEST_F(MarkupParser, StoresDecodeTheirPrefixInAnyCase) {
     ASSERT_NE(io, nullptr);
     std::string deflated;
     ASSERT_TRUE(zlibrun("inflated", deflated, true, {}, ""));
-    const std::string page = "<html><store name=Raw value=\"raw:r\"><store name=b value=\"B64:" +
-                             io->base64encode("bytes", 0) + "\"><store name=c value=\"c64:" +
-                             io->base64encode(deflated, 0) + "\"><store name=p value=plain>"
-                             "<store name=bad value=\"c64:!!!\"><store value=x><override name=\"\" value=x>"
-                             "<override name=O value=v>";
+    const std::string page =
+        "<html><store name=Raw value=\"raw:r\"><store name=b value=\"B64:" + io->base64encode("bytes", 0) +
+        "\"><store name=c value=\"c64:" + io->base64encode(deflated, 0) +
+        "\"><store name=p value=plain>"
+        "<store name=bad value=\"c64:!!!\"><store value=x><override name=\"\" value=x>"
+        "<override name=O value=v>";
     parse(page);
     EXPECT_EQ(viewer->stored->get("raw"), "r");
     EXPECT_EQ(viewer->stored->get("b"), "bytes");

@@ -39,8 +39,8 @@ TEST_F(TextStyles, ColourValues) {
         uint32_t color;
     };
     const row rows[] = {
-        {"#F0", 0xFFFFF0},  {"#102030", 0x302010}, {"Lime", 0x00FF00}, {"NAVY", 0x800000},
-        {"unknown", 0x123456}, {"", 0x123456},
+        {"#F0", 0xFFFFF0},  {"#102030", 0x302010}, {"Lime", 0x00FF00},
+        {"NAVY", 0x800000}, {"unknown", 0x123456}, {"", 0x123456},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value);
@@ -88,7 +88,8 @@ TEST_F(TextStyles, FontTagWithoutPageColoursKeepsTheColour) {
 
 TEST_F(TextStyles, BeyondNinetyEightFontsLaterOnesShareSlotZero) {
     std::string page = "<body>";
-    for (int i = 0; i < 100; ++i) page += "<font face=f" + std::to_string(i) + ">x</font>";
+    for (int i = 0; i < 100; ++i)
+        page += "<font face=f" + std::to_string(i) + ">x</font>";
     parse(page);
     const auto& t = viewer->items;
     EXPECT_EQ(t.itemfont[97], 99);
