@@ -22,6 +22,11 @@ void tsharedtexts::clear() {
 }
 
 void titemtable::grow(size_t n) {
+    // The parser adds one item at a time: appending is much cheaper than a resize per column.
+    if (n == 1) {
+        eachcolumn([](auto& column) { column.emplace_back(); });
+        return;
+    }
     const size_t size = count() + n;
     eachcolumn([size](auto& column) { column.resize(size); });
 }

@@ -43,6 +43,7 @@ public:
         if (index < ids_.size()) ids_[index] = id;
     }
     void resize(size_t count) { ids_.resize(count, 0); }
+    void emplace_back() { ids_.push_back(0); } // one more empty text
     void clear();
     size_t size() const { return ids_.size(); }
     size_t distinct() const { return pool_.size(); }

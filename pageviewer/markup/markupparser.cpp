@@ -625,7 +625,7 @@ void tpageviewer::readtag(parsestate& s) {
         return;
     }
     if (head.size() >= 5 && is("</h") && head[4] == '>') {
-        whole("</h?>");
+        s.pos = lt + 5; // "</h", any character, ">"
         popfont();
         return;
     }
