@@ -73,7 +73,10 @@ void clockstartup() {
         // The alarms' music players, each adding itself as the next tab and ringing its alarm.
         for (int n = 1; n <= 4; ++n) {
             tvirtualmusicplayer* player = addalarmplayer(mainpages, n);
-            if (page != nullptr && page->alarms[n - 1] != nullptr) page->alarms[n - 1]->setplayer(player);
+            if (page != nullptr && page->alarms[n - 1] != nullptr) {
+                page->alarms[n - 1]->setplayer(player);
+                page->alarms[n - 1]->fallbacktune = dial->defaultchimepart();
+            }
         }
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);

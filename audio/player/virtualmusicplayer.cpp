@@ -286,6 +286,10 @@ bool tvirtualmusicplayer::isplaying() const {
     return playlink != nullptr && playlink->isglyphanimating();
 }
 
+bool tvirtualmusicplayer::fileloaded() const {
+    return media != nullptr && media->isactive();
+}
+
 void tvirtualmusicplayer::setplaying(bool on) {
     try {
         if (on == isplaying() || playlink == nullptr) return;
@@ -307,7 +311,7 @@ void tvirtualmusicplayer::setsampletime(int ms) {
 }
 
 int64_t tvirtualmusicplayer::length() const {
-    return media != nullptr && media->isactive() ? media->length : 0;
+    return fileloaded() ? media->length : 0;
 }
 
 int64_t tvirtualmusicplayer::position() const {

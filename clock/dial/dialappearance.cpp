@@ -251,7 +251,12 @@ void ttolvexface::reload() {
     quarterstyle = quarters;
     reloading = false;
     keepinside = 1;
-    // A position restored off the present screen comes back inside the work area now.
+    // A position saved on a larger screen brings the whole dial back inside the work area, once;
+    // later reloads keep a dial the user pushed partly off it.
+    if (!placedinside) {
+        placedinside = true;
+        bringinside();
+    }
     setbounds(bounds());
 }
 

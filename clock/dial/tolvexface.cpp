@@ -157,6 +157,7 @@ void ttolvexface::loadclockdatafrom(const std::string& payload) {
         savedleft = texttoint(x);
         savedtop = texttoint(y);
         setbounds({savedleft, savedtop, savedleft + width(), savedtop + height()});
+        placedinside = false;
         dataloaded = true;
     } catch (...) {
         swallowed();
@@ -214,6 +215,12 @@ std::string ttolvexface::facename() {
 
 std::string ttolvexface::chimename() {
     return itemat("1", slotchime);
+}
+
+std::string ttolvexface::defaultchimepart() {
+    int position = 0;
+    std::string name;
+    return data != nullptr && finditem("1", 0, position, name) ? data->get("1" + name + ".mid") : std::string();
 }
 
 std::string ttolvexface::stylename() {

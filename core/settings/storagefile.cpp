@@ -11,7 +11,11 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/pixels/colorvalues.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/win/win.h"
+
+#include <cstdio>
 
 namespace tolvex {
 
@@ -37,6 +41,18 @@ std::string padded(const std::string& head) {
 
 bool languageslotforswitch(int slot) {
     return slot == 138 && !switchfilesuffix().empty();
+}
+
+// Renames a damaged settings file beside itself, replacing an older copy, and says so once.
+void keepbadfile(const std::string& filename) {
+    const std::string kept = filename + ".bad";
+    if (plat::sys::renamefile(filename, kept))
+        std::fprintf(stderr, "tolvex: the settings file %s is damaged; it is kept as %s\n",
+                     plat::sys::nativepath(filename).c_str(), plat::sys::nativepath(kept).c_str());
+    else
+        std::fprintf(stderr, "tolvex: the settings file %s is damaged and could not be renamed\n",
+                     plat::sys::nativepath(filename).c_str());
+    std::fflush(stderr);
 }
 
 bool clipboardhastext() {
@@ -181,13 +197,17 @@ bool tvirtualstorage::writefile(const std::string& filename, bool all, std::stri
     return writefileex(filename, all, filename == schemefilename(), error);
 }
 
-bool tvirtualstorage::loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets) {
+bool tvirtualstorage::loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets,
+                                  bool keepbad) {
     bool ok = false;
     try {
         std::string block;
         tio* io = getio();
-        if (io != nullptr && io->loadfileretry(filename, block, error, fileretries))
+        if (io != nullptr && io->loadfileretry(filename, block, error, fileretries)) {
+            // What reads before a cut stays applied.
             ok = unpackslotsex(signature, block, error, merge, all, -1, -1, secrets);
+            if (keepbad && !ok) keepbadfile(filename);
+        }
     } catch (...) {
         swallowed();
         ok = false;
@@ -209,7 +229,7 @@ bool tvirtualstorage::save() {
 }
 
 bool tvirtualstorage::load(std::string& error, bool all) {
-    const bool ok = loadfileex(schemefilename(), error, false, all, true);
+    const bool ok = loadfileex(schemefilename(), error, false, all, true, true);
     savedmark = changecounter;
     return ok;
 }

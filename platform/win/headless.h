@@ -30,12 +30,17 @@ void injectkey(unsigned long basesym, bool down, uint8_t shift = 0, unsigned lon
 // Down and up together.
 void injectkeystroke(unsigned long basesym, uint8_t shift = 0, unsigned long sym = 0);
 void injectactivate(window& w, bool active);
+// On, a top-level window's activate() is granted as a window manager grants it: not at once but
+// with the next events read (waitevents, dispatchevents) or the next round of the event loop.
+// Pop-ups still take the activation at once. Off (the default), every activation is at once.
+void deferactivation(bool on);
 void injectclose(window& w);
 void injectdrop(window& w, const std::vector<std::string>& files, int x, int y);
 // A text/uri-list as another program would drop it.
 void injecturilist(window& w, const std::string& urilist, int x, int y);
 void injectexpose(window& w, const rect& area);
 
+// Both tell the onscreenchange handler, as a monitor change would.
 void setscreensize(int width, int height);
 void setworkarea(const rect& area); // an empty rectangle: the whole screen again
 void setscreencontent(const bitmap& content);
@@ -53,6 +58,9 @@ point cursorhotspot(const window& w);
 const picture32& cursorpicture(const window& w);
 const picture32& icon(const window& w);
 window* parent(const window& w);
+const std::string& title(const window& w);
+// The window a dialog stays above (createparams' owner).
+window* owner(const window& w);
 
 // Clipboard content by format name ("text", "image/png", "image/bmp"), as another program
 // would leave it.

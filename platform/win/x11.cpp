@@ -102,8 +102,9 @@ public:
         if (kind_ == windowkind::message) return;
         activates = kind_ == windowkind::popup && p.activates;
 
+        // Window managers and task bars group and name the program's windows by this pair.
         XClassHint ch;
-        std::string name = "tolvex", cls = p.classname.empty() ? std::string("TVirtualForm") : p.classname;
+        std::string name = "tolvex", cls = "Tolvex";
         ch.res_name = name.data();
         ch.res_class = cls.data();
         XSetClassHint(d, xid, &ch);
@@ -121,7 +122,10 @@ public:
         long pid = getpid();
         XChangeProperty(d, xid, b.a.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
-        if (p.owner) XSetTransientForHint(d, xid, dynamic_cast<xwindow&>(*p.owner).xid);
+        if (p.owner) {
+            ownerxid = dynamic_cast<xwindow&>(*p.owner).xid;
+            XSetTransientForHint(d, xid, ownerxid);
+        }
         sizehints();
         settitle(p.title);
         acceptfiles(kind_ == windowkind::toplevel);
@@ -187,6 +191,14 @@ public:
         if (b.popupgrab == this) {
             XUngrabPointer(b.dpy, CurrentTime);
             b.popupgrab = nullptr;
+        }
+        // A pop-up that has the keyboard hands it straight back to its owner: unmapped, it would
+        // leave the focus to the root, and keys to whatever window the pointer is over, until
+        // the window manager chose a window of its own accord.
+        if (activates && active_) {
+            auto owner = b.windows.find(ownerxid);
+            if (owner != b.windows.end() && owner->second->viewable)
+                XSetInputFocus(b.dpy, ownerxid, RevertToParent, CurrentTime);
         }
         XUnmapWindow(b.dpy, xid);
         XFlush(b.dpy);
@@ -411,7 +423,7 @@ public:
     using window::deliver;
 
     x11backend& b;
-    Window xid = 0, parent = 0;
+    Window xid = 0, parent = 0, ownerxid = 0;
     GC gc = nullptr;
     int minw = 1, minh = 1;
     bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;
@@ -840,6 +852,8 @@ x11backend::x11backend(Display* d) : dpy(d) {
     theone = this;
     XSetErrorHandler(onxerror);
     scr = DefaultScreen(d);
+    rootwidth = DisplayWidth(d, scr);
+    rootheight = DisplayHeight(d, scr);
     root = RootWindow(d, scr);
     visual = DefaultVisual(d, scr);
     depth = DefaultDepth(d, scr);
@@ -986,14 +1000,23 @@ void x11backend::handle(XEvent& ev) {
         return;
     case ConfigureNotify:
         if (ev.xconfigure.window == root) {
+            const bool resized = ev.xconfigure.width != rootwidth || ev.xconfigure.height != rootheight;
+            rootwidth = std::max(ev.xconfigure.width, 1);
+            rootheight = std::max(ev.xconfigure.height, 1);
             workareavalid = false;
+            if (resized) screenchanged();
             return;
         }
         break;
     case PropertyNotify:
         if (ev.xproperty.window == root) {
-            if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop)
+            if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop) {
+                // Only a work area of another size moves windows: a switch of desktops, with the
+                // same area, leaves a window where the user put it.
+                const rect before = workarea();
                 workareavalid = false;
+                if (workarea() != before) screenchanged();
+            }
             return;
         }
         if (!windows.count(ev.xproperty.window)) {

@@ -76,6 +76,12 @@ public:
     void show();
     void hide();
     bool isvisible() const;
+    // Moves a form in the normal state that reaches outside the work area wholly inside it (the
+    // top left corner stays inside when the form is larger); every visible form that keeps
+    // inside does so when the screen or its work area changes.
+    void bringinside();
+    // The native window's title: the caption, or the program's title when it has none.
+    std::string windowtitle() const;
 
     // The tree.
     tvirtualpage* rootpage = nullptr;
@@ -185,6 +191,8 @@ public:
     void formmousedown(uint8_t button, int x, int y);
     void formmousemove(int x, int y);
     void formmouseup();
+    // The pointer left the window: no control keeps the hover or its hint.
+    void formmouseleave();
     void formkeydown(int key, uint8_t shift);
     void formkeypress(uint8_t c);
     void formkeyup(int key, uint8_t shift);
@@ -225,6 +233,8 @@ public:
     // The pop-up that shows the hint near the cursor; made when first shown.
     std::unique_ptr<plat::win::window> hintwindow;
     void showhint(bool flag);
+    // Closes the hint until the pointer rests again (a menu or pop-up opened over it).
+    void dismisshint();
 
     // Window drags (formdrag.cpp).
     void setresizing(bool flag);
@@ -239,6 +249,8 @@ public:
     void bringmodalforward();
     // Another form's standard modal run is under way: this one takes no input.
     bool inputblocked() const;
+    // Waits a bounded time for the shown window's activation, which a window manager grants later.
+    void waitforactivation();
 
     // Placement and painting (formpaint.cpp).
     void layoutcontrol(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent);

@@ -4,7 +4,9 @@
 #include "support/programrun.h"
 
 #include "core/containers/tdynamictext.h"
+#include "clock/controls/alarmbasic.h"
 #include "core/io/tio.h"
+#include "core/settings/storage.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
@@ -116,6 +118,32 @@ std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pi
     return found;
 }
 
+// A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
+// ranges and from every place the second hand and its tail took in the seconds since it showed
+// 30 s; -1 when none is.
+double clearangle(const std::vector<std::pair<double, double>>& hands, int seconds) {
+    auto gap = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360 - d);
+    };
+    auto within = [&](double angle, double from, double to) {
+        return gap(angle, from) < 25 || gap(angle, to) < 25 ||
+               (std::fmod(angle - from + 720, 360.0) <= std::fmod(to - from + 720, 360.0));
+    };
+    // At 30 s the hand points down (270 degrees) and moves clockwise, 6 degrees a second.
+    if (6 * seconds >= 300) return -1;
+    const double first = 270 - 6.0 * seconds;
+    // From the face's first probe at 200 degrees downwards.
+    for (int step = 0; step < 72; ++step) {
+        const double angle = std::fmod(200 - 5 * step + 360, 360.0);
+        bool clear = !within(angle, first, 270) && !within(angle, first + 180, 450);
+        for (const auto& [from, to] : hands)
+            clear = clear && !within(angle, from, to);
+        if (clear) return angle;
+    }
+    return -1;
+}
+
 class ClockProgram : public programfixture {
 protected:
     fs::path exe;
@@ -133,6 +161,7 @@ protected:
         }
         return condition();
     }
+    void soundsfromminute(const std::string& from, int seconds, int minute, const fs::path& wav);
     // Waits for the program's dial window, 300 pixels square in the given shape, and its
     // settings window.
     static bool shown(Display* x, pid_t pid, const spans& shape, Window& dial, Window& settings) {
@@ -173,29 +202,54 @@ bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
 
 // sox's statistics of the part of the file from the second for the length in seconds.
 
-TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
-    const fs::path wav = root / "chime.wav";
-    // Time enough before the quarter for a start on a loaded machine, under the sanitizers.
-    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:15", "TOLVEX_SOUND=wav:" + wav.string()};
+// Runs the program from hh:mm:ss of 17 December 2026 for the seconds, its MIDI rendered into
+// the WAVE file, and checks the rendering: silent until the given minute of the hour begins,
+// sounding for the four seconds after it.
+void ClockProgram::soundsfromminute(const std::string& from, int seconds, int minute, const fs::path& wav) {
+    extraenv = {"TOLVEX_TIME=2026-12-17 " + from, "TOLVEX_SOUND=wav:" + wav.string()};
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
-    // Until 12:15:12 on the program's clock.
-    std::this_thread::sleep_for(std::chrono::seconds(57));
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
     ASSERT_EQ(finish(pid, true), 0);
     const std::string opened = values()["soundopened"];
     ASSERT_EQ(opened.size(), 23u) << opened;
-    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 12:");
+    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 " + from.substr(0, 3));
     const double openedat = std::stoi(opened.substr(14, 2)) * 60 + std::stod(opened.substr(17));
-    const double quarter = 15 * 60 - openedat; // seconds into the file
-    ASSERT_GT(quarter, 0.5);
+    const double at = minute * 60 - openedat; // seconds into the file
+    ASSERT_GT(at, 0.5);
     const std::string bytes = readall(wav);
     size_t dataat = 0;
     uint32_t byterate = 0;
     ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
-    ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 4);
-    EXPECT_LE(tolvex::measure(wav.string(), 0, quarter - 0.05).maximum, 0.001);
-    // The chime rings for about four seconds; a loaded machine may start it a second or two late.
-    EXPECT_GE(tolvex::measure(wav.string(), quarter, 4).rms, 0.003);
+    ASSERT_GT(double(bytes.size() - dataat) / byterate, at + 4);
+    EXPECT_LE(tolvex::measure(wav.string(), 0, at - 0.05).maximum, 0.001);
+    // A chime rings for about four seconds; a loaded machine may start it a second or two late.
+    EXPECT_GE(tolvex::measure(wav.string(), at, 4).rms, 0.003);
+}
+
+TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
+    // Time enough before the quarter for a start on a loaded machine, under the sanitizers; until
+    // 12:15:12 on the program's clock.
+    soundsfromminute("12:14:15", 57, 15, root / "chime.wav");
+}
+
+// Alarm 1 set for 09:18 in the settings file, and a home folder without a sound file: at the
+// alarm the clock's default chime rings through the synthesiser.
+TEST_F(ClockProgram, AnAlarmOverAnEmptyHomeFolderRingsTheDefaultChime) {
+    // The settings file as the store writes it: its signature, then name and value records.
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string name = std::string(1, char(tolvex::tvirtualstorage::typeint)) + le(515, 4);
+    const std::string value = std::to_string(tolvex::talarmvalue{1, 9, 18, 0}.pack());
+    writeall(settingsfolder() / "tolvex.SCHEME",
+             "STORAGE" + le(uint32_t(name.size()), 2) + le(uint32_t(value.size()), 4) + name + value);
+    // The alarm's check runs twice a second and its player restarts over a few ticks; until
+    // 09:18:11 on the program's clock.
+    soundsfromminute("09:17:45", 26, 18, root / "alarm.wav");
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
@@ -265,9 +319,15 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         const auto [mx, my] = onray(minuteangle, percent);
         EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
     }
-    // Away from the hands the face shows, and outside its shape the root.
-    const auto [fx, fy] = onray(200, 40);
-    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy)));
+    // Away from the hands the face shows, and outside its shape the root. The program's clock
+    // started at 10:08:30 somewhere between the program's start and now, so its second hand
+    // (and its tail, opposite) lies within the sweep since then: the probe keeps clear of it.
+    const int swept = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                              .count()) + 2;
+    const double probe = clearangle({{146, 146}, {minuteangle - 1, 39}}, swept);
+    ASSERT_GE(probe, 0) << "no ray clear of the hands after " << swept << " s";
+    const auto [fx, fy] = onray(probe, 40);
+    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy))) << "face at " << probe << " degrees";
     EXPECT_EQ(screenpixel(dx + 2, dy + 2) & 0xFFFFFF, rootcolour);
 
     ASSERT_EQ(finish(pid, true), 0);
