@@ -438,9 +438,9 @@ public:
     // The application's task-bar buttons: left out only while the tray icon is docked.
     void synctaskbar();
     uint8_t trayiconmode = 0;
-    // The hidden message window (made by create) and its handle: socket notices (1025) and tray
-    // clicks (1026) arrive there.
-    hwnd messagehandle() const;
+    // The hidden message window's handle (the window made on first use): socket notices (1025)
+    // and tray clicks (1026) arrive there.
+    hwnd messagehandle();
     // The message window's procedure; answers 0. A tray click while starting, inside a modal
     // run, or while another is handled is dropped; otherwise it minimises a program in front
     // and restores one that is not.
@@ -510,7 +510,6 @@ private:
     hostreceiver receiver_;
     std::unique_ptr<plat::sys::file> activemarker_;
     std::function<void(int)> sleeper_;
-    void openmessagewindow();
     std::unique_ptr<tliteform> messagewindow_;
     std::unique_ptr<ttrayicon> tray_;
 };

@@ -13,7 +13,6 @@
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "net/sockets/network.h"
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
@@ -37,8 +36,6 @@ void tpg::create() {
     lastmousemove = now;
     lastinput = now;
     updatecaption();
-    openmessagewindow();
-    if (messagehandle() != 0) setsocketwindow(messagehandle());
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
 }
 
@@ -52,7 +49,6 @@ tpg::~tpg() {
     }
     try {
         settrayicon(0);
-        if (messagehandle() != 0 && socketwindow() == messagehandle()) setsocketwindow(0);
     } catch (...) {
         swallowed();
     }

@@ -41,15 +41,19 @@ lresult messagehook(tobjectex* owner, hwnd window, uint32_t message, wparam w, l
 
 } // namespace
 
-void tpg::openmessagewindow() {
-    messagewindow_ = std::make_unique<tliteform>();
-    messagewindow_->owner = this;
-    messagewindow_->onhook = messagehook;
-    if (!messagewindow_->create(-1, -1, 0)) messagewindow_.reset();
-}
-
-hwnd tpg::messagehandle() const {
-    return messagewindow_ ? messagewindow_->handle() : 0;
+hwnd tpg::messagehandle() {
+    // Made on first use: a native window held from the controller's start would outlive a
+    // switch of the window back end.
+    if (!messagewindow_) {
+        messagewindow_ = std::make_unique<tliteform>();
+        messagewindow_->owner = this;
+        messagewindow_->onhook = messagehook;
+        if (!messagewindow_->create(-1, -1, 0)) {
+            messagewindow_.reset();
+            return 0;
+        }
+    }
+    return messagewindow_->handle();
 }
 
 void tpg::settrayicon(int mode) {

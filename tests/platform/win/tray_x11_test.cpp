@@ -36,49 +36,31 @@ bool within(const std::function<bool()>& done) {
 }
 
 // An Xvfb that picks its own display number and tells it through a pipe.
-class ownxvfb {
-public:
+struct ownxvfb {
     ownxvfb() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        std::vector<std::string> args = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24",
-                                         "-nolisten", "tcp", "-noreset", "+extension", "XTEST"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-        // Our event loop blocks SIGTERM; the server must not inherit that, or it would not end.
-        posix_spawnattr_t attr;
-        posix_spawnattr_init(&attr);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attr, &none);
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&pid, argv[0], &fa, &attr, argv.data(), environ) != 0) pid = -1;
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&fa);
+        server = std::make_unique<childprocess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
+                                     "tcp", "-noreset", "+extension", "XTEST"},
+            "/dev/null", "", fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c;
-        while (pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         if (!number.empty()) display = ":" + number;
     }
+    // SIGTERM, so that the server removes its lock file and socket.
     ~ownxvfb() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
+        if (server && server->pid > 0 && kill(server->pid, SIGTERM) == 0) {
+            waitpid(server->pid, nullptr, 0);
+            server->pid = -1;
         }
     }
+    std::unique_ptr<childprocess> server;
     std::string display;
-
-private:
-    pid_t pid = -1;
 };
 
 // trayer on the given display, as a user's panel would run it.
@@ -225,6 +207,67 @@ TEST_F(trayx11, DocksDrawsClicksAndFollowsTheManager) {
         XWindowAttributes gone{};
         return XGetWindowAttributes(probe, last, &gone) == 0;
     }));
+}
+
+} // namespace
+
+namespace {
+
+// The task-bar button's state: a property before the window maps, then requests to the root
+// that a window manager (here the probe, listening as one would) acts on.
+TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
+    createparams p;
+    p.bounds = {10, 10, 60, 60};
+    auto w = createwindow(p);
+    ASSERT_NE(w, nullptr);
+    const Atom state = XInternAtom(probe, "_NET_WM_STATE", False);
+    const Atom skip = XInternAtom(probe, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    const Atom above = XInternAtom(probe, "_NET_WM_STATE_ABOVE", False);
+    const auto states = [&] {
+        XSync(probe, False);
+        std::vector<Atom> got;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(probe, w->nativeid(), state, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            for (unsigned long i = 0; i < count; ++i) got.push_back(reinterpret_cast<Atom*>(data)[i]);
+            XFree(data);
+        }
+        return got;
+    };
+    w->setstayontop(true);
+    w->setskiptaskbar(true);
+    EXPECT_TRUE(w->skiptaskbar());
+    EXPECT_EQ(states(), (std::vector<Atom>{above, skip}));
+    w->setskiptaskbar(false);
+    EXPECT_EQ(states(), (std::vector<Atom>{above}));
+    w->setstayontop(false);
+    EXPECT_TRUE(states().empty());
+
+    XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
+    XSync(probe, False);
+    w->show();
+    ASSERT_TRUE(within([&] {
+        XWindowAttributes at{};
+        return XGetWindowAttributes(probe, w->nativeid(), &at) && at.map_state == IsViewable;
+    }));
+    waitevents(10);
+    w->setskiptaskbar(true);
+    XEvent ev{};
+    const auto request = [&](XEvent& e) {
+        while (XPending(probe) > 0) {
+            XNextEvent(probe, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == state && e.xclient.window == w->nativeid())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(within([&] { return request(ev); }));
+    EXPECT_EQ(ev.xclient.data.l[0], 1) << "add";
+    EXPECT_EQ(static_cast<Atom>(ev.xclient.data.l[1]), skip);
 }
 
 } // namespace
