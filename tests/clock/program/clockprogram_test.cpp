@@ -155,7 +155,8 @@ TEST_F(ClockProgram, WithoutASoundDeviceItRunsSilentWithOneNotice) {
     const fs::path messages = root / "stderr.txt";
     const pid_t pid = start(exe, {"/nomenu"}, messages);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The notice comes once the sound device is first looked for, during the start.
+    EXPECT_TRUE(waitfor([&] { return !readall(messages).empty(); }, 30000));
     ASSERT_EQ(finish(pid, true), 0);
     EXPECT_EQ(readall(messages), "tolvex: no sound output device; sound is off\n");
     EXPECT_EQ(values()["dial"], "1");
@@ -176,11 +177,23 @@ bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
 TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     const fs::path wav = root / "chime.wav";
     // Time enough before the quarter for a start on a loaded machine, under the sanitizers.
-    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:15", "TOLVEX_SOUND=wav:" + wav.string()};
+    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:56", "TOLVEX_SOUND=wav:" + wav.string()};
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
-    // Until 12:15:12 on the program's clock.
-    std::this_thread::sleep_for(std::chrono::seconds(57));
+    // The file is written beside the WAVE under a temporary name and grows past its header with
+    // the chime's first message.
+    auto chiming = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(root, ec))
+            if (entry.path().filename().string().rfind("chime.wav.tmp", 0) == 0 && entry.file_size(ec) > 44)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitfor(chiming, 60000)) << "no chime by 12:15:56 on the program's clock";
+    // Closing silences a chime: the program runs on until its clock, which started at 12:14:56
+    // when it did, shows 12:15:05 and the chime's four seconds have rung.
+    std::this_thread::sleep_until(started + std::chrono::seconds(9));
     ASSERT_EQ(finish(pid, true), 0);
     const std::string opened = values()["soundopened"];
     ASSERT_EQ(opened.size(), 23u) << opened;
