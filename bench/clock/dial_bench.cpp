@@ -44,9 +44,7 @@ void fullredraw(benchmark::State& state) {
 }
 
 std::string shippedscript(const char* name) {
-    std::string path = __FILE__;
-    path = path.substr(0, path.rfind('/')) + "/../../data/hands/" + name + ".txt";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::string(TOLVEX_SOURCE_DIR) + "/data/hands/" + name + ".txt", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

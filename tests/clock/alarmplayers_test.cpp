@@ -7,6 +7,7 @@
 #include "platform/sound/mididevice.h"
 #include "platform/sound/midiout.h"
 #include "platform/sys/paths.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/pages/virtualpages.h"
@@ -66,9 +67,8 @@ TEST_F(AlarmPlayers, RestartOverAFolderWithATuneSoundsWithinFourTicks) {
     plat::sound::usedevice(recorder);
     plat::app::setclocksource([this] { return uint64_t(now); });
     const auto mark = plat::app::markloop();
-    char pattern[] = "/tmp/tolvex-alarm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string native = pattern;
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path();
     const std::string tune = native + "/tune.mid";
     {
         const std::string song =
@@ -108,8 +108,6 @@ TEST_F(AlarmPlayers, RestartOverAFolderWithATuneSoundsWithinFourTicks) {
     plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>());
     plat::app::restoreloop(mark);
     plat::app::setclocksource(nullptr);
-    std::remove(tune.c_str());
-    ::rmdir(native.c_str());
 }
 
 } // namespace

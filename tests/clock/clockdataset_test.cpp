@@ -10,6 +10,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/temproot.h"
 #include "toolkit/forms/formclass.h"
 
 #include <algorithm>
@@ -274,8 +275,8 @@ TEST(ClockDataBuild, ABadItemStopsTheBuildNamingIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        char pattern[] = "/tmp/tolvex-data-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const testsupport::scratchfolder scratch;
+        const std::string pattern = scratch.path();
         const fs::path copy = fs::path(pattern) / "data";
         fs::copy(sources, copy, fs::copy_options::recursive);
         std::ofstream(copy / c.file, std::ios::app) << c.added;
@@ -291,7 +292,6 @@ TEST(ClockDataBuild, ABadItemStopsTheBuildNamingIt) {
         EXPECT_NE(pclose(p), 0);
         EXPECT_EQ(output.rfind(std::string("tolvexdata: ") + c.named, 0), 0u) << output;
         EXPECT_FALSE(fs::exists(fs::path(pattern) / "out.pack"));
-        fs::remove_all(pattern);
     }
 }
 

@@ -16,10 +16,11 @@
 #include "platform/sound/midiout.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/time.h"
+#include "tests/support/processstate.h"
+#include "tests/support/services.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,19 +38,11 @@ inline std::string smfbytes(std::initializer_list<std::pair<int, int>> notes, in
     return smf::header(0, 1) + smf::track(events + smf::endoftrack());
 }
 
-class clockfixture : public ::testing::Test {
+class clockfixture : public frameworkroottest {
 protected:
     static constexpr uint32_t tickbase = 1'000'000; // a whole second on the tick clock
 
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-clock-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        if (old) oldroot = old;
-        hadroot = old != nullptr;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
-        saveddataroot = dataroot;
         dataroot = "C:\\data\\";
         maywrite = true;
         tick = tickbase;
@@ -59,15 +52,9 @@ protected:
         getdates()->setclock({[this] { return localat(); }, [this] { return localat(); }});
         recorder = std::make_shared<plat::sound::recordingdevice>();
         plat::sound::usedevice(recorder);
-        savedtimers = timersslot;
-        savedstorage = storageslot;
         timersslot = storageslot = nullptr;
-        // Made while closing: no timer thread, no settings file read.
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-        programstate = 0;
-        store->suspended = false;
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
+        store = defaultsettings();
         for (int slot : {500, 510, 511, 512})
             store->define(slot, tvirtualstorage::typeint, "0", "");
         store->define(514, tvirtualstorage::typeflag, "1", "");
@@ -79,20 +66,11 @@ protected:
         programstate = 0;
         delete store;
         delete timers;
-        timersslot = savedtimers;
-        storageslot = savedstorage;
         plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>());
         getdates()->setclock({});
         getdates()->setadjustment(0, 0, 0);
         plat::sys::settickSource(nullptr);
         resettickclock();
-        dataroot = saveddataroot;
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
     }
 
     // The local time at the present tick becomes h:m:s.ms.
@@ -132,9 +110,7 @@ protected:
     double timebase = 0;
     std::shared_ptr<plat::sound::recordingdevice> recorder;
     ttolvexface* dial = nullptr;
-    std::string native, oldroot, saveddataroot;
-    bool hadroot = false;
-    trootobject *savedtimers = nullptr, *savedstorage = nullptr;
+    const std::string& native = root;
     tmt* timers = nullptr;
     tvirtualstorage* store = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/time.h"
+#include "tests/support/processstate.h"
 
 #include <chrono>
 #include <functional>
@@ -22,7 +23,7 @@
 
 namespace tolvex::testing {
 
-class nettest : public ::testing::Test {
+class nettest : public frameworktest {
 protected:
     uint32_t now = 5000000;
     tmt* timers = nullptr;

@@ -20,6 +20,8 @@
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
 
+#include "tests/support/temproot.h"
+
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -151,5 +153,8 @@ protected:
 private:
     processstate state_;
 };
+
+// The base of a fixture whose tests also run inside a temporary root.
+using frameworkroottest = testsupport::temprootbase<frameworktest>;
 
 } // namespace tolvex

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/startup/folders.h"
+#include "tests/support/processstate.h"
 
 #include <algorithm>
 #include <chrono>
@@ -105,22 +106,15 @@ inline bool termblocked(pid_t pid) {
     return false;
 }
 
-class programfixture : public ::testing::Test {
+class programfixture : public frameworktest {
 protected:
-    fs::path root, state;
+    const testsupport::scratchfolder scratch;
+    const fs::path root = scratch.path(), state = root / "state.txt";
     pid_t lastpid = 0;
 
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-start-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        state = root / "state.txt";
         fs::create_directories(root / "tmp");
         fs::create_directories(root / "home");
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     fs::path temp() const { return root / "tmp" / ("tolvex-" + std::to_string(getuid())); }

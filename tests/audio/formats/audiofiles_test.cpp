@@ -1,7 +1,7 @@
-#include "../../platform/sys/temproot.h"
 #include "audio/services/audioservices.h"
 #include "core/services/getters.h"
 #include "shell/services/filedialogs.h"
+#include "tests/support/processstate.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/lists/virtuallist.h"
@@ -121,17 +121,17 @@ TEST(AudioFiles, DecodingFallsBackToTheSuggestedRawFormat) {
     EXPECT_EQ(error, "Data corrupt");
 }
 
-class AudioFilesOnDisk : public temproot {
+class AudioFilesOnDisk : public frameworkroottest {
 protected:
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         dialogs.setup();
         ass.create();
     }
     void TearDown() override {
         setfiledialoganswer(nullptr);
         dialogs.teardown();
-        temproot::TearDown();
+        frameworkroottest::TearDown();
     }
     // The list dialog's lines and cursor line as shown, then the line picked and OK pressed.
     testing::dialogstep pick(const std::string& line) {

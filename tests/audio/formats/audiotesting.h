@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/processstate.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,16 +26,8 @@ inline std::string le16(std::initializer_list<int> values) {
     return s;
 }
 
-class SoxOracle : public testing::Test {
+class SoxOracle : public frameworktest {
 protected:
-    void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("tolvex-sox-" + std::to_string(::getpid()) + "-" +
-                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
 
     // Runs the command (standard error joined); answers its output and whether it exited 0.
@@ -83,7 +77,8 @@ protected:
         return value.empty() ? -1 : std::stod(value);
     }
 
-    std::filesystem::path folder_;
+    const testsupport::scratchfolder scratch_;
+    const std::filesystem::path folder_ = scratch_.path();
 };
 
 } // namespace tolvex

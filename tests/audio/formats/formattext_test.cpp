@@ -1,4 +1,5 @@
 #include "audio/services/audioservices.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ std::vector<std::string> lines(const std::string& text) {
     return out;
 }
 
-class FormatText : public testing::Test {
+class FormatText : public frameworktest {
 protected:
     void SetUp() override { ass.create(); }
     tass ass;

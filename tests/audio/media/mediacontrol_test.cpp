@@ -13,6 +13,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
+#include "support/processstate.h"
 #include "support/soxstat.h"
 
 #include <gtest/gtest.h>
@@ -34,32 +35,18 @@ using strings = std::vector<std::string>;
 
 // A timer service of the test's own, a folder of small files and the onstop calls counted; the
 // test runs the player's tick itself.
-class MediaControl : public ::testing::Test {
+class MediaControl : public frameworktest {
 public:
-    void SetUp() override {
-        char pattern[] = "/tmp/tolvex-mm-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        savedtimers = timersslot;
-        timersslot = nullptr;
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        programstate = 0;
-    }
+    void SetUp() override { timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual); }
     void TearDown() override {
         delete timers;
-        timersslot = savedtimers;
         plat::sound::usemediadevice(nullptr);
-        for (const auto& f : files)
-            std::remove(f.c_str());
-        ::rmdir(folder.c_str());
     }
     std::string write(const std::string& name, const std::string& data = "x") {
         const std::string path = folder + "/" + name;
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
-        files.push_back(path);
         return sys(name);
     }
     // The name in the test folder as the system writes paths.
@@ -67,10 +54,9 @@ public:
     static void stopped(void* data, tobjectex*) { ++*static_cast<int*>(data); }
     void watch(tmm& mm) { mm.onstop = {&MediaControl::stopped, &onstops}; }
 
-    std::string folder;
-    strings files;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     int onstops = 0;
-    trootobject* savedtimers = nullptr;
     tmt* timers = nullptr;
 };
 
@@ -283,7 +269,6 @@ TEST_F(MediaControl, MidiFileSoundsWhilePlayingAndFallsSilentAfterStop) {
     plat::app::setclocksource([&] { return now; });
     const auto mark = plat::app::markloop();
     const std::string render = folder + "/render.wav";
-    files.push_back(render);
     plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(render));
     // Tubular bells, a note every 96 ticks for four seconds.
     std::string notes = ev(0, {0xC0, 14});

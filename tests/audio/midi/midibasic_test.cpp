@@ -8,6 +8,7 @@
 #include "platform/sound/midiout.h"
 #include "platform/sys/time.h"
 #include "smfbuilder.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -46,16 +47,13 @@ tmidirecord endat(int64_t ms) {
 
 // A player on a timer service of the test's own (no worker thread), the recording device and an
 // injected tick; the test runs the player's tick itself.
-class MidiBasic : public ::testing::Test {
+class MidiBasic : public frameworktest {
 protected:
     void SetUp() override {
         plat::sys::settickSource([this] { return now; });
         resettickclock();
-        savedtimers = timersslot;
         timersslot = nullptr;
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        programstate = 0;
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
         recorder = std::make_shared<plat::sound::recordingdevice>();
         plat::sound::usedevice(recorder);
         plat::sound::setnoticehandler([this](const std::string& line) { notices.push_back(line); });
@@ -64,7 +62,6 @@ protected:
     void TearDown() override {
         midi.reset();
         delete timers;
-        timersslot = savedtimers;
         plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>());
         plat::sound::setnoticehandler(nullptr);
         plat::sys::settickSource(nullptr);
@@ -90,7 +87,6 @@ protected:
     }
 
     uint32_t now = 1000;
-    trootobject* savedtimers = nullptr;
     tmt* timers = nullptr;
     std::shared_ptr<plat::sound::recordingdevice> recorder;
     std::vector<std::string> notices;

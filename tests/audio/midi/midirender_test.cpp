@@ -10,6 +10,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 #include "smfbuilder.h"
+#include "support/processstate.h"
 #include "support/soxstat.h"
 
 #include <gtest/gtest.h>
@@ -26,30 +27,17 @@ namespace {
 
 using namespace smf;
 
-class MidiRender : public ::testing::Test {
+class MidiRender : public frameworktest {
 protected:
     void SetUp() override {
         if (::access(plat::sound::defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
-        char pattern[] = "/tmp/tolvex-render-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         plat::sys::settickSource([this] { return now; });
         resettickclock();
-        savedtimers = timersslot;
-        timersslot = nullptr;
-        programstate = 1;
-        timers = trootobject::createinslot<tmt>(&timersslot);
-        programstate = 0;
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     }
     void TearDown() override {
-        if (folder.empty()) return;
         delete timers;
-        timersslot = savedtimers;
         plat::sound::usedevice(std::make_shared<plat::sound::nulldevice>());
-        plat::sys::settickSource(nullptr);
-        resettickclock();
-        std::remove((folder + "/chime.wav").c_str());
-        ::rmdir(folder.c_str());
     }
     // Plays the data from open to close with a tick every millisecond; the file's name.
     std::string render(const std::string& data, uint32_t playms, uint32_t closeafter) {
@@ -75,8 +63,8 @@ protected:
     }
 
     uint32_t now = 0;
-    std::string folder;
-    trootobject* savedtimers = nullptr;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     tmt* timers = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "core/startup/folders.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/paths.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -91,16 +92,7 @@ class VirtualMusicPlayerFolder : public VirtualMusicPlayer {
 protected:
     void SetUp() override {
         VirtualMusicPlayer::SetUp();
-        char pattern[] = "/tmp/tolvex-player-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
         folder = plat::sys::systempath(native + "/");
-    }
-    void TearDown() override {
-        VirtualMusicPlayer::TearDown();
-        for (const std::string& f : written)
-            std::remove(f.c_str());
-        ::rmdir(native.c_str());
     }
     // A file of the folder that plays for length ms on the fake device (0: it does not open).
     std::string file(const std::string& name, int64_t length, const std::string& data = "x") {
@@ -124,8 +116,10 @@ protected:
         return player->media->seekpos == 0 || (!fake->commands.empty() && fake->commands.back() == "play 0");
     }
 
-    std::string native, folder;
-    std::vector<std::string> written;
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path();
+    std::string folder;
+    std::vector<std::string> written; // the files a table's row removes again
 };
 
 TEST_F(VirtualMusicPlayerFolder, EndOfTrackFollowsThePlayStyle) {
@@ -376,38 +370,52 @@ TEST_F(VirtualMusicPlayerFolder, LinksStepWithinTheFilesAndSwitchPlayOn) {
     EXPECT_FALSE(player->isplaying());
 }
 
-TEST_F(VirtualMusicPlayerFolder, TheTimeLineShowsThePositionAndAPressSeeksToTheTimeUnderTheMouse) {
-    file("a.wav", 10000);
-    tvirtualmusicplayer* player = make();
-    load(player);
-    player->setplaying(true);
-    tick();
-    fake->positionms = 2500;
-    paint();
-    tvirtualcontrol* line = player->timeline;
-    ASSERT_NE(line, nullptr);
+// A player over a ten-second file, a quarter of the way in, painted.
+class PlayingTimeLine : public VirtualMusicPlayerFolder {
+protected:
+    void SetUp() override {
+        VirtualMusicPlayerFolder::SetUp();
+        file("a.wav", 10000);
+        player = make();
+        load(player);
+        player->setplaying(true);
+        tick();
+        fake->positionms = 2500;
+        paint();
+        line = player->timeline;
+        ASSERT_NE(line, nullptr);
+        ASSERT_GT(right() - left, 100);
+    }
+    int right() const { return line->clientwidth() - 5; }
+
+    static constexpr int left = 5;
+    tvirtualmusicplayer* player = nullptr;
+    tvirtualcontrol* line = nullptr;
+};
+
+TEST_F(PlayingTimeLine, ShowsThePositionAsALineOverItsHeight) {
     const plat::rect r = line->clientrectonform();
-    const int left = 5, right = line->clientwidth() - 5;
-    ASSERT_GT(right - left, 100);
     // The position's line in the font colour, over the full height.
-    const int x = r.left + tvirtualmusicplayer::timex(2500, 10000, left, right, true);
+    const int x = r.left + tvirtualmusicplayer::timex(2500, 10000, left, right(), true);
     bool drawn = false;
     for (int dx = -1; dx <= 1; ++dx)
         drawn =
             drawn || (at(x + dx, r.top + 1) == line->colors->font && at(x + dx, r.bottom - 2) == line->colors->font);
     EXPECT_TRUE(drawn);
+}
 
-    const int mx = left + (right - left) * 3 / 4;
-    form->mousepos = {r.left + mx, r.top + 2};
-    form->source = 1;
-    form->buttondown = 1;
-    player->timelineinput(line);
+TEST_F(PlayingTimeLine, APressSeeksToTheTimeUnderTheMouse) {
+    const plat::rect b = form->bounds(), r = line->clientrectonform();
+    const int mx = left + (right() - left) * 3 / 4;
+    namespace headless = plat::win::headless;
+    headless::injectmouse(headless::mouseaction::down, plat::win::mousebutton::left, b.left + r.left + mx,
+                          b.top + r.top + 2);
     const int64_t expected =
-        tvirtualmusicplayer::hovertime(static_cast<long double>(mx - left) / (right - left), 10000);
+        tvirtualmusicplayer::hovertime(static_cast<long double>(mx - left) / (right() - left), 10000);
     EXPECT_NEAR(expected, 7500, 20);
     EXPECT_EQ(player->media->seekpos, expected);
-    form->buttondown = 0;
-    form->source = 0;
+    headless::injectmouse(headless::mouseaction::up, plat::win::mousebutton::left, b.left + r.left + mx,
+                          b.top + r.top + 2);
 }
 
 TEST_F(VirtualMusicPlayer, MenuEntriesFollowTheStateAndTheirCodesAct) {

@@ -35,7 +35,6 @@ public:
     void setup(std::shared_ptr<plat::sound::pcmdevice> output, std::shared_ptr<plat::sound::pcmdevice> input) {
         plat::sys::settickSource([this] { return now; });
         resettickclock();
-        savedtimers = timersslot;
         timersslot = nullptr;
         timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
         plat::sound::usepcmdevices(std::move(output), std::move(input));
@@ -48,7 +47,6 @@ public:
         plat::sound::usepcmdevice(std::make_shared<plat::sound::nullpcm>());
         plat::app::processmessages();
         delete timers;
-        timersslot = savedtimers;
         plat::sound::setnoticehandler(nullptr);
         plat::sys::settickSource(nullptr);
         resettickclock();
@@ -64,15 +62,13 @@ public:
         tickat(now + 200);
     }
 
-    processstate state; // first: what the test changed is put back after everything else went
     uint32_t now = 100000;
-    trootobject* savedtimers = nullptr;
     tmt* timers = nullptr;
     std::unique_ptr<taudiobasic> engine;
     std::vector<std::string> notices;
 };
 
-class AudioBasic : public ::testing::Test, public engineenvironment {
+class AudioBasic : public frameworktest, public engineenvironment {
 protected:
     void SetUp() override {
         memory = std::make_shared<memorypcm>();

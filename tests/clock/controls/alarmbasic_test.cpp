@@ -11,6 +11,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/paths.h"
 #include "support/soxstat.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/text/virtualdroplist.h"
@@ -202,9 +203,8 @@ TEST_F(AlarmBasic, ARingRestartsItsPlayerWhichNeverStartsByItself) {
 // tune, and the synthesiser renders what it plays into a WAVE file on the test's clock.
 TEST_F(AlarmBasic, ARingSoundsItsPlayersTuneAndNothingSoundsBefore) {
     using namespace smf;
-    char pattern[] = "/tmp/tolvex-alarmwav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern, wav = folder + "/rendered.wav";
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path(), wav = folder + "/rendered.wav";
     {
         // Program 14, a note every half second for three seconds.
         std::string events = tempo(0, 500000) + ev(0, {0xC0, 14});
@@ -253,8 +253,6 @@ TEST_F(AlarmBasic, ARingSoundsItsPlayersTuneAndNothingSoundsBefore) {
 
     EXPECT_LE(measure(wav, 0, 1.95).maximum, 0.001);
     EXPECT_GE(measure(wav, 2, 2).rms, 0.003);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
 }
 
 // The Set Alarm dialog's tick and its three lists, in order.

@@ -11,6 +11,7 @@
 #include "shell/services/shellservices.h"
 #include "support/childprocess.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/pages/virtualpagevsplit.h"
@@ -52,9 +53,6 @@ protected:
         XSetWindowBackground(probe, root, rgbpixel(rootcolour));
         XClearWindow(probe, root);
         XSync(probe, False);
-        char pattern[] = "/tmp/tolvex-dialx11-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
     }
     void TearDown() override {
         delete dial;
@@ -66,8 +64,6 @@ protected:
             XSync(probe, False);
         }
         session.stop();
-        std::error_code ec;
-        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
         dialfixture::TearDown();
     }
 
@@ -142,7 +138,8 @@ protected:
     x11session session;
     Display* probe = nullptr;
     Window root = 0;
-    std::string folder;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
 };
 
 TEST_F(X11Dial, ShapeAndScreenShowTheFaceAndTheHands) {

@@ -21,11 +21,8 @@ namespace {
 using DialRender = dialfixture;
 
 std::string shippedscript(const std::string& name) {
-    // The sources' root, three folders above this file.
-    std::string root = __FILE__;
-    for (int i = 0; i < 4; ++i)
-        root = root.substr(0, root.rfind('/'));
-    std::ifstream in(root + "/data/hands/" + name + ".txt", std::ios::binary);
+    // The build names the sources' root; this file's own name may be relative to the build.
+    std::ifstream in(std::string(TOLVEX_SOURCE_DIR) + "/data/hands/" + name + ".txt", std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();

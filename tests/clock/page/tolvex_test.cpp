@@ -10,10 +10,11 @@
 #include "clock/clockstartup.h"
 #include "clock/controls/alarmbasic.h"
 #include "clock/dial/tolvexface.h"
-#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/win/headless.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/services.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -52,10 +53,7 @@ protected:
         // A store of the page's own, so that it declares every slot itself.
         delete store;
         storageslot = nullptr;
-        programstate = 1;
-        store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-        programstate = 0;
-        store->suspended = false;
+        store = defaultsettings();
         savedpg = pgslot;
         pgslot = nullptr;
         pg = trootobject::createinslot<tpg>(&pgslot);

@@ -1,4 +1,5 @@
 #include "core/containers/tnv.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@
 namespace tolvex {
 namespace {
 
-struct packfixture : ::testing::Test {
+struct packfixture : frameworktest {
     std::string text, error;
     tnv nv;
     void SetUp() override { nv.target = &text; }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <memory>
 
-#include "../../platform/sys/temproot.h"
 #include "core/diag/debug.h"
 #include "core/general/tbt.h"
 #include "platform/app/app.h"
@@ -20,20 +19,19 @@ namespace {
 
 namespace headless = plat::win::headless;
 
-class Debug : public temproot {
+class Debug : public frameworkroottest {
 protected:
-    processstate state; // frees the diagnostics service the cipher batch makes
     testing::dialogenvironment windows;
     std::unique_ptr<tdebug> debug;
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         windows.setup();
         debug = std::make_unique<tdebug>();
     }
     void TearDown() override {
         debug.reset();
         windows.teardown();
-        temproot::TearDown();
+        frameworkroottest::TearDown();
     }
     static std::string textof(tvirtualcontrol* c) {
         auto* box = dynamic_cast<tvirtualbasetext*>(c);

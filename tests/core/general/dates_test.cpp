@@ -1,4 +1,5 @@
 #include "core/general/dates.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
 }
 
 // A service of its own with an injected clock: local time a fixed offset from UTC.
-class DatesTest : public ::testing::Test {
+class DatesTest : public frameworktest {
 protected:
     void setclock(double local, int offsetminutes) {
         dates.setclock({[=] { return local; }, [=] { return local - offsetminutes / 1440.0; }});

@@ -3,15 +3,15 @@
 #include <chrono>
 #include <filesystem>
 
-#include "../../platform/sys/temproot.h"
 #include "core/general/filehelpers.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {
 
 namespace fs = std::filesystem;
-using filehelpers = temproot;
+using filehelpers = frameworkroottest;
 
 TEST_F(filehelpers, copiesThroughTheirSteps) {
     std::string error;

@@ -1,6 +1,7 @@
 #include "core/general/folderscan.h"
 #include "core/general/generalroutines.h"
 #include "platform/sys/paths.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // A fresh folder tree: b.TXT (3 bytes), a.txt (1 byte), c.bmp (empty) and the folder sub.dir.
-class FolderScanTest : public ::testing::Test {
+class FolderScanTest : public frameworktest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-scan-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
         write("b.TXT", "abc");
         write("a.txt", "x");
         write("c.bmp", "");
@@ -28,11 +26,12 @@ protected:
         folder = plat::sys::systempath(native + "/");
         ASSERT_FALSE(folder.empty());
     }
-    void TearDown() override { fs::remove_all(native); }
     void write(const std::string& name, const std::string& content) {
         std::ofstream(native + "/" + name, std::ios::binary) << content;
     }
-    std::string native, folder;
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path();
+    std::string folder;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> v) {

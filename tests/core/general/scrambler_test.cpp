@@ -1,6 +1,7 @@
 #include "core/general/randomsource.h"
 #include "core/general/scrambler.h"
 #include "core/startup/builtinkeys.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ using namespace tolvex;
 namespace {
 
 // Restores the default generator whatever a test injected.
-class ScramblerTest : public ::testing::Test {
+class ScramblerTest : public frameworktest {
 protected:
     void TearDown() override { setrandomsource(nullptr); }
 };

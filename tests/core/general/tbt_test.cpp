@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../../platform/sys/temproot.h"
 #include "core/general/randomsource.h"
 #include "core/general/tbt.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {
@@ -134,11 +134,11 @@ TEST(ttbtcipher, refusesBadTextsAndLeavesThemUnchanged) {
     EXPECT_EQ(text, good);
 }
 
-class tbtfiles : public temproot {
+class tbtfiles : public frameworkroottest {
 protected:
     std::string error;
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         getio()->quiet = true;
     }
 };

@@ -15,6 +15,7 @@
 #include "core/containers/tnv.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/bmp.h"
+#include "tests/support/temproot.h"
 
 namespace tolvex {
 namespace {
@@ -185,8 +186,8 @@ TEST(tio, Base64Decoding) {
 
 TEST(tio, Base64MatchesTheSystemToolAndRoundTrips) {
     tio io;
-    const auto folder = std::filesystem::temp_directory_path() / ("tolvex-b64-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const testsupport::scratchfolder scratch;
+    const std::filesystem::path folder = scratch.path();
     std::mt19937 random(7);
     std::vector<std::string> samples;
     for (int n = 0; n <= 300; ++n) {
@@ -205,7 +206,6 @@ TEST(tio, Base64MatchesTheSystemToolAndRoundTrips) {
     for (size_t got; (got = fread(buf, 1, sizeof buf, pipe)) > 0;)
         oracle.append(buf, got);
     pclose(pipe);
-    std::filesystem::remove_all(folder);
     size_t at = 0;
     for (const auto& data : samples) {
         const size_t end = oracle.find('\n', at);

@@ -4,24 +4,24 @@
 
 #include <filesystem>
 
-#include "../../platform/sys/temproot.h"
 #include "core/containers/tnv.h"
 #include "core/io/tio.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 
 namespace tolvex {
 namespace {
 
 namespace fs = std::filesystem;
 
-class tiofiles : public temproot {
+class tiofiles : public frameworkroottest {
 protected:
     tio io;
     std::string error;
 
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         io.quiet = true;
         io.retrypause = [](int) {};
     }

@@ -5,7 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "../../platform/sys/temproot.h"
 #include "core/io/tio.h"
 #include "core/native/lanaddress.h"
 #include "core/native/systemhelpers.h"
@@ -156,7 +155,7 @@ TEST(lanaddress, readsTheInterfacesNotTheHostName) {
     setinterfacesource(nullptr);
 }
 
-struct startuplist : temproot {
+struct startuplist : frameworkroottest {
     processstate state;
 };
 

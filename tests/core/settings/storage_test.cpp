@@ -29,9 +29,6 @@ namespace {
 class Storage : public frameworktest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-storage-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
         dataroot = plat::sys::systempath(native + "/");
         maywrite = true;
         programname = "Tolvex";
@@ -45,7 +42,6 @@ protected:
     }
     void TearDown() override {
         store.reset(); // before the services it reaches
-        fs::remove_all(native);
     }
     // A store with nothing declared but the given slots.
     static std::unique_ptr<tvirtualstorage> bare() {
@@ -53,7 +49,8 @@ protected:
         s->suspended = false;
         return s;
     }
-    std::string native;
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path();
     tmt* timers = nullptr;
     std::unique_ptr<tvirtualstorage> store;
 };

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-#include "../../platform/sys/temproot.h"
 #include "core/general/pagevariables.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
@@ -15,10 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Keeps the program values a test changes.
-class folders : public temproot {
+class folders : public frameworkroottest {
 protected:
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         saved = {dataroot, exename, activeswitch};
         savedwrite = maywrite;
         maywrite = false;
@@ -28,9 +27,8 @@ protected:
         exename = saved[1];
         activeswitch = saved[2];
         maywrite = savedwrite;
-        temproot::TearDown();
+        frameworkroottest::TearDown();
     }
-    processstate state_;
     std::vector<std::string> saved;
     bool savedwrite = false;
 };

@@ -4,6 +4,8 @@
 
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/imagefiles.h"
+#include "tests/support/processstate.h"
+#include "tests/support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -16,19 +18,10 @@ namespace tolvex::testing {
 using plat::testing::readfile;
 using plat::testing::writefile;
 
-class toolfolder : public ::testing::Test {
+class toolfolder : public frameworktest {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/tolvex-codec-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // Runs a command of the test's own making inside the folder.
-    bool run(const std::string& command) {
-        return std::system(("cd '" + dir_.string() + "' && " + command + " >tool.log 2>&1").c_str()) == 0;
-    }
+    bool run(const std::string& command) { return scratch_.run(command + " >tool.log 2>&1"); }
     std::string file(const std::string& name) { return readfile(dir_ / name); }
     void put(const std::string& name, const std::string& data) { writefile(dir_ / name, data); }
 
@@ -37,7 +30,8 @@ protected:
         if (!run("/usr/bin/convert " + name + " " + options + " -depth 8 rgba:pixels.rgba")) return "";
         return file("pixels.rgba");
     }
-    std::filesystem::path dir_;
+    const testsupport::scratchfolder scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 // The RGBA bytes a tool would give for one cell of our strip: pure white is transparent when

@@ -1,4 +1,5 @@
 #include "imaging/formats/netpbm.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +42,8 @@ TEST(Netpbm, BreaksCountOverTheWholePicture) {
     EXPECT_EQ(body.size(), 10 * 6u + 2);
 }
 
-class NetpbmOracle : public testing::Test {
+class NetpbmOracle : public frameworktest {
 protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / ("netpbm-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
     // Runs the command and answers what it wrote, empty on failure.
     static std::string run(const std::string& command) {
         std::string result;
@@ -68,7 +63,8 @@ protected:
         return path;
     }
 
-    std::filesystem::path folder_;
+    const testsupport::scratchfolder scratch_;
+    const std::filesystem::path folder_ = scratch_.path();
 };
 
 // Raw RGB bytes of what a reader makes of a file: ImageMagick's and netpbm's.

@@ -1,4 +1,5 @@
 #include "imaging/formats/portablepixelmap.h"
+#include "tests/support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -53,30 +54,6 @@ std::string rgbof(std::initializer_list<int> levels) {
         s += static_cast<char>(v);
     return s;
 }
-
-struct tempfolder {
-    std::string path;
-    tempfolder() {
-        char pattern[] = "/tmp/tolvex-pnm-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
-    }
-    ~tempfolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    bool run(const std::string& command) const {
-        return std::system(("cd '" + path + "' && " + command + " 2>/dev/null").c_str()) == 0;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(path + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream(path + "/" + name, std::ios::binary) << content;
-    }
-};
 
 // An irregular colour picture, 11 pixels wide so bit rows end mid-byte.
 plat::bitmap pattern() {
@@ -188,8 +165,7 @@ TEST(portablepixelmap, typesandgoldenoutput) {
 }
 
 TEST(portablepixelmap, wereadthetoolsfiles) {
-    tempfolder t;
-    ASSERT_FALSE(t.path.empty());
+    const testsupport::scratchfolder t;
     t.put("src.ppm", saved(pattern(), 6));
     const char* makers[][2] = {
         {"p1.pbm", "/usr/bin/convert src.ppm -monochrome -compress none p1.pbm"},
@@ -232,8 +208,7 @@ TEST(portablepixelmap, wereadthetoolsfiles) {
 }
 
 TEST(portablepixelmap, toolsreadourfiles) {
-    tempfolder t;
-    ASSERT_FALSE(t.path.empty());
+    const testsupport::scratchfolder t;
     const plat::bitmap src = pattern();
     for (int kind = 1; kind <= 6; ++kind) {
         // What each kind keeps of a pixel: red alone decides for bits and greys.

@@ -1,4 +1,5 @@
 #include "imaging/formats/xbitmap.h"
+#include "tests/support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -35,31 +36,6 @@ std::string art(const plat::bitmap& b) {
     }
     return s;
 }
-
-struct tempfolder {
-    std::string path;
-    tempfolder() {
-        char pattern[] = "/tmp/tolvex-xbm-XXXXXX";
-        path = mkdtemp(pattern) ? pattern : "";
-    }
-    ~tempfolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string n(const std::string& name) const { return path + "/" + name; }
-    bool run(const std::string& command) const {
-        return std::system(("cd '" + path + "' && " + command + " 2>/dev/null").c_str()) == 0;
-    }
-    std::string get(const std::string& name) const {
-        std::ifstream in(n(name), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void put(const std::string& name, const std::string& content) const {
-        std::ofstream(n(name), std::ios::binary) << content;
-    }
-};
 
 } // namespace
 
@@ -157,8 +133,7 @@ plat::bitmap pattern() {
 }
 
 TEST(xbitmap, toolsreadoursandwereadtheirs) {
-    tempfolder t;
-    ASSERT_FALSE(t.path.empty());
+    const testsupport::scratchfolder t;
     TXBitmap x;
     x.assign(pattern());
     t.put("ours.xbm", save(x));

@@ -1,11 +1,11 @@
 #include "imaging/loading/imagefiles.h"
 
-#include "../../platform/sys/temproot.h"
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
 #include "platform/win/headless.h"
+#include "tests/support/processstate.h"
 
 #include <filesystem>
 
@@ -15,10 +15,10 @@ namespace {
 using plat::rgb;
 using plat::testing::rgbbytes;
 
-class ImageFiles : public temproot {
+class ImageFiles : public frameworkroottest {
 protected:
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         plat::win::headless::clearmessageboxes();
     }
     bool exists(const std::string& rel) const { return std::filesystem::exists(n(rel)); }

@@ -2,7 +2,6 @@
 
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
-#include "platform/sys/temproot.h"
 #include "support/processstate.h"
 
 #include <gtest/gtest.h>
@@ -37,10 +36,7 @@ TEST_F(ImageServices, OneObjectForEveryThreadAndTheBlendTableBuiltOnce) {
     EXPECT_EQ(blendtable(), tables[0]);
 }
 
-
-class ImageServicesPrintImage : public temproot {
-    processstate state_;
-};
+class ImageServicesPrintImage : public frameworkroottest {};
 
 TEST_F(ImageServicesPrintImage, TheServiceDeletesItsPrintImageWhenItGoes) {
     const std::string saved = dataroot;

@@ -5,7 +5,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
-#include "platform/sys/temproot.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +24,10 @@ plat::bitmap filled(int w, int h, plat::color c) {
     return b;
 }
 
-class Thumbnails : public temproot {
+class Thumbnails : public frameworkroottest {
 protected:
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         std::filesystem::create_directories(n("pics"));
     }
     void putpicture(const std::string& name, const plat::bitmap& b) {

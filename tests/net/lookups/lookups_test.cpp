@@ -5,6 +5,7 @@
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/time.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +54,7 @@ struct fakeresolver {
 
 std::atomic<uint32_t> clockms{1000000};
 
-class Lookups : public ::testing::Test {
+class Lookups : public frameworktest {
 protected:
     void SetUp() override {
         plat::sys::settickSource([] { return clockms.load(); });

@@ -7,6 +7,7 @@
 #include "core/timers/timerservice.h"
 #include "net/security/securityfilter.h"
 #include "tests/support/processstate.h"
+#include "tests/support/services.h"
 
 namespace tolvex {
 namespace {
@@ -224,14 +225,9 @@ TEST(tsecurityfilter, CheckReadsTheRequestAndRefusesWhatItCannotRead) {
 class tsecurityfilterslots : public frameworktest {};
 
 TEST_F(tsecurityfilterslots, LoadTakesTheModeAndTheRuleTextFromTwoSlots) {
-    trootobject* savedtimers = timersslot;
-    trootobject* savedstorage = storageslot;
     timersslot = storageslot = nullptr;
-    programstate = 1; // no timer thread, no settings file
-    tmt* timers = trootobject::createinslot<tmt>(&timersslot);
-    tvirtualstorage* store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-    programstate = 0;
-    store->suspended = false;
+    tmt* timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
+    tvirtualstorage* store = defaultsettings();
     store->define(700, tvirtualstorage::typeint, "0", "");
     store->define(701, tvirtualstorage::typetext, "", "");
     store->setint(700, 7);
@@ -245,8 +241,6 @@ TEST_F(tsecurityfilterslots, LoadTakesTheModeAndTheRuleTextFromTwoSlots) {
     EXPECT_EQ(filter.mode, 0);
     delete store;
     delete timers;
-    timersslot = savedtimers;
-    storageslot = savedstorage;
 }
 
 TEST(filtersnippettext, CountedLinesGetTheirCount) {

@@ -20,14 +20,9 @@
 
 namespace tolvex {
 
-class serverfixture : public frameworktest {
+class serverfixture : public frameworkroottest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-server-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        if (const char* old = std::getenv("TOLVEX_ROOT")) oldroot = old, hadroot = true;
-        setenv("TOLVEX_ROOT", root.c_str(), 1);
         dataroot = "C:\\data\\";
         maywrite = datawritable = true;
         apptitle = "Web Server";
@@ -45,12 +40,6 @@ protected:
     }
     void TearDown() override {
         if (tdates* dates = getdates()) dates->setclock({});
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
     }
 
     // Stops the tick clock where it is (it still moves by skip).
@@ -77,15 +66,10 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string root;
     std::atomic<int64_t> skipped{0};
     std::atomic<int64_t> frozen{-1};
     double localtime = 0;
     int zoneminutes = 0;
-
-private:
-    std::string oldroot;
-    bool hadroot = false;
 };
 
 } // namespace tolvex

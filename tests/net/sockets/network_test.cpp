@@ -10,6 +10,7 @@
 #include "platform/net/sockets.h"
 #include "platform/sys/time.h"
 #include "support/commandoutput.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ std::string writescript(const std::string& name, int port, const std::string& sc
     return path;
 }
 
-class Network : public ::testing::Test {
+class Network : public frameworktest {
 protected:
     void SetUp() override {
         plat::net::setloopbackonly(true);

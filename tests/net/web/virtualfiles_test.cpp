@@ -1,11 +1,11 @@
 #include "net/web/virtualfiles.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <zlib.h>
 
-#include "../../platform/sys/temproot.h"
 #include "shell/services/shellservices.h"
 
 namespace tolvex {
@@ -32,7 +32,7 @@ std::string packed(const std::string& data) {
     return out;
 }
 
-class tvirtualfilestest : public ::testing::Test {
+class tvirtualfilestest : public frameworktest {
 protected:
     tvirtualfiles store;
     std::string error;
@@ -215,7 +215,7 @@ TEST_F(tvirtualfilestest, PackingGivesTheGoldenArchiveAndLoadsBack) {
     EXPECT_EQ(archive, "KRB!");
 }
 
-class tvirtualfilesdisk : public temproot {};
+class tvirtualfilesdisk : public frameworkroottest {};
 
 TEST_F(tvirtualfilesdisk, SavesBelowTheFolderAndReadsArchivesFromDisk) {
     tvirtualfiles store;

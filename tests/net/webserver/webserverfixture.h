@@ -10,6 +10,7 @@
 #include "platform/sys/paths.h"
 #include "shell/services/shellservices.h"
 #include "tests/support/processstate.h"
+#include "tests/support/temproot.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,7 +31,8 @@ inline std::string thousandbytes() {
 
 class webservertest : public frameworktest {
 protected:
-    std::string native; // the temporary folder; the shared folder is its "share/"
+    const testsupport::scratchfolder scratch;
+    const std::string native = scratch.path(); // the temporary folder; the shared folder is its "share/"
     twebserver server;
 
     // name -> content of the site's files; the packed site holds the same.
@@ -45,9 +47,6 @@ protected:
 
     void SetUp() override {
         frameworktest::SetUp();
-        char pattern[] = "/tmp/tolvex-web-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
         write("secret.txt", marker);
         for (const auto& [name, content] : site())
             write("share/" + name, content);
@@ -55,11 +54,6 @@ protected:
         std::filesystem::create_symlink("..", native + "/share/out");
         server.sharedfolder = plat::sys::systempath(native + "/share/");
         ASSERT_FALSE(server.sharedfolder.empty());
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(native, ec);
-        frameworktest::TearDown();
     }
     void write(const std::string& name, const std::string& content) const {
         std::filesystem::create_directories(std::filesystem::path(native + "/" + name).parent_path());

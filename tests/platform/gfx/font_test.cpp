@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gfx/canvas.h"
+#include "support/temproot.h"
 
 namespace plat {
 namespace {
@@ -46,27 +47,13 @@ TEST(Font, FamilyNamesResolveThroughOurConfiguration) {
 
 // The user's own fontconfig files must not change what the program's names resolve to.
 TEST(Font, UserFontconfigFilesAreNotRead) {
-    char pattern[] = "/tmp/tolvex-fontconf-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string home = pattern;
-    const std::string dir = home + "/fontconfig";
-    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-    const std::string conf = dir + "/fonts.conf";
-    if (FILE* f = fopen(conf.c_str(), "w")) {
-        fputs("<?xml version=\"1.0\"?><fontconfig><match target=\"pattern\"><test name=\"family\">"
-              "<string>Arial</string></test><edit name=\"family\" mode=\"assign\" binding=\"strong\">"
-              "<string>DejaVu Serif</string></edit></match></fontconfig>",
-              f);
-        fclose(f);
-    }
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
-    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    const testsupport::temporaryroot root; // its XDG_CONFIG_HOME is where the user's files would lie
+    const std::string conf = "home/.config/fontconfig/fonts.conf";
+    root.put(conf, "<?xml version=\"1.0\"?><fontconfig><match target=\"pattern\"><test name=\"family\">"
+                   "<string>Arial</string></test><edit name=\"family\" mode=\"assign\" binding=\"strong\">"
+                   "<string>DejaVu Serif</string></edit></match></fontconfig>");
+    const testsupport::scopedenv file("FONTCONFIG_FILE", root.n(conf));
     EXPECT_EQ(resolvefamily("Arial"), "Liberation Sans");
-    unsetenv("FONTCONFIG_FILE");
-    unsetenv("XDG_CONFIG_HOME");
-    std::remove(conf.c_str());
-    rmdir(dir.c_str());
-    rmdir(home.c_str());
 }
 
 TEST(Font, TextsAreUtf8WhenValidElseWindows1252) {

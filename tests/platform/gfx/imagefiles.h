@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gfx/bitmap.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -66,23 +67,15 @@ inline ::testing::AssertionResult refusedleavingpicture(bool (*decode)(const std
 
 class imagefolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char name[] = "/tmp/tolvex-gfx-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
     // Runs ImageMagick's convert inside the folder with arguments of the test's own making.
-    bool convert(const std::string& args) {
-        return std::system(("cd '" + dir_.string() + "' && /usr/bin/convert " + args + " 2>&1").c_str()) == 0;
-    }
+    bool convert(const std::string& args) { return scratch_.run("/usr/bin/convert " + args + " 2>&1"); }
     // The pixels ImageMagick reads from a file of the folder, as red, green, blue bytes.
     std::string magickpixels(const std::string& name) {
         if (!convert(name + " -depth 8 rgb:pixels.rgb")) return "";
         return readfile(dir_ / "pixels.rgb");
     }
-    std::filesystem::path dir_;
+    const testsupport::scratchfolder scratch_;
+    const std::filesystem::path dir_ = scratch_.path();
 };
 
 } // namespace plat::testing

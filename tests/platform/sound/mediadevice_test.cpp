@@ -6,6 +6,7 @@
 #include "platform/sound/pcm.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -51,9 +52,6 @@ std::string ramp(size_t n) {
 class MediaDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-media-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
         memory = std::make_shared<memorypcm>();
         usepcmdevice(memory);
         recorder = std::make_shared<recordingdevice>();
@@ -69,16 +67,12 @@ protected:
         plat::app::processmessages();
         plat::sys::settickSource(nullptr);
         plat::app::setclocksource(nullptr);
-        for (const auto& f : files)
-            std::remove(f.c_str());
-        ::rmdir(folder.c_str());
     }
     std::string write(const std::string& name, const std::string& data) {
         const std::string path = folder + "/" + name;
         std::FILE* f = std::fopen(path.c_str(), "wb");
         std::fwrite(data.data(), 1, data.size(), f);
         std::fclose(f);
-        files.push_back(path);
         return plat::sys::systempath(path);
     }
     void step(int n = 1) {
@@ -95,8 +89,8 @@ protected:
     }
 
     uint64_t now = 100000;
-    std::string folder;
-    std::vector<std::string> files;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     std::shared_ptr<memorypcm> memory;
     std::shared_ptr<recordingdevice> recorder;
     filemediadevice device;

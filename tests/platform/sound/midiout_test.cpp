@@ -2,11 +2,15 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 
+#include "support/temproot.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -135,28 +139,18 @@ TEST_F(MidiOut, TheSettingPicksTheDevice) {
 class AlsaConfig : public ::testing::Test {
 protected:
     void use(const std::string& text) {
-        char pattern[] = "/tmp/tolvex-alsa-XXXXXX";
-        const int fd = mkstemp(pattern);
-        ASSERT_GE(fd, 0);
-        ::close(fd);
-        path = pattern;
-        std::ofstream(path) << text;
-        const char* old = std::getenv("ALSA_CONFIG_PATH");
-        had = old != nullptr;
-        if (had) saved = old;
-        setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
+        folder.put("alsa.conf", text);
+        path = folder.n("alsa.conf");
+        config.emplace("ALSA_CONFIG_PATH", path);
     }
     void TearDown() override {
-        if (had)
-            setenv("ALSA_CONFIG_PATH", saved.c_str(), 1);
-        else
-            unsetenv("ALSA_CONFIG_PATH");
-        if (!path.empty()) std::remove(path.c_str());
+        config.reset();
         setnoticehandler(nullptr);
         usedevice(std::make_shared<nulldevice>());
     }
-    std::string path, saved;
-    bool had = false;
+    const testsupport::scratchfolder folder;
+    std::string path;
+    std::optional<testsupport::scopedenv> config;
 };
 
 TEST_F(AlsaConfig, AutoWithoutAnAlsaDeviceTakesNullWithOneLine) {
@@ -190,9 +184,8 @@ TEST_F(AlsaConfig, TheSynthesiserOpensThroughAlsaAndStopsItsDriverWhenIdle) {
 }
 
 TEST(WavWriter, WritesTheHeaderAndSamplesLittleEndian) {
-    char pattern[] = "/tmp/tolvex-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/out.wav";
+    const testsupport::scratchfolder folder;
+    const std::string path = folder.n("out.wav");
     {
         wavwriter w;
         ASSERT_TRUE(w.begin(path, 44100, 2));
@@ -207,19 +200,18 @@ TEST(WavWriter, WritesTheHeaderAndSamplesLittleEndian) {
                                "data\x08\0\0\0\x01\0\xFE\xFF\x34\x12\0\x80",
                                52);
     EXPECT_EQ(bytes, expected);
-    std::remove(path.c_str());
-    ::rmdir(pattern);
 }
 
 TEST(WavWriter, AnAbandonedFileLeavesNothing) {
-    char pattern[] = "/tmp/tolvex-wav-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string path = std::string(pattern) + "/out.wav";
+    const testsupport::scratchfolder folder;
     {
         wavwriter w;
-        ASSERT_TRUE(w.begin(path, 44100, 2));
+        ASSERT_TRUE(w.begin(folder.n("out.wav"), 44100, 2));
     }
-    EXPECT_EQ(::rmdir(pattern), 0); // empty: neither the file nor its temporary is left
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())); // neither the file nor its temporary is left
+}
+
+TEST(WavWriter, ABeginIntoAMissingFolderFailsWithAText) {
     wavwriter w;
     EXPECT_FALSE(w.begin("/nonexistent/dir/out.wav", 44100, 2));
     EXPECT_FALSE(w.error().empty());

@@ -3,6 +3,7 @@
 #include "platform/sys/time.h"
 #include "support/soxstat.h"
 #include "support/stderrcapture.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +72,8 @@ TEST(MixerChoice, TheSoundSettingPicksTheMixer) {
 // A note rendered at the synthesiser's normal gain and at half of it: the amplitude halves.
 TEST(SynthVolume, TheShareScalesWhatTheSynthesiserRenders) {
     if (::access(defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
-    char pattern[] = "/tmp/tolvex-gain-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     uint32_t now = 1000;
     plat::sys::settickSource([&] { return now; });
     auto render = [&](uint16_t share, const std::string& name) {
@@ -93,9 +93,6 @@ TEST(SynthVolume, TheShareScalesWhatTheSynthesiserRenders) {
     const tolvex::soxstat half = render(uint16_t(fullvolume / 2), "half.wav");
     setsynthvolume(uint16_t(fullvolume));
     plat::sys::settickSource(nullptr);
-    std::remove((folder + "/full.wav").c_str());
-    std::remove((folder + "/half.wav").c_str());
-    ::rmdir(folder.c_str());
     ASSERT_GT(full.rms, 0.003);
     EXPECT_NEAR(half.rms / full.rms, 0.5, 0.05);
 }

@@ -2,6 +2,7 @@
 #include "platform/sound/synth.h"
 #include "platform/sys/time.h"
 #include "support/soxstat.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,11 @@ protected:
     void SetUp() override {
         if (::access(defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
         quietsoundlibraries();
-        char pattern[] = "/tmp/tolvex-subset-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-    }
-    void TearDown() override {
-        for (const std::string& f : files)
-            std::remove(f.c_str());
-        if (!folder.empty()) ::rmdir(folder.c_str());
     }
     std::string write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = folder + "/" + name;
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        files.push_back(path);
         return path;
     }
     static std::vector<uint8_t> readall(const std::string& path) {
@@ -88,8 +80,8 @@ protected:
         }
     };
 
-    std::string folder;
-    std::vector<std::string> files;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
 };
 
 TEST_F(SoundFontSubset, PresetsPlayAsFromTheWholeFont) {
@@ -225,7 +217,6 @@ TEST_F(SoundFontSubset, TheSynthesiserLoadsPresetsAsNotesNeedThem) {
     uint32_t now = 1000;
     plat::sys::settickSource([&] { return now; });
     const std::string path = folder + "/render.wav";
-    files.push_back(path);
     {
         renderdevice device(path);
         ASSERT_TRUE(device.open(0)) << device.lasterror();

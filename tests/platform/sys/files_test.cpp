@@ -2,7 +2,7 @@
 #include "platform/sys/find.h"
 #include "platform/sys/folders.h"
 
-#include "temproot.h"
+#include "support/temproot.h"
 
 #include <sys/stat.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using namespace plat::sys;
 
-class files : public temproot {};
+class files : public testsupport::temproottest {};
 
 TEST_F(files, createWriteReadAndSize) {
     file f;

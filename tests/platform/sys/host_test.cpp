@@ -3,7 +3,7 @@
 #include "platform/sys/host.h"
 #include "platform/sys/random.h"
 
-#include "temproot.h"
+#include "support/temproot.h"
 
 #include <memory>
 #include <sys/stat.h>
@@ -71,7 +71,7 @@ TEST(random, sameSeedSameSequenceAndBounds) {
     EXPECT_EQ(randombelow(1000000), first);
 }
 
-class machine : public temproot {};
+class machine : public testsupport::temproottest {};
 
 TEST_F(machine, driveCIsTheFixedRoot) {
     EXPECT_EQ(driveletters().substr(0, 1), "C");

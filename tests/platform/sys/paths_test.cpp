@@ -1,11 +1,12 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/paths.h"
-#include "temproot.h"
+#include "support/temproot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -13,8 +14,7 @@ using namespace plat::sys;
 
 class pathfacade : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("TOLVEX_ROOT", "/srv/tolvex/", 1); }
-    void TearDown() override { unsetenv("TOLVEX_ROOT"); }
+    const testsupport::scopedenv root{"TOLVEX_ROOT", "/srv/tolvex/"};
 };
 
 struct both {
@@ -94,7 +94,7 @@ TEST_F(pathfacade, refusesWhatItCannotMapWithoutTouchingTheResult) {
 }
 
 TEST(pathfacadenoroot, driveCIsTheFileSystemRoot) {
-    unsetenv("TOLVEX_ROOT");
+    const testsupport::scopedenv noroot("TOLVEX_ROOT", std::nullopt);
     EXPECT_EQ(nativepath("C:\\etc\\passwd"), "/etc/passwd");
     EXPECT_EQ(nativepath("C:\\"), "/");
     EXPECT_EQ(systempath("/"), "C:\\");
@@ -105,7 +105,7 @@ TEST(pathfacadenoroot, driveCIsTheFileSystemRoot) {
 // The mount table is read once and kept until the kernel marks it changed, not once for each
 // conversion that looks at the media letters.
 TEST(pathfacadenoroot, theMountTableIsReadOnceForManyConversions) {
-    unsetenv("TOLVEX_ROOT");
+    const testsupport::scopedenv noroot("TOLVEX_ROOT", std::nullopt);
     const auto roots = mediaroots();
     const int reads = mounttablereads();
     EXPECT_GE(reads, 1);
@@ -117,7 +117,7 @@ TEST(pathfacadenoroot, theMountTableIsReadOnceForManyConversions) {
     EXPECT_EQ(mounttablereads(), reads);
 }
 
-class pathkinds : public temproot {};
+class pathkinds : public testsupport::temproottest {};
 
 TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
     put("share/a.txt", "a");

@@ -1,7 +1,7 @@
 #include "platform/sys/errors.h"
 #include "platform/sys/process.h"
 
-#include "temproot.h"
+#include "support/temproot.h"
 
 #include <fstream>
 #include <iterator>
@@ -37,7 +37,7 @@ struct echoargs {
 
 using namespace plat::sys;
 
-class processes : public temproot {};
+class processes : public testsupport::temproottest {};
 
 TEST_F(processes, argumentsArriveUnchanged) {
     const std::vector<std::string> tricky = {

@@ -4,6 +4,7 @@
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
 #include "support/childprocess.h"
+#include "support/temproot.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -68,15 +69,11 @@ protected:
         ASSERT_TRUE(session.start(why)) << why;
         display = session.display;
         probe = session.probe;
-        char tmpl[] = "/tmp/tolvex-x11-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        folder = tmpl;
     }
     void TearDown() override {
         wins.clear();
         session.stop();
         probe = nullptr;
-        if (!folder.empty()) std::system(("rm -rf '" + folder + "'").c_str());
     }
 
     // Pumps our events until the condition holds (bounded; no fixed sleeps).
@@ -122,7 +119,9 @@ protected:
     }
 
     x11session session;
-    std::string display, folder;
+    std::string display;
+    const testsupport::scratchfolder scratch;
+    const std::string folder = scratch.path();
     Display* probe = nullptr;
     std::vector<std::unique_ptr<window>> wins;
 };

@@ -3,13 +3,14 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
 namespace tolvex {
 namespace {
 
-class IdleTime : public ::testing::Test {
+class IdleTime : public frameworktest {
 protected:
     void SetUp() override {
         plat::win::useheadless();

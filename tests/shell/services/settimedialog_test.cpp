@@ -8,6 +8,7 @@
 #include "platform/win/headless.h"
 #include "shell/services/clocksetter.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/services.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/pages/virtualheader.h"
@@ -47,12 +48,8 @@ class SetTimeDialog : public testing::dialogtest {
 protected:
     void SetUp() override {
         dialogtest::SetUp();
-        savedstorage = storageslot;
         storageslot = nullptr;
-        programstate = 1; // made while closing: no settings file is read
-        store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-        programstate = 0;
-        store->suspended = false;
+        store = defaultsettings();
         store->define(offsetslot, tvirtualstorage::typeint, "0", "");
         settime(10, 20, 50, 250);
         getdates()->setclock({[this] { return localat(); }, [this] { return localat(); }});
@@ -71,7 +68,6 @@ protected:
         getdates()->setclock({});
         getdates()->setadjustment(0, 0, 0);
         delete store;
-        storageslot = savedstorage;
         dialogtest::TearDown();
     }
     void settime(int h, int m, int s, int ms) {
@@ -97,7 +93,6 @@ protected:
     }
 
     tvirtualstorage* store = nullptr;
-    trootobject* savedstorage = nullptr;
     tmisc* misc = nullptr;
     double timebase = 0;
     uint32_t timetick = 0;

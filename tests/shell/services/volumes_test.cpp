@@ -1,5 +1,6 @@
 #include "platform/sound/mixer.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 using plat::sound::volumes;
 
-class Volumes : public ::testing::Test {
+class Volumes : public frameworktest {
 protected:
     void SetUp() override { plat::sound::usemixer(fake); }
     void TearDown() override { plat::sound::usemixer(std::make_shared<plat::sound::nomixer>()); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win/headless.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/images/virtualbitmapanimated.h"
@@ -9,6 +10,10 @@
 
 namespace tolvex {
 namespace {
+
+namespace headless = plat::win::headless;
+using headless::mouseaction;
+using plat::win::mousebutton;
 
 constexpr const char* glyphtext = tvirtualtick::checkedglyph;
 
@@ -71,6 +76,25 @@ protected:
     int captionwidth(const std::string& text) {
         return tfontmap::captionwidth(standardcolors.fontmap, text, '&', 1, static_cast<int>(text.size()));
     }
+    // The left button goes down or up over the middle of the control, as the user's mouse does.
+    void mouse(mouseaction action, const tvirtualcontrol* c) {
+        const plat::rect b = form->bounds(), r = c->clientrectonform();
+        headless::injectmouse(action, mousebutton::left, b.left + (r.left + r.right) / 2,
+                              b.top + (r.top + r.bottom) / 2);
+    }
+    void click(const tvirtualcontrol* c) {
+        mouse(mouseaction::down, c);
+        mouse(mouseaction::up, c);
+    }
+    // A tick box whose three handlers note their letters, in a window painted at rest.
+    tvirtualtick* tickbox(std::string& order) {
+        auto* tick = dynamic_cast<tvirtualtick*>(add("tick", "", ""));
+        tick->onchange = {&noteletter<'c'>, &order};
+        tick->onclick = {&noteletter<'k'>, &order};
+        tick->onafterclick = {&noteletter<'a'>, &order};
+        paintidle();
+        return tick;
+    }
 };
 
 TEST_F(VirtualButton, GlyphAndCaptionTakeTheirPlacesByStyle) {
@@ -104,8 +128,7 @@ TEST_F(VirtualButton, LatchedAndPressedMovesTwoPixelsUnlessPassive) {
     ASSERT_FALSE(normal.empty());
 
     b->setdown(true);
-    form->setfocuscontrol(b);
-    form->buttondown = 1;
+    mouse(mouseaction::down, b); // held down over the button
     ASSERT_TRUE(b->ispressed());
     form->repaintwindow();
     const plat::rect pressed = ink(r, standardcolors.highlight);
@@ -117,7 +140,7 @@ TEST_F(VirtualButton, LatchedAndPressedMovesTwoPixelsUnlessPassive) {
     const plat::rect passive = ink(r, standardcolors.background);
     EXPECT_EQ(passive.left, normal.left);
     EXPECT_EQ(passive.top, normal.top);
-    form->buttondown = 0;
+    mouse(mouseaction::up, b);
 }
 
 TEST_F(VirtualButton, ALatchedButtonTakesTheHoverColourAtRest) {
@@ -156,35 +179,45 @@ TEST_F(VirtualButton, ContentSizesFollowTheGlyphStyle) {
     EXPECT_EQ(b->contentheight(), gh + 2);
     b->glyphstyle = glyphleft;
     EXPECT_EQ(b->contentheight(), std::max(gh + 2, b->standardheight()));
+}
 
+TEST_F(VirtualButton, AGlyphIsAsWideAsItsPictureOrSquareWithoutOne) {
     auto* glyph = dynamic_cast<tvirtualglyph*>(add("glyph", "", glyphtext));
-    EXPECT_EQ(glyph->contentwidth(), gw + 2);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->contentwidth(), glyph->glyphwidth() + 2);
     glyph->setglyph("");
     EXPECT_EQ(glyph->contentwidth(), glyph->contentheight());
 }
 
-TEST_F(VirtualButton, ATickBoxSwitchesGlyphsAndFiresItsHandlersInOrder) {
-    auto* tick = dynamic_cast<tvirtualtick*>(add("tick", "", ""));
-    ASSERT_NE(tick, nullptr);
+TEST_F(VirtualButton, AClickedTickBoxShowsTheCheckedGlyphAndFiresItsHandlersInOrder) {
+    std::string order;
+    tvirtualtick* tick = tickbox(order);
     EXPECT_EQ(tick->border, 0);
     EXPECT_EQ(tick->glyphtext, tvirtualtick::uncheckedglyph);
-    std::string order;
-    tick->onchange = {&noteletter<'c'>, &order};
-    tick->onclick = {&noteletter<'k'>, &order};
-    tick->onafterclick = {&noteletter<'a'>, &order};
-    paintidle();
-    tick->click();
+    click(tick);
     EXPECT_EQ(order, "cka");
     EXPECT_TRUE(tick->checked());
     EXPECT_EQ(tick->glyphtext, tvirtualtick::checkedglyph);
-    form->setfocuscontrol(nullptr);
-    form->repaintwindow();
-    const plat::rect r = tick->clientrectonform();
+    paintidle(); // the box at rest, without the click's focus and hover
     const int ch = tick->clientheight(), gh = tick->glyphheight();
     EXPECT_EQ(differences(tick, expected(tick, tick->extrawidth / 2 + 2, (ch - gh) / 2, 0, 0)), 0);
-    tick->setchecked(true); // no change, no handler
-    EXPECT_EQ(order, "cka");
+}
 
+TEST_F(VirtualButton, ATickBoxSetToTheStateItHasFiresNothing) {
+    std::string order;
+    tvirtualtick* tick = tickbox(order);
+    tick->setchecked(false);
+    EXPECT_EQ(order, "");
+    tick->setchecked(true);
+    EXPECT_EQ(order, "c"); // a real change tells its change handler only
+    tick->setchecked(true);
+    EXPECT_EQ(order, "c");
+}
+
+TEST_F(VirtualButton, ATickBoxTradesItsStateWithItsSettingsSlot) {
+    std::string order;
+    tvirtualtick* tick = tickbox(order);
+    tick->setchecked(true);
     tick->sysptr = 720;
     store->define(720, tvirtualstorage::typeflag, "0", "");
     store->changed(); // phase 1 writes the tick's state
@@ -192,8 +225,7 @@ TEST_F(VirtualButton, ATickBoxSwitchesGlyphsAndFiresItsHandlersInOrder) {
     store->setbool(720, 0);
     store->broadcast(); // phase 2 reads it back
     EXPECT_FALSE(tick->checked());
-    EXPECT_EQ(order, "ckac");
-    (void)r;
+    EXPECT_EQ(order, "cc");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/win/headless.h"
 #include "shell/services/filedialogs.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/look/cursors.h"
@@ -19,28 +20,16 @@ namespace headless = plat::win::headless;
 
 class VirtualMouseCursor : public testing::pagetest {
 protected:
-    std::string native, oldroot;
-    bool hadroot = false;
+    const testsupport::temporaryroot temp;
+    const std::string native = temp.path();
 
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-cursor-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
         testing::pagetest::SetUp();
         headless::clearmessageboxes();
     }
     void TearDown() override {
         setfiledialoganswer(nullptr);
         testing::pagetest::TearDown();
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::filesystem::remove_all(native);
     }
     // The dialog answers with this file.
     void choose(const std::string& name) {

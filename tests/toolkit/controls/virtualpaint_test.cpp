@@ -1,5 +1,6 @@
 #include "toolkit/controls/virtualpaint.h"
 
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include "platform/win/headless.h"
@@ -51,17 +52,19 @@ TEST_F(VirtualPaint, TheBitmapIsCentredOrShrunkToFit) {
     picture->bitmap = nullptr;
 }
 
-TEST_F(VirtualPaint, MouseInputFiresTheChangeHandler) {
+TEST_F(VirtualPaint, MouseInputFiresTheChangeHandlerAndKeysDoNot) {
     tvirtualcontrol* picture = add("paint");
     int changes = 0;
     picture->onchanged = testing::counter(changes);
-    form->source = sourcemouse;
-    form->phase = phasemove;
-    picture->handleinput();
-    form->source = sourcekey;
-    picture->handleinput();
+    paint();
+    form->setfocuscontrol(picture);
+    ASSERT_EQ(form->focused, picture); // the keys go to the picture
+    headless::injectkeystroke(XK_a);
+    EXPECT_EQ(changes, 0);
+    const plat::rect b = form->bounds(), r = picture->clientrectonform();
+    headless::injectmouse(headless::mouseaction::move, plat::win::mousebutton::left, b.left + r.left + 5,
+                          b.top + r.top + 5);
     EXPECT_EQ(changes, 1);
-    form->source = sourcenone;
 }
 
 TEST_F(VirtualPaint, ACaptureCopiesTheScreenAroundThePointerWhileItIsOutside) {

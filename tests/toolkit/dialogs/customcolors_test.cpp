@@ -9,12 +9,13 @@
 #include "core/startup/programvalues.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/sys/files.h"
+#include "tests/support/processstate.h"
 #include "tests/toolkit/dialogs/customcolorsplace.h"
 
 namespace tolvex {
 namespace {
 
-class CustomColors : public ::testing::Test, public testing::customcolorsplace {
+class CustomColors : public frameworktest, public testing::customcolorsplace {
 protected:
     void SetUp() override { makeplace(); }
     void TearDown() override { removeplace(); }

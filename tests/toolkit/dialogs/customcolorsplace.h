@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
-#include "tests/platform/sys/temproot.h"
+#include "tests/support/temproot.h"
 #include "toolkit/dialogs/customcolors.h"
 
 namespace tolvex::testing {
@@ -19,8 +20,8 @@ struct customcolorsplace {
     bool savedmaywrite = false;
 
     void makeplace() {
-        folder.setup();
-        native = folder.root;
+        folder.emplace();
+        native = folder->path();
         saveddataroot = dataroot;
         savedmaywrite = maywrite;
         dataroot = "C:\\data\\";
@@ -29,7 +30,7 @@ struct customcolorsplace {
     void removeplace() {
         dataroot = saveddataroot;
         maywrite = savedmaywrite;
-        folder.teardown();
+        folder.reset();
     }
     static void writefile(std::string text) {
         std::string error;
@@ -42,7 +43,7 @@ struct customcolorsplace {
     }
 
 private:
-    temprootfolder folder;
+    std::optional<testsupport::temporaryroot> folder;
 };
 
 } // namespace tolvex::testing

@@ -31,7 +31,7 @@ struct dialogenvironment : formenvironment {
     }
 };
 
-class dialogtest : public ::testing::Test, public dialogenvironment {
+class dialogtest : public frameworktest, public dialogenvironment {
 protected:
     void SetUp() override { setup(); }
     void TearDown() override { teardown(); }

@@ -4,6 +4,7 @@
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/win/headless.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
@@ -33,27 +34,12 @@ using testing::stroke;
 
 class Questions : public testing::dialogtest {
 protected:
-    std::filesystem::path root;
-    std::string oldroot;
-    bool hadroot = false;
+    const testsupport::temporaryroot temp;
+    const std::filesystem::path root = temp.path();
     void SetUp() override {
         dialogtest::SetUp();
-        if (const char* old = std::getenv("TOLVEX_ROOT")) {
-            hadroot = true;
-            oldroot = old;
-        }
-        root = std::filesystem::temp_directory_path() / ("tolvex-questions-" + std::to_string(::getpid()));
         std::filesystem::create_directories(root / "sub");
-        std::ofstream(root / "file.txt") << "x";
-        setenv("TOLVEX_ROOT", root.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::filesystem::remove_all(root);
-        dialogtest::TearDown();
+        temp.put("file.txt", "x");
     }
     // The captions of the bar's buttons as they read on screen, from left to right.
     static std::string buttons(tvirtualdlg& d) {
@@ -172,21 +158,24 @@ TEST_F(Questions, AskReplaceFolderAsksOnlyForAnExistingFolder) {
     EXPECT_TRUE(answering({press(answeryes)}, [] { return askreplacefolder("C:\\sub\\"); }));
 }
 
-TEST_F(Questions, ShowErrorDuringShutdownOrWithoutFontsTakesTheSystemBox) {
+TEST_F(Questions, ShowErrorDuringShutdownTakesTheSystemBox) {
     programstate = 1;
     EXPECT_TRUE(showerror("Going down"));
-    programstate = 0;
+    ASSERT_EQ(headless::messageboxes().size(), 1u);
+    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
+    EXPECT_EQ(headless::messageboxes()[0].text, "Going down");
+}
+
+TEST_F(Questions, WithoutFontsEveryMessageTakesTheSystemBox) {
     freefontmaps();
     EXPECT_TRUE(showinfo("Starting"));
     errorbox("plain");
     infobox("note");
     createfontmaps();
-    ASSERT_EQ(headless::messageboxes().size(), 4u);
-    EXPECT_EQ(headless::messageboxes()[0].title, "Error!");
-    EXPECT_EQ(headless::messageboxes()[0].text, "Going down");
-    EXPECT_EQ(headless::messageboxes()[1].title, "Information");
-    EXPECT_EQ(headless::messageboxes()[2].title, "Error!");
-    EXPECT_EQ(headless::messageboxes()[3].title, "Information");
+    ASSERT_EQ(headless::messageboxes().size(), 3u);
+    EXPECT_EQ(headless::messageboxes()[0].title, "Information");
+    EXPECT_EQ(headless::messageboxes()[1].title, "Error!");
+    EXPECT_EQ(headless::messageboxes()[2].title, "Information");
 }
 
 TEST_F(Questions, ShowErrorOpensTheErrorDialogThatPressesOkAfterAMinute) {

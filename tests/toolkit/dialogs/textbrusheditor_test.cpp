@@ -2,13 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "shell/services/filedialogs.h"
-#include "tests/platform/sys/temproot.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/brushpictures.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -24,13 +26,13 @@ namespace {
 // The editor on the headless back end, its folders below a private root, a small font list.
 class TextBrushEditor : public testing::dialogtest {
 protected:
-    temprootfolder rootfolder;
+    std::optional<testsupport::temporaryroot> rootfolder;
     std::string saveddataroot;
     bool savedmaywrite = false;
 
     void SetUp() override {
         dialogtest::SetUp();
-        rootfolder.setup();
+        rootfolder.emplace();
         saveddataroot = dataroot;
         savedmaywrite = maywrite;
         dataroot = "C:\\data\\";
@@ -46,7 +48,7 @@ protected:
         delete fontsslot;
         dataroot = saveddataroot;
         maywrite = savedmaywrite;
-        rootfolder.teardown();
+        rootfolder.reset();
         dialogtest::TearDown();
     }
 

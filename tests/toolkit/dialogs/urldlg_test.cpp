@@ -93,7 +93,7 @@ TEST_F(UrlDialog, TheProgressLabelCountsOnceABytesArrived) {
 }
 
 // The dialog's runs on the headless back end, fetching from a scripted server on 127.0.0.1.
-class UrlDialogRun : public ::testing::Test, public testing::dialogenvironment {
+class UrlDialogRun : public frameworktest, public testing::dialogenvironment {
 protected:
     void SetUp() override {
         setup();

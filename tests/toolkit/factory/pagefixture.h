@@ -8,6 +8,7 @@
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "tests/support/services.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
@@ -19,17 +20,11 @@ class pagetest : public formtest {
 protected:
     std::unique_ptr<tvirtualform> form;
     tvirtualstorage* store = nullptr;
-    trootobject* savedstorage = nullptr;
 
     void SetUp() override {
         formtest::SetUp();
-        // A store of its own, made while closing so that no settings file is read.
-        savedstorage = storageslot;
         storageslot = nullptr;
-        programstate = 1;
-        store = trootobject::createinslot<tvirtualstorage>(&storageslot);
-        programstate = 0;
-        store->suspended = false;
+        store = defaultsettings();
         createfontmaps();
         form = std::make_unique<tvirtualform>();
         form->setbounds({0, 0, 580, 640});
@@ -38,7 +33,6 @@ protected:
         form.reset();
         freefontmaps();
         delete store;
-        storageslot = savedstorage;
         formtest::TearDown();
     }
     tvirtualcontrol* root() { return form->rootpage; }

@@ -2,6 +2,7 @@
 
 #include "core/services/getters.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ namespace {
 using names = std::vector<std::string>;
 
 // A list over injected sources, with or without a default printer.
-class fonts : public ::testing::Test {
+class fonts : public frameworktest {
 protected:
     void TearDown() override {
         if (tmisc* misc = getmisc()) misc->hasprinter = false;

@@ -1,6 +1,7 @@
 // Framework windows on the headless back end: a 1024 x 768 screen, the window class
 // registered, the look at its presets and a timer service on an injected clock that only the
-// test ticks. formenvironment serves fixtures that derive from another base.
+// test ticks. formenvironment serves fixtures that derive from another base; formtest stands on
+// the process-state base, so a swallowed exception fails its tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include "platform/sys/time.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
+#include "tests/support/processstate.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/look/appearance.h"
 
@@ -54,7 +56,7 @@ struct formenvironment {
     }
 };
 
-class formtest : public ::testing::Test, public formenvironment {
+class formtest : public frameworktest, public formenvironment {
 protected:
     void SetUp() override { setup(); }
     void TearDown() override { teardown(); }

@@ -13,7 +13,7 @@
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 
-#include "../../platform/sys/temproot.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +44,14 @@ std::unique_ptr<tbitmapenhanced> cells(const std::vector<plat::color>& colours, 
 
 // The timer service runs on an injected clock and is ticked by the test itself; a fresh
 // folder stands in as drive C:.
-class VirtualBitmapAnimated : public temproot {
+class VirtualBitmapAnimated : public frameworkroottest {
 public:
     void SetUp() override {
-        temproot::SetUp();
+        frameworkroottest::SetUp();
         plat::sys::settickSource([this] { return now; });
         resettickclock();
         schedulertime = 0;
-        programstate = 1; // made without its worker thread
-        timers = gettimers();
-        programstate = 0;
-        ASSERT_NE(timers, nullptr);
+        timers = trootobject::createinslot<tmt>(&timersslot, tmt::ticks::manual);
     }
     void TearDown() override {
         timersslot = nullptr; // not the registered service any more: freeing it closes nothing
@@ -62,7 +59,7 @@ public:
         programstate = 0;
         plat::sys::settickSource(nullptr);
         resettickclock();
-        temproot::TearDown();
+        frameworkroottest::TearDown();
     }
     void tickat(uint32_t t) {
         now = t;

@@ -14,6 +14,7 @@
 #include "platform/win/headless.h"
 #include "shell/services/filedialogs.h"
 #include "shell/services/shellservices.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -26,18 +27,11 @@ namespace headless = plat::win::headless;
 
 class VirtualNav : public testing::pagetest {
 protected:
-    std::string native, oldroot;
-    bool hadroot = false;
+    const testsupport::temporaryroot temp;
+    const std::string native = temp.path();
     tvirtualnav* nav = nullptr;
 
     void SetUp() override {
-        char pattern[] = "/tmp/tolvex-nav-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        native = pattern;
-        const char* old = std::getenv("TOLVEX_ROOT");
-        hadroot = old != nullptr;
-        if (old) oldroot = old;
-        setenv("TOLVEX_ROOT", native.c_str(), 1);
         testing::pagetest::SetUp();
         headless::clearmessageboxes();
         plat::win::clearclipboard();
@@ -52,21 +46,9 @@ protected:
         setfiledialoganswer(nullptr);
         if (tmisc* misc = getmisc()) misc->setreplaceanswer(nullptr);
         testing::pagetest::TearDown();
-        if (hadroot)
-            setenv("TOLVEX_ROOT", oldroot.c_str(), 1);
-        else
-            unsetenv("TOLVEX_ROOT");
-        std::filesystem::remove_all(native);
     }
-    void put(const std::string& rel, const std::string& content) const {
-        const std::filesystem::path p = native + "/" + rel;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << content;
-    }
-    std::string get(const std::string& rel) const {
-        std::ifstream in(native + "/" + rel, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& rel, const std::string& content) const { temp.put(rel, content); }
+    std::string get(const std::string& rel) const { return temp.get(rel); }
     void go(const std::string& folder) {
         nav->requestedfolder = folder;
         nav->refresh();

@@ -10,6 +10,7 @@
 #include "platform/app/app.h"
 #include "platform/sys/paths.h"
 #include "platform/win/headless.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/look/appearance.h"
@@ -189,12 +190,11 @@ TEST_F(HeadBar, ADoubleClickTogglesFloatingAndFullScreen) {
 
 TEST_F(HeadBar, TheCategoryListShowsTheSortedProgramNames) {
     // A data root of the test's own stands in as the accessories folder.
-    char pattern[] = "/tmp/tolvex-category-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string folder = pattern;
-    for (const char* name : {"zeta.exe", "Alpha.EXE", "notes.txt", "mid.exe"}) std::ofstream(folder + "/" + name) << "x";
+    const testsupport::scratchfolder folder;
+    for (const char* name : {"zeta.exe", "Alpha.EXE", "notes.txt", "mid.exe"})
+        folder.put(name, "x");
     const std::string saved = dataroot;
-    dataroot = plat::sys::systempath(folder + "/");
+    dataroot = plat::sys::systempath(folder.path() + "/");
     std::string lines;
     plat::app::post([&] {
         if (head->categorylist == nullptr) return;
@@ -203,7 +203,6 @@ TEST_F(HeadBar, TheCategoryListShowsTheSortedProgramNames) {
     });
     head->showcategorylist();
     dataroot = saved;
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(lines, "Alpha.EXE\r\nmid.exe\r\nzeta.exe\r\n");
     EXPECT_EQ(head->categorylist, nullptr);
 }

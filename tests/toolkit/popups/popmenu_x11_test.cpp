@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/win/x11session.h"
+#include "tests/support/processstate.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -21,7 +22,7 @@
 namespace tolvex {
 namespace {
 
-class X11PopMenu : public ::testing::Test {
+class X11PopMenu : public frameworktest {
 protected:
     void SetUp() override {
         if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
