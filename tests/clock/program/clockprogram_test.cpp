@@ -257,13 +257,16 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         return std::pair<int, int>{150 + int(r * std::cos(t)), 150 - int(r * std::sin(t))};
     };
     auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
+    // Until the first paint the window shows what lies under it, the root's dark colour: the
+    // paint is there once the face shows away from the hands.
+    const auto [fx, fy] = onray(200, 40);
     const bool painted = waitfor(
         [&] {
             const auto [hx, hy] = onray(146, 30);
-            return dark(screenpixel(dx + hx, dy + hy));
+            return !dark(screenpixel(dx + fx, dy + fy)) && dark(screenpixel(dx + hx, dy + hy));
         },
         20000);
-    EXPECT_TRUE(painted) << "no hour hand on its ray";
+    EXPECT_TRUE(painted) << "no face with an hour hand on its ray";
     for (double percent : {20.0, 40.0}) {
         const auto [hx, hy] = onray(146, percent);
         EXPECT_TRUE(dark(screenpixel(dx + hx, dy + hy))) << "hour hand at " << percent;
@@ -278,9 +281,7 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         const auto [mx, my] = onray(minuteangle, percent);
         EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
     }
-    // Away from the hands the face shows, and outside its shape the root.
-    const auto [fx, fy] = onray(200, 40);
-    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy)));
+    // Outside its shape the root shows.
     EXPECT_EQ(screenpixel(dx + 2, dy + 2) & 0xFFFFFF, rootcolour);
 
     ASSERT_EQ(finish(pid, true), 0);
