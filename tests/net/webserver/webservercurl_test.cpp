@@ -78,8 +78,12 @@ protected:
         // The web server tool's transfer rate.
         const int32_t rate = 10240000;
         server->rate = rate;
-        server->setports(std::to_string(freeport()));
-        server->startlistening();
+        // A free port may be taken by a client of a parallel test before the server binds it:
+        // another one is tried then.
+        for (int attempt = 0; attempt < 20 && server->port <= 0; ++attempt) {
+            server->setports(std::to_string(freeport()));
+            server->startlistening();
+        }
         ASSERT_GT(server->port, 0);
         getnetwork()->setrate(server->listening, rate);
         for (int i = 0; i < server->slots(); ++i)
