@@ -46,7 +46,8 @@ spans joined(const spans& rows) {
 // Face n (from 0, in the dials list's order) as the program carries it in its clock data.
 plat::bitmap packedface(const fs::path& program, int n) {
     std::string payload, error;
-    EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(readall(program), payload, error)) << error;
+    size_t at = 0;
+    EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(packpart(program, at), payload, error)) << error;
     tolvex::tdynamictext data;
     EXPECT_TRUE(data.unpack("core", payload));
     plat::bitmap face;
