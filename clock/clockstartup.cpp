@@ -8,14 +8,15 @@
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
 #include "core/services/getters.h"
+#include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/units.h"
 #include "platform/sound/midiout.h"
 #include "platform/sys/time.h"
-#include "shell/runswitch.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpages.h"
@@ -32,24 +33,26 @@ constexpr uint8_t fill = 3; // a control's placement that fills its parent
 
 tdialrecord dialrecord;
 
-namespace {
-
-// What the start-up made, for the program's own tests.
 void recordstartup() {
     if (auto* pages = mainpages != nullptr ? dynamic_cast<tvirtualpages*>(mainpages->pageset) : nullptr)
         for (int i = 0; i < pages->count(); ++i)
-            if (tvirtualpage* page = pages->page(i))
+            if (tvirtualpage* page = pages->page(i)) {
                 dialrecord.tabs += (i > 0 ? "|" : "") + (page->tabbutton != nullptr ? page->tabbutton->caption() : "");
+                dialrecord.tabslots += (i > 0 ? "|" : "") + std::to_string(page->sysptr);
+            }
+    if (auto* front = dynamic_cast<tvirtualform*>(mainform())) {
+        const plat::rect b = front->bounds();
+        dialrecord.window = std::to_string(b.width()) + "x" + std::to_string(b.height()) + "+" +
+                            std::to_string(b.left) + "+" + std::to_string(b.top);
+    }
     if (tvirtualstorage* storage = getstorage()) dialrecord.face = storage->getint(500);
 }
-
-} // namespace
 
 void clockstartup() {
     try {
         // The sound output is chosen now, so a machine without one says so once at start.
         plat::sound::currentdevice();
-        if (runswitch()) return;
+        if (runswitch(0)) return;
         // The first form made becomes the application's main form; the settings window is the
         // companion that mainform answers for it.
         auto* dial = new ttolvexface;
@@ -70,13 +73,15 @@ void clockstartup() {
         // The alarms' music players, each adding itself as the next tab and ringing its alarm.
         for (int n = 1; n <= 4; ++n) {
             tvirtualmusicplayer* player = addalarmplayer(mainpages, n);
-            if (page != nullptr && page->alarms[n - 1] != nullptr) page->alarms[n - 1]->setplayer(player);
+            if (page != nullptr && page->alarms[n - 1] != nullptr) {
+                page->alarms[n - 1]->setplayer(player);
+                page->alarms[n - 1]->fallbacktune = dial->defaultchimepart();
+            }
         }
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         dial->suspendpaint(false);
         if (tpg* pg = getpg()) pg->showmainwindow(580, 640);
-        if (programstate == 0) recordstartup();
     } catch (...) {
         swallowed();
         outofmemory();

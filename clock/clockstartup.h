@@ -29,11 +29,14 @@ struct tdialrecord {
     bool made = false;
     int64_t paints = 0;
     uint32_t firstpainttick = 0;
-    // After the start-up: the settings window's tab captions joined by "|", and the face slot.
-    std::string tabs;
+    // After the start-up: the main window's tab captions and their pages' settings slots, each
+    // joined by "|", the face slot, and the front form as "WxH+left+top".
+    std::string tabs, tabslots, window;
     int32_t face = -1;
 };
 extern tdialrecord dialrecord;
+// Records what the start-up made, for the program's own tests.
+void recordstartup();
 // The dial's paint calls this after each paint.
 void notedialpaint();
 // Announces changed settings to the settings store's listeners; failures are swallowed.

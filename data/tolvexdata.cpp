@@ -12,12 +12,12 @@
 #include "core/containers/tdynamictext.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/canvas.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
-#include "shell/services/shellservices.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,13 +1,23 @@
-#include "shell/runswitch.h"
+#include "core/services/runswitch.h"
 
+#include "audio/player/virtualmusicplayer.h"
+#include "clock/clockstartup.h"
+#include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
+#include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
+#include "core/general/windowhelpers.h"
+#include "core/services/catalogue.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
+#include "toolkit/errorbox.h"
+#include "toolkit/forms/virtualform.h"
+
+#include <array>
 
 namespace tolvex {
 
@@ -15,34 +25,47 @@ namespace {
 
 bool packedcopy = false;
 
+constexpr uint8_t fill = 3; // a control's placement that fills its parent
+
+// What a built-in program's row builds into the main framework window, and the size it asks.
+struct programrow {
+    const char* programswitch;
+    void (*build)(tvirtualform* form, const tdynamictext& packsettings);
+    int width, height;
+};
+
+void buildplay(tvirtualform* form, const tdynamictext&) {
+    tvirtualmusicplayer* first = nullptr;
+    for (int n = 1; n <= 7; ++n) {
+        tvirtualmusicplayer* player = tvirtualmusicplayer::createsysptr(
+            form, 499 + n, apptitle + " &" + std::to_string(n), programicon, n == 1);
+        if (n == 1) first = player;
+    }
+    if (first != nullptr && !switchargument.empty()) first->restart();
+}
+
+// One row per built-in program this build carries; a program added later adds its row.
+constexpr std::array<programrow, 1> programrows{{
+    {"/play", buildplay, 600, 500},
+}};
+
+const programrow* findrow(const std::string& sw) {
+    for (const programrow& row : programrows)
+        if (sw == row.programswitch) return &row;
+    return nullptr;
+}
+
+// A plain system box with the text, then the program stops with a failure.
+[[noreturn]] void refuse(const std::string& text) {
+    try {
+        plat::win::messagebox("Error", text);
+    } catch (...) {
+        swallowed();
+    }
+    fatalstop();
+}
+
 } // namespace
-
-bool runswitch() {
-    if (tpg* pg = getpg()) {
-        pg->starting = 1;
-        pg->updatecaption();
-    }
-    // No built-in program is part of this build yet. Unpack mode has nothing to run after its
-    // copy: the framework shuts down, so the program ends as after its last window (its fatal
-    // errors stop it earlier).
-    if (activeswitch == "/pay") {
-        unpackprogram();
-        frameworkshutdown();
-        return true;
-    }
-    return false;
-}
-
-bool catalogueentry(const std::string&, std::string& title, std::string& icon, int& flags) {
-    title.clear();
-    icon.clear();
-    flags = 0;
-    return false;
-}
-
-std::string catalogueversion(const std::string&) {
-    return "";
-}
 
 void setpackedcopy(bool packed) {
     packedcopy = packed;
@@ -52,15 +75,78 @@ bool ispackedcopy() {
     return packedcopy;
 }
 
-void refuseinpackedcopy(const std::string& parameter) {
-    if (!packedcopy) return;
+void tpg::openpackedcontent() {
+    if (packedpayload.empty()) return;
     try {
-        plat::win::messagebox("Error",
-                              captiontext("option") + " \"" + parameter + "\" " + escapemarkup("not available"));
+        if (packedpayload.size() < 4) {
+            showerror("Data corrupt");
+            fatalstop();
+        }
+        const std::string kind = lowerascii(packedpayload.substr(0, 4));
+        packedpayload.erase(0, 4);
+        if (kind == "raw:") {
+        } else if (kind == "sec:") {
+            // Secured content asks for its password; until that prompt exists it ends here as
+            // a cancelled prompt does.
+            fatalstop();
+        } else {
+            showerror("Unknown format");
+            fatalstop();
+        }
+        if (packedpayload.empty()) packedpayload = "*";
     } catch (...) {
         swallowed();
     }
-    fatalstop();
+}
+
+bool runswitch(uint8_t startoptions) {
+    tpg* pg = getpg();
+    // The controller's making announces a settings change; it is announced here, where the
+    // controller is first made in a run, and not wherever a later first use makes it.
+    clocksettingsapplied();
+    if (pg != nullptr) {
+        pg->startoptions = startoptions;
+        pg->starting = 1;
+        pg->updatecaption();
+    }
+    if (activeswitch.empty()) return false;
+    // Unpack mode has nothing to run after its copy: the framework shuts down, so the program
+    // ends as after its last window (its fatal errors stop it earlier).
+    if (activeswitch == "/pay") {
+        unpackprogram();
+        frameworkshutdown();
+        return true;
+    }
+    const programrow* row = findrow(activeswitch);
+    if (row == nullptr) {
+        // The launcher menu does not exist yet: the clock runs in its place.
+        if (activeswitch == "/menu") return false;
+        int flags = 0;
+        if (isprogramswitch(activeswitch, flags))
+            refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));
+        refuse(escapemarkup("Switch not supported"));
+    }
+    try {
+        if (pg != nullptr) pg->openpackedcontent();
+        mainpages = new tvirtualform;
+        mainpages->suspendpaint(true);
+        programstartup();
+        mainpages->addcontrol(nullptr, "pages", "", fill);
+        tdynamictext packsettings;
+        packsettings.settext(packedsettings);
+        row->build(mainpages, packsettings);
+        if (programhasflag(activeswitch, 4)) mainpages->fixedframe = 1;
+        mainpages->addcontrol(nullptr, "User Management", "", fill);
+        mainpages->suspendpaint(false);
+        if (pg != nullptr) {
+            pg->showmainwindow(row->width, row->height);
+            if (!packedpayload.empty() && packedfullscreen) pg->fullscreenrequest = 1;
+        }
+    } catch (...) {
+        swallowed();
+        outofmemory();
+    }
+    return true;
 }
 
 } // namespace tolvex

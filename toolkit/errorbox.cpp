@@ -1,7 +1,7 @@
 #include "toolkit/errorbox.h"
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
-#include "core/general/textcodecs.h"
 #include "core/startup/programvalues.h"
 #include "platform/win/win.h"
 #include "toolkit/dialogs/questions.h"
@@ -11,33 +11,16 @@ namespace tolvex {
 
 namespace {
 
-const std::string& errortitle() {
-    static const std::string title = captiontext("Error") + "!";
-    return title;
-}
-
-const std::string& infotitle() {
-    static const std::string title = captiontext("information");
-    return title;
-}
-
-void systembox(const std::string& title, const std::string& text) {
-    try {
-        plat::win::messagebox(title, text);
-    } catch (...) {
-        swallowed();
-    }
-}
-
 bool messageshowing = false;
 
 // The framework dialog only while the program runs, its fonts exist and a display shows it. A
 // message raised while one shows (a failure building it, for one) takes the system box, so
 // that an error never opens dialogs without end.
-bool message(const std::string& title, const std::string& text, dialogpicture icon) {
+bool message(const std::string& title, const std::string& text, dialogpicture icon,
+             void (*plainbox)(const std::string&)) {
     try {
         if (programstate != 0 || uifontmap == nullptr || messageshowing || plat::win::nodisplay()) {
-            systembox(title, text);
+            plainbox(text);
             return true;
         }
         messageshowing = true;
@@ -51,14 +34,27 @@ bool message(const std::string& title, const std::string& text, dialogpicture ic
     }
 }
 
+class toolkitmessages : public tmessagehook {
+public:
+    bool showerror(const std::string& text) override { return tolvex::showerror(text); }
+    bool askquery(const std::string& text) override { return tolvex::askquery(text); }
+    bool confirmtwice(const std::string& text) override { return tolvex::confirmtwice(text); }
+    int askyesnocancel(const std::string& text, int count) override { return tolvex::askyesnocancel(text, count); }
+};
+
+toolkitmessages dialogs;
+// The layers below ask through the dialogs from the start; while none can show, a message
+// falls back to the plain box by itself.
+const bool installed = (setmessagehook(&dialogs), true);
+
 } // namespace
 
 bool showerror(const std::string& text) {
-    return message(errortitle(), text, dialogpicture::error);
+    return message(errortitle(), text, dialogpicture::error, errorbox);
 }
 
 bool showinfo(const std::string& text) {
-    return message(infotitle(), text, dialogpicture::information);
+    return message(infotitle(), text, dialogpicture::information, infobox);
 }
 
 bool showinfoguarded(const std::string& text) {
@@ -68,28 +64,6 @@ bool showinfoguarded(const std::string& text) {
         swallowed();
         return true;
     }
-}
-
-void errorbox(const std::string& text) {
-    systembox(errortitle(), text);
-}
-
-void infobox(const std::string& text) {
-    systembox(infotitle(), text);
-}
-
-trect getworkarea() {
-    try {
-        const plat::rect r = plat::win::workarea();
-        return {r.left, r.top, r.right, r.bottom};
-    } catch (...) {
-        swallowed();
-        return {};
-    }
-}
-
-trect getscreenrect() {
-    return {0, 0, screenwidth(), screenheight()};
 }
 
 } // namespace tolvex

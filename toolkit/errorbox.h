@@ -1,9 +1,7 @@
-// Error and information messages, the desktop work area and the screen as the toolkit offers
-// them. The messages open the framework's dialog; while the program is closing, or before the
-// UI font map exists, they fall back to the platform's message box.
+// Error and information messages as the toolkit offers them. The messages open the framework's
+// dialog; while the program is closing, or before the UI font map exists, they fall back to the
+// platform's message box (errorbox and infobox, core/diag/messages.h).
 #pragma once
-
-#include "core/general/generalroutines.h"
 
 #include <string>
 
@@ -16,12 +14,5 @@ bool showerror(const std::string& text);
 bool showinfo(const std::string& text);
 // showinfo with every failure caught.
 bool showinfoguarded(const std::string& text);
-// The platform's message box at once, titled "Error!" or "Information".
-void errorbox(const std::string& text);
-void infobox(const std::string& text);
-// The part of the screen that panels leave free.
-trect getworkarea();
-// The whole primary screen: (0, 0, screen width, screen height).
-trect getscreenrect();
 
 } // namespace tolvex

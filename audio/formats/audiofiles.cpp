@@ -5,8 +5,8 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/filedialogs.h"
 #include "platform/sys/files.h"
-#include "shell/services/filedialogs.h"
 #include "toolkit/dialogs/questions.h"
 
 namespace tolvex {

@@ -4,12 +4,12 @@
 #include "core/general/generalroutines.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/time.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <cctype>

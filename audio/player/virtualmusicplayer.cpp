@@ -10,6 +10,7 @@
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
@@ -21,7 +22,6 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/random.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/dialogs/questions.h"
@@ -121,11 +121,6 @@ std::string duration(int64_t ms) {
 // A file's size in bytes for the information list, 0 when it cannot be read.
 int32_t filebytes(const std::string& path) {
     return static_cast<int32_t>(std::clamp<int64_t>(filesize(path), 0, INT32_MAX));
-}
-
-bool startingup() {
-    tpg* pg = getpg();
-    return pg != nullptr && pg->starting != 0;
 }
 
 } // namespace
@@ -291,6 +286,10 @@ bool tvirtualmusicplayer::isplaying() const {
     return playlink != nullptr && playlink->isglyphanimating();
 }
 
+bool tvirtualmusicplayer::fileloaded() const {
+    return media != nullptr && media->isactive();
+}
+
 void tvirtualmusicplayer::setplaying(bool on) {
     try {
         if (on == isplaying() || playlink == nullptr) return;
@@ -312,7 +311,7 @@ void tvirtualmusicplayer::setsampletime(int ms) {
 }
 
 int64_t tvirtualmusicplayer::length() const {
-    return media != nullptr && media->isactive() ? media->length : 0;
+    return fileloaded() ? media->length : 0;
 }
 
 int64_t tvirtualmusicplayer::position() const {
@@ -419,7 +418,7 @@ std::string tvirtualmusicplayer::signature() const {
 
 void tvirtualmusicplayer::tick() {
     try {
-        if (programstate >= 2 || dying || startingup()) return;
+        if (programstate >= 2 || dying || programstarting()) return;
         const int64_t now = tickms();
         if (now >= nextcheck) {
             updateinfo();

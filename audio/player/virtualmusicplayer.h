@@ -87,6 +87,8 @@ public:
     void restart();
     // Playing is the play link's blinking glyph.
     bool isplaying() const;
+    // The media player holds a file it could open: with nothing playable it holds none.
+    bool fileloaded() const;
     void setplaying(bool on);
     void setrrtime(int ms);
     void setsampletime(int ms);

@@ -5,6 +5,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 
 namespace tolvex {
 
@@ -20,6 +21,10 @@ bool israwaudioext(const std::string& nameorext) {
         swallowed();
         return false;
     }
+}
+
+tass* getaudiostreams() {
+    return getservice<tass>(&audiostreamsslot);
 }
 
 } // namespace tolvex

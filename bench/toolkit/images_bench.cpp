@@ -1,7 +1,7 @@
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/gfx/canvas.h"
 #include "toolkit/icons/builtinicons.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/errorbox.h"
 
 #include <algorithm>

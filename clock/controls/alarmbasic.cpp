@@ -1,5 +1,6 @@
 #include "clock/controls/alarmbasic.h"
 
+#include "audio/midi/midibasic.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "clock/controls/clockcontrols.h"
 #include "clock/controls/settime.h"
@@ -7,12 +8,12 @@
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
+#include "core/services/dialogparts.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
-#include "shell/services/dialogparts.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -152,13 +153,51 @@ bool talarmbasic::editalarm() {
     return accepted;
 }
 
+talarmbasic::~talarmbasic() {
+    try {
+        delete fallback;
+        fallback = nullptr;
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void talarmbasic::ring() {
     if (player != nullptr) player->restart();
+    ringing = player != nullptr;
     callnotify(this, onclick);
+}
+
+void talarmbasic::keepsounding() {
+    if (!ringing) return;
+    // The restart takes the player a few ticks: until then it neither plays nor is stopped.
+    const bool settled =
+        player != nullptr && player->restartstate == tvirtualmusicplayer::restartidle && !player->startpending;
+    if (programstate != 0 || player == nullptr || player->fileloaded() || (settled && !player->isplaying())) {
+        // Stopped, closing, or its folder plays: the fallback has done its part for this ring.
+        ringing = false;
+        stopfallback();
+        return;
+    }
+    if (!settled || fallbacktune.empty()) return;
+    if (fallback == nullptr) fallback = new tmidibasic;
+    fallback->keepopen = true;
+    if (fallback->playing) return;
+    std::string error;
+    // The player's own tick runs at once, so that the first notes go out now.
+    if (fallback->playmididata(fallbacktune, error)) fallback->tick(this);
+}
+
+void talarmbasic::stopfallback() {
+    if (fallback == nullptr) return;
+    if (fallback->playing) fallback->stop();
+    // The output is let go at the player's next tick.
+    fallback->keepopen = false;
 }
 
 void talarmbasic::tick() {
     try {
+        keepsounding();
         if (programstate != 0 || !clockcontrolsactive()) return;
         tdates* dates = getdates();
         if (dates == nullptr) return;

@@ -10,6 +10,7 @@
 
 namespace tolvex {
 
+class tmidibasic;
 class tvirtualmusicplayer;
 
 struct talarmvalue {
@@ -28,12 +29,16 @@ public:
     // A negative slot says "Invalid sysptr" and stops the program. The slot is declared as an
     // integer slot with the default 0; the ring handler is the click handler the maker gives.
     talarmbasic(tvirtualform* owner, const std::string& caption, int slot);
+    ~talarmbasic() override;
 
     bool editing = false;  // the Set Alarm dialog is open
     int64_t nextcheck = 0; // fixed-point ms of the tick clock
     std::string captionprefix;
     talarmvalue alarm;
     tvirtualmusicplayer* player = nullptr;
+    // MIDI data that rings in place of the player's folder when it has nothing it can play (the
+    // clock's default chime), repeated until the player stops; empty: none.
+    std::string fallbacktune;
     uint8_t timemode = 0; // 0 the computer's clock, 1 moved by the independent time-zone offset
 
     // The player that rings the alarm, or none. It never starts by itself from its settings.
@@ -49,6 +54,12 @@ public:
 private:
     // Restarts the player and fires the ring handler.
     void ring();
+    // While a ring lasts and the player plays no file, the fallback tune sounds.
+    void keepsounding();
+    void stopfallback();
+
+    bool ringing = false; // from the ring until the player stops or plays a file
+    tmidibasic* fallback = nullptr;
 };
 
 } // namespace tolvex

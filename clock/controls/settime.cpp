@@ -4,15 +4,14 @@
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 
 bool clockcontrolsactive() {
     if (programstate >= 2) return false;
-    tpg* pg = getpg();
-    return pg == nullptr || pg->starting == 0;
+    return !programstarting();
 }
 
 tsettime::tsettime(tvirtualform* owner, const std::string& caption) : tvirtualbutton(owner), captionprefix(caption) {

@@ -22,7 +22,7 @@ std::string helplinetext(const std::string& line) {
     return escapemarkup(line);
 }
 
-tvirtualhelp::tvirtualhelp(tvirtualform* owner) : tvirtualpage(owner) {
+tvirtualhelp::tvirtualhelp(tvirtualform* owner) : thelpstrip(owner) {
     heightmode = 2;
     border = 0;
     setinteraction(0);

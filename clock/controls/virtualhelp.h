@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/gfx/bitmap.h"
-#include "toolkit/pages/virtualpage.h"
+#include "toolkit/pages/helpstrip.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ namespace tolvex {
 // any case), which keeps the rest of the line as it stands.
 std::string helplinetext(const std::string& line);
 
-class tvirtualhelp : public tvirtualpage {
+class tvirtualhelp : public thelpstrip {
 public:
     explicit tvirtualhelp(tvirtualform* owner);
 
@@ -24,8 +24,8 @@ public:
     int64_t nextstep = 0;            // fixed-point ms of the tick clock
 
     // Takes the hover help of the control under the mouse; the same text again changes nothing.
-    void sethelp(const std::string& text);
-    const std::string& currenthelp() const { return currenthelp_; }
+    void sethelp(const std::string& text) override;
+    const std::string& currenthelp() const override { return currenthelp_; }
     // Moves the text on by three characters, back to the start (with a pause) at its end.
     void scroll();
     void tick() override;

@@ -8,6 +8,7 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/loading/imageload.h"
@@ -16,7 +17,6 @@
 #include "imaging/pixels/stretch.h"
 #include "platform/gfx/canvas.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>
@@ -51,11 +51,6 @@ constexpr color purered = 0x0000FF;
 constexpr color white = 0xFFFFFF;
 // Pure white with red one lower: the gradient never makes the transparent outside colour.
 constexpr color nearwhite = 0xFFFFFE;
-
-bool startingup() {
-    tpg* pg = getpg();
-    return pg != nullptr && pg->starting != 0;
-}
 
 bool getflag(tvirtualstorage* s, int slot) {
     return s != nullptr && s->getbool(slot);
@@ -113,7 +108,7 @@ void ttolvexface::appearancesignature(std::string& signature) {
 
 bool ttolvexface::appearancechanged(bool store) {
     tvirtualstorage* s = getstorage();
-    if (startingup() || !dataloaded || s == nullptr || s->suspended) return false;
+    if (programstarting() || !dataloaded || s == nullptr || s->suspended) return false;
     // The tick asks every 50 ms: the values the signature is made of are compared instead of
     // its text, which is equal exactly when they are.
     std::array<int64_t, appearancecount> values;
@@ -164,7 +159,7 @@ void ttolvexface::placeholderface() {
 }
 
 void ttolvexface::reload() {
-    if (reloading || startingup() || !dataloaded) {
+    if (reloading || programstarting() || !dataloaded) {
         reloadpending = true;
         return;
     }
@@ -256,7 +251,12 @@ void ttolvexface::reload() {
     quarterstyle = quarters;
     reloading = false;
     keepinside = 1;
-    // A position restored off the present screen comes back inside the work area now.
+    // A position saved on a larger screen brings the whole dial back inside the work area, once;
+    // later reloads keep a dial the user pushed partly off it.
+    if (!placedinside) {
+        placedinside = true;
+        bringinside();
+    }
     setbounds(bounds());
 }
 

@@ -6,12 +6,12 @@
 #include "core/general/dates.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/sys/datetime.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <string>

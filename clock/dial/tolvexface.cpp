@@ -14,12 +14,12 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/sys/datetime.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/pages/virtualpage.h"
 
 namespace tolvex {
@@ -157,6 +157,7 @@ void ttolvexface::loadclockdatafrom(const std::string& payload) {
         savedleft = texttoint(x);
         savedtop = texttoint(y);
         setbounds({savedleft, savedtop, savedleft + width(), savedtop + height()});
+        placedinside = false;
         dataloaded = true;
     } catch (...) {
         swallowed();
@@ -214,6 +215,12 @@ std::string ttolvexface::facename() {
 
 std::string ttolvexface::chimename() {
     return itemat("1", slotchime);
+}
+
+std::string ttolvexface::defaultchimepart() {
+    int position = 0;
+    std::string name;
+    return data != nullptr && finditem("1", 0, position, name) ? data->get("1" + name + ".mid") : std::string();
 }
 
 std::string ttolvexface::stylename() {

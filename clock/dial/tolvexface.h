@@ -48,6 +48,9 @@ public:
     void chimelist(const std::string& separator, std::string& list); // refills the part flags
     void stylelist(const std::string& separator, std::string& list); // refills the style kinds
     void modelist(const std::string& separator, std::string& list);
+    // The main part (MIDI data) of the first chime in the list, the clock's default; empty
+    // when the data set has none.
+    std::string defaultchimepart();
     bool chimehasintro(int index) const;
     bool chimehasending(int index) const;
     // 0 when the sample sequence names an intro before any ending, 2 the other way, 1 neither.
@@ -110,6 +113,7 @@ public:
     bool constructed = false;
     bool forceredraw = false;
     bool secondshown = false;
+    bool placedinside = false; // the first reload after the saved position came back inside
     bool smoothedge = false;
     bool showhoverhelp = true; // slot 520: the hover help shows over the dial
     std::string hoverhelp;     // the hover help's lines, joined with CR LF

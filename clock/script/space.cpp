@@ -3,6 +3,7 @@
 #include "clock/script/spacecommands.h"
 #include "core/diag/debug.h"
 #include "core/diag/frameworkstatistics.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/general.h"
 #include "core/general/lines.h"
@@ -13,7 +14,6 @@
 #include "core/startup/shutdown.h"
 #include "imaging/geometry/angles.h"
 #include "imaging/pixels/boxes.h"
-#include "toolkit/errorbox.h"
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/containers/tnv.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/lines.h"
 #include "core/general/namehash.h"
@@ -11,7 +12,6 @@
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
 #include "net/services/netservices.h"
-#include "toolkit/errorbox.h"
 
 namespace tolvex {
 
@@ -66,7 +66,7 @@ int tdynamicvars::lookup(const std::string& name, const std::string& value, bool
 
 std::string tdynamicvars::valuefor(int index, const std::string& name) {
     if (index >= 0) return values_.item(index);
-    if (reportmisses) showerror(title + " - " + captiontext("Not found") + " \"" + name + ": \"");
+    if (reportmisses) messagehook()->showerror(title + " - " + captiontext("Not found") + " \"" + name + ": \"");
     return {};
 }
 

@@ -7,6 +7,7 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
+#include "core/services/misc.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/datetime.h"
@@ -14,7 +15,6 @@
 #include "platform/sys/files.h"
 #include "platform/sys/find.h"
 #include "platform/sys/time.h"
-#include "shell/misc/misc.h"
 
 namespace tolvex {
 

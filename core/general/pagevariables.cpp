@@ -4,12 +4,12 @@
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/catalogue.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "net/services/netservices.h"
 #include "platform/sys/folders.h"
-#include "shell/services/catalogue.h"
-#include "shell/services/shellservices.h"
 
 #include <map>
 
@@ -54,8 +54,8 @@ std::string textvariable(const std::string& name, bool& found) {
     if (name == "contact") return std::string(makersite) + "contact/";
     if (name == "zr" || name == "orvel" || name == "orvelvavuzeruvuz") return makersite;
     if (name == "appexe") return exename.empty() ? plat::sys::exepath() : exename;
-    if (name == "programlist") return programlist("<br>");
-    if (name == "programlistline") return programlist(", ");
+    if (name == "programlist") return programlisthtml("", "<br>", false, true, false);
+    if (name == "programlistline") return programlisthtml("", ", ", false, true, false);
     if (name == "sl") return std::string(makersite) + "language/";
     if (name == "ps") return std::string(makersite) + "printserver/";
     if (name == "lsm") return std::string(makersite) + "localservices/";

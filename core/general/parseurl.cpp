@@ -2,9 +2,9 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/numbers.h"
+#include "core/general/schemeport.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
-#include "net/services/schemeport.h"
 
 #include <algorithm>
 #include <cctype>

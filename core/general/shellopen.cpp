@@ -2,10 +2,10 @@
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/app/app.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
-#include "shell/services/shellservices.h"
 
 #include <memory>
 #include <mutex>

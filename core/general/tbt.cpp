@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
-#include "core/general/lines.h"
 #include "core/diag/debug.h"
+#include "core/general/lines.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbertexts.h"
 #include "core/general/pathtexts.h"
@@ -14,11 +14,11 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/misc.h"
 #include "core/startup/builtinkeys.h"
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
-#include "shell/misc/misc.h"
 
 namespace tolvex {
 

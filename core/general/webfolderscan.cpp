@@ -7,7 +7,7 @@
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/services/getters.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <cctype>
 

@@ -1,12 +1,12 @@
 #include "core/general/windowhelpers.h"
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/shutdown.h"
 #include "platform/app/app.h"
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
-#include "toolkit/errorbox.h"
 
 #include <algorithm>
 
@@ -96,15 +96,29 @@ void setcurrentformbounds(std::function<std::optional<trect>()> source) {
 }
 
 void outofmemory() {
-    showerror(captiontext("Out of memory"));
+    messagehook()->showerror(captiontext("Out of memory"));
     fatalstop();
 }
 
 void showifnotok(const std::string& result) {
     if (result.empty() || result == "OK") return;
-    showerror(escapemarkup(result));
+    messagehook()->showerror(escapemarkup(result));
 }
 
 void discarderror(const std::string&) {}
+
+trect getworkarea() {
+    try {
+        const plat::rect r = plat::win::workarea();
+        return {r.left, r.top, r.right, r.bottom};
+    } catch (...) {
+        swallowed();
+        return {};
+    }
+}
+
+trect getscreenrect() {
+    return {0, 0, screenwidth(), screenheight()};
+}
 
 } // namespace tolvex

@@ -31,6 +31,11 @@ void setcurrentformbounds(std::function<std::optional<trect>()> source);
 // Where the screen's current form is; none without one.
 std::optional<trect> currentformbounds();
 
+// The part of the screen that panels leave free.
+trect getworkarea();
+// The whole primary screen: (0, 0, screen width, screen height).
+trect getscreenrect();
+
 // Shows "Out of memory" and stops the program at once.
 [[noreturn]] void outofmemory();
 // Nothing for an empty text or "OK"; else the text as an error, markup escaped.

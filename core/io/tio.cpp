@@ -10,6 +10,7 @@
 #include "core/diag/swallowed.h"
 #include "core/io/tzof.h"
 #include "core/services/counters.h"
+#include "core/startup/shutdown.h"
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "platform/app/app.h"
@@ -53,6 +54,7 @@ void tio::pump(bool final) {
     const int64_t now = tickms();
     if (!final && now - lastpump_ < 100 * msfixed) return;
     lastpump_ = now;
+    const tshutdownhold hold; // a close asked for meanwhile must not free this service under us
     plat::app::processmessages();
 }
 

@@ -10,12 +10,12 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/native/systemhelpers.h"
+#include "core/services/misc.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/time.h"
-#include "shell/misc/misc.h"
 
 namespace tolvex {
 

@@ -1,7 +1,7 @@
 #include "core/native/lanaddress.h"
 
 #include "core/diag/swallowed.h"
-#include "shell/misc/misc.h"
+#include "core/services/misc.h"
 
 namespace tolvex {
 

@@ -2,7 +2,7 @@
 
 #include "core/general/scrambler.h"
 #include "core/services/getters.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 

@@ -4,8 +4,8 @@
 
 #include "core/diag/swallowed.h"
 #include "core/native/icon.h"
+#include "core/services/resources.h"
 #include "platform/win/win.h"
-#include "shell/services/resources.h"
 
 namespace tolvex {
 

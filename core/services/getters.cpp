@@ -1,19 +1,9 @@
 #include "core/services/getters.h"
 
-#include "audio/services/audioservices.h"
 #include "core/diag/debug.h"
 #include "core/language/language.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
-#include "imaging/services/imagingservices.h"
-#include "net/services/netservices.h"
-#include "net/web/html.h"
-#include "net/web/htmltemplate.h"
-#include "net/web/wec.h"
-#include "pageviewer/services/pageviewerservices.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/services/toolkitservices.h"
-
-#include <mutex>
 
 namespace tolvex {
 
@@ -49,70 +39,13 @@ trootobject* systemimagesslot = nullptr;
 trootobject* datesslot = nullptr;
 trootobject* htmltemplateslot = nullptr;
 
-// tmt, tgeneral, tio and tdates define their getters next to their classes.
-tmimes* getmimes() {
-    return getservice<tmimes>(&mimesslot);
-}
-tlookupmanagement* getlookups() {
-    return getservice<tlookupmanagement>(&lookupsslot);
-}
-tnetsession* getnetsession() {
-    return getservice<tnetsession>(&netsessionslot);
-}
-tnetwork* getnetwork() {
-    return getservice<tnetwork>(&networkslot);
-}
-trawlog* getrawlog() {
-    return getservice<trawlog>(&rawlogslot);
-}
-tass* getaudiostreams() {
-    return getservice<tass>(&audiostreamsslot);
-}
-tfilters* getfilters() {
-    return getservice<tfilters>(&filtersslot);
-}
-tccs* getimaging() {
-    // The thumbnail worker shares the image services with the user-interface thread, so the
-    // first use may come from two threads at once.
-    static std::recursive_mutex guard;
-    std::lock_guard<std::recursive_mutex> lock(guard);
-    return getservice<tccs>(&imagingslot);
-}
-tfonts* getfonts() {
-    return getservice<tfonts>(&fontsslot);
-}
-tmapperip* getipmapper() {
-    return getservice<tmapperip>(&ipmapperslot);
-}
-tsecurityip* getipsecurity() {
-    return getservice<tsecurityip>(&ipsecurityslot);
-}
-ttools* gettools() {
-    return getservice<ttools>(&toolsslot);
-}
-turldlg* geturldlg() {
-    return getservice<turldlg>(&urldlgslot);
-}
-tpagehub* getpagehub() {
-    return getservice<tpagehub>(&pagehubslot);
-}
-tdraws* getdraws() {
-    return getservice<tdraws>(&drawsslot);
-}
-tmenus* getmenus() {
-    return getservice<tmenus>(&menusslot);
-}
+// The services of the higher layers, and tmt, tgeneral, tio and tdates, define their getters
+// next to their classes.
 tmultilingual* getmultilingual() {
     return getservice<tmultilingual>(&multilingualslot);
 }
-thtml* gethtml() {
-    return getservice<thtml>(&htmlslot);
-}
 tmisc* getmisc() {
     return getservice<tmisc>(&miscslot);
-}
-twec* getwec() {
-    return getservice<twec>(&wecslot);
 }
 tvirtualstorage* getstorage() {
     return getservice<tvirtualstorage>(&storageslot);
@@ -128,12 +61,6 @@ tpg* getpg() {
 }
 tdebug* getdebug() {
     return getservice<tdebug>(&debugslot);
-}
-tsystemimages* getsystemimages() {
-    return getservice<tsystemimages>(&systemimagesslot);
-}
-thtmltemplate* gethtmltemplate() {
-    return getservice<thtmltemplate>(&htmltemplateslot);
 }
 tnetsession* getnetsession2() {
     return getnetsession();

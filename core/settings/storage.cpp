@@ -1,7 +1,7 @@
 #include "core/settings/storage.h"
 
-#include "clock/clockslots.h"
 #include "core/containers/tnotifylist.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/littleendian.h"
 #include "core/general/numbers.h"
@@ -13,9 +13,6 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/sys/files.h"
-#include "toolkit/dialogs/questions.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/look/appearance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -519,18 +516,28 @@ void tvirtualstorage::changed() {
     }
 }
 
+namespace {
+
+void (*appearancehook)() = nullptr;
+void (*reloadhook)() = nullptr;
+
+} // namespace
+
+void setbroadcasthook(void (*applyappearance)(), void (*reloadwindows)()) {
+    appearancehook = applyappearance;
+    reloadhook = reloadwindows;
+}
+
 void tvirtualstorage::broadcast() {
     if (programstate != 0 || suspended) return;
     try {
         phase_ = 2;
         listeners_->notify();
-        loadappearance();
+        if (appearancehook != nullptr) appearancehook();
         phase_ = 3;
         listeners_->notify();
         phase_ = 0;
-        // Every open framework window takes the applied settings.
-        for (tobjectex* f : openforms)
-            if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
+        if (reloadhook != nullptr) reloadhook();
     } catch (...) {
         swallowed();
         phase_ = 0;
@@ -542,9 +549,10 @@ bool tvirtualstorage::restoredefaults(bool ask, bool all) {
         if (ask) {
             const std::string restore = captiontext("Restore Default") + " ";
             if (all) {
-                if (!confirmtwice(restore + captiontext("Options, Settings and Appearance") + "?")) return false;
-            } else if (!askquery(restore + captiontext("Appearance") + " (" +
-                                 captiontext("Border, Fonts, Cursors and Colors") + ")" + "?")) {
+                if (!messagehook()->confirmtwice(restore + captiontext("Options, Settings and Appearance") + "?"))
+                    return false;
+            } else if (!messagehook()->askquery(restore + captiontext("Appearance") + " (" +
+                                                captiontext("Border, Fonts, Cursors and Colors") + ")" + "?")) {
                 return false;
             }
         }
@@ -649,7 +657,6 @@ void tvirtualstorage::setdefaults() {
         defineflagged(s, typetext, "", none, false);
     for (int s = 400; s <= 406; ++s)
         defineflagged(s, typetext, "", none, true);
-    clockdeclareslots(this);
 }
 
 } // namespace tolvex

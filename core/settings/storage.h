@@ -17,6 +17,10 @@ namespace tolvex {
 
 class tnotifylist;
 
+// What a broadcast does beyond its listeners: the appearance applied between phases 2 and 3,
+// then every open framework window taking the settings. The toolkit installs both.
+void setbroadcasthook(void (*applyappearance)(), void (*reloadwindows)());
+
 class tvirtualstorage : public trootobject {
 public:
     static constexpr int maxslots = 2549;
@@ -137,7 +141,10 @@ private:
     bool unpackslotsex(const std::string& sig, const std::string& block, std::string& error, bool merge, bool all,
                        int lowest, int highest, bool secrets);
     bool writefileex(const std::string& filename, bool all, bool secrets, std::string& error);
-    bool loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets);
+    // keepbad: a file that does not read whole is renamed to its name + ".bad" (one kept), with
+    // a notice line on standard error, so the next save does not overwrite it unseen.
+    bool loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets,
+                    bool keepbad = false);
     void ontimer(tobjectex* sender);
 
     std::vector<uint8_t> types_;

@@ -1,5 +1,6 @@
 // The "STORAGE" block, the settings file and the scheme text of the settings store.
 #include "core/containers/tnv.h"
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/general/lines.h"
@@ -10,9 +11,11 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/pixels/colorvalues.h"
+#include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "platform/win/win.h"
-#include "toolkit/dialogs/questions.h"
-#include "toolkit/errorbox.h"
+
+#include <cstdio>
 
 namespace tolvex {
 
@@ -38,6 +41,18 @@ std::string padded(const std::string& head) {
 
 bool languageslotforswitch(int slot) {
     return slot == 138 && !switchfilesuffix().empty();
+}
+
+// Renames a damaged settings file beside itself, replacing an older copy, and says so once.
+void keepbadfile(const std::string& filename) {
+    const std::string kept = filename + ".bad";
+    if (plat::sys::renamefile(filename, kept))
+        std::fprintf(stderr, "tolvex: the settings file %s is damaged; it is kept as %s\n",
+                     plat::sys::nativepath(filename).c_str(), plat::sys::nativepath(kept).c_str());
+    else
+        std::fprintf(stderr, "tolvex: the settings file %s is damaged and could not be renamed\n",
+                     plat::sys::nativepath(filename).c_str());
+    std::fflush(stderr);
 }
 
 bool clipboardhastext() {
@@ -182,13 +197,17 @@ bool tvirtualstorage::writefile(const std::string& filename, bool all, std::stri
     return writefileex(filename, all, filename == schemefilename(), error);
 }
 
-bool tvirtualstorage::loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets) {
+bool tvirtualstorage::loadfileex(const std::string& filename, std::string& error, bool merge, bool all, bool secrets,
+                                  bool keepbad) {
     bool ok = false;
     try {
         std::string block;
         tio* io = getio();
-        if (io != nullptr && io->loadfileretry(filename, block, error, fileretries))
+        if (io != nullptr && io->loadfileretry(filename, block, error, fileretries)) {
+            // What reads before a cut stays applied.
             ok = unpackslotsex(signature, block, error, merge, all, -1, -1, secrets);
+            if (keepbad && !ok) keepbadfile(filename);
+        }
     } catch (...) {
         swallowed();
         ok = false;
@@ -210,7 +229,7 @@ bool tvirtualstorage::save() {
 }
 
 bool tvirtualstorage::load(std::string& error, bool all) {
-    const bool ok = loadfileex(schemefilename(), error, false, all, true);
+    const bool ok = loadfileex(schemefilename(), error, false, all, true, true);
     savedmark = changecounter;
     return ok;
 }
@@ -254,7 +273,7 @@ void tvirtualstorage::copyscheme() {
     } catch (...) {
         swallowed();
     }
-    if (!ok) showerror(escapemarkup("Task failed"));
+    if (!ok) messagehook()->showerror(escapemarkup("Task failed"));
 }
 
 void tvirtualstorage::pasteclipboard() {
@@ -262,7 +281,7 @@ void tvirtualstorage::pasteclipboard() {
         if (!clipboardhastext()) return;
         std::string text, error;
         if (!plat::win::getclipboardtext(text) || !pastescheme(text, true, error))
-            showerror(escapemarkup("Task failed"));
+            messagehook()->showerror(escapemarkup("Task failed"));
     } catch (...) {
         swallowed();
     }
@@ -294,7 +313,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
             const std::string question = captiontext("yes") + " = " + escapemarkup("Paste entire scheme") + ", " +
                                          escapemarkup("or") + "\r\n" + captiontext("no") + " = " +
                                          escapemarkup("Paste appearance only") + ".";
-            const int answer = askyesnocancel(question, 60);
+            const int answer = messagehook()->askyesnocancel(question, 60);
             if (answer == answercancel) return true;
             all = answer == answeryes;
         }
@@ -305,7 +324,7 @@ bool tvirtualstorage::pastescheme(const std::string& text, bool ask, std::string
         swallowed();
         ok = false;
     }
-    if (ask && !ok) showerror(escapemarkup(error));
+    if (ask && !ok) messagehook()->showerror(escapemarkup(error));
     return ok;
 }
 

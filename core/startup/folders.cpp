@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/numbers.h"
@@ -15,13 +16,13 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/native/systemhelpers.h"
+#include "core/services/misc.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
-#include "shell/misc/misc.h"
-#include "toolkit/errorbox.h"
+#include "core/services/catalogue.h"
 
 namespace tolvex {
 
@@ -427,7 +428,7 @@ void runsiblingprogram(const std::string& programname, const std::string& file, 
     } catch (...) {
         swallowed();
     }
-    showerror(titlecase(programname) + " " + escapemarkup(error));
+    messagehook()->showerror(titlecase(programname) + " " + escapemarkup(error));
 }
 
 std::string packmarker() {
@@ -597,11 +598,16 @@ std::string switchfilesuffix() {
 
 bool hasprogramoptions() {
     if (!packedpayload.empty() || !packedsettings.empty()) return false;
-    return (catalogueflag(activeswitch) & 16) == 0;
+    return !programhasflag(activeswitch, 4);
 }
 
 bool canautostart() {
-    return hasprogramoptions() && maywrite && standardinstance && (catalogueflag(activeswitch) & 32) != 0;
+    return hasprogramoptions() && maywrite && standardinstance && programhasflag(activeswitch, 5);
+}
+
+bool isplaintempname(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return name.find_first_of("\\/:") == std::string::npos && name.find('\0') == std::string::npos;
 }
 
 } // namespace tolvex

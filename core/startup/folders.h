@@ -73,4 +73,8 @@ std::string switchfilesuffix();
 bool hasprogramoptions();
 bool canautostart();
 
+// The argument after "temp:" or "host:" may only name a plain file in the private
+// temporary folder: no folder separators, no drive, not "." or "..".
+bool isplaintempname(const std::string& name);
+
 } // namespace tolvex

@@ -41,6 +41,7 @@ std::string trayicon = productdata::trayicon;
 std::string productpicture = productdata::productpicture;
 ticon applicationicon;
 std::string editmenu;
+std::string lastfilefolder;
 std::string componentlist;
 
 int64_t starttick = 0;

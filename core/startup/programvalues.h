@@ -14,6 +14,9 @@ namespace tolvex {
 class tobjectex;
 class tvirtualform;
 
+// The product's version: the catalogue's, the presence file's and the launcher marker's.
+inline constexpr char productversion[] = "3.00.24100";
+
 // 0 running, 1 closing, 3 shut down (2 is never set; readers test for 2 or more).
 extern uint8_t programstate;
 
@@ -53,6 +56,8 @@ extern std::string productpicture;
 // The application's icon: the main icon, or the switch's catalogue icon when it has one.
 extern ticon applicationicon;
 extern std::string editmenu;
+// The folder the file dialogs start in; start-up sets the system drive's root.
+extern std::string lastfilefolder;
 extern std::string componentlist;
 
 // Tick clock readings (fixed-point milliseconds).

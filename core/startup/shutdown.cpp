@@ -1,16 +1,6 @@
 #include "core/startup/shutdown.h"
 
-#include "core/diag/swallowed.h"
-#include "core/services/counters.h"
-#include "core/services/getters.h"
-#include "core/services/registry.h"
 #include "core/startup/programvalues.h"
-#include "platform/app/app.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/fonts/fontmaps.h"
-#include "toolkit/forms/formclass.h"
-#include "toolkit/forms/formhelpers.h"
-#include "toolkit/forms/virtualform.h"
 
 #include <cstdlib>
 
@@ -22,22 +12,20 @@ bool closingmodal = false;
 
 } // namespace
 
-void frameworkshutdown() {
-    try {
-        if (programstate >= 3) return;
-        programstate = 3;
-        // The getter may make the controller just for this; the registry passes free it again.
-        if (tpg* pg = getpg()) pg->settrayicon(0);
-        freemainpages();
-        freeownedform();
-        freeregisteredobjects();
-        freefontmaps();
-        unregistervirtualformclass();
-        countobjectkind(okthread, countdown); // the main thread
-        plat::app::terminate();               // the event loop ends: the program leaves its run
-    } catch (...) {
-        swallowed();
-    }
+namespace {
+int shutdownholds = 0;
+} // namespace
+
+tshutdownhold::tshutdownhold() {
+    ++shutdownholds;
+}
+
+tshutdownhold::~tshutdownhold() {
+    --shutdownholds;
+}
+
+bool shutdownheld() {
+    return shutdownholds > 0;
 }
 
 void fatalstop() {

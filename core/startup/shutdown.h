@@ -1,4 +1,5 @@
-// Taking the framework down at the end of the run.
+// Taking the framework down at the end of the run. frameworkshutdown frees what the subsystems
+// made, so the program's start-up above them carries it (program/shutdown.cpp).
 #pragma once
 
 namespace tolvex {
@@ -9,6 +10,16 @@ void frameworkshutdown();
 // frameworkshutdown, then ends the process at once with exit status 1. Used after a fatal
 // message.
 [[noreturn]] void fatalstop();
+// Held while a service lets waiting messages run in the middle of its own work: the timer's
+// shutdown, which frees every service, waits until no hold is left.
+class tshutdownhold {
+public:
+    tshutdownhold();
+    ~tshutdownhold();
+    tshutdownhold(const tshutdownhold&) = delete;
+    tshutdownhold& operator=(const tshutdownhold&) = delete;
+};
+bool shutdownheld();
 // Dialogs shown while closing run the plain modal loop: turns softclose off for the rest
 // of the run. Always answers true.
 bool setclosingmodalmode();

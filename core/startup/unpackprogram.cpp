@@ -1,5 +1,6 @@
 #include "core/startup/unpackprogram.h"
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
@@ -7,13 +8,12 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/messagepages.h"
+#include "core/services/shellservices.h"
 #include "core/startup/shutdown.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/process.h"
-#include "shell/pages/messagepages.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/errorbox.h"
 
 namespace tolvex {
 
@@ -60,7 +60,7 @@ void unpackprogram() {
     } catch (...) {
         swallowed();
     }
-    if (!done) showerror(escapemarkup(error));
+    if (!done) messagehook()->showerror(escapemarkup(error));
 }
 
 } // namespace tolvex

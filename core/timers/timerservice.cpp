@@ -278,6 +278,7 @@ void tmt::tick(tobjectex* /*sender*/) {
         if (programstate == 3) return;
         if (programstate >= 2 ||
             (programstate == 1 && (mainpages == nullptr || mainpagesready == nullptr || mainpagesready()))) {
+            if (shutdownheld()) return; // a later tick, once the service is back
             frameworkshutdown(); // frees this service: nothing of it is touched afterwards
             return;
         }

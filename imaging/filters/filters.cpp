@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 #include "imaging/geometry/transforms.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/stretch.h"
@@ -580,6 +581,10 @@ bool applyfilterskeyed(plat::bitmap* bitmap, plat::bitmap* mask, const std::stri
     color transparent;
     std::string error;
     return applyfilterskeyed(bitmap, mask, list, key, transparent, error);
+}
+
+tfilters* getfilters() {
+    return getservice<tfilters>(&filtersslot);
 }
 
 } // namespace tolvex

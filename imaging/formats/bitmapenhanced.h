@@ -2,7 +2,7 @@
 // loaders found out about it (format, frames, flags) and, for movies, the movie itself.
 #pragma once
 
-#include "audio/media/virtualmoviebasic.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "platform/gfx/bitmap.h"
 
 #include <cstdint>

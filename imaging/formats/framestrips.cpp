@@ -1,10 +1,10 @@
 #include "imaging/formats/framestrips.h"
 
 #include "core/diag/swallowed.h"
+#include "core/services/shellservices.h"
 #include "imaging/codecs/gif.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/fills.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <cstring>

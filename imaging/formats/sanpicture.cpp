@@ -3,9 +3,9 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/io/tzof.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,13 +1,13 @@
 #include "imaging/loading/imagefiles.h"
 
+#include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
-#include "shell/services/shellservices.h"
-#include "toolkit/errorbox.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -62,7 +62,7 @@ bool savefileof(plat::bitmap* image, tbitmapenhanced* enhanced, const std::strin
         if (enhanced) {
             enhanced->info.format = format;
         } else if (format != "BMP") {
-            showerror(captiontext("Task failed") + " - Incompatiable host");
+            messagehook()->showerror(captiontext("Task failed") + " - Incompatiable host");
             return false;
         }
         tio* io = getio();

@@ -20,9 +20,9 @@
 #include "imaging/loading/drawgraphic.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/pixels/bitmaps.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/jpeg.h"
-#include "toolkit/images/virtualbitmap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmap.h"
 
 #include <memory>
 #include <string>

@@ -1,17 +1,14 @@
 #include "imaging/pixels/boxes.h"
 
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/controls/virtualcontrol.h"
 
 #include <algorithm>
 #include <climits>
 
 namespace tolvex {
 
-void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
-                     const plat::bitmap* picture) {
-    if (!canvas || !control || !picture) return;
-    const int cw = control->clientwidth(), ch = control->clientheight();
+void fillaroundimage(plat::canvas* canvas, int cw, int ch, color c, int top, int left, const plat::bitmap* picture) {
+    if (!canvas || !picture) return;
     if (c != clnone) {
         canvas->brush.color = c;
         canvas->brush.style = plat::brushstyle::solid;

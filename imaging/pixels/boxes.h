@@ -11,11 +11,9 @@
 
 namespace tolvex {
 
-class tvirtualcontrol;
-
-// Fills the control's client area around a picture drawn at (left, top); clnone takes the
-// canvas's brush colour.
-void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
+// Fills a client area of the size around a picture drawn at (left, top); clnone takes the
+// canvas's brush colour. The toolkit's form of it takes the control (toolkit/controls/virtualpaint.h).
+void fillaroundimage(plat::canvas* canvas, int clientwidth, int clientheight, color c, int top, int left,
                      const plat::bitmap* picture);
 // Style 0: a filled rectangle and a one-pixel frame; style 1: a rounded box (10 x 13 corners).
 // clnone leaves out the fill or the frame.

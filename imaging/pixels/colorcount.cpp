@@ -4,7 +4,7 @@
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/bytestream.h"
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include <algorithm>
 #include <bit>

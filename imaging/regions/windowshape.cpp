@@ -4,8 +4,6 @@
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/services/tccs.h"
 #include "platform/win/win.h"
-#include "toolkit/forms/formhelpers.h"
-#include "toolkit/forms/virtualform.h"
 
 #include <bit>
 #include <cstring>
@@ -46,10 +44,6 @@ bool collectruns(plat::bitmap* b, std::vector<plat::rect>& runs) {
     return true;
 }
 
-plat::win::window* formwindow(tvirtualform* form) {
-    return form && formhashandle(form) ? form->handle() : nullptr;
-}
-
 } // namespace
 
 std::vector<plat::rect> shaperects(plat::bitmap* b) {
@@ -65,7 +59,7 @@ std::vector<plat::rect> shaperects(plat::bitmap* b) {
 
 void setwindowshape(tvirtualform* form, plat::bitmap* b, bool redraw) {
     try {
-        plat::win::window* w = formwindow(form);
+        plat::win::window* w = formwindow(form).window;
         if (!w || !b) return;
         std::vector<plat::rect> runs;
         if (!collectruns(b, runs)) return;
@@ -96,9 +90,10 @@ void freeregion(std::unique_ptr<plat::region>& region) {
 
 void setroundshape(tvirtualform* form, bool rounded, bool redraw) {
     try {
-        plat::win::window* w = formwindow(form);
+        const tformwindow f = formwindow(form);
+        plat::win::window* w = f.window;
         if (!w) return;
-        std::unique_ptr<plat::region> shape = makeregion(0, 0, form->width(), form->height(), rounded);
+        std::unique_ptr<plat::region> shape = makeregion(0, 0, f.width, f.height, rounded);
         // A region that could not be made leaves the window its full rectangle.
         if (shape)
             w->setshape(std::move(*shape));

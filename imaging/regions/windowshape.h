@@ -8,9 +8,21 @@
 #include <memory>
 #include <vector>
 
+namespace plat::win {
+class window;
+}
+
 namespace tolvex {
 
 class tvirtualform;
+
+// What the shapes need of a framework window: its native window once it has one (else none)
+// and its size. The toolkit defines it with its forms.
+struct tformwindow {
+    plat::win::window* window = nullptr;
+    int width = 0, height = 0;
+};
+tformwindow formwindow(tvirtualform* form);
 
 // One rectangle (x0, y, x1, y + 1) per maximal run of pixels differing from the top-left pixel,
 // rows from the top and runs from the left; right and bottom exclusive. Empty for no bitmap.

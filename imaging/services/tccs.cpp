@@ -2,9 +2,12 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/gfx/region.h"
+
+#include <mutex>
 
 namespace tolvex {
 
@@ -44,6 +47,14 @@ void tccs::checkroundregions() {
 const uint8_t* blendtable() {
     tccs* imaging = getimaging();
     return imaging ? imaging->blendtable() : nullptr;
+}
+
+tccs* getimaging() {
+    // The thumbnail worker shares the image services with the user-interface thread, so the
+    // first use may come from two threads at once.
+    static std::recursive_mutex guard;
+    std::lock_guard<std::recursive_mutex> lock(guard);
+    return getservice<tccs>(&imagingslot);
 }
 
 } // namespace tolvex

@@ -7,6 +7,7 @@
 #include "core/general/lines.h"
 #include "core/general/numbers.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imagefiles.h"
@@ -15,7 +16,6 @@
 #include "imaging/pixels/stretch.h"
 #include "imaging/transfer/imagetransfer.h"
 #include "platform/sys/folders.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

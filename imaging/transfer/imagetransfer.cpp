@@ -3,8 +3,8 @@
 #include "core/diag/swallowed.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,12 +5,12 @@
 #include "core/general/parseurl.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "net/http/httpmessage.h"
 #include "net/services/netservices.h"
 #include "net/sockets/network.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 #include "core/diag/swallowed.h"
 #include "core/general/httpresponse.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 

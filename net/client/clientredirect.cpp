@@ -5,9 +5,9 @@
 #include "core/general/parseurl.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "net/http/httpmessage.h"
 #include "net/services/netservices.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

@@ -2,8 +2,8 @@
 // the program reads and changes header lines through them.
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
+#include "core/services/shellservices.h"
 #include "net/http/httpmessage.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

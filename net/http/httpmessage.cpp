@@ -1,12 +1,12 @@
 #include "net/http/httpmessage.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/schemeport.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
-#include "net/services/schemeport.h"
+#include "core/services/shellservices.h"
 #include "net/session/netsession.h"
 #include "platform/net/sockets.h"
-#include "shell/services/shellservices.h"
 
 #include <limits>
 

@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/lines.h"
+#include "core/services/getters.h"
 
 namespace tolvex {
 
@@ -180,6 +181,10 @@ void tmimes::reset() {
 
 std::string tmimes::extensionof(const std::string& type) {
     return extensions_.get(type);
+}
+
+tmimes* getmimes() {
+    return getservice<tmimes>(&mimesslot);
 }
 
 } // namespace tolvex

@@ -344,4 +344,12 @@ void tmapperip::addpair(uint32_t first, uint32_t second) {
     second_.setitem(n, int32_t(second));
 }
 
+tlookupmanagement* getlookups() {
+    return getservice<tlookupmanagement>(&lookupsslot);
+}
+
+tmapperip* getipmapper() {
+    return getservice<tmapperip>(&ipmapperslot);
+}
+
 } // namespace tolvex

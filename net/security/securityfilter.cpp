@@ -9,9 +9,9 @@
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "net/http/httpmessage.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <vector>

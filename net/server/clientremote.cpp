@@ -4,6 +4,7 @@
 #include "core/general/numbers.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "net/http/httpmessage.h"
@@ -12,7 +13,6 @@
 #include "net/server/serverbasic.h"
 #include "net/sockets/network.h"
 #include "net/web/wec.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 

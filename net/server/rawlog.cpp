@@ -11,12 +11,12 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "net/server/securityip.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 
@@ -352,6 +352,10 @@ void trawlog::opentrafficlog() {
 void trawlog::openlogfolder() {
     const std::string folder = logfolder();
     if (!folder.empty()) shellopen(folder, "");
+}
+
+trawlog* getrawlog() {
+    return getservice<trawlog>(&rawlogslot);
 }
 
 } // namespace tolvex

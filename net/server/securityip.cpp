@@ -166,4 +166,8 @@ void tsecurityip::reporttable(bool title, std::string separator, std::string& te
     }
 }
 
+tsecurityip* getipsecurity() {
+    return getservice<tsecurityip>(&ipsecurityslot);
+}
+
 } // namespace tolvex

@@ -4,14 +4,14 @@
 #include "core/native/lanaddress.h"
 #include "core/native/systemhelpers.h"
 #include "core/services/getters.h"
+#include "core/services/catalogue.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "net/http/httpmessage.h"
 #include "net/server/securityip.h"
 #include "net/sockets/network.h"
-#include "shell/runswitch.h"
-#include "shell/services/shellservices.h"
 
 #include <algorithm>
 #include <cstring>
@@ -145,7 +145,7 @@ void tserverbasic::name(std::string& text) const {
 }
 
 void tserverbasic::version(std::string& text) const {
-    text = catalogueversion(activeswitch);
+    text = programversion(activeswitch);
 }
 
 void tserverbasic::category(std::string& text) const {

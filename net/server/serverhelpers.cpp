@@ -3,8 +3,8 @@
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/textcodecs.h"
+#include "core/services/shellservices.h"
 #include "platform/net/sockets.h"
-#include "shell/services/shellservices.h"
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "net/session/netsession.h"
 
+#include "core/services/getters.h"
+
 #include <atomic>
 
 namespace tolvex {
@@ -20,6 +22,10 @@ void tnetsession::stop() {
 
 int tnetsession::active() {
     return sessions.load();
+}
+
+tnetsession* getnetsession() {
+    return getservice<tnetsession>(&netsessionslot);
 }
 
 } // namespace tolvex

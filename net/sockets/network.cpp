@@ -810,4 +810,8 @@ std::string tnetwork::statustable(bool title, std::string separator, std::string
     return out;
 }
 
+tnetwork* getnetwork() {
+    return getservice<tnetwork>(&networkslot);
+}
+
 } // namespace tolvex

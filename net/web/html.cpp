@@ -6,12 +6,12 @@
 #include "core/general/httpresponse.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/resources.h"
 #include "core/settings/storage.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "platform/win/win.h"
-#include "shell/services/resources.h"
 
 namespace tolvex {
 
@@ -120,6 +120,10 @@ std::string thtml::iconimage(const std::string& name) {
 void thtml::iconreply(const std::string& filename, std::string& header, std::string& body) {
     const std::string word = formatword(filename);
     pageresponse(header, body, word, iconimage(word));
+}
+
+thtml* gethtml() {
+    return getservice<thtml>(&htmlslot);
 }
 
 } // namespace tolvex

@@ -4,6 +4,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/getters.h"
 
 namespace tolvex {
 
@@ -37,6 +38,10 @@ std::string thtmltemplate::pressedbutton(tdynamicvars& variables) {
         swallowed();
     }
     return {};
+}
+
+thtmltemplate* gethtmltemplate() {
+    return getservice<thtmltemplate>(&htmltemplateslot);
 }
 
 } // namespace tolvex

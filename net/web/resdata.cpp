@@ -2,7 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "toolkit/errorbox.h"
 
 namespace tolvex {

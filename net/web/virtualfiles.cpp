@@ -13,8 +13,8 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

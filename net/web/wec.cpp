@@ -3,6 +3,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
+#include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "toolkit/look/appearance.h"
 
@@ -92,6 +93,10 @@ std::string twec::buildpage(int code, const std::string& protocol, const std::st
         swallowed();
         return {};
     }
+}
+
+twec* getwec() {
+    return getservice<twec>(&wecslot);
 }
 
 } // namespace tolvex

@@ -10,6 +10,7 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageformats.h"
@@ -18,7 +19,6 @@
 #include "net/web/virtualfiles.h"
 #include "net/web/wec.h"
 #include "platform/sys/paths.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>

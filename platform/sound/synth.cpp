@@ -85,6 +85,10 @@ synthregistry& synths() {
 
 std::atomic<uint16_t> synthshare{fullvolume};
 
+// The synthesiser's own default gain (0.2) leaves the chimes' tubular bells near -21 dBFS, too
+// quiet to hear across a room; this puts the default quarter chime near -6 dBFS.
+constexpr double normalgain = 1.2;
+
 } // namespace
 
 synthbase::synthbase(std::string soundfont) : soundfont_(std::move(soundfont)) {
@@ -103,7 +107,7 @@ synthbase::~synthbase() {
 }
 
 void synthbase::applygain() {
-    if (synth_ != nullptr) fluid_synth_set_gain(synth_, float(normalgain_ * synthshare / fullvolume));
+    if (synth_ != nullptr) fluid_synth_set_gain(synth_, float(normalgain * synthshare / fullvolume));
 }
 
 void setsynthvolume(uint16_t value) {
@@ -220,7 +224,6 @@ bool synthbase::loadsynth(bool withdriver) {
         freesynth();
         return false;
     }
-    normalgain_ = fluid_synth_get_gain(synth_);
     applygain();
     // Reading the font's tables leaves freed buffers in the heap: give them back.
     malloc_trim(0);

@@ -49,12 +49,11 @@ protected:
     void ensurepreset(int channel);
     // Loads the font cut to the presets given in place of the one loaded; false leaves that.
     bool loadpresets(const std::set<int>& keys);
-    // The synthesiser's gain: its normal gain scaled by the process's synth volume.
+    // The synthesiser's gain: the normal gain scaled by the process's synth volume.
     void applygain();
     friend void setsynthvolume(uint16_t value);
 
     std::string soundfont_;
-    double normalgain_ = 0.2;
     std::string error_;
     _fluid_hashtable_t* settings_ = nullptr;
     _fluid_synth_t* synth_ = nullptr;

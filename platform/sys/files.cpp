@@ -158,15 +158,30 @@ file& file::operator=(file&& other) noexcept {
 }
 
 bool file::open(const std::string& path, openmode mode, sharemode share) {
+    return openflags(path, mode, share, 0, 0666);
+}
+
+bool file::openprivate(const std::string& path, sharemode share) {
+    return openflags(path, openmode::create, share, O_NOFOLLOW, 0600);
+}
+
+bool file::isnamed(const std::string& path) const {
+    struct stat held {}, named {};
+    std::string n;
+    if (fd_ < 0 || fstat(fd_, &held) != 0 || !native(path, n) || ::lstat(n.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool file::openflags(const std::string& path, openmode mode, sharemode share, int extraflags, int permissions) {
     close();
     std::string n;
     if (!native(path, n)) return false;
     if (n.back() == '/') return failwith(syserror::accessdenied); // a folder, not a file
     bool writes = mode != openmode::read;
     if (writes && !writableorabsent(n)) return false;
-    int flags = O_CLOEXEC | (writes ? O_RDWR : O_RDONLY);
+    int flags = O_CLOEXEC | extraflags | (writes ? O_RDWR : O_RDONLY);
     if (mode == openmode::create) flags |= O_CREAT; // emptied only once the share mode is ours
-    int fd = ::open(n.c_str(), flags, 0666);
+    int fd = ::open(n.c_str(), flags, permissions);
     if (fd < 0) return fail(errno);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -271,6 +286,30 @@ filetime file::lastwrite() const {
 bool fileexists(const std::string& path) {
     struct stat st {};
     return statpath(path, st) && S_ISREG(st.st_mode);
+}
+
+bool issymboliclink(const std::string& path) {
+    std::string n;
+    struct stat st {};
+    if (!native(path, n)) return false;
+    if (!n.empty() && n.back() == '/') n.pop_back();
+    return ::lstat(n.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool linkfile(const std::string& existing, const std::string& newname) {
+    std::string from, to;
+    if (!native(existing, from) || !native(newname, to)) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return fail(errno);
+    setlasterror(syserror::none);
+    return true;
+}
+
+bool samefile(const std::string& first, const std::string& second) {
+    std::string a, b;
+    struct stat sa {}, sb {};
+    if (!native(first, a) || !native(second, b)) return false;
+    if (::lstat(a.c_str(), &sa) != 0 || ::lstat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool folderexists(const std::string& path) {

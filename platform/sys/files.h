@@ -47,6 +47,11 @@ public:
     file& operator=(const file&) = delete;
 
     bool open(const std::string& path, openmode mode, sharemode share = sharemode::denynone);
+    // Creates or empties a file that only this user may read and write, never through a
+    // symbolic link (one in its place fails the open).
+    bool openprivate(const std::string& path, sharemode share);
+    // Whether the name still refers to the file this stream holds (not deleted or replaced).
+    bool isnamed(const std::string& path) const;
     void close();
     bool isopen() const { return fd_ >= 0; }
 
@@ -69,6 +74,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool openflags(const std::string& path, openmode mode, sharemode share, int extraflags, int permissions);
     int64_t pos_ = 0;
     int64_t openedsize_ = 0;
     filetime openedwrite_ = 0;
@@ -76,6 +82,12 @@ private:
 
 // Path-level operations. Paths are in the system's form.
 bool fileexists(const std::string& path);        // a plain file (not a folder)
+bool issymboliclink(const std::string& path);    // the name itself is a symbolic link
+// A second name for an existing file; fails (syserror::exists or another) when the new name
+// is taken, so of two callers only one wins it.
+bool linkfile(const std::string& existing, const std::string& newname);
+// Whether both names refer to one file.
+bool samefile(const std::string& first, const std::string& second);
 bool folderexists(const std::string& path);      // a folder; a trailing "\" is welcome
 bool pathexists(const std::string& path);        // either
 int64_t filesize(const std::string& path);       // -1 when not a file

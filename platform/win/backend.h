@@ -42,6 +42,8 @@ std::unique_ptr<backend> makex11(const std::string& display);
 
 // The tick of the last user input, shared by both back ends.
 void noteinput();
+// Tells the onscreenchange handler; the back ends call it once the new geometry reads back.
+void screenchanged();
 
 // Window geometry rules shared by the back ends.
 int clampside(int64_t v, int minimum);

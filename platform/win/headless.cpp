@@ -121,7 +121,8 @@ headlessbackend& hb() {
 
 class hwindow final : public window {
 public:
-    hwindow(headlessbackend& owner, const createparams& p) : window(p.kind), b(owner), title(p.title) {
+    hwindow(headlessbackend& owner, const createparams& p)
+        : window(p.kind), b(owner), title(p.title), ownerwin(p.owner) {
         bounds_ = detail::clampbounds(p.bounds, 1, 1);
         if (p.kind != windowkind::message) buffer_.setsize(bounds_.width(), bounds_.height());
         front.setfillcolor(0); // never presented is black
@@ -276,6 +277,7 @@ public:
     picture32 cursorpic, iconpic;
     point hotspot;
     window* parentwin = nullptr;
+    window* ownerwin = nullptr;
 };
 
 std::unique_ptr<window> headlessbackend::createwindow(const createparams& params) {
@@ -340,6 +342,8 @@ void headlessbackend::forget(hwindow* w) {
     if (activewin == w) activewin = nullptr;
     if (capturewin == w) capturewin = nullptr;
     if (pressedwin == w) pressedwin = nullptr;
+    for (hwindow* other : stack)
+        if (other->ownerwin == w) other->ownerwin = nullptr;
 }
 
 uint8_t buttonflag(mousebutton b) {
@@ -501,10 +505,12 @@ void setscreensize(int width, int height) {
     b.screenw = std::clamp(width, 1, maxbitmapside);
     b.screenh = std::clamp(height, 1, maxbitmapside);
     b.screen.setsize(b.screenw, b.screenh);
+    detail::screenchanged();
 }
 
 void setworkarea(const rect& area) {
     hb().work = area;
+    detail::screenchanged();
 }
 
 void setscreencontent(const bitmap& content) {
@@ -540,6 +546,12 @@ const picture32& icon(const window& w) {
 }
 window* parent(const window& w) {
     return hw(w).parentwin;
+}
+const std::string& title(const window& w) {
+    return hw(w).title;
+}
+window* owner(const window& w) {
+    return hw(w).ownerwin;
 }
 
 void setclipboardraw(const std::string& format, const std::string& data) {

@@ -36,6 +36,7 @@ void injectdrop(window& w, const std::vector<std::string>& files, int x, int y);
 void injecturilist(window& w, const std::string& urilist, int x, int y);
 void injectexpose(window& w, const rect& area);
 
+// Both tell the onscreenchange handler, as a monitor change would.
 void setscreensize(int width, int height);
 void setworkarea(const rect& area); // an empty rectangle: the whole screen again
 void setscreencontent(const bitmap& content);
@@ -53,6 +54,9 @@ point cursorhotspot(const window& w);
 const picture32& cursorpicture(const window& w);
 const picture32& icon(const window& w);
 window* parent(const window& w);
+const std::string& title(const window& w);
+// The window a dialog stays above (createparams' owner).
+window* owner(const window& w);
 
 // Clipboard content by format name ("text", "image/png", "image/bmp"), as another program
 // would leave it.

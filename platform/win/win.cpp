@@ -18,6 +18,7 @@ namespace {
 
 std::unique_ptr<backend> active;
 uint32_t lastinput = 0;
+std::function<void()> screenhandler;
 
 std::unique_ptr<backend> choose() {
     const char* want = std::getenv("TOLVEX_BACKEND");
@@ -37,6 +38,11 @@ backend& current() {
 
 void noteinput() {
     lastinput = sys::tickcount();
+}
+
+void screenchanged() {
+    // A copy: the handler may set another one while it runs.
+    if (const std::function<void()> handler = screenhandler) handler();
 }
 
 int clampside(int64_t v, int minimum) {
@@ -174,6 +180,9 @@ int screenheight() {
 }
 rect workarea() {
     return detail::current().workarea();
+}
+void onscreenchange(std::function<void()> handler) {
+    detail::screenhandler = std::move(handler);
 }
 
 color screenpixel(int x, int y) {

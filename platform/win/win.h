@@ -94,7 +94,7 @@ struct picture32 {
 
 struct createparams {
     windowkind kind = windowkind::toplevel;
-    std::string classname = "TVirtualForm";
+    std::string classname = "TVirtualForm"; // the system's own name of the kind of window
     std::string title;
     rect bounds{0, 0, 100, 100};
     window* owner = nullptr; // pop-ups and dialogs stay above their owner
@@ -228,6 +228,9 @@ int screenwidth();
 int screenheight();
 // The desktop area that panels leave free: _NET_WORKAREA, else the whole screen.
 rect workarea();
+// Called on the user-interface thread after the screen's size or the work area changed (a
+// monitor left, RandR, a panel moved); one handler, an empty one removes it.
+void onscreenchange(std::function<void()> handler);
 // Colour of one screen pixel (0 outside the screen) and a rectangle of the screen's content
 // into a 24-bit bitmap of the rectangle's size; parts outside the screen stay black.
 color screenpixel(int x, int y);

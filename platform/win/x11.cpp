@@ -102,8 +102,9 @@ public:
         if (kind_ == windowkind::message) return;
         activates = kind_ == windowkind::popup && p.activates;
 
+        // Window managers and task bars group and name the program's windows by this pair.
         XClassHint ch;
-        std::string name = "tolvex", cls = p.classname.empty() ? std::string("TVirtualForm") : p.classname;
+        std::string name = "tolvex", cls = "Tolvex";
         ch.res_name = name.data();
         ch.res_class = cls.data();
         XSetClassHint(d, xid, &ch);
@@ -840,6 +841,8 @@ x11backend::x11backend(Display* d) : dpy(d) {
     theone = this;
     XSetErrorHandler(onxerror);
     scr = DefaultScreen(d);
+    rootwidth = DisplayWidth(d, scr);
+    rootheight = DisplayHeight(d, scr);
     root = RootWindow(d, scr);
     visual = DefaultVisual(d, scr);
     depth = DefaultDepth(d, scr);
@@ -986,14 +989,23 @@ void x11backend::handle(XEvent& ev) {
         return;
     case ConfigureNotify:
         if (ev.xconfigure.window == root) {
+            const bool resized = ev.xconfigure.width != rootwidth || ev.xconfigure.height != rootheight;
+            rootwidth = std::max(ev.xconfigure.width, 1);
+            rootheight = std::max(ev.xconfigure.height, 1);
             workareavalid = false;
+            if (resized) screenchanged();
             return;
         }
         break;
     case PropertyNotify:
         if (ev.xproperty.window == root) {
-            if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop)
+            if (ev.xproperty.atom == a.net_workarea || ev.xproperty.atom == a.net_current_desktop) {
+                // Only a work area of another size moves windows: a switch of desktops, with the
+                // same area, leaves a window where the user put it.
+                const rect before = workarea();
                 workareavalid = false;
+                if (workarea() != before) screenchanged();
+            }
             return;
         }
         if (!windows.count(ev.xproperty.window)) {

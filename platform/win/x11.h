@@ -41,8 +41,8 @@ public:
     void setcursorpos(int x, int y) override;
     void sendbutton(mousebutton button, bool down) override;
 
-    int screenwidth() override { return DisplayWidth(dpy, scr); }
-    int screenheight() override { return DisplayHeight(dpy, scr); }
+    int screenwidth() override { return rootwidth; }
+    int screenheight() override { return rootheight; }
     rect workarea() override;
     bool capturescreen(const rect& r, bitmap& out) override;
 
@@ -73,6 +73,9 @@ public:
     Display* dpy;
     int scr;
     Window root;
+    // The root's size as its last ConfigureNotify gave it: Xlib's own figures stay at the size
+    // the connection opened with when RandR resizes the screen.
+    int rootwidth = 0, rootheight = 0;
     Visual* visual;
     int depth;
     xatoms a{};

@@ -1,9 +1,12 @@
-#include "shell/factory/extensioncontrols.h"
-
+// The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
+// viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
+// them the folder panel ("NAV"), the security filter editors and the system volume keeper
+// ("MONVOL") are built so far.
 #include "audio/pages/monitorvolume.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/factory/controlfactory.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
 

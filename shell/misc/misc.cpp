@@ -1,4 +1,4 @@
-#include "shell/misc/misc.h"
+#include "core/services/misc.h"
 
 #include "core/diag/swallowed.h"
 #include "core/io/tio.h"
@@ -22,14 +22,6 @@ bool tmisc::readpart(int32_t& position, const std::string& source, std::string& 
 bool islocalip(uint32_t address) {
     const uint32_t a = address & 0xFF, b = (address >> 8) & 0xFF;
     return a == 10 || a == 127 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
-}
-
-int catalogueflag(const std::string&) {
-    return 0;
-}
-
-bool isprogramswitch(const std::string&) {
-    return false;
 }
 
 } // namespace tolvex

@@ -1,4 +1,4 @@
-#include "shell/pages/messagepages.h"
+#include "core/services/messagepages.h"
 
 #include "toolkit/errorbox.h"
 

@@ -1,4 +1,4 @@
-#include "shell/services/colordialog.h"
+#include "core/services/colordialog.h"
 
 #include "core/diag/swallowed.h"
 #include "toolkit/controls/virtualcolor.h"

@@ -1,7 +1,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/littleendian.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <algorithm>
 

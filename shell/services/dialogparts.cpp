@@ -1,6 +1,6 @@
-#include "shell/services/dialogparts.h"
+#include "core/services/dialogparts.h"
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "toolkit/text/virtualdroplist.h"
 
 namespace tolvex {

@@ -1,4 +1,4 @@
-#include "shell/services/filedialogs.h"
+#include "core/services/filedialogs.h"
 
 #include "core/general/textcodecs.h"
 #include "core/startup/folders.h"

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "core/diag/swallowed.h"
+#include "core/services/shellservices.h"
 #include "platform/gfx/font.h"
-#include "shell/services/shellservices.h"
 
 namespace tolvex {
 

@@ -4,7 +4,7 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,12 +1,12 @@
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
+#include "core/services/messagepages.h"
 #include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 #include "core/startup/shutdown.h"
-#include "shell/pages/messagepages.h"
 
 namespace tolvex {
 

@@ -1,58 +1,115 @@
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
+#include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
+#include "core/general/filehelpers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
+#include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "platform/sys/files.h"
 #include "platform/win/win.h"
+#include "core/services/runswitch.h"
+#include "core/services/catalogue.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
 
 namespace tolvex {
 
-namespace {
-
-// Nothing sets the duplicate flag at start-up, so no instance counts as one.
-constexpr bool duplicateinstance = false;
-
-} // namespace
-
-std::string tpg::modeletters() {
-    std::string letters;
-    if (restricted) letters += 'R';
-    if (isinstalled) letters += 'I';
-    if (isportable) letters += 'P';
-    if (letters.empty()) letters = "N";
-    if (duplicateinstance) letters += 'D';
-    if (!hostlink.empty()) letters += 'L';
-    return letters;
+void tpg::create() {
+    const int64_t now = tickms();
+    lastownerchecktime = now;
+    nextinformationtime = now + 60000 * msfixed;
+    nextpolltime = now;
+    lastmessagetime = now;
+    lastmousemove = now;
+    lastinput = now;
+    updatecaption();
+    if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
 }
 
-std::string tpg::modetext() {
-    std::string text;
-    auto add = [&](const char* word) {
-        if (!text.empty()) text += " + ";
-        text += captiontext(word);
-    };
-    if (restricted) add("restricted");
-    if (isinstalled) add("installed");
-    if (isportable) add("portable");
-    if (text.empty()) add("normal");
-    if (duplicateinstance) add("duplicate");
-    if (!hostlink.empty()) add("linked");
-    return text;
+tpg::~tpg() {
+    // Each step on its own: one failing does not keep the later ones from running.
+    try {
+        if (auto* timers = dynamic_cast<tmt*>(timersslot); timers != nullptr && timerslot != 0)
+            timers->removetimer(timerslot);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        settrayicon(0);
+    } catch (...) {
+        swallowed();
+    }
+    releaseactivemarker();
+    try {
+        if (!presencefile.empty()) erasefilewait(presencefile, 5000);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        if (receiver_) sethostreceiver(nullptr);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::tick(tobjectex*) {
+    try {
+        const int64_t now = tickms();
+        if (starting == 0) syncfullscreen();
+        if (now >= nextinformationtime) {
+            writeinfover();
+            nextinformationtime = now + 5 * 60000 * msfixed;
+        }
+        if (receiver_ && now >= nextpolltime) receivemessage();
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tpg::showactivity() {}
 
-void programstartup() {}
+bool programstarting() {
+    auto* pg = dynamic_cast<tpg*>(pgslot);
+    return pg != nullptr && pg->starting != 0;
+}
+
+void programstartup() {
+    tpg* pg = getpg();
+    if (pg == nullptr) return;
+    try {
+        if (maywrite && issingleinstance(activeswitch) && (pg->startoptions & tpg::anotherinstancemayrun) == 0 &&
+            pg->takeactivemarker())
+            fatalstop();
+        deleteoldfiles(makertempfolder() + "zr-presence.*.txt", 24);
+        pg->writeinfover();
+        // The launcher marker: a plain start says the launcher menu need not be forced.
+        if (activeswitch.empty() && maywrite) {
+            std::string folder, error;
+            // Made when missing: a first plain start in a fresh home writes the marker too.
+            if (makerfoldercreate("System\\Critical\\Settings\\", true, folder))
+                getio()->savestring(folder + programname + ".menu", productversion, error);
+        }
+        lastfilefolder = windowsdrive();
+        std::string error;
+        if (pg->filepacksoutdated() && activeswitch.empty() && maywrite) pg->unpackfiles(error, nullptr);
+    } catch (...) {
+        swallowed();
+        outofmemory();
+    }
+}
 
 void tpg::updatecaption() {
     try {
@@ -77,8 +134,9 @@ void tpg::showmainwindow(int width, int height) {
             startwidth = front->width();
             startheight = front->height();
         }
+        recordstartup();
         if (tvirtualstorage* storage = getstorage()) storage->broadcast();
-        plat::app::processmessages();
+        finishstartup();
     } catch (...) {
         swallowed();
         outofmemory();
@@ -87,7 +145,11 @@ void tpg::showmainwindow(int width, int height) {
     if (programstate != 0) return;
     front = dynamic_cast<tvirtualform*>(mainform());
     try {
-        // The settings window, then the application's main form (the clock's dial).
+        if (front != nullptr && !ispackedcopy())
+            if (auto* pages = dynamic_cast<tvirtualpages*>(front->pageset); pages != nullptr && pages->count() > 0)
+                pages->setpageindex(0);
+        syncfullscreen();
+        // The front form, then the application's main form (the clock's dial behind its settings).
         if (front != nullptr) front->show();
         if (tvirtualform* main = firstmainform(); main != nullptr && main != front) main->show();
     } catch (...) {
@@ -100,6 +162,14 @@ void tpg::showmainwindow(int width, int height) {
     }
     starting = 0;
     if (programstate == 0) started = 1;
+}
+
+void tpg::finishstartup() {
+    plat::app::processmessages();
+    if (programstate != 0) return;
+    setminimised(0);
+    plat::app::processmessages();
+    if (programstate == 0 && startminimized != 0) startminimised();
 }
 
 void tpg::noteinput() {

@@ -4,8 +4,8 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/windowhelpers.h"
+#include "core/services/shellservices.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 

@@ -1,5 +1,5 @@
 #include "core/diag/swallowed.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/io/tio.h"
 #include "core/startup/folders.h"

@@ -1,4 +1,4 @@
-#include "shell/services/proxysettings.h"
+#include "core/services/proxysettings.h"
 
 namespace tolvex {
 

@@ -1,6 +1,6 @@
 // Record archives and virtual paths: the "KRB!" container that packed websites, standalone
 // documents and animation packages travel in, read record by record without copying it.
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "shell/services/resources.h"
+#include "core/services/resources.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"

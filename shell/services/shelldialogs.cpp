@@ -1,6 +1,6 @@
 // The shell's dialogs that other parts open by name. None of the print window, the replace
 // question and the report page exists yet: each answers that nothing was done.
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 

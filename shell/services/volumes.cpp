@@ -1,4 +1,4 @@
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include "core/diag/swallowed.h"
 #include "platform/sound/mixer.h"

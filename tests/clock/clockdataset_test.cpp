@@ -7,20 +7,24 @@
 #include "clock/script/space.h"
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/win/headless.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/programrun.h"
 #include "tests/support/temproot.h"
 #include "toolkit/forms/formclass.h"
+#include "platform/sound/synth.h"
+#include "support/soxstat.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <unistd.h>
 
 namespace tolvex {
 namespace {
@@ -357,6 +361,28 @@ TEST_F(ShippedChimes, MidnightPlaysTheTuneThenTwelveStrikes) {
             EXPECT_GE(at[i] - at[i - 1], 2600u);
         }
     }
+}
+
+// At the default settings the quarter chime is loud enough to hear over a room and far from
+// clipping: its peak lies between -9 and -3 dBFS in the synthesiser's rendering, as sox reads it.
+TEST_F(ShippedChimes, TheQuarterChimePeaksBetweenMinusNineAndMinusThreeDecibels) {
+    if (::access(plat::sound::defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
+    if (std::system("sox --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no sox";
+    const std::string path = native + "/quarter.wav";
+    delete dial;
+    plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(path));
+    dial = new ttolvexface;
+    dial->loadclockdatafrom(builtpayload());
+    dial->applied = true;
+    dial->chime->on = true;
+    settime(12, 14, 59, 0);
+    runto(tick + 7000);
+    delete dial; // closes the device and finishes the file
+    dial = nullptr;
+    const soxstat whole = measure(path);
+    ASSERT_GT(whole.length, 5);
+    EXPECT_GE(whole.maximum, std::pow(10.0, -9 / 20.0)); // 0.355
+    EXPECT_LE(whole.maximum, std::pow(10.0, -3 / 20.0)); // 0.708
 }
 
 TEST_F(ShippedChimes, NothingChimesBetweenTheQuarters) {

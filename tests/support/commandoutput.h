@@ -22,12 +22,13 @@ inline std::string commandoutput(const std::string& command) {
     return out;
 }
 
-// A port nothing listens on right now on 127.0.0.1.
+// A port nothing uses right now on any address: the server under test first checks the port
+// on every address, and a port free on 127.0.0.1 alone may be taken on another.
 inline int freeport() {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
     ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
     socklen_t length = sizeof a;
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);

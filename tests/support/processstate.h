@@ -34,7 +34,7 @@ namespace tolvex {
         productdescription, isinstalled, isportable, homefolder, dataroot, maywrite, restricted, datawritable,         \
         standardinstance, packedpayload, packedsettings, packedscheme, packedfullscreen, exename, exesize, apphandle,  \
         presencefile, startupshortcut, agentname, useragent, mainicon, producticon, programicon, trayicon,             \
-        productpicture, applicationicon, editmenu, componentlist, starttick, uptimebase, schedulertime, startdatetime, \
+        productpicture, applicationicon, editmenu, lastfilefolder, componentlist, starttick, uptimebase, schedulertime, startdatetime, \
         schedulerminutes, schedulerruntime, timercount, timerdue, openforms, servertable, arrowcursor, mainpages,      \
         mainpagesready, softclose
 

@@ -6,10 +6,10 @@
 #include "core/diag/swallowed.h"
 #include "core/settings/storage.h"
 #include "imaging/pixels/colorvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

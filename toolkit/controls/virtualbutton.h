@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "imaging/pixels/virtualbitmap.h"
 #include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/images/virtualbitmap.h"
 
 namespace tolvex {
 

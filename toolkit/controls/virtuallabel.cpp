@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/diag/swallowed.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "toolkit/draws/captionrow.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/services/toolkitservices.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
@@ -11,10 +12,15 @@
 #include "imaging/pixels/stretch.h"
 #include "imaging/regions/screencapture.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
+
+void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
+                     const plat::bitmap* picture) {
+    if (control != nullptr)
+        fillaroundimage(canvas, control->clientwidth(), control->clientheight(), c, top, left, picture);
+}
 
 namespace {
 
@@ -128,8 +134,7 @@ void tvirtualcapture::grab() {
 void tvirtualcapture::tick() {
     if (programstate >= 2 || !hasbitmap(bitmap) || dying) return;
     try {
-        tpg* pg = getpg();
-        if ((pg != nullptr && pg->starting) || !isshowing()) return;
+        if (programstarting() || !isshowing()) return;
         const plat::point p = plat::win::cursorpos();
         const int l = screenleft(), t = screentop();
         const bool inside = p.x >= l && p.x < l + clientwidth() && p.y >= t && p.y < t + clientheight();

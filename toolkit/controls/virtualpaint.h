@@ -2,10 +2,16 @@
 // and the screen capture control, which shows a live capture of the screen around the pointer.
 #pragma once
 
+#include "imaging/pixels/colorvalues.h"
 #include "platform/gfx/bitmap.h"
 #include "toolkit/controls/virtualcontrol.h"
 
 namespace tolvex {
+
+// Fills the control's client area around a picture drawn at (left, top); clnone takes the
+// canvas's brush colour.
+void fillaroundimage(plat::canvas* canvas, const tvirtualcontrol* control, color c, int top, int left,
+                     const plat::bitmap* picture);
 
 class tvirtualpaint : public tvirtualcontrol {
 public:

@@ -9,8 +9,8 @@
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "imaging/pixels/boxes.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

@@ -4,6 +4,8 @@
 // seconds, 0 waits. Routines without a count use -60. User-interface thread only.
 #pragma once
 
+#include "core/diag/messages.h"
+
 #include <string>
 
 namespace tolvex {
@@ -32,8 +34,6 @@ bool askquerymode(const std::string& title, const std::string& text, int count, 
 // Two questions ("Confirm - 1 of 2", then "Confirm - 2 of 2"); the second only after Yes to the
 // first. true only when both are answered Yes.
 bool confirmtwice(const std::string& text);
-// The three answers and what any other end of the dialog gives.
-enum : int { answeryes = 1, answercancel = 2, answerno = 7 };
 // "&Cancel", "&No", "&Yes": answeryes, answerno or answercancel (also after any failure).
 int askyesnocancel(const std::string& text, int count);
 

@@ -5,16 +5,17 @@
 #include "core/general/numbertexts.h"
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
+#include "core/services/getters.h"
+#include "core/services/proxysettings.h"
+#include "core/services/shellservices.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "imaging/transfer/imagedata.h"
 #include "net/client/clientredirect.h"
-#include "shell/services/proxysettings.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/controls/virtualprogress.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/icons/builtinicons.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/text/virtualedit.h"
@@ -238,6 +239,10 @@ bool turldlg::hascontrolbytes(const std::string& address) {
 
 std::string turldlg::progresstext(const std::string& caption, int64_t received) {
     return received >= fixedone ? caption + " - " + tmisc::bytestext(true, received) : caption;
+}
+
+turldlg* geturldlg() {
+    return getservice<turldlg>(&urldlgslot);
 }
 
 } // namespace tolvex

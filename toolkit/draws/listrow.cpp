@@ -6,9 +6,10 @@
 #include "core/general/colors.h"
 #include "core/general/numbertexts.h"
 #include "core/general/textsplit.h"
+#include "core/services/getters.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/fonts/fontmaps.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/lists/virtualbaselist.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/services/toolkitservices.h"
@@ -144,6 +145,10 @@ void tdraws::drawrow(tvirtualcontrol* control, plat::canvas* canvas, const trown
                      const trowiconhandler& rowicon, const trowtexthandler& rowtext, uint8_t flags, const plat::rect& r,
                      int row) {
     paintlistrow(this, control, canvas, row, r, flags, rowtext, rowicon, rownumber);
+}
+
+tdraws* getdraws() {
+    return getservice<tdraws>(&drawsslot);
 }
 
 } // namespace tolvex

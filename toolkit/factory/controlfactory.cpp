@@ -4,10 +4,6 @@
 #include <functional>
 #include <vector>
 
-#include "audio/pages/virtualalertaudio.h"
-#include "clock/controls/alarmbasic.h"
-#include "clock/controls/settime.h"
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
@@ -16,8 +12,6 @@
 #include "core/settings/storage.h"
 #include "core/timers/timerservice.h"
 #include "imaging/loading/imageformats.h"
-#include "net/pages/virtualpanelserver.h"
-#include "shell/factory/extensioncontrols.h"
 #include "toolkit/controls/simplepanels.h"
 #include "toolkit/controls/systembuttons.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -45,61 +39,32 @@
 #include "toolkit/text/virtualdroplist.h"
 #include "toolkit/text/virtualedit.h"
 #include "toolkit/text/virtualtext.h"
-#include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
 
 namespace {
 
-// What a keyword's maker sees and may change.
-struct request {
-    tvirtualform* form = nullptr;
-    std::string key;     // upper case
-    std::string caption; // the control's caption; empty once a caption label carries it
-    const std::string& extra;
-    const std::string& help;
-    tvirtualcontrol* parent = nullptr; // the given parent or the root page
-    uint8_t placement = 0;
-    const tnotifyevent& handler;
-    int slot = -1;
-    int type = 0;        // the slot's value type
-    bool finish = true;  // the common finishing applies
-    bool bind = true;    // the settings binding applies
-    std::string failure; // an error to show, after which the program is asked to close
-};
-
-// How the common finishing treats the caption.
-enum captionrule : uint8_t { captionset, captionkept, captiondropped };
-
-struct factoryrow {
-    const char* keyword;
-    bool prefix; // the keyword is a prefix ("SB-", "SL-")
-    captionrule caption;
-    tvirtualcontrol* (*make)(request&);
-};
+using factory::plain;
+using factory::withcaption;
 
 // The glyph in an extra text: none for a "TABS:" spec.
-std::string glyphof(const request& r) {
+std::string glyphof(const tfactoryrequest& r) {
     return tvirtualcontrol::istabspec(r.extra) ? std::string() : r.extra;
 }
 
-template <class T> tvirtualcontrol* plain(request& r) {
-    return tvirtualcontrol::create<T>(r.form);
-}
-
-tvirtualcontrol* makepages(request& r) {
+tvirtualcontrol* makepages(tfactoryrequest& r) {
     tvirtualpages* set = tvirtualcontrol::create<tvirtualpages>(r.form);
     if (set != nullptr && r.key == "PAGES") r.form->pageset = set;
     return set;
 }
 
-tvirtualcontrol* makesplit(request& r) {
+tvirtualcontrol* makesplit(tfactoryrequest& r) {
     auto* split = tvirtualcontrol::create<tvirtualpagevsplit>(r.form);
     if (split != nullptr && r.key == "PAGEHSPLIT") split->sidebyside = 1;
     return split;
 }
 
-tvirtualcontrol* makebarlet(request& r) {
+tvirtualcontrol* makebarlet(tfactoryrequest& r) {
     auto* page = tvirtualcontrol::create<tvirtualpage>(r.form);
     if (page == nullptr) return nullptr;
     page->border = 0;
@@ -111,7 +76,7 @@ tvirtualcontrol* makebarlet(request& r) {
     return page;
 }
 
-tvirtualcontrol* maketitlegrid(request& r) {
+tvirtualcontrol* maketitlegrid(tfactoryrequest& r) {
     auto* grid = tvirtualcontrol::create<tvirtualgrid>(r.form);
     if (grid == nullptr) return nullptr;
     grid->colors = &titlecolors;
@@ -122,25 +87,19 @@ tvirtualcontrol* maketitlegrid(request& r) {
     return grid;
 }
 
-tvirtualcontrol* makehelp(request& r) {
-    tvirtualcontrol* help = tvirtualcontrol::create<tvirtualhelp>(r.form);
-    if (help != nullptr) help->colors = &titlecolors;
-    return help;
-}
-
 // The picture class with the glyph when the extra text is image data, else the text class.
-template <class picture, class text> picture* pictureortext(request& r) {
+template <class picture, class text> picture* pictureortext(tfactoryrequest& r) {
     if (!isimagedata(r.extra)) return tvirtualcontrol::create<text>(r.form);
     picture* control = tvirtualcontrol::create<picture>(r.form);
     if (control != nullptr) control->setglyph(r.extra);
     return control;
 }
 
-tvirtualcontrol* makelabel(request& r) {
+tvirtualcontrol* makelabel(tfactoryrequest& r) {
     return pictureortext<tvirtuallabel, tvirtuallabelb>(r);
 }
 
-tvirtualcontrol* maketitle(request& r) {
+tvirtualcontrol* maketitle(tfactoryrequest& r) {
     tvirtualtitle* title = pictureortext<tvirtualtitle, tvirtualtitleb>(r);
     if (title == nullptr) return nullptr;
     if (r.key == "TITLESMALL") title->heightmode = 3;
@@ -148,13 +107,13 @@ tvirtualcontrol* maketitle(request& r) {
     return title;
 }
 
-tvirtualcontrol* makelabellink(request& r) {
+tvirtualcontrol* makelabellink(tfactoryrequest& r) {
     auto* link = tvirtualcontrol::create<tvirtuallink>(r.form);
     if (link != nullptr) link->heightmode = 2;
     return link;
 }
 
-tvirtualcontrol* makebutton(request& r) {
+tvirtualcontrol* makebutton(tfactoryrequest& r) {
     auto* button = tvirtualcontrol::create<tvirtualbutton>(r.form);
     if (button == nullptr) return nullptr;
     button->setglyph(glyphof(r));
@@ -168,7 +127,7 @@ tvirtualcontrol* makebutton(request& r) {
     return button;
 }
 
-tvirtualcontrol* maketoolbutton(request& r) {
+tvirtualcontrol* maketoolbutton(tfactoryrequest& r) {
     auto* button = tvirtualcontrol::create<tvirtualbutton>(r.form);
     if (button == nullptr) return nullptr;
     button->setglyph(glyphof(r));
@@ -176,7 +135,7 @@ tvirtualcontrol* maketoolbutton(request& r) {
     return button;
 }
 
-tvirtualcontrol* makelink(request& r) {
+tvirtualcontrol* makelink(tfactoryrequest& r) {
     if (tvirtualcontrol* title = r.form->titlecontrol) {
         r.finish = false;
         return title->addlinkright(r.caption, glyphof(r), r.handler, r.help);
@@ -188,7 +147,7 @@ tvirtualcontrol* makelink(request& r) {
     return link;
 }
 
-tvirtualcontrol* makeglyph(request& r) {
+tvirtualcontrol* makeglyph(tfactoryrequest& r) {
     auto* glyph = tvirtualcontrol::create<tvirtualglyph>(r.form);
     if (glyph == nullptr) return nullptr;
     glyph->setglyph(glyphof(r));
@@ -199,19 +158,19 @@ tvirtualcontrol* makeglyph(request& r) {
     return glyph;
 }
 
-tvirtualcontrol* makemenuitem(request& r) {
+tvirtualcontrol* makemenuitem(tfactoryrequest& r) {
     auto* item = tvirtualcontrol::create<tvirtualmenuitem>(r.form);
     if (item != nullptr && isimagedata(r.extra)) item->seticon(r.extra);
     return item;
 }
 
-tvirtualcontrol* makesep(request& r) {
+tvirtualcontrol* makesep(tfactoryrequest& r) {
     auto* sep = tvirtualcontrol::create<tvirtualsep>(r.form);
     if (sep != nullptr && r.key == "VSEP") sep->makevertical();
     return sep;
 }
 
-tvirtualcontrol* makesystembutton(request& r) {
+tvirtualcontrol* makesystembutton(tfactoryrequest& r) {
     auto* button = tvirtualcontrol::create<tvirtualsystembutton>(r.form);
     if (button == nullptr) return nullptr;
     button->setkind(systemkindof(r.key));
@@ -222,7 +181,7 @@ tvirtualcontrol* makesystembutton(request& r) {
     return button;
 }
 
-tvirtualcontrol* makesystemlink(request& r) {
+tvirtualcontrol* makesystemlink(tfactoryrequest& r) {
     auto* link = tvirtualcontrol::create<tvirtualsystemlink>(r.form);
     if (link == nullptr) return nullptr;
     link->setkind(systemkindof(r.key));
@@ -232,7 +191,7 @@ tvirtualcontrol* makesystemlink(request& r) {
 
 // A list whose lines come from the extra text, its first character separating them (a "TABS:"
 // spec sets the columns instead); "LISTB" is exactly as high as its lines.
-tvirtualcontrol* makelist(request& r) {
+tvirtualcontrol* makelist(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtuallist>(r.form);
     if (list == nullptr) return nullptr;
     if (r.extra.size() > 1 && !tvirtualcontrol::istabspec(r.extra)) {
@@ -257,7 +216,7 @@ tvirtualcontrol* makelist(request& r) {
 
 // Drop lists with their choices from the items text; "FONTS" lists the installed fonts with
 // numbered rows, "FONTSIZE" the usual point sizes.
-tvirtualcontrol* makedroplist(request& r) {
+tvirtualcontrol* makedroplist(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtualdroplist>(r.form);
     if (list == nullptr) return nullptr;
     if (r.key == "FONTS") {
@@ -274,62 +233,36 @@ tvirtualcontrol* makedroplist(request& r) {
     return list;
 }
 
-tvirtualcontrol* makedropliststatic(request& r) {
+tvirtualcontrol* makedropliststatic(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtualdropliststatic>(r.form);
     if (list != nullptr && !tvirtualcontrol::istabspec(r.extra)) list->setitems(itemslines(r.extra));
     return list;
 }
 
 // A bound password keeps its slot as a secret, whatever type the caller asked for.
-tvirtualcontrol* makepassword(request& r) {
+tvirtualcontrol* makepassword(tfactoryrequest& r) {
     r.type = tvirtualstorage::typesecret;
     return tvirtualcontrol::create<tvirtualpassword>(r.form);
 }
 
-template <class T> tvirtualcontrol* textview(request& r) {
+template <class T> tvirtualcontrol* textview(tfactoryrequest& r) {
     T* view = tvirtualcontrol::create<T>(r.form);
     if (view != nullptr && !tvirtualcontrol::istabspec(r.extra)) view->settext(r.extra);
     return view;
 }
 
-// The classes made with the caption, or with the extra text and the slot they bind themselves.
-template <class T> tvirtualcontrol* withcaption(request& r) {
-    return tvirtualcontrol::create<T>(r.form, r.caption);
-}
-
-tvirtualcontrol* makefilelist(request& r) {
-    auto* list = tvirtualcontrol::create<tvirtualfilelist>(r.form, r.caption);
-    if (list != nullptr) list->setfilter(r.extra);
-    return list;
-}
-
-tvirtualcontrol* makefile(request& r) {
-    auto* file = tvirtualcontrol::create<tvirtualfile>(r.form);
-    if (file != nullptr) file->filetext = r.extra;
-    return file;
-}
-
-tvirtualcontrol* makesettime(request& r) {
-    return tvirtualcontrol::create<tsettime>(r.form, r.extra);
-}
-
-template <class T> tvirtualcontrol* withslot(request& r) {
-    r.bind = false;
-    return tvirtualcontrol::create<T>(r.form, r.extra, r.slot);
-}
-
-tvirtualcontrol* makecursor(request& r) {
+tvirtualcontrol* makecursor(tfactoryrequest& r) {
     return tvirtualcontrol::create<tvirtualmousecursor>(r.form);
 }
 
 // A "titlesmall" row with a top gap of 5 and a help text, then a grid for the group.
-tvirtualcontrol* grouprows(request& r, const std::string& title, const std::string& help) {
+tvirtualcontrol* grouprows(tfactoryrequest& r, const std::string& title, const std::string& help) {
     tvirtualcontrol* heading = r.form->addcontrol("titlesmall", captiontext(title), "", help, placerow, r.parent, {});
     if (heading != nullptr) heading->topgap = 5;
     return r.form->addcontrol("grid", "", "", "", r.placement, r.parent, r.handler);
 }
 
-tvirtualcontrol* makecursors(request& r) {
+tvirtualcontrol* makecursors(tfactoryrequest& r) {
     r.finish = false;
     tvirtualcontrol* grid = grouprows(r, "cursors", "Customisable cursor set");
     if (grid == nullptr) return nullptr;
@@ -339,7 +272,7 @@ tvirtualcontrol* makecursors(request& r) {
 }
 
 // Three titled grids of swatches bound to the look's colour slots; the result is the last grid.
-tvirtualcontrol* makecolors(request& r) {
+tvirtualcontrol* makecolors(tfactoryrequest& r) {
     r.finish = false;
     struct swatch {
         const char* caption;
@@ -386,7 +319,7 @@ tvirtualcontrol* makecolors(request& r) {
     return grid;
 }
 
-tvirtualcontrol* makeusermanagement(request& r) {
+tvirtualcontrol* makeusermanagement(tfactoryrequest& r) {
     r.finish = false;
     auto* set = dynamic_cast<tvirtualpages*>(r.form->pageset);
     if (set == nullptr) {
@@ -400,92 +333,71 @@ tvirtualcontrol* makeusermanagement(request& r) {
     return page;
 }
 
-const factoryrow rows[] = {
-    {"PAGE", false, captionset, &plain<tvirtualpage>},
-    {"PAGES", false, captionset, &makepages},
-    {"PAGES_", false, captionset, &makepages},
-    {"PAGESCROLL", false, captionset, &plain<tvirtualpagescroll>},
-    {"PAGEVSPLIT", false, captionset, &makesplit},
-    {"ROWS", false, captionset, &plain<tvirtualrows>},
-    {"COLOR", false, captionset, &plain<tvirtualcolor>},
-    {"COLORS", false, captionset, &makecolors},
-    {"PAGEHSPLIT", false, captionset, &makesplit},
-    {"PANEL", false, captionset, &plain<tvirtualpanel>},
-    {"BARLET", false, captiondropped, &makebarlet},
-    {"GRID", false, captionset, &plain<tvirtualgrid>},
-    {"TITLEGRID", false, captionset, &maketitlegrid},
-    {"CONTROL", false, captionset, &plain<tvirtualcontrol>},
-    {"HEAD", false, captionset, &plain<tvirtualhead>},
-    {"HEADER", false, captionset, &plain<tvirtualheader>},
-    {"HELP", false, captionset, &makehelp},
-    {"LABEL", false, captionset, &makelabel},
-    {"LABELSMALL", false, captionset, &makelabel},
-    {"LABELLINK", false, captionset, &makelabellink},
-    {"TITLE", false, captionset, &maketitle},
-    {"TITLESMALL", false, captionset, &maketitle},
-    {"BUTTON", false, captionset, &makebutton},
-    {"TOOLBUT", false, captionset, &maketoolbutton},
-    {"TICK", false, captionset, &plain<tvirtualtick>},
-    {"LINK", false, captionset, &makelink},
-    {"LLINK", false, captionset, &makelink},
-    {"GLYPH", false, captionset, &makeglyph},
-    {"SEP", false, captiondropped, &makesep},
-    {"VSEP", false, captiondropped, &makesep},
-    {"FLASH", false, captionset, &plain<tvirtualflash>},
-    {"MENUITEM", false, captionset, &makemenuitem},
-    {"SCROLLBAR", false, captionset, &plain<tvirtualscrollbar>},
-    {"BASELIST", false, captionset, &plain<tvirtualbaselist>},
-    {"LIST", false, captionset, &makelist},
-    {"LISTB", false, captionset, &makelist},
-    {"DROPLIST", false, captionset, &makedroplist},
-    {"DROPLISTSTATIC", false, captionkept, &makedropliststatic},
-    {"FONTS", false, captionset, &makedroplist},
-    {"FONTSIZE", false, captionset, &makedroplist},
-    {"EDIT", false, captionset, &plain<tvirtualedit>},
-    {"PASSWORD", false, captionset, &makepassword},
-    {"TEXT", false, captionset, &textview<tvirtualtext>},
-    {"TEXTWRAP", false, captionset, &textview<tvirtualtextwrap>},
-    {"PROGRESS", false, captionset, &plain<tvirtualprogress>},
-    {"CHART", false, captionset, &plain<tvirtualchart>},
-    {"PAINT", false, captionset, &plain<tvirtualpaint>},
-    {"CAPTURE", false, captionset, &plain<tvirtualcapture>},
-    {"CURSOR", false, captionset, &makecursor},
-    {"CURSORS", false, captionset, &makecursors},
-    {"USER MANAGEMENT", false, captionset, &makeusermanagement},
-    {"SYSINFO", false, captiondropped, &plain<tvirtualsysinfo>},
-    {"SCHEMES", false, captionset, &plain<tvirtualschemes>},
-    {"ANIMATIONVIEWER", false, captionkept, &withcaption<tvirtualanimationviewer>},
-    {"FILELIST", false, captionkept, &makefilelist},
-    {"CONTACTS", false, captionkept, &withcaption<tvirtualcontacts>},
-    {"TILE", false, captionkept, &withcaption<tvirtualtile>},
-    {"PANELSERVER", false, captionkept, &withcaption<tvirtualpanelserver>},
-    {"PATH", false, captionset, &plain<tvirtualpath>},
-    {"TEXTURE", false, captionset, &plain<tvirtualtexture>},
-    {"FILE", false, captionset, &makefile},
-    {"SETTIME", false, captionset, &makesettime},
-    {"ALARM", false, captionset, &withslot<talarmbasic>},
-    {"ALERTAUDIO3", false, captionset, &withslot<tvirtualalertaudio>},
-    {"SB-", true, captionkept, &makesystembutton},
-    {"SL-", true, captionkept, &makesystemlink},
+const tfactoryrow rows[] = {
+    {"PAGE", false, captionset, labelled, &plain<tvirtualpage>},
+    {"PAGES", false, captionset, labelled, &makepages},
+    {"PAGES_", false, captionset, nolabel, &makepages},
+    {"PAGESCROLL", false, captionset, nolabel, &plain<tvirtualpagescroll>},
+    {"PAGEVSPLIT", false, captionset, labelled, &makesplit},
+    {"ROWS", false, captionset, labelled, &plain<tvirtualrows>},
+    {"COLOR", false, captionset, nolabel, &plain<tvirtualcolor>},
+    {"COLORS", false, captionset, labelled, &makecolors},
+    {"PAGEHSPLIT", false, captionset, labelled, &makesplit},
+    {"PANEL", false, captionset, labelled, &plain<tvirtualpanel>},
+    {"BARLET", false, captiondropped, nolabel, &makebarlet},
+    {"GRID", false, captionset, labelled, &plain<tvirtualgrid>},
+    {"TITLEGRID", false, captionset, nolabel, &maketitlegrid},
+    {"CONTROL", false, captionset, labelled, &plain<tvirtualcontrol>},
+    {"HEAD", false, captionset, nolabel, &plain<tvirtualhead>},
+    {"HEADER", false, captionset, nolabel, &plain<tvirtualheader>},
+    {"LABEL", false, captionset, nolabel, &makelabel},
+    {"LABELSMALL", false, captionset, nolabel, &makelabel},
+    {"LABELLINK", false, captionset, nolabel, &makelabellink},
+    {"TITLE", false, captionset, nolabel, &maketitle},
+    {"TITLESMALL", false, captionset, nolabel, &maketitle},
+    {"BUTTON", false, captionset, nolabel, &makebutton},
+    {"TOOLBUT", false, captionset, nolabel, &maketoolbutton},
+    {"TICK", false, captionset, nolabel, &plain<tvirtualtick>},
+    {"LINK", false, captionset, nolabel, &makelink},
+    {"LLINK", false, captionset, nolabel, &makelink},
+    {"GLYPH", false, captionset, labelledkept, &makeglyph},
+    {"SEP", false, captiondropped, nolabel, &makesep},
+    {"VSEP", false, captiondropped, nolabel, &makesep},
+    {"FLASH", false, captionset, labelled, &plain<tvirtualflash>},
+    {"MENUITEM", false, captionset, nolabel, &makemenuitem},
+    {"SCROLLBAR", false, captionset, labelledkept, &plain<tvirtualscrollbar>},
+    {"BASELIST", false, captionset, labelled, &plain<tvirtualbaselist>},
+    {"LIST", false, captionset, labelled, &makelist},
+    {"LISTB", false, captionset, labelled, &makelist},
+    {"DROPLIST", false, captionset, labelled, &makedroplist},
+    {"DROPLISTSTATIC", false, captionkept, labelled, &makedropliststatic},
+    {"FONTS", false, captionset, labelled, &makedroplist},
+    {"FONTSIZE", false, captionset, labelled, &makedroplist},
+    {"EDIT", false, captionset, labelled, &plain<tvirtualedit>},
+    {"PASSWORD", false, captionset, labelled, &makepassword},
+    {"TEXT", false, captionset, labelled, &textview<tvirtualtext>},
+    {"TEXTWRAP", false, captionset, labelled, &textview<tvirtualtextwrap>},
+    {"PROGRESS", false, captionset, labelled, &plain<tvirtualprogress>},
+    {"CHART", false, captionset, labelled, &plain<tvirtualchart>},
+    {"PAINT", false, captionset, labelledkept, &plain<tvirtualpaint>},
+    {"CAPTURE", false, captionset, labelledkept, &plain<tvirtualcapture>},
+    {"CURSOR", false, captionset, labelled, &makecursor},
+    {"CURSORS", false, captionset, labelled, &makecursors},
+    {"USER MANAGEMENT", false, captionset, nolabel, &makeusermanagement},
+    {"SB-", true, captionkept, nolabel, &makesystembutton},
+    {"SL-", true, captionkept, nolabel, &makesystemlink},
 };
 
-// Keywords whose caption goes into a label of its own in front of the control.
-const char* const labelled[] = {
-    "*",      "PAGEVSPLIT", "PAGEHSPLIT", "PROGRESS",    "CHART", "PAGES",    "PAGE",     "PATH",           "FILE",
-    "PANEL",  "ROWS",       "GRID",       "LIST",        "LISTB", "BASELIST", "DROPLIST", "DROPLISTSTATIC", "PASSWORD",
-    "EDIT",   "TEXT",       "TEXTWRAP",   "CONTROL",     "FONTS", "FONTSIZE", "CURSOR",   "CURSORS",        "SCHEMES",
-    "COLORS", "FLASH",      "SCROLLBAR",  "ALERTAUDIO3", "ALARM", "SETTIME",  "GLYPH",    "TEXTURE",        "PAINT",
-    "CAPTURE"};
-// Of those, the controls that keep the caption as well.
-const char* const keepcaption[] = {"SCROLLBAR", "ALARM", "SETTIME", "GLYPH", "PAINT", "CAPTURE"};
-
-template <size_t n> bool among(const std::string& key, const char* const (&list)[n]) {
-    return std::any_of(std::begin(list), std::end(list), [&](const char* k) { return key == k; });
+bool matches(const tfactoryrow& row, const std::string& key) {
+    return row.prefix ? key.rfind(row.keyword, 0) == 0 : key == row.keyword;
 }
 
-const factoryrow* findrow(const std::string& key) {
-    for (const factoryrow& row : rows)
-        if (row.prefix ? key.rfind(row.keyword, 0) == 0 : key == row.keyword) return &row;
+// The toolkit's rows first, then those of the subsystems above it.
+const tfactoryrow* findrow(const std::string& key) {
+    for (const tfactoryrow& row : rows)
+        if (matches(row, key)) return &row;
+    for (const tfactoryrow& row : subsystemcontrolrows())
+        if (matches(row, key)) return &row;
     return nullptr;
 }
 
@@ -519,17 +431,19 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
                                           const std::string& defaulttext, const std::string& limits) {
     tvirtualcontrol* control = nullptr;
     try {
-        request r{this,      uppercase(keyword),
-                  caption,   extra,
-                  help,      parent != nullptr ? parent : rootpage,
-                  placement, handler,
-                  slot,      type,
-                  true,      true,
-                  {}};
+        tfactoryrequest r{this,      uppercase(keyword),
+                          caption,   extra,
+                          help,      parent != nullptr ? parent : rootpage,
+                          placement, handler,
+                          slot,      type,
+                          true,      true,
+                          {}};
 
-        // The caption label in front of the control.
+        const tfactoryrow* row = findrow(r.key);
+        // The caption label in front of the control; "*" makes the label alone.
+        const labelrule rule = r.key == "*" ? labelled : row != nullptr ? row->label : nolabel;
         tvirtualcontrol* label = nullptr;
-        if (!caption.empty() && among(r.key, labelled)) {
+        if (!caption.empty() && rule != nolabel) {
             label = tvirtualcontrol::create<tvirtuallabelb>(this);
             if (label != nullptr) {
                 adopt(label, r.parent);
@@ -538,10 +452,9 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
                 label->setcaption(caption);
                 label->hinttext = help;
             }
-            if (!among(r.key, keepcaption)) r.caption.clear();
+            if (rule != labelledkept) r.caption.clear();
         }
 
-        const factoryrow* row = findrow(r.key);
         if (r.key == "*") {
             control = label;
             r.finish = control != nullptr;
@@ -568,10 +481,10 @@ tvirtualcontrol* tvirtualform::newcontrol(const std::string& keyword, const std:
             adopt(control, r.parent);
             initnewcontrol(control, placement);
             control->onclick = handler;
-            const captionrule rule = row != nullptr ? row->caption : captionset;
-            if (rule == captionset)
+            const captionrule captionas = row != nullptr ? row->caption : captionset;
+            if (captionas == captionset)
                 control->setcaption(r.caption);
-            else if (rule == captiondropped)
+            else if (captionas == captiondropped)
                 control->setcaption("");
             if (tvirtualcontrol::istabspec(extra)) control->settabs(extra);
             if (!help.empty()) control->hinttext = help;

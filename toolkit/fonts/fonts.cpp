@@ -4,8 +4,8 @@
 #include "core/general/freeobj.h"
 #include "core/general/substitution.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/gfx/font.h"
-#include "shell/services/shellservices.h"
 
 #include <memory>
 
@@ -75,6 +75,10 @@ std::string tfonts::cleanname(const std::string& name) {
     for (char c : {'\r', '\n', '\t', '\0'})
         removechar(out, c);
     return out;
+}
+
+tfonts* getfonts() {
+    return getservice<tfonts>(&fontsslot);
 }
 
 } // namespace tolvex

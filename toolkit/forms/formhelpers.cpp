@@ -2,11 +2,12 @@
 
 #include "core/diag/swallowed.h"
 #include "core/startup/programvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
+#include "imaging/regions/windowshape.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/dialogcontrols.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/text/virtualedit.h"
 
 namespace tolvex {
@@ -34,6 +35,19 @@ bool iswindowshown(tobjectex* control) {
 bool formhashandle(tobjectex* form) {
     const auto* f = dynamic_cast<tvirtualform*>(form);
     return f && f->handleallocated();
+}
+
+tformwindow formwindow(tvirtualform* form) {
+    if (form == nullptr || !formhashandle(form)) return {};
+    return {form->handle(), form->width(), form->height()};
+}
+
+bool ownercanpaint(tvirtualcontrol* owner) {
+    return owner->canpaint();
+}
+
+void invalidateowner(tvirtualcontrol* owner) {
+    owner->invalidate();
 }
 
 bool findowningdialog(tobjectex* object, tobjectex*& dialog) {

@@ -8,12 +8,12 @@
 #include "core/diag/frameworkstatistics.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
-#include "core/startup/folders.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
+#include "core/startup/folders.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/controls/virtualcontrols.h"
 #include "toolkit/fonts/fontmap.h"
@@ -38,7 +38,7 @@ struct busyguard {
 };
 
 void noteinput() {
-    if (tpg* pg = getpg()) pg->noteinput();
+    if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->noteinput(); // input before the controller exists counts from its making
 }
 
 bool isalnumupper(int k) {

@@ -9,13 +9,13 @@
 
 #include "core/diag/swallowed.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
@@ -275,7 +275,7 @@ int tvirtualform::runmodal() {
     tvirtualform* outer = standardmodal;
     int result = 2;
     try {
-        if (tpg* pg = getpg()) pg->modalnesting(1);
+        if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->modalnesting(1);
         stallwatch watch;
         unansweredwatch unanswered(this);
         standardmodal = this;
@@ -286,7 +286,7 @@ int tvirtualform::runmodal() {
             plat::app::waitmessages();
         if (modalresult == 0) modalresult = 2;
         hide();
-        if (tpg* pg = getpg()) pg->modalnesting(0);
+        if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->modalnesting(0);
     } catch (...) {
         swallowed();
     }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
@@ -16,6 +15,7 @@
 #include "toolkit/forms/formclass.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/look/cursors.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 
@@ -41,11 +41,32 @@ bool mainpagesreadyflag() {
 }
 
 // The active framework window, over which dialogs centre.
-std::optional<trect> activeformbounds() {
+tvirtualform* activeform() {
     for (tobjectex* f : openforms)
         if (auto* form = dynamic_cast<tvirtualform*>(f); form != nullptr && form->active && !form->dying)
-            return totrect(form->bounds());
+            return form;
+    return nullptr;
+}
+
+std::optional<trect> activeformbounds() {
+    if (tvirtualform* form = activeform()) return totrect(form->bounds());
     return std::nullopt;
+}
+
+// A smaller screen or work area must not leave a window where nobody can reach it.
+void keepformsonscreen() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f);
+            form != nullptr && !form->dying && !form->popupwindow && form->keepinside && form->isvisible())
+            form->bringinside();
+}
+
+// The window a dialog belongs to, for the window manager: the active one, else the main one.
+tvirtualform* dialogowner(const tvirtualform* dialog) {
+    tvirtualform* owner = activeform();
+    if (owner == nullptr || owner == dialog) owner = mainone;
+    if (owner == nullptr || owner == dialog || owner->dying || owner->handle() == nullptr) return nullptr;
+    return owner;
 }
 
 } // namespace
@@ -70,6 +91,7 @@ tvirtualform::tvirtualform(tvirtualform* owner) {
         if (owner == nullptr && mainone == nullptr) mainone = this;
         if (mainpagesready == nullptr) mainpagesready = &mainpagesreadyflag;
         setcurrentformbounds(&activeformbounds);
+        plat::win::onscreenchange(&keepformsonscreen);
 
         rootpage = tvirtualcontrol::create<tvirtualpage>(this);
         if (rootpage != nullptr) {
@@ -151,11 +173,14 @@ bool tvirtualform::createhandle() {
         plat::win::createparams p;
         p.classname = virtualformclassname;
         if (popupwindow) p.kind = plat::win::windowkind::popup;
-        p.title = caption_;
+        p.title = windowtitle();
         p.bounds = bounds_;
         p.owner = parent_ != nullptr ? parent_->handle() : nullptr;
+        if (p.owner == nullptr && secondary && !popupwindow)
+            if (tvirtualform* owner = dialogowner(this)) p.owner = owner->handle();
         window_ = plat::win::createwindow(p);
         if (!window_) return false;
+        if (!popupwindow) window_->seticon(applicationicon.picture());
         window_->sethandler([this](plat::win::window&, const plat::win::event& e) { handleevent(e); });
         window_->setminsize(minwidth, minheight);
         window_->setstayontop(stayontop != 0);
@@ -472,7 +497,24 @@ void tvirtualform::setcaption(const std::string& text) {
     if (text == caption_) return;
     caption_ = text;
     if (header != nullptr && header->head != nullptr) header->head->setcaption(text);
-    if (window_) window_->settitle(text);
+    if (window_) window_->settitle(windowtitle());
+}
+
+std::string tvirtualform::windowtitle() const {
+    return caption_.empty() ? apptitle : caption_;
+}
+
+void tvirtualform::bringinside() {
+    if (dying || windowstate() != statenormal) return;
+    try {
+        const plat::rect area = plat::win::workarea(), b = bounds();
+        // Too large a form keeps its top left corner on the screen.
+        const int l = std::max(std::min(b.left, area.right - b.width()), area.left);
+        const int t = std::max(std::min(b.top, area.bottom - b.height()), area.top);
+        if (l != b.left || t != b.top) setbounds({l, t, l + b.width(), t + b.height()});
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tvirtualform::center() {

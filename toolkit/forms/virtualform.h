@@ -76,6 +76,12 @@ public:
     void show();
     void hide();
     bool isvisible() const;
+    // Moves a form in the normal state that reaches outside the work area wholly inside it (the
+    // top left corner stays inside when the form is larger); every visible form that keeps
+    // inside does so when the screen or its work area changes.
+    void bringinside();
+    // The native window's title: the caption, or the program's title when it has none.
+    std::string windowtitle() const;
 
     // The tree.
     tvirtualpage* rootpage = nullptr;

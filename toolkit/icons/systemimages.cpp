@@ -6,6 +6,7 @@
 #include "core/general/generalroutines.h"
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/formats/bitmapenhanced.h"
@@ -309,6 +310,10 @@ int tsystemimages::iconindex(const std::string& address) {
         swallowed();
         return -1;
     }
+}
+
+tsystemimages* getsystemimages() {
+    return getservice<tsystemimages>(&systemimagesslot);
 }
 
 } // namespace tolvex

@@ -6,7 +6,7 @@
 
 #include "core/containers/dynamiclist.h"
 #include "core/services/rootobject.h"
-#include "toolkit/images/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmap.h"
 
 #include <memory>
 #include <string>

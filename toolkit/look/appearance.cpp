@@ -6,21 +6,35 @@
 #include "core/language/language.h"
 #include "core/native/makerpages.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/startup.h"
 #include "imaging/pixels/colorvalues.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/cursors.h"
 
 #include <algorithm>
 #include <memory>
 
 namespace tolvex {
+
+namespace {
+
+// Every open framework window takes the applied settings.
+void reloadopenforms() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f)) form->reload();
+}
+
+// The settings store's broadcasts apply the look and reach the windows from the start.
+const bool broadcasthooked = (setbroadcasthook(&loadappearance, &reloadopenforms), true);
+
+} // namespace
 
 int32_t wheelspeed = 1;
 int32_t printrowsperpage = 40;

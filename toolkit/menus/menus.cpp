@@ -8,6 +8,7 @@
 #include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/services/counters.h"
+#include "core/services/getters.h"
 #include "imaging/loading/imageformats.h"
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -245,6 +246,10 @@ void tmenus::buildpage(tvirtualform* popup, tvirtualpage* page, const std::strin
     } catch (...) {
         swallowed();
     }
+}
+
+tmenus* getmenus() {
+    return getservice<tmenus>(&menusslot);
 }
 
 } // namespace tolvex

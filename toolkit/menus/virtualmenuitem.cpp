@@ -3,9 +3,9 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "toolkit/draws/captionrow.h"
 #include "toolkit/forms/formhelpers.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 
 namespace tolvex {
 

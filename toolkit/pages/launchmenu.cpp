@@ -4,11 +4,11 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/services/catalogue.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "imaging/transfer/imagedata.h"
-#include "shell/services/catalogue.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/popups/popmenu.h"
@@ -90,7 +90,7 @@ void launch(int32_t tag) {
     }
     std::string argument;
     tpg* pg = getpg();
-    if ((entry.flags & 4) != 0 && pg != nullptr && pg->hostreceiver.assigned())
+    if ((entry.flags & 4) != 0 && pg != nullptr && pg->hashostreceiver())
         argument = "host:host." + std::to_string(apphandle) + ".tmp";
     misc->runinstance(sw, argument);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/diag/swallowed.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "clock/controls/virtualhelp.h"
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
 #include "core/native/icon.h"
 #include "core/startup/programvalues.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/pixels/bitmaps.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/helpstrip.h"
 #include "toolkit/popups/poplist.h"
 #include "toolkit/popups/popmenu.h"
 
@@ -124,7 +124,7 @@ tvirtualheader::tvirtualheader(tvirtualform* owner) : tvirtualpage(owner) {
     cornerstyle = 2;
     if (form == nullptr) return;
     head = static_cast<tvirtualhead*>(form->addcontrol(this, "head", productname, placerow));
-    helpstrip = static_cast<tvirtualhelp*>(form->addcontrol(this, "help", "", placerow));
+    helpstrip = dynamic_cast<thelpstrip*>(form->addcontrol(this, "help", "", placerow));
     if (helpstrip != nullptr) helpstrip->cornerstyle = 2;
     settingsnotify(3);
 }

@@ -10,7 +10,7 @@
 
 namespace tolvex {
 
-class tvirtualhelp;
+class thelpstrip;
 class tpopmenu;
 class tpoplist;
 class tvirtualbitmapanimated;
@@ -80,7 +80,7 @@ public:
     explicit tvirtualheader(tvirtualform* owner);
 
     tvirtualhead* head = nullptr;
-    tvirtualhelp* helpstrip = nullptr;
+    thelpstrip* helpstrip = nullptr;
     uint8_t helpshown = 1;
 
     void settingsnotify(int phase) override;

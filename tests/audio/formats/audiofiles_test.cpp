@@ -1,6 +1,6 @@
 #include "audio/services/audioservices.h"
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
-#include "shell/services/filedialogs.h"
 #include "tests/support/processstate.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/questions.h"

@@ -83,9 +83,9 @@ TEST_F(MidiRender, NotesSoundAfterTheirRestAndTheFileEndsWithItsTail) {
     EXPECT_LE(rest.maximum, 0.001);
     const soxstat notes = measure(path, 1.0, 1.5);
     EXPECT_GE(notes.rms, 0.003);
-    // After the last note is released the bell dies away within the tail.
+    // After the last note is released the bell dies away within the tail: 36 dB below its peak.
     const soxstat end = measure(path, 4.6, 1.0);
-    EXPECT_LE(end.maximum, 0.001);
+    EXPECT_LE(end.maximum, notes.maximum / 64);
 }
 
 TEST_F(MidiRender, WithoutItsNoteOnsTheSameFileStaysSilent) {

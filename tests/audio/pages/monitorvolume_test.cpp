@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/sound/mixer.h"
 #include "platform/win/headless.h"
-#include "shell/services/shellservices.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"

@@ -255,6 +255,96 @@ TEST_F(AlarmBasic, ARingSoundsItsPlayersTuneAndNothingSoundsBefore) {
     EXPECT_GE(measure(wav, 2, 2).rms, 0.003);
 }
 
+// An alarm whose player has nothing it can play rings the fallback tune (the clock's default
+// chime) through the same MIDI output until the player is stopped; a folder with a playable
+// tune plays that instead.
+TEST_F(AlarmBasic, WithNothingPlayableTheDefaultChimeRingsUntilSilenced) {
+    using namespace smf;
+    constexpr int chimenote = 77, tunenote = 72;
+    auto song = [](int note) {
+        return header(0, 1, 96) + track(ev(0, {0xC0, 14}) + on(0, note) + off(30, note) + endoftrack());
+    };
+    const struct {
+        const char* name;
+        std::string file; // in the player's folder: a name and its bytes, or none
+        std::string bytes;
+        bool fallback;
+    } cases[] = {
+        {"an empty folder", "", "", true},
+        {"only a broken file", "broken.mid", "MThd nothing", true},
+        {"a playable tune", "tune.mid", song(tunenote), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char pattern[] = "/tmp/tolvex-alarmfallback-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string folder = pattern;
+        if (!c.file.empty()) {
+            std::FILE* f = std::fopen((folder + "/" + c.file).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        auto recorder = std::make_shared<plat::sound::recordingdevice>();
+        plat::sound::usemediadevice(nullptr); // files play through the MIDI output
+        plat::sound::usedevice(recorder);
+        plat::app::setclocksource([this] { return uint64_t(now); });
+        const auto mark = plat::app::markloop();
+        form = std::make_unique<tvirtualform>();
+        form->setbounds({0, 0, 580, 640});
+        page = add("page", "", "", root());
+        add("pages", "", "", root());
+        tvirtualmusicplayer* player = addalarmplayer(form.get(), 1);
+        ASSERT_NE(player, nullptr);
+        store->settext(540, "folder: " + plat::sys::systempath(folder + "/") + "\r\nmask: *.mid\r\n");
+        store->broadcast();
+        talarmbasic* alarm = make();
+        ASSERT_NE(alarm, nullptr);
+        alarm->setplayer(player);
+        alarm->fallbacktune = song(chimenote);
+        auto notes = [&](int note) {
+            int count = 0;
+            for (const auto& e : recorder->messages)
+                if ((e.message & 0xF0) == 0x90 && (e.message >> 16 & 0xFF) != 0 && int(e.message >> 8 & 0x7F) == note)
+                    ++count;
+            return count;
+        };
+        auto run = [&](int tenths) {
+            for (int i = 0; i < tenths; ++i) {
+                advance(100);
+                for (int j = 0; j < 20; ++j)
+                    plat::app::processmessages();
+            }
+        };
+        settime(7, 29, 59, 0);
+        store_(alarm, 1, 7, 30, 0);
+        run(9);
+        EXPECT_EQ(notes(chimenote), 0); // nothing before the alarm
+        run(50);
+        EXPECT_EQ(rings, 1);
+        EXPECT_TRUE(player->isplaying());
+        if (c.fallback) {
+            // The 150 ms tune again and again, as long as the alarm rings.
+            EXPECT_GE(notes(chimenote), 4);
+        } else {
+            EXPECT_EQ(notes(chimenote), 0);
+            EXPECT_GE(notes(tunenote), 1);
+        }
+        // "Silence Chime/Alarms" stops the player; the fallback stops with it.
+        player->setplaying(false);
+        run(2);
+        const int heard = notes(chimenote);
+        run(30);
+        EXPECT_EQ(notes(chimenote), heard);
+        form.reset();
+        plat::app::restoreloop(mark);
+        plat::app::setclocksource(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        rings = 0;
+    }
+}
+
 // The Set Alarm dialog's tick and its three lists, in order.
 struct alarmdialog {
     tvirtualtick* enable = nullptr;

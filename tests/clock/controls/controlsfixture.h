@@ -4,8 +4,8 @@
 
 #include "core/general/dates.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/sys/datetime.h"
-#include "shell/services/shellservices.h"
 #include "tests/toolkit/factory/pagefixture.h"
 
 namespace tolvex {

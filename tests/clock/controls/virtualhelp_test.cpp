@@ -110,7 +110,7 @@ TEST_F(VirtualHelp, TheKeptGradientFollowsTheColourAndTheSize) {
 
 TEST_F(VirtualHelp, TheFormsHoverHelpReachesTheStrip) {
     ASSERT_NE(form->header, nullptr);
-    tvirtualhelp* strip = form->header->helpstrip;
+    auto* strip = dynamic_cast<tvirtualhelp*>(form->header->helpstrip);
     ASSERT_NE(strip, nullptr);
     form->sethelptext("Opens a file");
     EXPECT_EQ(strip->currenthelp(), "Opens a file");

@@ -4,11 +4,11 @@
 #include "clock/dial/dialfixture.h"
 
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "shell/services/clocksetter.h"
-#include "shell/services/shellservices.h"
 #include "support/childprocess.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "tests/support/temproot.h"

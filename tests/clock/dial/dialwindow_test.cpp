@@ -4,11 +4,11 @@
 #include "clock/page/tolvex.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "support/allocations.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
@@ -225,6 +225,47 @@ TEST_F(DialWindow, APositionOffTheScreenComesBackOnceReloaded) {
     // The position that came back is remembered.
     EXPECT_EQ(snippet("pos.x"), std::to_string(b.left));
     safearea = savedsafearea;
+}
+
+// A position saved on a larger screen (a monitor that left) brings the whole dial inside the
+// work area at start, and is saved again; a dial the user pushes partly off stays there at the
+// next reload, until the screen itself shrinks.
+TEST_F(DialWindow, TheWholeDialComesInsideTheWorkAreaAtStartAndWhenTheScreenShrinks) {
+    plat::win::headless::setworkarea({0, 30, 1024, 768});
+    const struct {
+        int x, y;
+        plat::point at; // the dial's 200 x 200 placeholder face
+    } cases[] = {
+        {900, 100, {824, 100}}, {-150, 300, {0, 300}},  {400, 700, {400, 568}},
+        {400, 0, {400, 30}},    {5000, -3000, {824, 30}}, {100, 200, {100, 200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        dropsnippets();
+        ASSERT_TRUE(getio()->savesnippet("pos.x", std::to_string(c.x)));
+        ASSERT_TRUE(getio()->savesnippet("pos.y", std::to_string(c.y)));
+        delete dial;
+        makedial({});
+        dial->loadclockdatafrom("");
+        dial->show();
+        dial->reload();
+        EXPECT_EQ(dial->bounds(), (plat::rect{c.at.x, c.at.y, c.at.x + 200, c.at.y + 200}));
+        runto(tick + 1000);
+        EXPECT_EQ(snippet("pos.x"), std::to_string(c.at.x));
+        EXPECT_EQ(snippet("pos.y"), std::to_string(c.at.y));
+    }
+    dial->setbounds({-60, 300, 140, 500});
+    dial->reload();
+    EXPECT_EQ(dial->bounds().left, -60);
+    plat::win::headless::setscreensize(800, 600);
+    plat::win::headless::setworkarea({});
+    EXPECT_EQ(dial->bounds(), (plat::rect{0, 300, 200, 500}));
+    dial->setbounds({700, 500, 900, 700});
+    plat::win::headless::setscreensize(640, 480);
+    EXPECT_EQ(dial->bounds(), (plat::rect{440, 280, 640, 480}));
+    runto(tick + 1000);
+    EXPECT_EQ(snippet("pos.x"), "440");
+    EXPECT_EQ(snippet("pos.y"), "280");
 }
 
 TEST_F(DialWindow, WhileClosingTheTickOnlyWaitsForTheChime) {

@@ -4,11 +4,13 @@
 #include "support/programrun.h"
 
 #include "core/containers/tdynamictext.h"
+#include "clock/controls/alarmbasic.h"
 #include "core/io/tio.h"
+#include "core/settings/storage.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
-#include "shell/services/shellservices.h"
 
 #include "platform/win/x11session.h"
 #include "support/soxstat.h"
@@ -117,6 +119,32 @@ std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pi
     return found;
 }
 
+// A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
+// ranges and from every place the second hand and its tail took in the seconds since it showed
+// 30 s; -1 when none is.
+double clearangle(const std::vector<std::pair<double, double>>& hands, int seconds) {
+    auto gap = [](double a, double b) {
+        const double d = std::fmod(std::fabs(a - b), 360.0);
+        return std::min(d, 360 - d);
+    };
+    auto within = [&](double angle, double from, double to) {
+        return gap(angle, from) < 25 || gap(angle, to) < 25 ||
+               (std::fmod(angle - from + 720, 360.0) <= std::fmod(to - from + 720, 360.0));
+    };
+    // At 30 s the hand points down (270 degrees) and moves clockwise, 6 degrees a second.
+    if (6 * seconds >= 300) return -1;
+    const double first = 270 - 6.0 * seconds;
+    // From the face's first probe at 200 degrees downwards.
+    for (int step = 0; step < 72; ++step) {
+        const double angle = std::fmod(200 - 5 * step + 360, 360.0);
+        bool clear = !within(angle, first, 270) && !within(angle, first + 180, 450);
+        for (const auto& [from, to] : hands)
+            clear = clear && !within(angle, from, to);
+        if (clear) return angle;
+    }
+    return -1;
+}
+
 class ClockProgram : public programfixture {
 protected:
     fs::path exe;
@@ -134,6 +162,7 @@ protected:
         }
         return condition();
     }
+    void soundsfromminute(const std::string& from, int minute, int after, const fs::path& wav);
     // Waits for the program's dial window, 300 pixels square in the given shape, and its
     // settings window.
     static bool shown(Display* x, pid_t pid, const spans& shape, Window& dial, Window& settings) {
@@ -175,41 +204,68 @@ bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
 
 // sox's statistics of the part of the file from the second for the length in seconds.
 
-TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
-    const fs::path wav = root / "chime.wav";
-    // Time enough before the quarter for a start on a loaded machine, under the sanitizers.
-    extraenv = {"TOLVEX_TIME=2026-12-17 12:14:56", "TOLVEX_SOUND=wav:" + wav.string()};
+// Runs the program from hh:mm:ss of 17 December 2026 until its clock shows the given minute and
+// the seconds after it, its MIDI rendered into the WAVE file, and checks the rendering: silent
+// until the minute begins, sounding for the four seconds after it.
+void ClockProgram::soundsfromminute(const std::string& from, int minute, int after, const fs::path& wav) {
+    extraenv = {"TOLVEX_TIME=2026-12-17 " + from, "TOLVEX_SOUND=wav:" + wav.string()};
     const auto started = std::chrono::steady_clock::now();
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
     // The file is written beside the WAVE under a temporary name and grows past its header with
-    // the chime's first message.
-    auto chiming = [&] {
+    // the first message to the synthesiser.
+    const std::string partial = wav.filename().string() + ".tmp";
+    auto sounding = [&] {
         std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(root, ec))
-            if (entry.path().filename().string().rfind("chime.wav.tmp", 0) == 0 && entry.file_size(ec) > 44)
-                return true;
+        for (const auto& entry : fs::directory_iterator(wav.parent_path(), ec))
+            if (entry.path().filename().string().rfind(partial, 0) == 0 && entry.file_size(ec) > 44) return true;
         return false;
     };
-    EXPECT_TRUE(waitfor(chiming, 60000)) << "no chime by 12:15:56 on the program's clock";
-    // Closing silences a chime: the program runs on until its clock, which started at 12:14:56
-    // when it did, shows 12:15:05 and the chime's four seconds have rung.
-    std::this_thread::sleep_until(started + std::chrono::seconds(9));
+    EXPECT_TRUE(waitfor(sounding, 60000)) << "nothing sent to the synthesiser";
+    // Closing silences what sounds: the program runs on until its clock, which started at
+    // `from` when it did, shows the seconds after the minute.
+    const int fromseconds = std::stoi(from.substr(3, 2)) * 60 + std::stoi(from.substr(6, 2));
+    std::this_thread::sleep_until(started + std::chrono::seconds(minute * 60 + after - fromseconds));
     ASSERT_EQ(finish(pid, true), 0);
     const std::string opened = values()["soundopened"];
     ASSERT_EQ(opened.size(), 23u) << opened;
-    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 12:");
+    ASSERT_EQ(opened.substr(0, 14), "2026-12-17 " + from.substr(0, 3));
     const double openedat = std::stoi(opened.substr(14, 2)) * 60 + std::stod(opened.substr(17));
-    const double quarter = 15 * 60 - openedat; // seconds into the file
-    ASSERT_GT(quarter, 0.5);
+    const double at = minute * 60 - openedat; // seconds into the file
+    ASSERT_GT(at, 0.5);
     const std::string bytes = readall(wav);
     size_t dataat = 0;
     uint32_t byterate = 0;
     ASSERT_TRUE(wavelayout(bytes, dataat, byterate));
-    ASSERT_GT(double(bytes.size() - dataat) / byterate, quarter + 4);
-    EXPECT_LE(tolvex::measure(wav.string(), 0, quarter - 0.05).maximum, 0.001);
-    // The chime rings for about four seconds; a loaded machine may start it a second or two late.
-    EXPECT_GE(tolvex::measure(wav.string(), quarter, 4).rms, 0.003);
+    ASSERT_GT(double(bytes.size() - dataat) / byterate, at + 4);
+    EXPECT_LE(tolvex::measure(wav.string(), 0, at - 0.05).maximum, 0.001);
+    // A chime rings for about four seconds; a loaded machine may start it a second or two late.
+    EXPECT_GE(tolvex::measure(wav.string(), at, 4).rms, 0.003);
+}
+
+TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
+    // Time enough before the quarter for a start on a loaded machine, under the sanitizers; until
+    // 12:15:05 on the program's clock, when the chime has rung.
+    soundsfromminute("12:14:56", 15, 5, root / "chime.wav");
+}
+
+// Alarm 1 set for 09:18 in the settings file, and a home folder without a sound file: at the
+// alarm the clock's default chime rings through the synthesiser.
+TEST_F(ClockProgram, AnAlarmOverAnEmptyHomeFolderRingsTheDefaultChime) {
+    // The settings file as the store writes it: its signature, then name and value records.
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string name = std::string(1, char(tolvex::tvirtualstorage::typeint)) + le(515, 4);
+    const std::string value = std::to_string(tolvex::talarmvalue{1, 9, 18, 0}.pack());
+    writeall(settingsfolder() / "tolvex.SCHEME",
+             "STORAGE" + le(uint32_t(name.size()), 2) + le(uint32_t(value.size()), 4) + name + value);
+    // The alarm's check runs twice a second and its player restarts over a few ticks; until
+    // 09:18:08 on the program's clock.
+    soundsfromminute("09:17:56", 18, 8, root / "alarm.wav");
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
@@ -259,12 +315,17 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     };
     auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
     // Until the first paint the window shows what lies under it, the root's dark colour: the
-    // paint is there once the face shows away from the hands.
-    const auto [fx, fy] = onray(200, 40);
+    // paint is there once the face shows clear of the hands, as well as the hour hand.
     const bool painted = waitfor(
         [&] {
+            const int sofar =
+                int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                        .count()) +
+                2;
+            const double clear = clearangle({{146, 146}, {38, 40}}, sofar);
+            const auto [cx, cy] = onray(clear < 0 ? 200 : clear, 40);
             const auto [hx, hy] = onray(146, 30);
-            return !dark(screenpixel(dx + fx, dy + fy)) && dark(screenpixel(dx + hx, dy + hy));
+            return !dark(screenpixel(dx + cx, dy + cy)) && dark(screenpixel(dx + hx, dy + hy));
         },
         20000);
     EXPECT_TRUE(painted) << "no face with an hour hand on its ray";
@@ -282,7 +343,15 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         const auto [mx, my] = onray(minuteangle, percent);
         EXPECT_TRUE(dark(screenpixel(dx + mx, dy + my))) << "minute hand at " << percent;
     }
-    // Outside its shape the root shows.
+    // Away from the hands the face shows, and outside its shape the root. The program's clock
+    // started at 10:08:30 somewhere between the program's start and now, so its second hand
+    // (and its tail, opposite) lies within the sweep since then: the probe keeps clear of it.
+    const int swept = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                              .count()) + 2;
+    const double probe = clearangle({{146, 146}, {minuteangle - 1, 39}}, swept);
+    ASSERT_GE(probe, 0) << "no ray clear of the hands after " << swept << " s";
+    const auto [fx, fy] = onray(probe, 40);
+    EXPECT_FALSE(dark(screenpixel(dx + fx, dy + fy))) << "face at " << probe << " degrees";
     EXPECT_EQ(screenpixel(dx + 2, dy + 2) & 0xFFFFFF, rootcolour);
 
     ASSERT_EQ(finish(pid, true), 0);

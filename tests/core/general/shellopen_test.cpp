@@ -1,10 +1,10 @@
 #include "core/general/shellopen.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "platform/app/app.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
-#include "shell/services/shellservices.h"
 #include "support/processstate.h"
 
 #include <gtest/gtest.h>

@@ -101,3 +101,12 @@ TEST_F(WindowHelpersTest, MouseCaptureAndScreenSize) {
     EXPECT_FALSE(b->captured());
     EXPECT_EQ(mousecapture(), nullptr);
 }
+
+TEST_F(WindowHelpersTest, ScreenRectIsTheWholeScreenAndWorkAreaWhatPanelsLeave) {
+    plat::win::headless::setscreensize(1024, 700);
+    plat::win::headless::setworkarea({0, 30, 1024, 680});
+    EXPECT_EQ(getscreenrect(), (trect{0, 0, 1024, 700}));
+    EXPECT_EQ(getworkarea(), (trect{0, 30, 1024, 680}));
+    plat::win::headless::setworkarea({});
+    EXPECT_EQ(getworkarea(), (trect{0, 0, 1024, 700}));
+}

@@ -1,7 +1,7 @@
 #include "core/native/makerpages.h"
 
 #include "core/services/getters.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <gtest/gtest.h>
 

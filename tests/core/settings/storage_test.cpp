@@ -12,6 +12,7 @@
 #include "platform/sys/time.h"
 #include "platform/win/win.h"
 #include "support/processstate.h"
+#include "support/stderrcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -416,6 +417,60 @@ TEST_F(Storage, MissingFileGivesDefaultsAndFalse) {
     std::string error;
     EXPECT_FALSE(store->load(error, true));
     EXPECT_EQ(store->getint(16), 30); // a failed load applies nothing
+}
+
+// A settings file that does not read whole is renamed beside itself before anything is saved
+// over it; one notice names it; a cut file keeps the records before the cut. (The format has no
+// end mark: a file cut between two records reads as a shorter whole one.)
+TEST_F(Storage, ADamagedFileIsKeptAsBadWithOneNoticeAndWhatReadStays) {
+    store->setint(16, 12);
+    store->settext(130, "Tahoma");
+    ASSERT_TRUE(store->save());
+    std::string good, error;
+    ASSERT_TRUE(getio()->loadfile(store->schemefilename(), good, error));
+    ASSERT_NE(good.find("Tahoma"), std::string::npos);
+    const std::string cut = good.substr(0, good.find("Tahoma") + 3);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool keepsread; // the slots written before the cut come back
+    } cases[] = {
+        {"empty", "", false},
+        {"random", std::string("\x8f\x13garbage\x00\x01\xff", 12), false},
+        {"cut inside a record", cut, true},
+        {"bytes after the last record", good + "xx", true},
+    };
+    const std::string file = plat::sys::nativepath(store->schemefilename()), bad = file + ".bad";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::FILE* f = std::fopen(file.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+            std::fclose(f);
+        }
+        auto other = std::make_unique<tvirtualstorage>();
+        other->setdefaults();
+        other->suspended = false;
+        testsupport::stderrcapture captured;
+        other->load(error, true);
+        const std::string said = captured.restore();
+        EXPECT_EQ(said, "tolvex: the settings file " + file + " is damaged; it is kept as " + bad + "\n");
+        EXPECT_FALSE(fs::exists(file));
+        std::string kept;
+        ASSERT_TRUE(getio()->loadfile(store->schemefilename() + ".bad", kept, error));
+        EXPECT_EQ(kept, c.bytes); // the newest damaged file, the older one replaced
+        EXPECT_EQ(other->getint(16), c.keepsread ? 12 : 8);
+        // The next save writes a sound file and leaves the damaged one alone.
+        ASSERT_TRUE(other->save());
+        auto again = std::make_unique<tvirtualstorage>();
+        again->setdefaults();
+        testsupport::stderrcapture quiet;
+        EXPECT_TRUE(again->load(error, true)) << error;
+        EXPECT_EQ(quiet.restore(), "");
+        EXPECT_EQ(again->getint(16), c.keepsread ? 12 : 8);
+        EXPECT_TRUE(fs::exists(bad));
+    }
 }
 
 // The 5-second timer writes once after a change, never without one.

@@ -199,5 +199,15 @@ TEST_F(switchqueries, plainRunsAndSuffixes) {
     activeswitch = saved;
 }
 
+TEST(plaintempname, onlyaplainnameinthetemporaryfolderpasses) {
+    const struct {
+        const char* name;
+        bool plain;
+    } cases[] = {{"x", true},     {"a.b.txt", true}, {"..x", true},   {"", false},    {".", false},     {"..", false},
+                 {"../x", false}, {"a/b", false},    {"a\\b", false}, {"C:x", false}, {"/etc/x", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(isplaintempname(c.name), c.plain) << c.name;
+}
+
 } // namespace
 } // namespace tolvex

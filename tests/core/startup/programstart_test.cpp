@@ -15,11 +15,10 @@ class programstart : public programfixture {};
 TEST_F(programstart, temporaryfileargumentisreadanddeleted) {
     fs::path exe = install("prog/tolvex");
     writeall(temp() / "x", std::string("say \x01hi\x01"));
-    ASSERT_EQ(run(exe, {"/SETUP:temp:x"}), 0);
+    ASSERT_EQ(run(exe, {"/MENU:temp:x"}), 0);
     auto v = values();
-    EXPECT_EQ(v["activeswitch"], "/setup");
+    EXPECT_EQ(v["activeswitch"], "/menu");
     EXPECT_EQ(v["switchargument"], "say \"hi\"");
-    EXPECT_EQ(v["isinstalled"], "1");
     EXPECT_FALSE(fs::exists(temp() / "x"));
     EXPECT_EQ(v["allfreed"], "1");
     EXPECT_EQ(v["programstate"], "3");
@@ -36,12 +35,12 @@ TEST_F(programstart, temporaryargumentsoutsidethetemporaryfolderareneverread) {
     fs::path exe = install("prog/tolvex");
     writeall(root / "tmp" / "x", "outside");
     writeall(temp() / "a" / "b", "inner");
-    for (std::string arg : {"/setup:temp:../x", "/setup:temp:a/b", "/setup:temp:", "/setup:temp:..", "/setup:temp:a\\b",
-                            "/setup:host:..", "/setup:host:a\\b"}) {
+    for (std::string arg : {"/menu:temp:../x", "/menu:temp:a/b", "/menu:temp:", "/menu:temp:..", "/menu:temp:a\\b",
+                            "/menu:host:..", "/menu:host:a\\b"}) {
         SCOPED_TRACE(arg);
         ASSERT_EQ(run(exe, {arg}), 0);
         auto v = values();
-        EXPECT_EQ(v["activeswitch"], "/setup");
+        EXPECT_EQ(v["activeswitch"], "/menu");
         EXPECT_EQ(v["switchargument"], "");
         EXPECT_EQ(v["hostlink"], "");
     }
@@ -60,7 +59,6 @@ TEST_F(programstart, switchesandmodes) {
         {"prog/tolvex", "hello", true, "", "1", "1", "0", "0"},
         {"prog/tolvex", "/nosuchswitch", true, "", "1", "1", "0", "0"},
         {"prog/tolvex", "", false, "/menu", "1", "0", "0", "0"},
-        {"prog/setup_x", "", false, "/setup", "1", "0", "1", "0"},
         {"prog/a~b", "hello", false, "/menu", "1", "0", "0", "1"},
     };
     for (const item& c : cases) {
@@ -80,12 +78,23 @@ TEST_F(programstart, switchesandmodes) {
     }
 }
 
+TEST_F(programstart, aswitchwhoseprogramisnotbuiltsayssoandfails) {
+    const fs::path messages = root / "messages.txt";
+    // A program named "setup_..." runs setup; "/pix" is admitted like any listed program.
+    for (const auto& [exe, arg, name] : {std::tuple{"prog/setup_x", "", "/setup"}, {"prog/tolvex", "/pix", "/pix"}}) {
+        SCOPED_TRACE(name);
+        fs::remove(messages);
+        EXPECT_EQ(run(install(exe), *arg ? std::vector<std::string>{arg} : std::vector<std::string>{}, false, messages),
+                  1);
+        EXPECT_NE(readall(messages).find(std::string("Option \"") + name + "\" not available"), std::string::npos)
+            << readall(messages);
+        EXPECT_FALSE(fs::exists(state));
+    }
+}
+
 TEST_F(programstart, portablemarkermakesaportablerun) {
     fs::path exe = install("usb/tolvex");
     writeall(root / "usb/Orvel Vavuzeruvuz/System/Critical/Settings/tolvex.portable", "");
-    ASSERT_EQ(run(exe, {"/setup"}), 0);
-    // "/setup" counts as installed; the marker speaks for plain runs only.
-    EXPECT_EQ(values()["isportable"], "0");
     ASSERT_EQ(run(exe, {"/menu"}), 0);
     EXPECT_EQ(values()["isportable"], "1");
 }

@@ -1,6 +1,6 @@
+#include "core/services/shellservices.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/pixels/bitmaps.h"
-#include "shell/services/shellservices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,5 @@
 #include "imaging/pixels/boxes.h"
 
-#include "toolkit/controls/virtualcontrol.h"
-#include "toolkit/forms/virtualform.h"
-
 #include <gtest/gtest.h>
 
 namespace tolvex {
@@ -60,14 +57,10 @@ TEST(DrawBox, NestedBoxesShrink) {
 }
 
 TEST(FillAroundImage, FillsTheFourMargins) {
-    tvirtualform form;
-    tvirtualcontrol control(&form);
-    control.setboundsonly(0, 0, 12, 12);
-    control.border = 1; // client area 10 x 10
     plat::bitmap b(12, 12), picture(4, 3);
     b.clear(0);
     plat::canvas c(b);
-    fillaroundimage(&c, &control, rgb(5, 5, 5), 2, 3, &picture);
+    fillaroundimage(&c, 10, 10, rgb(5, 5, 5), 2, 3, &picture);
     EXPECT_EQ(count(b, rgb(5, 5, 5)), 100 - 12);
     EXPECT_EQ(b.pixel(3, 2), 0);
     EXPECT_EQ(b.pixel(6, 4), 0);

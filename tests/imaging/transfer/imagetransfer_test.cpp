@@ -2,8 +2,8 @@
 
 #include "core/services/objectex.h"
 #include "imaging/pixels/bitmaps.h"
-#include "toolkit/images/virtualbitmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
+#include "imaging/pixels/virtualbitmap.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
 

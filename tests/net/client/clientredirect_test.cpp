@@ -1,7 +1,7 @@
 #include "net/client/clientredirect.h"
 
+#include "core/services/shellservices.h"
 #include "net/services/netservices.h"
-#include "shell/services/shellservices.h"
 #include "tests/net/client/scriptserver.h"
 #include "tests/net/netfixture.h"
 

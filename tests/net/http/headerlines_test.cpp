@@ -1,4 +1,4 @@
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 #include <gtest/gtest.h>
 

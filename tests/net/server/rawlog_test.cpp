@@ -2,9 +2,9 @@
 
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/shellservices.h"
 #include "net/server/securityip.h"
 #include "serverfixture.h"
-#include "shell/services/shellservices.h"
 
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 #include "core/general/textcodecs.h"
 #include "core/native/lanaddress.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "net/http/httpmessage.h"
 #include "net/server/rawlog.h"
 #include "net/server/securityip.h"
@@ -13,7 +14,6 @@
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
 #include "serverfixture.h"
-#include "shell/services/shellservices.h"
 #include "support/commandoutput.h"
 
 #include <arpa/inet.h>

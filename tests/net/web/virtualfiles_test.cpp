@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <zlib.h>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 namespace {

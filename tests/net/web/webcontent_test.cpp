@@ -3,12 +3,12 @@
 #include "core/containers/tdynamicvars.h"
 #include "core/general/colors.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "net/web/html.h"
 #include "net/web/htmltemplate.h"
 #include "net/web/resdata.h"
 #include "net/web/wec.h"
-#include "shell/services/shellservices.h"
 #include "tests/imaging/codecs/codectools.h"
 
 namespace tolvex {

@@ -1,11 +1,11 @@
 // The web server behind a real HTTP server on 127.0.0.1, fetched by curl and loaded by wrk.
+#include "core/services/shellservices.h"
 #include "net/server/serverbasic.h"
 #include "net/sockets/network.h"
 #include "net/web/virtualfiles.h"
 #include "net/webserver/webserver.h"
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
-#include "shell/services/shellservices.h"
 #include "support/commandoutput.h"
 #include "tests/net/server/serverfixture.h"
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "core/general/httpresponse.h"
+#include "core/services/shellservices.h"
 #include "net/web/virtualfiles.h"
 #include "net/webserver/webserver.h"
 #include "platform/sys/paths.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/processstate.h"
 #include "tests/support/temproot.h"
 

@@ -1,8 +1,8 @@
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/time.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 
 namespace tolvex {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/general/tbt.h"
+#include "core/services/shellservices.h"
 #include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 #include "platform/win/headless.h"
-#include "shell/services/shellservices.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/general/littleendian.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
-#include "shell/services/shellservices.h"
 
 namespace {
 

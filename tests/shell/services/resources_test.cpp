@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/io/tio.h"
+#include "core/services/resources.h"
 #include "imaging/codecs/ico.h"
-#include "shell/services/resources.h"
 
 namespace {
 

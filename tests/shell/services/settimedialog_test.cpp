@@ -2,12 +2,12 @@
 // that records what it is asked to set and can refuse.
 #include "core/general/dates.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/datetime.h"
 #include "platform/win/headless.h"
 #include "shell/services/clocksetter.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/services.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/virtualdlg.h"

@@ -1,5 +1,5 @@
+#include "core/services/shellservices.h"
 #include "platform/sound/mixer.h"
-#include "shell/services/shellservices.h"
 #include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/fonts/fontmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/services/filedialogs.h"
 #include "platform/win/headless.h"
-#include "shell/services/filedialogs.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "core/settings/storage.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualpage.h"
 

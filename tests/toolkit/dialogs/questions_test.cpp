@@ -1,7 +1,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include "core/diag/messages.h"
 #include "core/startup/programvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/sys/files.h"
 #include "platform/win/headless.h"
 #include "tests/support/temproot.h"
@@ -11,7 +13,6 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/formhelpers.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/lists/virtuallist.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
@@ -176,6 +177,21 @@ TEST_F(Questions, WithoutFontsEveryMessageTakesTheSystemBox) {
     EXPECT_EQ(headless::messageboxes()[0].title, "Information");
     EXPECT_EQ(headless::messageboxes()[1].title, "Error!");
     EXPECT_EQ(headless::messageboxes()[2].title, "Information");
+}
+
+TEST_F(Questions, TheLayersBelowAskThroughTheDialogs) {
+    std::string title;
+    auto record = look([&](tvirtualdlg& d) { title = d.caption(); });
+    EXPECT_EQ(answering({record, press(answerno)}, [] { return messagehook()->askyesnocancel("Which?", 0); }),
+              answerno);
+    EXPECT_EQ(title, "Query");
+    EXPECT_TRUE(answering({record, press(answeryes), press(answeryes)},
+                          [] { return messagehook()->confirmtwice("Delete all?"); }));
+    EXPECT_EQ(title, "Confirm - 1 of 2");
+    EXPECT_TRUE(answering({record, press(answeryes)}, [] { return messagehook()->askquery("Sure?"); }));
+    EXPECT_TRUE(answering({record, seconds(60)}, [] { return messagehook()->showerror("Broken"); }));
+    EXPECT_EQ(title, "Error!");
+    EXPECT_TRUE(headless::messageboxes().empty());
 }
 
 TEST_F(Questions, ShowErrorOpensTheErrorDialogThatPressesOkAfterAMinute) {

@@ -5,11 +5,11 @@
 #include <optional>
 
 #include "core/io/tio.h"
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
-#include "shell/services/filedialogs.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/brushpictures.h"
 #include "tests/toolkit/dialogs/dialogtest.h"

@@ -2,14 +2,14 @@
 
 #include "core/general/numbers.h"
 #include "core/general/resulttexts.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "net/client/clientredirect.h"
-#include "shell/services/shellservices.h"
 #include "tests/net/client/scriptserver.h"
 #include "tests/net/netfixture.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualprogress.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/text/virtualedit.h"
 

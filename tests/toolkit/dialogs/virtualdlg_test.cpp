@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "platform/win/headless.h"
-#include "shell/services/shellservices.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/dialogs/virtualdlg.h"

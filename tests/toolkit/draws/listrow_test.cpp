@@ -4,10 +4,10 @@
 
 #include "core/general/colors.h"
 #include "core/general/numbertexts.h"
+#include "imaging/pixels/virtualbitmap.h"
 #include "tests/toolkit/lists/listfixture.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
-#include "toolkit/images/virtualbitmap.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {

@@ -1,7 +1,7 @@
 #include "toolkit/fonts/fonts.h"
 
 #include "core/services/getters.h"
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>

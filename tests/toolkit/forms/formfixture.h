@@ -62,4 +62,19 @@ protected:
     void TearDown() override { teardown(); }
 };
 
+// The program's title and a small icon of known pixels while it lives, what was there after.
+struct programidentity {
+    const std::string oldtitle = apptitle;
+    const ticon oldicon = applicationicon;
+    programidentity() {
+        apptitle = "Tolvex";
+        applicationicon.width = applicationicon.height = 2;
+        applicationicon.pixels = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF};
+    }
+    ~programidentity() {
+        apptitle = oldtitle;
+        applicationicon = oldicon;
+    }
+};
+
 } // namespace tolvex::testing

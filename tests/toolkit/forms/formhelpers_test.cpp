@@ -1,10 +1,10 @@
 #include "toolkit/forms/formhelpers.h"
 
 #include "core/services/counters.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "support/processstate.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 #include "core/settings/storage.h"
 #include "imaging/regions/windowshape.h"
 #include "tests/toolkit/forms/formfixture.h"
+#include "core/startup/programvalues.h"
+#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
@@ -100,6 +102,67 @@ TEST_F(VirtualForm, TheShapeFollowsTheCornerStyle) {
     form.rootpage->cornerstyle = 2;
     form.updateshape();
     EXPECT_EQ(headless::shaperects(*form.handle()), (std::vector<plat::rect>{{0, 0, 300, 200}}));
+}
+
+// What the window manager lists: the caption, else the program's title; the program's icon;
+// a dialog belongs to the window that was active when it opened, else to the main one.
+TEST_F(VirtualForm, WindowsCarryTheirTitleTheProgramsIconAndTheirOwner) {
+    const testing::programidentity identity;
+
+    tvirtualform first, named;
+    first.show();
+    ASSERT_TRUE(first.handleallocated());
+    EXPECT_EQ(headless::title(*first.handle()), "Tolvex");
+    named.setcaption("Alarm 1");
+    named.show();
+    EXPECT_EQ(headless::title(*named.handle()), "Alarm 1");
+    for (const char* caption : {"R\xC3\xA9veil", ""}) {
+        named.setcaption(caption);
+        EXPECT_EQ(headless::title(*named.handle()), *caption ? caption : "Tolvex");
+    }
+    for (tvirtualform* form : {&first, &named}) {
+        const plat::win::picture32& icon = headless::icon(*form->handle());
+        EXPECT_EQ(icon.width, 2);
+        EXPECT_EQ(icon.pixels, applicationicon.pixels);
+        EXPECT_EQ(headless::owner(*form->handle()), nullptr);
+    }
+
+    headless::injectactivate(*named.handle(), true);
+    ASSERT_TRUE(named.active);
+    tvirtualdlg dialog;
+    ASSERT_TRUE(dialog.createhandle());
+    EXPECT_EQ(headless::owner(*dialog.handle()), named.handle());
+    EXPECT_EQ(headless::title(*dialog.handle()), "Tolvex");
+    headless::injectactivate(*named.handle(), false);
+    named.active = 0;
+    tvirtualdlg unowned;
+    ASSERT_TRUE(unowned.createhandle());
+    EXPECT_EQ(headless::owner(*unowned.handle()), first.handle()); // the main form
+
+}
+
+// A form that a smaller screen or work area leaves partly outside comes back wholly inside it;
+// one wholly inside, a hidden one and one that does not keep inside stay where they are.
+TEST_F(VirtualForm, AShrinkingScreenBringsFormsBackInside) {
+    tvirtualform right, inside, free, hidden, large;
+    right.setbounds({900, 500, 1200, 700});
+    inside.setbounds({10, 10, 210, 210});
+    free.setbounds({700, 400, 900, 600});
+    free.keepinside = 0;
+    hidden.setbounds({700, 400, 900, 600});
+    large.setbounds({100, 100, 1000, 700});
+    for (tvirtualform* f : {&right, &inside, &free, &large})
+        f->show();
+    headless::setscreensize(800, 600);
+    EXPECT_EQ(right.bounds(), (plat::rect{500, 400, 800, 600}));
+    EXPECT_EQ(inside.bounds(), (plat::rect{10, 10, 210, 210}));
+    EXPECT_EQ(free.bounds(), (plat::rect{700, 400, 900, 600}));
+    EXPECT_EQ(hidden.bounds(), (plat::rect{700, 400, 900, 600}));
+    EXPECT_EQ(large.bounds(), (plat::rect{0, 0, 800, 600})); // clamped to the screen, corner inside
+    // A panel takes the top of the screen.
+    headless::setworkarea({0, 40, 800, 600});
+    EXPECT_EQ(inside.bounds(), (plat::rect{10, 40, 210, 240}));
+    EXPECT_EQ(right.bounds(), (plat::rect{500, 400, 800, 600}));
 }
 
 class countingform : public tvirtualform {

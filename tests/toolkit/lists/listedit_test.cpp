@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/startup/programvalues.h"
-#include "core/startup/startup.h"
 #include "tests/toolkit/dialogs/texteditorsteps.h"
 #include "tests/toolkit/lists/listfixture.h"
+#include "toolkit/menus/editmenu.h"
 #include "toolkit/menus/virtualmenuitem.h"
 
 namespace tolvex {

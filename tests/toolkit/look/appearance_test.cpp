@@ -1,10 +1,10 @@
 #include "toolkit/look/appearance.h"
 
 #include "appearancefixture.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/shutdown.h"
 #include "imaging/pixels/colorvalues.h"
-#include "shell/services/shellservices.h"
 #include "toolkit/fonts/fontmap.h"
 
 namespace tolvex {

@@ -1,8 +1,8 @@
+#include "core/services/catalogue.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
-#include "shell/services/catalogue.h"
-#include "shell/services/shellservices.h"
 #include "tests/toolkit/popups/popupfixture.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/pages/virtualheader.h"
@@ -39,7 +39,7 @@ protected:
     }
     void TearDown() override {
         getmisc()->setstarter(nullptr);
-        getpg()->hostreceiver = {};
+        getpg()->sethostreceiver(nullptr);
         settestcatalogue({});
         activeswitch.clear();
         standardinstance = savedstandard;
@@ -121,7 +121,7 @@ TEST_F(LaunchMenu, PicksStartTheirPrograms) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
         started.clear();
-        getpg()->hostreceiver = c.receiver ? tnotifyevent{[](void*, tobjectex*) {}, nullptr} : tnotifyevent{};
+        getpg()->sethostreceiver(c.receiver ? tpg::hostreceiver([](tobjectex*, const std::string&) {}) : nullptr);
         pick(c.tag);
         EXPECT_EQ(started, c.expected);
     }

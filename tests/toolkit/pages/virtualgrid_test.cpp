@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/services/shellservices.h"
+#include "core/services/shellservices.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/look/appearance.h"
 

@@ -1,13 +1,13 @@
 // An open pop-up menu on screen, row by row, against pictures drawn here with the canvas, the
 // framework picture and the caption painter.
 #include "core/general/colors.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "imaging/regions/windowshape.h"
 #include "platform/gfx/canvas.h"
 #include "platform/win/headless.h"
 #include "tests/toolkit/popups/popupfixture.h"
 #include "toolkit/draws/captionrow.h"
 #include "toolkit/fonts/fontmap.h"
-#include "toolkit/images/virtualbitmapanimated.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/virtualmenuitem.h"
 #include "toolkit/pages/virtualpage.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/startup/programvalues.h"
-#include "core/startup/startup.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "tests/toolkit/popups/popupfixture.h"
+#include "toolkit/menus/editmenu.h"
 #include "toolkit/menus/menus.h"
 #include "toolkit/text/virtualbasetext.h"
 

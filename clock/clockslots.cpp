@@ -1,7 +1,0 @@
-#include "clock/clockslots.h"
-
-namespace tolvex {
-
-void clockdeclareslots(tvirtualstorage*) {}
-
-} // namespace tolvex

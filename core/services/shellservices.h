@@ -1,0 +1,363 @@
+// The shell services that every layer fetches through its getter; shell/services/ implements
+// them, bare until the application shell fills them in.
+#pragma once
+
+#include "core/services/rootobject.h"
+#include "platform/sys/files.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+class bitmap;
+}
+
+namespace tolvex {
+
+class tmisc : public trootobject {
+public:
+    // The short form of a path; paths here have no other form, so the path itself.
+    std::string shortpath(const std::string& path) { return path; }
+    // The system volume in percent: the lowest of the wave and MIDI channels, 0 when they
+    // cannot be read. setvolume sets all four channels to percent (kept within 0..100) x 655;
+    // volumesequal: all four channels read alike (false when they cannot be read).
+    int getvolume();
+    void setvolume(int percent);
+    bool volumesequal();
+    // Whether the system names a default printer; there is no printing layer yet, so none.
+    bool hasprinter = false;
+    // "<" and ">" written as "&lt;" and "&gt;".
+    std::string escapeangles(const std::string& text);
+    // Starts our own executable with "switch:argument" as its one argument (never through a
+    // shell). No switch picks "/program" or "/restricted" by the launcher marker; a
+    // non-standard instance marks the switch with "*"; an argument over 100 characters travels
+    // in a "TEMP:" file in the private temporary folder. Failures are ignored.
+    void runinstance(const std::string& programswitch, const std::string& argument);
+    // Where the new instance starts; tests record the arguments instead.
+    void setstarter(std::function<bool(const std::vector<std::string>& args)> starter);
+    // The set-time dialog at the anchor control (none: centred over the active window): mode 0
+    // the computer's clock, 1 with the independent time-zone offset (settings slot 20) beside
+    // it. True when accepted and applied; false when cancelled, already open, or when the
+    // computer refused the new time (the offset is still applied then).
+    bool settimedialog(tobjectex* anchor, uint8_t mode);
+    uint8_t settimebusy = 0; // the set-time dialog is open
+    // The print window for an object (a control) or a picture. There is no printing layer
+    // yet: nothing is printed (false).
+    bool printobject(tobjectex* anchor, tobjectex* object);
+    bool printobject(tobjectex* anchor, plat::bitmap* picture);
+    // Fetches an address through the open-address dialog (turldlg::download; the options are
+    // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
+    bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
+    // The question before an existing file is replaced, at the anchor button, answering one of
+    // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.
+    enum : int { cancel = 2, skiponce = 7, skipall = 51, replaceonce = 6, replaceall = 50 };
+    int replacequery(tobjectex* anchor, const std::string& text);
+    void setreplaceanswer(std::function<int(const std::string& text)> answer);
+    // A text report shown as a page with the title. The page is not built yet: the last report
+    // is only kept.
+    void showreport(tobjectex* owner, const std::string& title, const std::string& text);
+    std::string reporttitle, reporttext;
+
+    // The bytes of a full program copy: the running program file up to its pack (the whole
+    // file when it has none, so a copy never nests packs), the pack marker, then the settings
+    // text and the content, each after its 4-byte little-endian length. A content whose fourth
+    // character is not ":" carries no kind prefix and gets "raw:" in front. On failure the copy
+    // is empty and the error "Task failed" (no program bytes) or "Out of memory".
+    bool buildcopy(const std::string& settings, const std::string& content, std::string& copy, std::string& error);
+    // The same over the given program bytes (buildcopy reads the running program's).
+    static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
+                              std::string& copy, std::string& error);
+
+    // The clock data carried by the running program file: a pack content of the kind "pay:",
+    // deciphered under the built-in pack key. Any other content gives empty data. No pack, or
+    // a content that does not decipher, shows an error page and ends the program. Program
+    // bytes stand in for the running file when given.
+    void readpayload(std::string& data, const std::string& program = "");
+    // The same over the given program bytes (empty: the running program file), answering the
+    // failure instead of stopping: false with error the failing step's text.
+    static bool readpayloadfrom(const std::string& program, std::string& data, std::string& error);
+    // The program bytes (empty: the running program file) with the clock data as their pack:
+    // the data enciphered under the built-in pack key behind "pay:", after an empty settings
+    // part. A pack the program already carries is replaced. False with the failing step's
+    // error and an empty copy.
+    static bool buildpayloadcopy(const std::string& program, const std::string& data, std::string& copy,
+                                 std::string& error);
+
+    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
+    // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
+    static const uint32_t* crctable();
+    static uint32_t crcbyte(uint32_t crc, uint8_t value);
+    // The checksum of a run of bytes continuing from a previous one (0 to start).
+    static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
+
+    // HTTP header lines, names given with their colon and blank and matched in any case.
+    // The value of the last header line with the name and a non-blank rest.
+    static bool headervalue(const std::string& header, const std::string& name, std::string& value);
+    // Replaces the first line with the name by name + value, or adds it at the block's end.
+    static void setheader(std::string& block, const std::string& name, const std::string& value);
+    // The same within a whole message's header; without overwrite a non-blank value stays.
+    static void putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value);
+    // The client a request comes from: the "proxy-sourceip: " address when the peer is a
+    // forwarding server on this computer (127/8), else the peer. Any other peer could name
+    // whatever address it likes and so escape the per-address limits.
+    static uint32_t proxysourceip(const std::string& header, uint32_t peer);
+    // Whether the header's forwarded address counts (client is then that address).
+    static bool proxysourcecounts(const std::string& header, uint32_t peer, uint32_t& client);
+    // The first of the name and its numbered forms (name without extension + "[001]." + the
+    // extension, up to 100) whose file is missing or below the limit; the name when all are full.
+    static std::string rolloverfile(const std::string& filename, int64_t limit);
+    static bool isredirect(int status) {
+        return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
+    }
+
+    // Component streams: "TPF0", the class name and an empty object name, properties (name,
+    // value type, value; integers and lengths little-endian) and two zero bytes. The writers
+    // append at the running length of a buffer that grows in steps; endobject cuts it to size.
+    // Names are cut to 255 bytes and an empty name writes nothing. False when memory runs out.
+    static bool beginobject(int& length, std::string& buffer, const std::string& classname, bool reset);
+    // The shortest of types 2, 3 and 4 (8, 16, 32 bits) that holds the value.
+    static bool writeint(int& length, std::string& buffer, const std::string& name, int32_t value);
+    // Type 6 with a 1-byte length below 256 bytes, else type 12 with a 4-byte length.
+    static bool writetext(int& length, std::string& buffer, const std::string& name, const std::string& text);
+    // Type 9 for true, 8 for false, without value bytes.
+    static bool writebool(int& length, std::string& buffer, const std::string& name, bool value);
+    static bool endobject(int& length, std::string& buffer);
+    // From the 1-based position: the first call (position 1 or below) checks "TPF0", steps over
+    // the class and object names and answers the name "TPF0"; each later call answers the next
+    // property. False, leaving the position, at the end of the list (a zero name length), at
+    // the end of the data, at a length running past it, and at an unknown value type.
+    static bool readproperty(int& position, const std::string& data, std::string& name, std::string& text,
+                             int32_t& number, bool& nottext);
+
+    // A plain file exists under the name.
+    static bool fileexists(const std::string& filename);
+    // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
+    // false and empty when either does not lie inside the text. Moves the position past it.
+    static bool readpart(int32_t& position, const std::string& source, std::string& part);
+
+    // Record archives ("KRB!"): per record a 2-byte name length N, a 4-byte length D of the tag
+    // plus data, the name, the tag "C!0" (stored) or "C!1" (packed) and the data, little-endian.
+    // The writers append at the buffer's used length, writing "KRB!" into an empty buffer first;
+    // names are cut to 65,535 bytes; an empty name finishes the archive (cuts it to its used
+    // length). archiveadd packs through tio.pack when asked.
+    static bool archiveadd(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                           std::string& error, bool compress);
+    static bool archivestore(int& used, std::string& buffer, const std::string& name, const std::string& data,
+                             std::string& error);
+    static bool archivestorecopy(int& used, std::string& buffer, std::string name, std::string data,
+                                 std::string& error);
+    // The record at the 1-based position, which moves past it; a position or total below 1
+    // starts at the beginning and checks the magic (any case; "Unknown format" without it).
+    // The data position is the tag's, the data length D; a record with another tag gives data
+    // position 1 and length 0. False with an empty error at the end and at a record that does
+    // not lie whole in the archive.
+    static bool archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
+                               std::string& tag, int& dataposition, int& datalength, std::string& error);
+    static bool archivenextentry(int& position, int& total, const std::string& archive, std::string& name,
+                                 std::string& tag, int& dataposition, int& datalength, std::string& error) {
+        return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
+    }
+    // The next record with its data decoded; another tag gives empty data and success.
+    static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
+                            std::string& error);
+    // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
+    // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
+    static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                            std::string& error);
+    static bool archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
+                                 std::string& error) {
+        return archivedata(archive, dataposition, datalength, data, error);
+    }
+    // Virtual paths use "/": split at the last "/" or "\" into file name and folder, the folder
+    // with "/" only, without a leading drive letter, always beginning and ending with "/".
+    static bool splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
+    static bool isfolderpath(const std::string& path);
+    static bool virtualfilename(const std::string& path, std::string& name);
+
+    // Size texts from a fixed-point byte count, every figure cut, never rounded: whole bytes
+    // with "," separators below 1,000, then KB with one decimal, MB and GB with three; the unit
+    // flag appends a blank and "b", "KB", "MB" or "GB".
+    static std::string bytestext(bool unit, int64_t count);
+    static std::string kbtext(bool unit, int64_t count);
+    static std::string mbtext(bool unit, int64_t count);
+    static std::string gbtext(bool unit, int64_t count);
+    static std::string sizetext(bool unit, int64_t count);
+    // The whole numbers from the smaller bound to the larger, each zero-padded to the width
+    // (plain for a width of 0 or less) and followed by the separator.
+    static void numberlistpadded(int low, int high, std::string& text, int width, char separator);
+    static void numberlist(int low, int high, std::string& text, char separator) {
+        numberlistpadded(low, high, text, 0, separator);
+    }
+    static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
+    // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
+    // characters go. A "=" among the first five characters splits off the count (at least 1,
+    // else 1). Unless nobrackets is set, a "[n,n,...]" group of numbers becomes those bytes.
+    static bool countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count);
+
+    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
+    static bool askpassword(std::string& password);
+    // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
+    static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
+
+    // Dialog anchors meaning the mouse cursor: at it (this service itself means the same) and
+    // centred on it.
+    tobjectex atcursor, centeredoncursor;
+    // Places and sizes a dialog (a framework window) at the anchor: below a control or a
+    // framework window, at or centred on the cursor, or, with none, centred over the active
+    // form; kept inside the work area, above the anchor when it does not fit below.
+    void placedialog(tobjectex* dialog, int width, int height, tobjectex* anchor);
+    // Moves the rectangle into the work area (each side at least 16): the left edge first, then
+    // the alternative top once when the bottom passes the work area (INT_MAX: none).
+    static void fitworkarea(int& left, int& top, int alternativetop, int& height, int& width);
+
+private:
+    int tempcounter_ = 0;
+    std::function<bool(const std::vector<std::string>&)> starter_;
+};
+
+class tsplash : public trootobject {};
+
+// The start-up sequence every program runs before its main window's pages are added: single
+// instance, stale presence files, this instance's presence file, the launcher marker, the
+// splash and the built-in file packs.
+void programstartup();
+
+// The program icon that animates while the program works; it does not exist yet, so keeping
+// it animating does nothing.
+class tvirtualiconanimated : public trootobject {
+public:
+    static void keepanimating(int) {}
+};
+
+class tpg : public trootobject {
+public:
+    ~tpg() override;
+    // Registers the 200 ms tick, times the presence file's first rewrite and names the caption.
+    void create() override;
+    // The start options of runswitch: 1 shows no splash, 2 lets another instance of a
+    // single-instance program run.
+    enum : uint8_t { nosplash = 1, anotherinstancemayrun = 2 };
+    uint8_t startoptions = 0;
+    // Every 200 ms: the presence file when due, the message file while a receiver is set.
+    void tick(tobjectex* sender);
+    int timerslot = 0;
+    // Fixed-point tick-clock times of the message poll and the presence file's rewrite.
+    int64_t nextpolltime = 0, lastmessagetime = 0, nextinformationtime = 0, lastownerchecktime = 0;
+    // The packed content's kind ("raw:", "sec:") taken off; an empty content becomes "*". A
+    // content too short for its kind, or of another kind, shows its error and stops.
+    void openpackedcontent();
+
+    // Requests from instances started linked to this one. The receiver gets the sender (none
+    // here) and the request text.
+    using hostreceiver = std::function<void(tobjectex* sender, const std::string& text)>;
+    // An instance started linked to a host (host address set).
+    bool islinked() const;
+    // Hands the text to the host through its message file and waits up to 30 s (120 waits of
+    // 250 ms) until the host took it. An unlinked instance answers false at once.
+    bool sendtohost(const std::string& text, bool showerrors);
+    // Sets (or, with none, clears) the receiver; either way this instance's message file goes.
+    void sethostreceiver(hostreceiver receiver);
+    bool hashostreceiver() const { return static_cast<bool>(receiver_); }
+    bool hasmessage();
+    // Reads, deletes and delivers this instance's request; true when one was read.
+    bool receivemessage();
+    // The name of this instance's message file ("host.<id>.tmp" in the temporary folder).
+    std::string messagefilename() const;
+    // The single-instance marker: its name, taking it (true when another instance holds it or
+    // it cannot be made) and releasing it.
+    std::string activemarkername();
+    bool takeactivemarker();
+    void releaseactivemarker();
+    // Where the sender waits between its polls (tests count the waits instead of sleeping).
+    void setsleeper(std::function<void(int milliseconds)> sleeper);
+
+    // The presence file with this instance's program information, replaced whole.
+    void writeinfover();
+    // The user's login name; empty when it is 16 characters or longer.
+    std::string username();
+    // The built-in file packs: outdated (and present) and their unpacking into the support
+    // folders; 1 when every file of the last pack was written.
+    bool filepacksoutdated();
+    int unpackfiles(std::string& error, std::vector<std::string>* failures);
+    // "R", "I", "P" for restricted, installed, portable ("N" alone for none of them), then "D"
+    // for a duplicate and "L" for a linked instance: IP, N, NDL, RP.
+    std::string modeletters();
+    // The same as words in caption form joined by " + ": "Installed + Portable", "Normal".
+    std::string modetext();
+    // The notification-area icon: 0 removes it, 1 adds it. There is no tray icon yet.
+    void settrayicon(int) {}
+    // Passes the animate-icon setting to the tray icon; there is none yet.
+    void setanimateicon() {}
+    // The program-wide start options as the appearance loader last set them (1 on, 0 off);
+    // nothing acts on them yet.
+    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
+    // 1 from the switch dispatcher until showmainwindow has shown the main window; windows and
+    // alarms defer their work while it is set. started is set once that phase has ended.
+    uint8_t starting = 0;
+    uint8_t started = 0;
+    // The front form's caption: "Tolvex" without a switch, else the program's title.
+    void updatecaption();
+    // Sizes the front form to the width and height, each capped to the desktop work area (taken
+    // as at least 200), centres it there, broadcasts the settings, shows the front form and the
+    // application's main form and ends the start phase. A failure shows "Out of memory" and
+    // stops the program.
+    void showmainwindow(int width, int height);
+    // Lets waiting messages run around restoring the application, then starts minimised when
+    // the setting asks for it.
+    void finishstartup();
+    // Full screen as requested, and the start minimised; the desktop integration is not built,
+    // so both do nothing yet.
+    void syncfullscreen() {}
+    void startminimised() {}
+    // The front form's size as showmainwindow left it.
+    int32_t startwidth = 0, startheight = 0;
+    // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
+    static void showactivity();
+    // The system's volume control program; there is none to start here.
+    bool hasvolumecontrol() { return false; }
+    std::string volumecontrolpath() { return {}; }
+    // Starts the volume control program; there is none, so nothing happens.
+    void showvolumecontrol() {}
+    // Records now as the time of the last keyboard or mouse input.
+    void noteinput();
+    int64_t lastinput = 0;
+    // Idle times in fixed-point ms of the tick clock, 0 on failure. The cursor is sampled only
+    // by mouseidletime, so a move counts from the first call that sees it.
+    int64_t mouseidletime();
+    int64_t inputidletime();
+    int64_t idletime(); // the smaller of the two
+    int64_t lastmousemove = 0;
+    int32_t lastcursorx = -1, lastcursory = -1;
+    // The application's windows minimised (1) or restored (0). There is no task-bar entry or
+    // tray yet: each shown framework window is minimised or restored by itself.
+    void setminimised(int flag);
+    bool isminimised();
+    // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    void modalnesting(int flag);
+    int32_t modalnestingcount = 0;
+    // The program information page; not built yet, so nothing shows.
+    void showabout() {}
+    // The controller hides the main window's tabs; nothing sets it yet.
+    uint8_t hidetabs = 0;
+    // 1 asks for the main framework window in full screen; the tick will apply it.
+    uint8_t fullscreenrequest = 0;
+
+private:
+    hostreceiver receiver_;
+    std::unique_ptr<plat::sys::file> activemarker_;
+    std::function<void(int)> sleeper_;
+};
+
+// The controller exists and is in its start phase (windows and alarms defer their work). A
+// controller is not made for the question: made in the middle of other work, it would announce
+// a settings change there.
+bool programstarting();
+
+// Whether the data folder is read-write and the program carries a built-in file pack.
+bool hasfilepacks();
+
+} // namespace tolvex

@@ -1,0 +1,11 @@
+#include "net/services/netservices.h"
+
+#include "core/services/getters.h"
+
+namespace tolvex {
+
+ttools* gettools() {
+    return getservice<ttools>(&toolsslot);
+}
+
+} // namespace tolvex

@@ -1,0 +1,11 @@
+#include "pageviewer/services/pageviewerservices.h"
+
+#include "core/services/getters.h"
+
+namespace tolvex {
+
+tpagehub* getpagehub() {
+    return getservice<tpagehub>(&pagehubslot);
+}
+
+} // namespace tolvex

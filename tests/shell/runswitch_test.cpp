@@ -1,0 +1,131 @@
+// The switch dispatcher and the start-up sequence, seen from outside: the built program run in
+// a folder of its own.
+#include "support/programrun.h"
+
+#include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
+#include "platform/win/headless.h"
+#include "support/processstate.h"
+
+#include <csignal>
+
+namespace {
+
+using namespace tolvex::programrun;
+
+class RunSwitch : public programfixture {
+protected:
+    fs::path exe;
+    void SetUp() override {
+        programfixture::SetUp();
+        exe = install("prog/tolvex");
+    }
+    // Whether the process is still there after the given number of 10 ms looks.
+    static bool stillrunning(pid_t pid, int looks) {
+        for (int i = 0; i < looks; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+    // Waits (bounded) until the file exists.
+    static bool appears(const fs::path& file) {
+        for (int i = 0; i < 3000 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fs::exists(file);
+    }
+    fs::path presence(pid_t pid) const {
+        return temp() / "Orvel Vavuzeruvuz" / ("zr-presence.Tolvex." + std::to_string(pid) + ".txt");
+    }
+};
+
+TEST_F(RunSwitch, PlayOpensSevenPlayersInACentredWindow) {
+    ASSERT_EQ(run(exe, {"/play"}), 0);
+    auto v = values();
+    EXPECT_EQ(v["activeswitch"], "/play");
+    EXPECT_EQ(v["dial"], "0");
+    EXPECT_EQ(v["tabs"], "Play &1|Play &2|Play &3|Play &4|Play &5|Play &6|Play &7|&Help");
+    EXPECT_EQ(v["tabslots"].substr(0, 27), "500|501|502|503|504|505|506");
+    const std::string window = v["window"];
+    EXPECT_EQ(window, "600x500+340+262"); // centred on the 1280 x 1024 screen
+    EXPECT_EQ(v["allfreed"], "1");
+}
+
+TEST_F(RunSwitch, AnAdmittedProgramThatIsNotBuiltSaysSoAndFails) {
+    const fs::path messages = root / "messages.txt";
+    EXPECT_EQ(run(exe, {"/pix"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("Option \"/pix\" not available"), std::string::npos) << readall(messages);
+    EXPECT_FALSE(fs::exists(state));
+}
+
+// "/nomenu" in a fresh home: the marker is written at once and the settings at the end, so the
+// next start keeps what this one changed.
+TEST_F(RunSwitch, APlainStartWritesTheLauncherMarkerAndItsSettings) {
+    const pid_t first = start(exe, {"/nomenu"});
+    ASSERT_TRUE(appears(presence(first)));
+    EXPECT_EQ(readall(settingsfolder() / "tolvex.menu"), "3.00.24100");
+    ASSERT_EQ(finish(first, true), 0);
+    EXPECT_EQ(values()["maywrite"], "1");
+    EXPECT_TRUE(fs::exists(settingsfolder() / "tolvex.SCHEME"));
+    EXPECT_FALSE(fs::exists(presence(first))); // gone with the instance
+}
+
+TEST_F(RunSwitch, ASecondPlainStartEndsWhileTheFirstRunsAndAfterAKillAThirdRuns) {
+    currentmarker("tolvex");
+    const pid_t first = start(exe, {});
+    ASSERT_TRUE(appears(presence(first)));
+    // The second ends by itself, at once and without a window, as a failed start.
+    const pid_t second = start(exe, {});
+    EXPECT_FALSE(stillrunning(second, 3000));
+    EXPECT_TRUE(stillrunning(first, 1));
+    kill(first, SIGKILL);
+    finish(first, false);
+    const pid_t third = start(exe, {});
+    ASSERT_TRUE(appears(presence(third)));
+    EXPECT_TRUE(stillrunning(third, 1));
+    EXPECT_EQ(finish(third, true), 0);
+}
+
+class PackedContent : public tolvex::frameworktest {
+protected:
+    // In a child that is about to stop: the boxes it showed go to its standard error on exit.
+    static void tellboxesonexit() {
+        std::atexit([] {
+            for (const auto& box : plat::win::headless::messageboxes()) std::fprintf(stderr, "%s\n", box.text.c_str());
+        });
+    }
+};
+
+TEST_F(PackedContent, ItsKindIsTakenOffAndAnEmptyContentCountsAsPacked) {
+    for (const auto& [content, left] : {std::pair{"raw:", "*"}, {"RAW:abc", "abc"}, {"", ""}}) {
+        tolvex::packedpayload = content;
+        tolvex::getpg()->openpackedcontent();
+        EXPECT_EQ(tolvex::packedpayload, left);
+    }
+}
+
+TEST_F(PackedContent, AShortContentOrAnUnknownKindStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto& [content, error] : {std::pair{"ab", "Data corrupt"}, {"zip:data", "Unknown format"}}) {
+        SCOPED_TRACE(content);
+        tolvex::packedpayload = content;
+        EXPECT_EXIT((tellboxesonexit(), tolvex::getpg()->openpackedcontent()), ::testing::ExitedWithCode(1), error);
+    }
+}
+
+TEST_F(PackedContent, ASwitchWithoutAnEntryIsNotSupported) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    tolvex::activeswitch = "/bogus";
+    EXPECT_EXIT((tellboxesonexit(), tolvex::runswitch(0)), ::testing::ExitedWithCode(1), "Switch not supported");
+}
+
+TEST_F(PackedContent, NoSwitchBuildsNothingButTheStartPhaseBegins) {
+    tolvex::activeswitch.clear();
+    EXPECT_FALSE(tolvex::runswitch(0));
+    EXPECT_EQ(tolvex::getpg()->starting, 1);
+    EXPECT_EQ(tolvex::mainpages, nullptr);
+}
+
+} // namespace
