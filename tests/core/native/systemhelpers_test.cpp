@@ -95,15 +95,19 @@ int holdport(int type, int& port) {
 TEST_F(systemhelpers, probesSkipTakenPorts) {
     for (int kind : {0, 1}) {
         const int type = kind == 1 ? SOCK_DGRAM : SOCK_STREAM;
-        int taken = 0, freeport = 0;
-        const int held = holdport(type, taken);
-        const int released = holdport(type, freeport);
-        ASSERT_GE(held, 0);
-        ASSERT_GE(released, 0);
-        ::close(released);
-        int last = 0;
-        const std::string list = std::to_string(taken) + "," + std::to_string(freeport);
-        EXPECT_EQ(probeports(list, kind, last), freeport) << kind;
+        int taken = 0, freeport = 0, held = -1, found = -1, last = 0;
+        // A parallel test's client may take the released port before the probe: then with
+        // another pair.
+        for (int attempt = 0; attempt < 10 && found != freeport; ++attempt) {
+            if (held >= 0) ::close(held);
+            held = holdport(type, taken);
+            const int released = holdport(type, freeport);
+            ASSERT_GE(held, 0);
+            ASSERT_GE(released, 0);
+            ::close(released);
+            found = probeports(std::to_string(taken) + "," + std::to_string(freeport), kind, last);
+        }
+        EXPECT_EQ(found, freeport) << kind;
         EXPECT_EQ(last, freeport);
         EXPECT_EQ(firstfreeport(std::to_string(taken), kind), -1);
         ::close(held);
