@@ -5,6 +5,7 @@
 #include "core/general/textroutines.h"
 #include "core/timers/tickclock.h"
 #include "imaging/effects/gradients.h"
+#include "toolkit/draws/captionrow.h"
 #include "toolkit/icons/builtinicons.h"
 #include "toolkit/look/appearance.h"
 
@@ -100,7 +101,9 @@ void tvirtualhelp::paint(plat::canvas& canvas) {
         if (!painted) canvas.fillrect(client);
         canvas.brush.style = plat::brushstyle::clear;
         if (colors != nullptr) canvas.font.color = colors->font;
-        canvas.textout(link->left + link->width + 1, 0, copyfrom(displaytext, position));
+        // What does not fit before the right edge ends in an ellipsis instead of mid-word.
+        const int x = link->left + link->width + 1;
+        canvas.textout(x, 0, fitwithellipsis(canvas, copyfrom(displaytext, position), client.right - x - 2));
         canvas.brush.style = plat::brushstyle::solid;
     } catch (...) {
         swallowed();

@@ -21,6 +21,7 @@ public:
     headlessbackend()
         : flushhook(app::addprepollhook(
               [this] {
+                  grantactivation();
                   flush();
                   return false;
               },
@@ -28,9 +29,9 @@ public:
     ~headlessbackend() override { app::removeprepollhook(flushhook); }
     backendkind kind() const override { return backendkind::headless; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
-    void dispatchevents() override {}
+    void dispatchevents() override { grantactivation(); }
     void flush() override;
-    bool waitevents(int) override { return false; }
+    bool waitevents(int) override { return grantactivation(); }
 
     point cursorpos() override { return cursor; }
     void setcursorpos(int x, int y) override {
@@ -88,6 +89,9 @@ public:
     hwindow* under(point p);
     void route(headless::mouseaction action, mousebutton button, uint8_t shift);
     void setactive(hwindow* w);
+    // A top-level window asked for the activation while it is deferred: it gets it now, unless it
+    // went away or hid meanwhile. Answers whether anything changed.
+    bool grantactivation();
     void raise(hwindow* w);
     void forget(hwindow* w);
     // The pointer entered or left a window: leave for the old one, enter for the new one.
@@ -97,6 +101,8 @@ public:
     std::vector<hwindow*> stack; // bottom to top
     hwindow* hoverwin = nullptr; // the window the pointer is in
     hwindow* activewin = nullptr;
+    bool deferactivation = false;
+    hwindow* wantsactivation = nullptr; // asked for it while deferred
     hwindow* capturewin = nullptr; // explicit capture
     hwindow* pressedwin = nullptr; // the window where the held buttons went down
     uint8_t buttons = 0;           // ssleft, ssright, ssmiddle
@@ -181,7 +187,10 @@ public:
         if (kind_ == windowkind::message || !visible_) return;
         minimized_ = false;
         b.raise(this);
-        b.setactive(this);
+        if (b.deferactivation && kind_ == windowkind::toplevel)
+            b.wantsactivation = this;
+        else
+            b.setactive(this);
     }
     bool active() const override { return b.activewin == this; }
     void setparent(window* p) override { parentwin = p; }
@@ -316,6 +325,14 @@ void headlessbackend::setactive(hwindow* w) {
     }
 }
 
+bool headlessbackend::grantactivation() {
+    hwindow* w = wantsactivation;
+    wantsactivation = nullptr;
+    if (!w || !w->visible() || w == activewin) return false;
+    setactive(w);
+    return true;
+}
+
 void headlessbackend::flush() {
     for (hwindow* w : stack)
         w->flushdamage();
@@ -338,6 +355,7 @@ void headlessbackend::hover(hwindow* w, uint8_t shift) {
 
 void headlessbackend::forget(hwindow* w) {
     if (hoverwin == w) hoverwin = nullptr;
+    if (wantsactivation == w) wantsactivation = nullptr;
     stack.erase(std::remove(stack.begin(), stack.end(), w), stack.end());
     if (activewin == w) activewin = nullptr;
     if (capturewin == w) capturewin = nullptr;
@@ -472,6 +490,12 @@ void injectactivate(window& w, bool active) {
         b.setactive(&hw(w));
     else if (b.activewin == &hw(w))
         b.setactive(nullptr);
+}
+
+void deferactivation(bool on) {
+    auto& b = hb();
+    b.deferactivation = on;
+    if (!on) b.grantactivation();
 }
 
 void injectclose(window& w) {

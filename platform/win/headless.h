@@ -30,6 +30,10 @@ void injectkey(unsigned long basesym, bool down, uint8_t shift = 0, unsigned lon
 // Down and up together.
 void injectkeystroke(unsigned long basesym, uint8_t shift = 0, unsigned long sym = 0);
 void injectactivate(window& w, bool active);
+// On, a top-level window's activate() is granted as a window manager grants it: not at once but
+// with the next events read (waitevents, dispatchevents) or the next round of the event loop.
+// Pop-ups still take the activation at once. Off (the default), every activation is at once.
+void deferactivation(bool on);
 void injectclose(window& w);
 void injectdrop(window& w, const std::vector<std::string>& files, int x, int y);
 // A text/uri-list as another program would drop it.

@@ -122,7 +122,10 @@ public:
         long pid = getpid();
         XChangeProperty(d, xid, b.a.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&pid), 1);
-        if (p.owner) XSetTransientForHint(d, xid, dynamic_cast<xwindow&>(*p.owner).xid);
+        if (p.owner) {
+            ownerxid = dynamic_cast<xwindow&>(*p.owner).xid;
+            XSetTransientForHint(d, xid, ownerxid);
+        }
         sizehints();
         settitle(p.title);
         acceptfiles(kind_ == windowkind::toplevel);
@@ -188,6 +191,14 @@ public:
         if (b.popupgrab == this) {
             XUngrabPointer(b.dpy, CurrentTime);
             b.popupgrab = nullptr;
+        }
+        // A pop-up that has the keyboard hands it straight back to its owner: unmapped, it would
+        // leave the focus to the root, and keys to whatever window the pointer is over, until
+        // the window manager chose a window of its own accord.
+        if (activates && active_) {
+            auto owner = b.windows.find(ownerxid);
+            if (owner != b.windows.end() && owner->second->viewable)
+                XSetInputFocus(b.dpy, ownerxid, RevertToParent, CurrentTime);
         }
         XUnmapWindow(b.dpy, xid);
         XFlush(b.dpy);
@@ -412,7 +423,7 @@ public:
     using window::deliver;
 
     x11backend& b;
-    Window xid = 0, parent = 0;
+    Window xid = 0, parent = 0, ownerxid = 0;
     GC gc = nullptr;
     int minw = 1, minh = 1;
     bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;

@@ -108,7 +108,8 @@ void tvirtualbutton::makelink(bool fromright) {
 
 int tvirtualbutton::contentwidth() {
     if (parent == nullptr) return tvirtualcontrol::contentwidth();
-    const std::string text = caption();
+    // Sized for the countdown's first count, so that the caption fits while it counts down.
+    const std::string text = widestcaption();
     int w = tfontmap::captionwidth(colors->fontmap, text, '&', 1, static_cast<int>(text.size()));
     if (hasglyph()) {
         if (glyphstyle == glyphcentred || glyphstyle == glyphleft)

@@ -359,7 +359,7 @@ void tvirtualcontrol::setcountdown(int seconds) {
             if (programstate > 1) return;
             tmt* timers = gettimers();
             if (timers == nullptr) return;
-            countdown = seconds;
+            countdown = countdownfirst = seconds;
             relayout(true);
             countdowntimer = timers->addtimer(true, {&oncountdowntimer, this}, 1000 * 10000);
             callnotify(this, oncountdown);
@@ -370,7 +370,7 @@ void tvirtualcontrol::setcountdown(int seconds) {
         } else if (seconds == 0 && countdowntimer != 0) {
             if (tmt* timers = gettimers()) timers->removetimer(countdowntimer);
             countdowntimer = 0;
-            countdown = 0;
+            countdown = countdownfirst = 0;
             relayout(true);
             callnotify(this, oncountdown);
             click();
@@ -520,6 +520,11 @@ tvirtualcontrol::glyphlook tvirtualcontrol::glyphfilter() const {
 
 std::string tvirtualcontrol::displaycaption() const {
     if (countdown > 0) return caption() + " [" + std::to_string(countdown) + "]";
+    return caption();
+}
+
+std::string tvirtualcontrol::widestcaption() const {
+    if (countdown > 0) return caption() + " [" + std::to_string(std::max(countdown, countdownfirst)) + "]";
     return caption();
 }
 

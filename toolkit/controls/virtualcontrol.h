@@ -62,6 +62,7 @@ public:
     int32_t originx = 0, originy = 0;
     int32_t updatelockcount = 0;
     int32_t countdown = 0;
+    int32_t countdownfirst = 0; // the count it started from, whose caption is the widest
     int32_t ticktimer = 0, countdowntimer = 0;
     int32_t topgap = 0, gapafter = 0, margin = 0;
     int32_t border = 1;
@@ -130,7 +131,9 @@ public:
     tnotifyevent onshortcut;
     // Asked for a shortcut text the focused control did not handle; true when handled.
     std::function<bool(tvirtualcontrol*, const std::string&)> onshortcutevent;
-    uint8_t transparent = 0;        // copied into a picture made for the control
+    // Copied into a picture made for the control: on, a picture without transparency of its own
+    // (a text picture, a bitmap) leaves its key colour, the top-left pixel's, out.
+    uint8_t transparent = 1;
     uint8_t pressedhovercolor = 0;  // the pressed background is the hover colour
     uint8_t norecolor = 0;          // icons keep their black
     tvirtualcontrol* scrolledby = nullptr;
@@ -307,6 +310,8 @@ public:
 
     // Caption and texts.
     std::string displaycaption() const;
+    // The caption with the countdown's first count: the widest it shows while counting down.
+    std::string widestcaption() const;
 
     // The standard text height: the larger of the two font maps' row heights (at least 1).
     static int standardtextheight();

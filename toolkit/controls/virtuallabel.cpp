@@ -46,6 +46,26 @@ tvirtualtitle::tvirtualtitle(tvirtualform* owner) : tvirtuallabel(owner) {
     border = 1;
 }
 
+int tvirtualtitle::contentwidth() {
+    const int plain = tvirtuallabel::contentwidth();
+    const std::string text = widestcaption();
+    if (parent == nullptr || text.empty()) return plain;
+    try {
+        plat::bitmap scratch(1, 1);
+        plat::canvas canvas(scratch);
+        if (colors != nullptr && !colors->fontname.empty()) canvas.font.name = colors->fontname;
+        // The client height it gets from its height mode sizes its font, as in paint.
+        canvas.font.size = -std::max(preferredheight() - 2 * border - 2, 1);
+        if (bold) canvas.font.style |= plat::fsbold;
+        int w = 2 + canvas.captionwidth(text) + 2;
+        if (hasglyph()) w += glyphwidth() + 2;
+        return std::max(plain, 2 * border + w + extrawidth);
+    } catch (...) {
+        swallowed();
+        return plain;
+    }
+}
+
 void tvirtualtitle::paint(plat::canvas& canvas) {
     if (onpaint) {
         onpaint(this, canvas);

@@ -25,6 +25,8 @@ class tvirtualtitle : public tvirtuallabel {
 public:
     explicit tvirtualtitle(tvirtualform* owner);
     uint8_t bold = 1;
+    // Measured in the title's own font, which is larger than the one of the other controls.
+    int contentwidth() override;
     void paint(plat::canvas& canvas) override;
 };
 

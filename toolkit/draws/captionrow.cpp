@@ -38,4 +38,24 @@ void paintcaptionrow(tdraws*, tvirtualcontrol* control, plat::canvas* canvas, in
     }
 }
 
+std::string fitwithellipsis(plat::canvas& canvas, const std::string& text, int width) {
+    if (canvas.textwidth(text) <= width) return text;
+    static const std::string ellipsis = "...";
+    const int room = width - canvas.textwidth(ellipsis);
+    if (room < 0) return {};
+    // The widths grow with the length: a binary search finds the longest start that fits.
+    size_t low = 0, high = text.size();
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (canvas.textwidth(std::string_view(text).substr(0, mid)) <= room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    while (low > 0 && (static_cast<unsigned char>(text[low]) & 0xC0) == 0x80) --low;
+    std::string cut = text.substr(0, low);
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    return cut + ellipsis;
+}
+
 } // namespace tolvex

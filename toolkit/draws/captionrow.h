@@ -15,4 +15,8 @@ class tvirtualcontrol;
 void paintcaptionrow(tdraws* service, tvirtualcontrol* control, plat::canvas* canvas, int xoffset,
                      const std::string& caption);
 
+// The text as the canvas's font fits it into width pixels: whole, or cut with "..." after the
+// longest start that fits with it (never inside a UTF-8 character); empty when not even that fits.
+std::string fitwithellipsis(plat::canvas& canvas, const std::string& text, int width);
+
 } // namespace tolvex

@@ -8,6 +8,7 @@
 #include "core/diag/frameworkstatistics.h"
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
+#include "core/general/lines.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
@@ -257,6 +258,12 @@ void tvirtualform::sethintcontrol(tvirtualcontrol* control) {
     }
 }
 
+void tvirtualform::dismisshint() {
+    showhint(false);
+    // As if the hint had had its time: it shows again only once the pointer moved and rested.
+    lastmovetime = tickms() - (500 + hinthidepause) * ms;
+}
+
 void tvirtualform::showhint(bool flag) {
     try {
         hintshown = flag && !hint.empty();
@@ -278,9 +285,15 @@ void tvirtualform::showhint(bool flag) {
             if (!standardcolors.fontname.empty()) canvas.font.name = standardcolors.fontname;
             if (standardcolors.fontmap != nullptr) canvas.font.size = standardcolors.fontmap->font.size;
         };
+        // Each line break of the hint starts a line of its own.
+        const std::vector<std::string> lines = splitlines(hint);
         plat::canvas measure(hintwindow->buffer());
         usefont(measure);
-        const int w = measure.textwidth(hint) + 8, h = measure.textheight(hint) + 6;
+        const int lineheight = measure.textheight("#");
+        int w = 0;
+        for (const std::string& line : lines) w = std::max(w, measure.textwidth(line));
+        w += 8;
+        const int h = static_cast<int>(lines.size()) * lineheight + 6;
         const plat::point c = plat::win::cursorpos();
         hintwindow->setbounds({c.x, c.y + 20, c.x + w, c.y + 20 + h});
         plat::canvas canvas(hintwindow->buffer());
@@ -291,7 +304,8 @@ void tvirtualform::showhint(bool flag) {
         canvas.rectangle(0, 0, w, h);
         canvas.font.color = standardcolors.font;
         canvas.brush.style = plat::brushstyle::clear;
-        canvas.textout(4, 3, hint);
+        for (size_t i = 0; i < lines.size(); ++i)
+            canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
         hintwindow->show();
         hintwindow->presentall();
     } catch (...) {
@@ -335,6 +349,20 @@ void tvirtualform::formmousemove(int x, int y) {
         dispatchinput();
         lastmousepos = {x, y};
         if (wasnone) source = sourcenone;
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tvirtualform::formmouseleave() {
+    // While a button is held the pressing window keeps the mouse, and its hover with it.
+    if (dying || buttondown) return;
+    try {
+        tvirtualcontrol* old = hover;
+        hover = nullptr;
+        if (old != nullptr && !old->dying) old->invalidate();
+        sethintcontrol(nullptr);
+        showhint(false);
     } catch (...) {
         swallowed();
     }

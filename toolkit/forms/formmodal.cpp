@@ -256,6 +256,12 @@ private:
     int timer_ = 0;
 };
 
+// A menu, pop-up or dialog opening closes every hint, which would cover it.
+void dismisshints() {
+    for (tobjectex* f : openforms)
+        if (auto* form = dynamic_cast<tvirtualform*>(f); form != nullptr && !form->dying) form->dismisshint();
+}
+
 } // namespace
 
 bool tvirtualform::execute() {
@@ -267,6 +273,7 @@ bool tvirtualform::execute() {
 int tvirtualform::runmodal() {
     // Without a display nobody could answer: the run is cancelled at once.
     if (standardrun || plat::win::nodisplay()) return 2;
+    dismisshints();
     wasactive = 0;
     standardrun = 1;
     accepted = 0;
@@ -299,6 +306,7 @@ int tvirtualform::runmodal() {
 
 bool tvirtualform::modalloop() {
     if (ownloop || plat::win::nodisplay()) return false;
+    dismisshints();
     modalstack::push(this);
     tvirtualform* under = modalstack::below(this);
     const uint8_t underlooping = under != nullptr ? under->keeplooping : 0;
@@ -313,9 +321,8 @@ bool tvirtualform::modalloop() {
         if (handle() != nullptr) handle()->activate();
         plat::app::processmessages();
         // The loop ends on a lost activation, so it starts once the window has it: the X server
-        // grants it only after it mapped the window (the headless back end at once).
-        for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr && !dying; ++wait)
-            plat::win::waitevents(10);
+        // grants it only after it mapped the window.
+        waitforactivation();
         // The loop waits for events, and the watch wakes it for the scheduler.
         stallwatch watch;
         unansweredwatch unanswered(this);
@@ -328,12 +335,15 @@ bool tvirtualform::modalloop() {
         swallowed();
     }
     modalstack::remove(this);
-    if (under != nullptr && !under->dying) {
-        under->keeplooping = underlooping;
-        if (under->handle() != nullptr) under->handle()->activate();
-    }
     hide();
     endkeyinput();
+    if (under != nullptr && !under->dying) {
+        // The run below ends on a lost activation too: it keeps looping until the window manager
+        // has given its window the activation back, or a pick in this run would end that one.
+        if (under->handle() != nullptr) under->handle()->activate();
+        under->waitforactivation();
+        under->keeplooping = underlooping;
+    }
     holdowner(false);
     ownerwindow = nullptr;
     ownloop = 0;
@@ -343,7 +353,9 @@ bool tvirtualform::modalloop() {
 
 void tvirtualform::endmodal(int result) {
     if (dying) return;
-    wasactive = active;
+    // A second ending of the same run (Enter accepts, then the list picks) finds the window
+    // hidden already: the activation it had still goes back to the owner.
+    wasactive = active || wasactive;
     modalresult = result;
     accepted = foldsok(result);
     ownloop = 0;
@@ -370,8 +382,17 @@ void tvirtualform::bringmodalforward() {
     if (top->handle() != nullptr) top->handle()->activate();
 }
 
+void tvirtualform::waitforactivation() {
+    for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr && !dying; ++wait)
+        plat::win::waitevents(10);
+}
+
 bool tvirtualform::inputblocked() const {
-    return standardmodal != nullptr && standardmodal != this;
+    if (standardmodal == nullptr || standardmodal == this) return false;
+    // An own loop that the modal form started (its drop-down list, its menu) takes the input.
+    for (const tvirtualform* f = this; f != nullptr && f->ownloop; f = f->ownerwindow)
+        if (f->ownerwindow == standardmodal) return false;
+    return true;
 }
 
 } // namespace tolvex

@@ -335,6 +335,9 @@ void tvirtualform::handleevent(const plat::win::event& e) {
         case eventkind::mousemove:
             formmousemove(e.x, e.y);
             break;
+        case eventkind::mouseleave:
+            formmouseleave();
+            break;
         case eventkind::mouseup:
             if (!busy) mousepos = {e.x, e.y};
             formmouseup();

@@ -191,6 +191,8 @@ public:
     void formmousedown(uint8_t button, int x, int y);
     void formmousemove(int x, int y);
     void formmouseup();
+    // The pointer left the window: no control keeps the hover or its hint.
+    void formmouseleave();
     void formkeydown(int key, uint8_t shift);
     void formkeypress(uint8_t c);
     void formkeyup(int key, uint8_t shift);
@@ -231,6 +233,8 @@ public:
     // The pop-up that shows the hint near the cursor; made when first shown.
     std::unique_ptr<plat::win::window> hintwindow;
     void showhint(bool flag);
+    // Closes the hint until the pointer rests again (a menu or pop-up opened over it).
+    void dismisshint();
 
     // Window drags (formdrag.cpp).
     void setresizing(bool flag);
@@ -245,6 +249,8 @@ public:
     void bringmodalforward();
     // Another form's standard modal run is under way: this one takes no input.
     bool inputblocked() const;
+    // Waits a bounded time for the shown window's activation, which a window manager grants later.
+    void waitforactivation();
 
     // Placement and painting (formpaint.cpp).
     void layoutcontrol(tvirtualcontrol* control, bool force, bool repaintafter, bool useparent);

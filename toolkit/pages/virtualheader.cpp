@@ -10,6 +10,7 @@
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/draws/captionrow.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
@@ -94,10 +95,17 @@ void tvirtualhead::paint(plat::canvas& canvas) {
         canvas.font.style = 0;
         canvas.font.color = text;
         canvas.brush.style = plat::brushstyle::clear;
-        const std::string title = displaycaption();
+        // The title ends before the buttons on the right, with an ellipsis when it is cut.
+        int right = clientwidth();
+        if (children)
+            for (int i = 0; i < children->count(); ++i)
+                if (const tvirtualcontrol* c = children->item(i); c->visible && !c->dying && c->width > 0)
+                    right = std::min(right, c->left);
+        const std::string whole = displaycaption();
+        const std::string title = fitwithellipsis(canvas, whole, right - textleft - 2);
         const int th = canvas.textheight("#");
         canvas.textout(textleft, (clientheight() - th) / 2, title);
-        if (apptitle != productname && !apptitle.empty()) {
+        if (apptitle != productname && !apptitle.empty() && title == whole) {
             const int x = textleft + canvas.textwidth(title);
             canvas.font.size = -10;
             const std::string suffix = " " + productname + (hostlink.empty() ? "" : "^");

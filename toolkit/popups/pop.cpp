@@ -12,12 +12,6 @@
 
 namespace tolvex {
 
-namespace {
-
-constexpr int activationwaits = 200; // of at most 10 ms each
-
-} // namespace
-
 tpop::tpop(tvirtualform* owner) : tvirtualform(owner) {
     try {
         popupwindow = 1;
@@ -73,8 +67,7 @@ bool tpop::popupsized(tvirtualform* owner, int x, int y, int anchorheight, int w
         // grants it only after mapping the window (the headless back end at once).
         show();
         if (handle() != nullptr) handle()->activate();
-        for (int wait = 0; wait < activationwaits && !active && isvisible() && handle() != nullptr; ++wait)
-            plat::win::waitevents(10);
+        waitforactivation();
         return modalloop();
     } catch (...) {
         swallowed();

@@ -182,6 +182,39 @@ TEST_F(headlesswin, APopupTakesTheActivationAndAPressOutsideTakesItAway) {
     EXPECT_TRUE(owner.take(eventkind::deactivate).empty());
 }
 
+// As under a window manager: a top-level window's activation arrives with the next events
+// read; a pop-up still takes it at once, and a window that hid meanwhile never gets it.
+TEST_F(headlesswin, DeferredActivationArrivesWithTheNextEventsRead) {
+    headless::deferactivation(true);
+    recorder a({0, 0, 300, 200}), b({400, 0, 700, 200});
+    a.w->show();
+    b.w->show();
+    a.w->activate();
+    EXPECT_FALSE(a.w->active());
+    EXPECT_TRUE(waitevents(0));
+    EXPECT_TRUE(a.w->active());
+    EXPECT_EQ(a.take(eventkind::activate).size(), 1u);
+
+    b.w->activate();
+    b.w->hide();
+    dispatchevents();
+    EXPECT_TRUE(a.w->active());
+    EXPECT_TRUE(b.take(eventkind::activate).empty());
+
+    createparams p = recorder::params({50, 50, 150, 100}, windowkind::popup);
+    p.owner = a.w.get();
+    recorder pop(p);
+    pop.w->show();
+    EXPECT_TRUE(pop.w->active());
+    pop.w->hide();
+    a.w->activate();
+    headless::deferactivation(false); // what was asked for is granted as the deferral ends
+    EXPECT_TRUE(a.w->active());
+    b.w->show();
+    b.w->activate();
+    EXPECT_TRUE(b.w->active());
+}
+
 TEST_F(headlesswin, HeldButtonKeepsTheMouseWithThePressingWindow) {
     recorder a({0, 0, 100, 100}), b({200, 0, 300, 100});
     a.w->show();

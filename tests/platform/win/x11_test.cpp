@@ -838,6 +838,41 @@ TEST_F(x11win, PopupEndsWithAClickOutsideIt) {
     EXPECT_TRUE(plog.take(eventkind::mousedown).empty());
 }
 
+// Hidden while it has the keyboard, a pop-up gives it straight back to its owner: the focus
+// never reverts to the root, where keys would reach whatever window the pointer is over.
+TEST_F(x11win, AHiddenPopupHandsTheKeyboardBackToItsOwner) {
+    recorded olog, blog, plog;
+    window& behind = make(rect{0, 0, 600, 500}, blog);
+    showandwait(behind, blog);
+    window& owner = make(rect{100, 100, 400, 300}, olog);
+    showandwait(owner, olog);
+    focus(owner);
+    createparams p;
+    p.kind = windowkind::popup;
+    p.bounds = rect{150, 280, 250, 380}; // hangs below the owner, over the window behind
+    p.owner = &owner;
+    wins.push_back(createwindow(p));
+    window& pop = *wins.back();
+    pop.sethandler([&plog](window&, const event& e) { plog.events.push_back(e); });
+    XTestFakeMotionEvent(probe, DefaultScreen(probe), 200, 350, CurrentTime);
+    XFlush(probe);
+    showandwait(pop, plog);
+    ASSERT_TRUE(until([&] { return pop.active(); }));
+    ASSERT_TRUE(until([&] { return !owner.active(); }));
+    olog.events.clear();
+    pop.hide();
+    ASSERT_TRUE(until([&] { return owner.active(); }));
+    EXPECT_EQ(olog.take(eventkind::activate).size(), 1u);
+    int revert = 0;
+    Window focused = 0;
+    XGetInputFocus(probe, &focused, &revert);
+    EXPECT_EQ(focused, owner.nativeid());
+    key(XK_a, true);
+    key(XK_a, false);
+    ASSERT_TRUE(until([&] { return !olog.take(eventkind::keyup).empty(); }));
+    EXPECT_TRUE(blog.take(eventkind::keydown).empty());
+}
+
 TEST_F(x11win, AHintPopupLeavesTheKeyboardAndTheMouseToItsOwner) {
     recorded olog, hlog;
     window& owner = make(rect{100, 100, 400, 300}, olog);

@@ -51,6 +51,7 @@ protected:
         canvas.fillrect({0, 0, picture.width(), picture.height()});
         if (!b->glyphtext.empty()) {
             tvirtualbitmapanimated glyph;
+            glyph.defaulttransparent = 1; // a button's glyph leaves its key colour out
             glyph.setdata(b->glyphtext);
             glyph.draw(&canvas, {gx, gy, glyph.cellwidth(), glyph.cellheight()}, false, nullptr,
                        standardcolors.background, standardcolors.font);
@@ -226,6 +227,27 @@ TEST_F(VirtualButton, ATickBoxTradesItsStateWithItsSettingsSlot) {
     store->broadcast(); // phase 2 reads it back
     EXPECT_FALSE(tick->checked());
     EXPECT_EQ(order, "cc");
+}
+
+// A countdown caption fits from its first count on, and the button keeps its width while it
+// counts down.
+TEST_F(VirtualButton, ACountdownButtonIsSizedForItsFirstCount) {
+    auto* b = dynamic_cast<tvirtualbutton*>(add("button", "Cancel", "", nullptr, placeright));
+    ASSERT_NE(b, nullptr);
+    showandarrange();
+    const int plain = b->width;
+    b->setcountdown(60);
+    showandarrange();
+    EXPECT_GE(b->clientwidth(), captionwidth("Cancel [60]") + 6);
+    const int counting = b->width;
+    EXPECT_GT(counting, plain);
+    for (int i = 0; i < 55; ++i) advance(1000);
+    showandarrange();
+    EXPECT_EQ(b->displaycaption(), "Cancel [5]");
+    EXPECT_EQ(b->width, counting);
+    b->setcountdown(0);
+    showandarrange();
+    EXPECT_EQ(b->width, plain);
 }
 
 } // namespace

@@ -37,6 +37,20 @@ TEST_F(VirtualLabel, TitlesPaintTheirCaptionInTheTitleColours) {
     EXPECT_GT(ink(client(title), titlecolors.background).height(), ink(client(small), titlecolors.background).height());
 }
 
+// Sized by its content, a title is wide enough for its caption in its own larger, bold font.
+TEST_F(VirtualLabel, ATitleFitsItsCaptionInItsOwnFont) {
+    for (const char* keyword : {"title", "titlesmall"}) {
+        SCOPED_TRACE(keyword);
+        tvirtualcontrol* t = add(keyword, "user management", "", nullptr, placeleft);
+        t->widthmode = 0;
+        paint();
+        const plat::rect r = client(t);
+        const plat::rect text = ink(r, titlecolors.background);
+        ASSERT_FALSE(text.empty());
+        EXPECT_LT(text.right, r.right) << "the caption runs into the right edge";
+    }
+}
+
 TEST_F(VirtualLabel, CaptionPaintersSplitAtTabColumns) {
     tvirtualcontrol* label = add("label", "A\tB", "TABS:S0,L0,L120");
     paint();

@@ -100,6 +100,30 @@ protected:
         press(p);
         release(p);
     }
+    // The pointer rests on the control until its hint shows; answers where it rests.
+    plat::point restuntilhint(tvirtualcontrol* c) {
+        const plat::point p = at(c);
+        headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+        advance(550);
+        EXPECT_TRUE(form->hintshown);
+        return p;
+    }
+    // The hint window as it should look: a one-pixel frame, the background and the lines, one
+    // below the other from (4, 3).
+    static plat::bitmap hintpicture(const plat::rect& bounds, const std::vector<std::string>& lines) {
+        plat::bitmap picture(bounds.width(), bounds.height());
+        plat::canvas canvas(picture);
+        canvas.brush.color = standardcolors.background;
+        canvas.fillrect({0, 0, bounds.width(), bounds.height()});
+        canvas.brush.color = standardcolors.border;
+        canvas.framerect({0, 0, bounds.width(), bounds.height()});
+        canvas.brush.style = plat::brushstyle::clear;
+        canvas.font.name = standardcolors.fontname;
+        canvas.font.color = standardcolors.font;
+        const int lineheight = canvas.textheight("#");
+        for (size_t i = 0; i < lines.size(); ++i) canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
+        return picture;
+    }
 };
 
 TEST_F(FormInput, TabMovesTheFocusInTreeOrderAndWraps) {
@@ -502,16 +526,7 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(hb.left, p.x);
     EXPECT_EQ(hb.top, p.y + 20);
     ASSERT_GT(hb.width(), 20);
-    plat::bitmap expected(hb.width(), hb.height());
-    plat::canvas canvas(expected);
-    canvas.brush.color = standardcolors.background;
-    canvas.fillrect({0, 0, hb.width(), hb.height()});
-    canvas.brush.color = standardcolors.border;
-    canvas.framerect({0, 0, hb.width(), hb.height()});
-    canvas.brush.style = plat::brushstyle::clear;
-    canvas.font.name = standardcolors.fontname;
-    canvas.font.color = standardcolors.font;
-    canvas.textout(4, 3, "Save");
+    const plat::bitmap expected = hintpicture(hb, {"Save"});
     int differing = 0, ink = 0;
     for (int y = 0; y < hb.height(); ++y)
         for (int x = 0; x < hb.width(); ++x) {
@@ -528,6 +543,74 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     headless::injectmouse(mouseaction::move, mousebutton::left, at(probes[1]).x, at(probes[1]).y);
     EXPECT_EQ(form->hover, probes[1]);
     EXPECT_EQ(form->hint, "");
+}
+
+TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
+    make(2);
+    probes[0]->tooltiptext = "Save";
+    const plat::point p = restuntilhint(probes[0]);
+    ASSERT_TRUE(probes[0]->ishot());
+    headless::injectmouse(mouseaction::move, mousebutton::left, 900, 700); // onto the desktop
+    EXPECT_EQ(form->hover, nullptr);
+    EXPECT_FALSE(probes[0]->ishot());
+    EXPECT_FALSE(form->hintshown);
+    EXPECT_FALSE(form->hintwindow->visible());
+    advance(1000); // the hint does not come back while the pointer is away
+    EXPECT_FALSE(form->hintwindow->visible());
+
+    // Held down, the button keeps the mouse and its hover until the release.
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x, p.y);
+    EXPECT_TRUE(probes[0]->ishot());
+    press(p);
+    headless::injectmouse(mouseaction::move, mousebutton::left, 900, 700);
+    EXPECT_TRUE(probes[0]->ishot());
+    release({900, 700});
+}
+
+TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
+    make(1);
+    const std::vector<std::string> lines = {"Right click for menu", "Ctrl+M = Show menu", "Ctrl+H = Help"};
+    probes[0]->tooltiptext = lines[0] + "\r\n" + lines[1] + "\n" + lines[2] + "\r\n";
+    restuntilhint(probes[0]);
+    ASSERT_TRUE(form->hintshown);
+    plat::win::flushpresents();
+    const plat::bitmap& shown = headless::presented(*form->hintwindow);
+    plat::bitmap scratch(1, 1);
+    plat::canvas measure(scratch);
+    measure.font.name = standardcolors.fontname;
+    int widest = 0;
+    for (const std::string& line : lines) widest = std::max(widest, measure.textwidth(line));
+    const plat::rect hb = form->hintwindow->bounds();
+    EXPECT_EQ(hb.width(), widest + 8);
+    EXPECT_EQ(hb.height(), 3 * measure.textheight("#") + 6);
+    const plat::bitmap expected = hintpicture(hb, lines);
+    int differing = 0;
+    for (int y = 0; y < hb.height(); ++y)
+        for (int x = 0; x < hb.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// A menu or pop-up opening closes the hint, which stays away until the pointer rests again.
+TEST_F(FormInput, AHintClosesWhenAnOwnLoopOpensAndWaitsForTheNextRest) {
+    make(1);
+    probes[0]->tooltiptext = "Save";
+    const plat::point p = restuntilhint(probes[0]);
+    tvirtualform menu;
+    menu.popupwindow = 1;
+    menu.setbounds({p.x, p.y, p.x + 100, p.y + 100});
+    bool shownduring = true;
+    plat::app::post([&] {
+        advance(1000);
+        shownduring = form->hintshown || form->hintwindow->visible();
+        menu.endmodal(2);
+    });
+    menu.modalloop();
+    EXPECT_FALSE(shownduring);
+    advance(1000); // the pointer did not move
+    EXPECT_FALSE(form->hintwindow->visible());
+    headless::injectmouse(mouseaction::move, mousebutton::left, p.x + 1, p.y);
+    advance(550);
+    EXPECT_TRUE(form->hintwindow->visible());
 }
 
 // Printing hooks: a control with pages that records what printpage got.

@@ -36,6 +36,7 @@ plat::bitmap expectedrow(tvirtualmenuitem* row, const std::string& caption, cons
     canvas.font.style = hovered ? plat::fsunderline : 0;
     if (!picture.empty()) {
         tvirtualbitmapanimated pic;
+        pic.defaulttransparent = 1; // a row's icon leaves its key colour out
         pic.setdata(picture);
         pic.draw(&canvas, {2, (row->height - pic.cellheight()) / 2, pic.cellwidth(), pic.cellheight()}, false, nullptr,
                  canvas.brush.color, canvas.font.color);
