@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -517,8 +518,9 @@ bool readappendedpack(const std::string& data, std::string& settings, std::strin
     std::string after;
     afterpackmarker(data, after);
     int32_t position = 1;
-    if (!tmisc::readpart(position, after, settings)) return false;
-    if (!tmisc::readpart(position, after, payload)) {
+    const auto total = static_cast<int32_t>(std::min<size_t>(after.size(), INT32_MAX));
+    if (!tmisc::readpart(position, total, after, settings)) return false;
+    if (!tmisc::readpart(position, total, after, payload)) {
         settings.clear();
         return false;
     }

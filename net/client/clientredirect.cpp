@@ -75,6 +75,7 @@ bool tclientredirect::fetch(const std::string& url) {
 bool tclientredirect::starthop(const std::string& url) {
     if (!canstart()) return false;
     hopurl = url;
+    bodycap = bodylimit() / msfixed;
     return start(url);
 }
 
@@ -117,7 +118,7 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
         std::string location;
         if (code == 401 && askcredentials) {
             if (ttools* tools = gettools(); tools != nullptr && tools->asksitecredentials(hopurl)) nexthop = hopurl;
-        } else if (tmisc::isredirect(code) && tmisc::headervalue(header, "location:", location)) {
+        } else if (tmisc::isredirectstatus(code) && tmisc::headervalue(header, "location:", location)) {
             const std::string next = locationurl(location, hopurl, host);
             if (!next.empty() && !sametext(next, fullurl(hopurl))) {
                 nexthop = next;
@@ -131,7 +132,7 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
     }
     finalcontentlength = contentlength;
     finalbodyreceived = bodyreceived;
-    if (sizelimit > 0 && bodyreceived > sizelimit) {
+    if (bodylimit() > 0 && bodyreceived > bodylimit()) {
         data.clear();
         stop(919);
         return;

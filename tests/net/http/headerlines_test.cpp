@@ -14,7 +14,11 @@ TEST(tmisc, HeaderValueTakesTheLastNonBlankLineOfTheHeader) {
         {"Location:  /x  \n\n", "Location: ", "/x"},
         {"Host: h\r\n\r\nHost: body\r\n", "Host: ", "h"},
         {"X-Host: h\r\n", "Host: ", ""},
-        {"Host:h\r\n", "Host: ", ""},
+        // HTTP allows no blank after the colon: the name's own blank is not asked for.
+        {"Host:h\r\n", "Host: ", "h"},
+        {"Range:bytes=0-9\r\n\r\n", "range: ", "bytes=0-9"},
+        {"Content-Length:10\r\n\r\n", "content-length: ", "10"},
+        {"Content-Lengthy: 10\r\n\r\n", "content-length: ", ""},
         {"", "Host: ", ""},
     };
     for (const auto& c : cases) {
@@ -54,9 +58,9 @@ TEST(tmisc, SetAndPutHeaderReplaceOrAddWithinTheHeader) {
 
 TEST(tmisc, RedirectStatuses) {
     for (int status : {300, 301, 302, 303, 307})
-        EXPECT_TRUE(tmisc::isredirect(status)) << status;
+        EXPECT_TRUE(tmisc::isredirectstatus(status)) << status;
     for (int status : {200, 304, 305, 306, 308, 0, -301})
-        EXPECT_FALSE(tmisc::isredirect(status)) << status;
+        EXPECT_FALSE(tmisc::isredirectstatus(status)) << status;
 }
 
 } // namespace

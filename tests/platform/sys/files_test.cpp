@@ -148,6 +148,11 @@ TEST_F(files, shareModesBetweenTwoOpens) {
         {openmode::read, sharemode::exclusive, openmode::read, sharemode::denynone, false},
         {openmode::read, sharemode::denynone, openmode::read, sharemode::exclusive, false},
         {openmode::readwrite, sharemode::exclusive, openmode::create, sharemode::denynone, false},
+        // An unmarked read honours a writer's denial but leaves no mark of its own.
+        {openmode::readwrite, sharemode::exclusive, openmode::read, sharemode::unmarked, false},
+        {openmode::readwrite, sharemode::denywrite, openmode::read, sharemode::unmarked, true},
+        {openmode::read, sharemode::unmarked, openmode::read, sharemode::exclusive, true},
+        {openmode::read, sharemode::unmarked, openmode::readwrite, sharemode::denywrite, true},
     };
     int i = 0;
     for (auto& c : table) {
@@ -202,6 +207,15 @@ TEST_F(files, findListsMatchesWithAttributesAndTimes) {
     EXPECT_EQ(withfolders[2].attributes, attrfolder);
     EXPECT_EQ(names(list("C:\\*.*", 0)), "B.TXT;a.txt;c.log;");
     EXPECT_EQ(names(list("C:\\?.log", 0)), "c.log;");
+    // Links list with their target's kind and are marked, so walkers can leave them alone.
+    std::filesystem::create_symlink(n("a.txt"), n("link.txt"));
+    std::filesystem::create_directory_symlink(n("sub.txt"), n("linkdir.txt"));
+    auto links = list("C:\\*.txt", attrfolder);
+    EXPECT_EQ(names(links), "B.TXT;a.txt;link.txt;linkdir.txt;sub.txt;");
+    for (const auto& entry : links)
+        EXPECT_EQ(entry.link, entry.name.rfind("link", 0) == 0) << entry.name;
+    EXPECT_EQ(links[2].size, 5);
+    EXPECT_EQ(links[3].attributes, attrfolder);
 
     finder f;
     findentry e;
