@@ -46,16 +46,6 @@ size_t findnocase(const std::string& text, const std::string& word, size_t from,
     return std::string::npos;
 }
 
-// Whether "<html", "<head" or "<body" begins within the first 100,000 characters.
-bool looksmarkup(const std::string& text) {
-    const size_t end = std::min<size_t>(text.size(), 100000 + 4);
-    for (const char* tag : {"<html", "<head", "<body"}) {
-        const size_t at = findnocase(text, tag, 0, end);
-        if (at != std::string::npos && at < 100000) return true;
-    }
-    return false;
-}
-
 constexpr const char* linkattributes[] = {"action", "href", "src", "background", "url", "gourl"};
 
 } // namespace
@@ -522,7 +512,7 @@ void tpageviewer::readtag(parsestate& s) {
             const int i = additem(itemanchor);
             const std::string name = lowercase(s.get("name"));
             items.itemsrc.set(i, name);
-            items.itemcolor[i] = tmisc::crc32(0, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+            items.itemcolor[i] = tmisc::crc32(name);
         }
         return;
     }
@@ -721,10 +711,10 @@ void tpageviewer::parsepage(std::string& text) {
     try {
         bool markup = false;
         if (!plainnotices) {
-            markup = looksmarkup(text);
+            markup = tmisc::ishtml(text);
             if (!markup && !text.empty() && ontext) {
                 ontext(this, text);
-                markup = looksmarkup(text);
+                markup = tmisc::ishtml(text);
             }
         }
         parsedsource = text;

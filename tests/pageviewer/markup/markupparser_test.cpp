@@ -117,8 +117,7 @@ TEST_F(MarkupParser, AnAnchorWithOnlyANameClearsTheLink) {
     parse("<body><a href=x.html>in<a name=Top>out");
     const auto& t = viewer->items;
     EXPECT_EQ(t.itemkind[1], itemanchor);
-    const std::string name = "top";
-    EXPECT_EQ(t.itemcolor[1], tmisc::crc32(0, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+    EXPECT_EQ(t.itemcolor[1], 0x1ED91FCAu);  // the CRC-32 of "top"
     EXPECT_FALSE(t.itemislink[2]);
 }
 
