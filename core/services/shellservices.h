@@ -437,6 +437,10 @@ public:
     void updatetrayicon();
     // The application's task-bar buttons: left out only while the tray icon is docked.
     void synctaskbar();
+    // The stay-on-top request (the ontop field) for the application's main form; while another
+    // form is shown in front of it, neither stays on top.
+    void setontop(int flag);
+    void applyontop();
     uint8_t trayiconmode = 0;
     // The hidden message window's handle (the window made on first use): socket notices (1025)
     // and tray clicks (1026) arrive there.

@@ -10,7 +10,8 @@ std::string traytip(const std::string& title) {
     if (utf8.size() <= maxtraytip) return utf8;
     size_t cut = maxtraytip;
     // Back over continuation bytes so that no character is cut in half.
-    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
     return utf8.substr(0, cut);
 }
 

@@ -433,7 +433,8 @@ public:
     Window xid = 0, parent = 0, ownerxid = 0;
     GC gc = nullptr;
     int minw = 1, minh = 1;
-    bool visible_ = false, viewable = false, minimized_ = false, ontop = false, skip = false, active_ = false, wantfocus = false;
+    bool visible_ = false, viewable = false, minimized_ = false, ontop = false, skip = false, active_ = false,
+         wantfocus = false;
     bool acceptsfiles = false, hasshape_ = false, embedded = false, pointerin = false;
     bool activates = false; // a pop-up that takes the keyboard and ends on a press outside it
     region shape;

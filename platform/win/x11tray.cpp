@@ -89,8 +89,10 @@ public:
             if (ev.xexpose.count == 0) paint();
             break;
         case ButtonRelease:
-            if (ev.xbutton.button == Button1) click(mousebutton::left);
-            else if (ev.xbutton.button == Button3) click(mousebutton::right);
+            if (ev.xbutton.button == Button1)
+                click(mousebutton::left);
+            else if (ev.xbutton.button == Button3)
+                click(mousebutton::right);
             break;
         default:
             break;
@@ -111,8 +113,7 @@ private:
         gc = XCreateGC(d, xid, 0, nullptr);
         // XEmbed version 0, mapped once embedded.
         long info[2] = {0, 1};
-        XChangeProperty(d, xid, xembedinfo, xembedinfo, 32, PropModeReplace, reinterpret_cast<unsigned char*>(info),
-                        2);
+        XChangeProperty(d, xid, xembedinfo, xembedinfo, 32, PropModeReplace, reinterpret_cast<unsigned char*>(info), 2);
         // Without a minimum size some trays give the icon a single pixel of width.
         XSizeHints hints{};
         hints.flags = PMinSize | PBaseSize;
@@ -172,8 +173,10 @@ private:
         if (!icon_.valid()) return;
         const int side = std::min(width, height);
         int w = side, h = side;
-        if (icon_.width > icon_.height) h = std::max(1, static_cast<int>(int64_t{side} * icon_.height / icon_.width));
-        else if (icon_.height > icon_.width) w = std::max(1, static_cast<int>(int64_t{side} * icon_.width / icon_.height));
+        if (icon_.width > icon_.height)
+            h = std::max(1, static_cast<int>(int64_t{side} * icon_.height / icon_.width));
+        else if (icon_.height > icon_.width)
+            w = std::max(1, static_cast<int>(int64_t{side} * icon_.width / icon_.height));
         const int left = (width - w) / 2, top = (height - h) / 2;
         bitmap pixels(w, h);
         if (pixels.width() != w || pixels.height() != h) return;

@@ -1,4 +1,5 @@
-// The controller's notification-area icon, task-bar buttons and message window.
+// The controller's notification-area icon, task-bar buttons, stay-on-top style and message
+// window.
 #include "core/diag/swallowed.h"
 #include "core/native/trayicon.h"
 #include "core/services/getters.h"
@@ -15,8 +16,7 @@ namespace tolvex {
 namespace {
 
 // The framework windows that make up the application on the screen.
-template <typename Fn>
-void eachform(Fn fn) {
+template <typename Fn> void eachform(Fn fn) {
     for (tobjectex* open : openforms) {
         auto* form = dynamic_cast<tvirtualform*>(open);
         if (form != nullptr && !form->dying && form->handle() != nullptr) fn(*form);
@@ -89,6 +89,44 @@ void tpg::updatetrayicon() {
     }
 }
 
+void tpg::setontop(int flag) {
+    try {
+        const uint8_t before = ontop;
+        ontop = flag != 0 ? 1 : 0;
+        applyontop();
+        if (ontop != before) synctaskbar();
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::applyontop() {
+    try {
+        tvirtualform* main = firstmainform();
+        auto* front = dynamic_cast<tvirtualform*>(mainform());
+        if (main == nullptr || front == nullptr || main->handle() == nullptr) return;
+        bool wanted = ontop != 0, changed = false;
+        // A window in front of the main form (the settings before the dial) would be covered by it.
+        const bool frontshown = front != main && front->isvisible() && front->handle() != nullptr;
+        if (frontshown && main->isvisible()) {
+            wanted = false;
+            if (front->handle()->stayontop()) {
+                front->stayontop = 0;
+                front->handle()->setstayontop(false);
+                changed = true;
+            }
+        }
+        if (main->handle()->stayontop() != wanted) {
+            main->stayontop = wanted ? 1 : 0;
+            main->handle()->setstayontop(wanted);
+            changed = true;
+        }
+        if (changed && frontshown) front->handle()->activate();
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tpg::synctaskbar() {
     try {
         // Without a tray that shows the icon, a minimised program would have no way back.
@@ -97,6 +135,7 @@ void tpg::synctaskbar() {
             if (f.handle()->kind() == plat::win::windowkind::toplevel && f.handle()->skiptaskbar() != skip)
                 f.handle()->setskiptaskbar(skip);
         });
+        applyontop();
     } catch (...) {
         swallowed();
     }

@@ -160,7 +160,7 @@ void setprogramoptions(tvirtualstorage& storage) {
     pg->autostart = canautostart() ? option(95) : 0;
     pg->showtrayicon = option(96);
     pg->settrayicon(pg->showtrayicon);
-    pg->ontop = option(97);
+    pg->setontop(option(97));
     pg->startminimized = option(98);
     pg->showsplash = option(99);
 }

@@ -41,8 +41,8 @@ TEST_F(trayicontest, ClicksReachTheWindowAsTrayMessages) {
     auto* native = plat::win::headless::trayicons().at(0);
     plat::win::headless::injecttrayclick(*native, plat::win::mousebutton::left);
     plat::win::headless::injecttrayclick(*native, plat::win::mousebutton::right);
-    EXPECT_EQ(got.messages, (std::vector<std::pair<uint32_t, lparam>>{{wm::trayicon, wm::lbuttonup},
-                                                                      {wm::trayicon, wm::rbuttonup}}));
+    EXPECT_EQ(got.messages,
+              (std::vector<std::pair<uint32_t, lparam>>{{wm::trayicon, wm::lbuttonup}, {wm::trayicon, wm::rbuttonup}}));
     getmsglist()->remove(window);
 }
 

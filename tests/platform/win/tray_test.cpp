@@ -29,7 +29,8 @@ protected:
 TEST(traytip, CutsToTheLimitOnACharacterBoundary) {
     const std::string euro = "\xE2\x82\xAC"; // three bytes in UTF-8
     std::string longeuros;
-    for (int i = 0; i < 67; ++i) longeuros += euro; // 201 bytes
+    for (int i = 0; i < 67; ++i)
+        longeuros += euro; // 201 bytes
     const struct {
         const char* name;
         std::string title, tip;

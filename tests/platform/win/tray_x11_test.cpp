@@ -40,15 +40,16 @@ struct ownxvfb {
     ownxvfb() {
         int fds[2];
         if (pipe(fds) != 0) return;
-        server = std::make_unique<childprocess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten",
-                                     "tcp", "-noreset", "+extension", "XTEST"},
-            "/dev/null", "", fds[1]);
+        server = std::make_unique<childprocess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen",
+                                                                         "0", "640x480x24", "-nolisten", "tcp",
+                                                                         "-noreset", "+extension", "XTEST"},
+                                                "/dev/null", "", fds[1]);
         close(fds[1]);
         std::string number;
         pollfd p{fds[0], POLLIN, 0};
         char c;
-        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
         close(fds[0]);
         if (!number.empty()) display = ":" + number;
     }
@@ -72,8 +73,10 @@ std::unique_ptr<childprocess> starttrayer(const std::string& display) {
         std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
                                  "--height", "38", "--SetDockType", "false", "--SetPartialStrut", "false"},
         "/dev/null");
-    if (before) setenv("DISPLAY", saved.c_str(), 1);
-    else unsetenv("DISPLAY");
+    if (before)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
     return c;
 }
 
@@ -82,7 +85,8 @@ picture32 twocolours() {
     picture32 p;
     p.width = p.height = 16;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) p.pixels.push_back(x < 8 ? 0xFFFF0000u : 0xFF0000FFu);
+        for (int x = 0; x < 16; ++x)
+            p.pixels.push_back(x < 8 ? 0xFFFF0000u : 0xFF0000FFu);
     return p;
 }
 
@@ -109,8 +113,7 @@ protected:
         return parent;
     }
     bool embedded(const trayicon& icon) {
-        return icon.docked() && parentof(icon.nativeid()) != DefaultRootWindow(probe) &&
-               parentof(icon.nativeid()) != 0;
+        return icon.docked() && parentof(icon.nativeid()) != DefaultRootWindow(probe) && parentof(icon.nativeid()) != 0;
     }
     unsigned long pixelat(Window w, int x, int y) {
         XImage* img = XGetImage(probe, w, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -183,7 +186,8 @@ TEST_F(trayx11, DocksDrawsClicksAndFollowsTheManager) {
 
     // New pixels show without a new dock.
     picture32 green = twocolours();
-    for (auto& p : green.pixels) p = 0xFF00FF00;
+    for (auto& p : green.pixels)
+        p = 0xFF00FF00;
     icon->modify(green, "Alarm");
     EXPECT_TRUE(within([&] { return shows(0x00FF00, 0x00FF00); }));
 
@@ -233,7 +237,8 @@ TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
         if (XGetWindowProperty(probe, w->nativeid(), state, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
                                &data) == Success &&
             data) {
-            for (unsigned long i = 0; i < count; ++i) got.push_back(reinterpret_cast<Atom*>(data)[i]);
+            for (unsigned long i = 0; i < count; ++i)
+                got.push_back(reinterpret_cast<Atom*>(data)[i]);
             XFree(data);
         }
         return got;

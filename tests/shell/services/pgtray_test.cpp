@@ -50,8 +50,7 @@ TEST_F(TrayIcon, AClickFollowsTheRulesInOrder) {
         {"main form kept hidden: minimise", 0, 0, 0, wm::lbuttonup, false, true, false, false, then::minimised},
         {"was in front at the owner check", 0, 0, 0, wm::lbuttonup, false, false, true, false, then::minimised},
         {"active: minimise", 0, 0, 0, wm::lbuttonup, false, false, false, true, then::minimised},
-        {"behind another program: to the front", 0, 0, 0, wm::lbuttonup, false, false, false, false,
-         then::restored},
+        {"behind another program: to the front", 0, 0, 0, wm::lbuttonup, false, false, false, false, then::restored},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -140,6 +139,46 @@ TEST_F(TrayIcon, NothingWithoutAFrontForm) {
     EXPECT_EQ(pg->trayiconmode, 0);
     EXPECT_TRUE(plat::win::headless::trayicons().empty());
     form = new tvirtualform;
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+// The main form stays on top as asked, except while another form is shown in front of it.
+TEST_F(TrayIcon, StayOnTopGivesWayToAFormInFront) {
+    struct row {
+        const char* name;
+        bool withfront, frontshown, frontontop;
+        int request;
+        bool mainontop, frontontopafter;
+    };
+    const row rows[] = {
+        {"alone, asked", false, false, false, 1, true, false},
+        {"alone, not asked", false, false, false, 0, false, false},
+        {"a shown form in front", true, true, false, 1, false, false},
+        {"a hidden form in front", true, false, false, 1, true, false},
+        {"the form in front loses its own style", true, true, true, 1, false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        tvirtualform* front = nullptr;
+        if (r.withfront) {
+            front = new tvirtualform;
+            form->companion = front;
+            if (r.frontshown) front->show();
+            if (r.frontontop) front->handle()->setstayontop(true);
+        }
+        pg->setontop(r.request);
+        EXPECT_EQ(pg->ontop, r.request);
+        EXPECT_EQ(native().stayontop(), r.mainontop);
+        if (front != nullptr && front->handle() != nullptr) EXPECT_EQ(front->handle()->stayontop(), r.frontontopafter);
+        pg->setontop(0);
+        form->companion = nullptr;
+        if (front != nullptr) tvirtualform::freeform(front);
+    }
 }
 
 } // namespace
