@@ -174,7 +174,9 @@ TEST_F(TrayIcon, StayOnTopGivesWayToAFormInFront) {
         pg->setontop(r.request);
         EXPECT_EQ(pg->ontop, r.request);
         EXPECT_EQ(native().stayontop(), r.mainontop);
-        if (front != nullptr && front->handle() != nullptr) EXPECT_EQ(front->handle()->stayontop(), r.frontontopafter);
+        if (front != nullptr && front->handle() != nullptr) {
+            EXPECT_EQ(front->handle()->stayontop(), r.frontontopafter);
+        }
         pg->setontop(0);
         form->companion = nullptr;
         if (front != nullptr) tvirtualform::freeform(front);
