@@ -20,6 +20,22 @@ namespace tolvex {
 
 class tmisc : public trootobject {
 public:
+    // The removal entry of the program in the applications folder, named by its key name
+    // (keyname): mode 1 writes it (the name, "-" when empty; the version only when given; the
+    // program run with the removal switch), mode 0 deletes it, other modes do nothing.
+    // Failures are ignored.
+    void uninstallentry(const std::string& name, const std::string& version, const std::string& programfile,
+                        const std::string& removalswitch, int mode);
+    // "zr." and the program file's folder without its trailing "\", each "\", "/" and ":" as ".".
+    static std::string uninstallkeyname(const std::string& programfile);
+    // The file uninstallentry writes for the program file.
+    static std::string uninstallentryfile(const std::string& programfile);
+    // A desktop entry running the target with the arguments (one argument; empty: none) in the
+    // target's folder, named by the file name; a ".lnk" ending becomes ".desktop". The icon is
+    // kept only when it names a picture file. Entries on the desktop may be run. An existing
+    // entry is replaced; failures are ignored.
+    void makeshortcut(const std::string& linkfile, const std::string& target, const std::string& iconlocation,
+                      const std::string& arguments);
     // The short form of a path; paths here have no other form, so the path itself.
     std::string shortpath(const std::string& path) { return path; }
     // The system volume in percent: the lowest of the wave and MIDI channels, 0 when they
