@@ -44,8 +44,43 @@ public:
     int getvolume();
     void setvolume(int percent);
     bool volumesequal();
-    // Whether the system names a default printer; there is no printing layer yet, so none.
+    // Reads the default printer.
+    void create() override;
+    // Whether a default printer was found at creation, and its name.
     bool hasprinter = false;
+    std::string defaultprintername;
+    // Reads the printing system's default destination into defaultprintername (at most 79
+    // characters); true when there is one. No scheduler answers false at once.
+    bool defaultprinter();
+    // The file name part of a path without its last extension.
+    static std::string basename(const std::string& path);
+    // The bytes this user may write on the file system of the path's nearest existing folder
+    // (drive C: for an empty path), in fixed point (bytes x 10,000); 0 when unknown.
+    static int64_t diskfree(const std::string& path);
+    // The first of the folder, "folder (2)", ... "folder (9999)" that does not exist (a drive
+    // root gets "Untitled\" first). "Path not found" without a drive, "Task failed" when all
+    // are taken.
+    static bool uniquefolder(const std::string& folder, std::string& result, std::string& error);
+    // The running program's own files: the maker folder's "Files\<product>\<title>\" when the
+    // data can be written, else the maker's temporary folder.
+    static std::string userfolder();
+    // A ".url" file on a drive (at least 7 characters) becomes the address of its first
+    // "URL=" line, read from its first 1,024,000 bytes; true when replaced.
+    static bool resolveurlfile(std::string& path);
+    // The rest of the first line beginning with the key (any case). The section is bracketed
+    // but does not narrow the search. False for no lines or no match.
+    static bool inivalue(const std::vector<std::string>& lines, std::string section, std::string& value,
+                         const std::string& key);
+    // A path whose folder is missing is tried on the current folder's drive (C: without one);
+    // when the file is there the path is rewritten and the "file remaps" counter advances.
+    // True when the file (or, with no file name, the folder) exists where the path ends up.
+    static bool relocatepath(std::string& path);
+    static bool relocatepathref(std::string& path) { return relocatepath(path); }
+    // The IPv4 value of an address's host ("localhost" is 127.0.0.1; no name lookup); 0 when
+    // there is no host or it is no IPv4 address.
+    static uint32_t hostip(const std::string& address);
+    // False for the image browser's thumbnail cache folder ("ZEDEROVU.ZR$", any case).
+    static bool isnotthumbcache(const std::string& folder);
     // "<" and ">" written as "&lt;" and "&gt;".
     std::string escapeangles(const std::string& text);
     // Starts our own executable with "switch:argument" as its one argument (never through a
@@ -149,7 +184,7 @@ public:
     static bool readproperty(int& position, const std::string& data, std::string& name, std::string& text,
                              int32_t& number, bool& nottext);
 
-    // A plain file exists under the name.
+    // A plain file exists under the name; the drive is asked whether it is ready first.
     static bool fileexists(const std::string& filename);
     // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
     // false and empty when either does not lie inside the text. Moves the position past it.

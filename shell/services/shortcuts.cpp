@@ -1,10 +1,10 @@
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
-#include "platform/sys/swallowed.h"
 #include "shell/services/desktopentry.h"
 
 #include <algorithm>
