@@ -1,4 +1,5 @@
-# The HTTP server against nginx over loopback: requests a second for a small and a larger file.
+# The HTTP server and client against nginx and curl over loopback: requests a second, CPU per
+# request, memory, a crowd of silent clients, and the client's fetch time.
 add_executable(serverhost ${CMAKE_CURRENT_SOURCE_DIR}/server/serverhost.cpp)
 target_compile_options(serverhost PRIVATE ${TOLVEX_WARNINGS})
 target_link_libraries(serverhost PRIVATE tolvex_system)

@@ -3,8 +3,8 @@
 // CPU chart) and shown on the headless back end: one second of its timers on the timer
 // service, run in 10 ms steps of an injected tick clock once the window is at rest. The dial
 // window exists for the page but is not shown and its own ticks are taken off, so what is
-// measured is the settings window's work. The counters are the paints presented and the heap
-// allocations per second of rest.
+// measured is the settings window's work. The counters are the paints presented, the controls
+// painted and the heap allocations per second of rest.
 #include <benchmark/benchmark.h>
 
 #include "audio/player/virtualmusicplayer.h"
@@ -33,12 +33,13 @@ using namespace tolvex;
 uint32_t platformtick = 1'000'000;
 plat::sys::datetime timebase = 0;
 
-// Runs the timer service every 10 ms for the span, each step ending with the flush of what
-// was painted, as the event loop's round does.
+// Runs the timer service every 10 ms for the span, each step ending with the paints asked for
+// and the flush of what was painted, as the event loop's round does.
 void run(tmt* timers, uint32_t ms) {
     for (uint32_t end = platformtick + ms; platformtick < end;) {
         platformtick += 10;
         timers->tick(nullptr);
+        paintdirtyforms();
         plat::win::flushpresents();
     }
 }
@@ -94,6 +95,7 @@ void settingsrest(benchmark::State& state) {
     run(timers, 12'000);
 
     const int presented = plat::win::headless::presentcount(*settings->handle());
+    const uint64_t controlpaints = settings->controlpaints;
     const long before = allocations.load();
     for (auto _ : state)
         run(timers, 1000);
@@ -101,6 +103,8 @@ void settingsrest(benchmark::State& state) {
         benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["paints"] = benchmark::Counter(
         double(plat::win::headless::presentcount(*settings->handle()) - presented), benchmark::Counter::kAvgIterations);
+    state.counters["controlpaints"] =
+        benchmark::Counter(double(settings->controlpaints - controlpaints), benchmark::Counter::kAvgIterations);
     settings.reset();
     delete dial;
     getdates()->setclock({});

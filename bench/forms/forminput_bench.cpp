@@ -23,8 +23,9 @@ std::unique_ptr<tvirtualform> makeform(int n) {
     });
 }
 
-// One mouse move over a 200-control page: hit test, hover change and help line. The moves
-// alternate between two controls so that every one changes the hover.
+// One mouse move over a 200-control page: hit test, hover change and help line, and the paints
+// the loop round ends with. The moves alternate between two controls so that every one changes
+// the hover.
 void BM_mousemove(benchmark::State& state) {
     auto form = makeform(200);
     tvirtualcontrol* a = form->rootpage->children->item(40);
@@ -36,10 +37,36 @@ void BM_mousemove(benchmark::State& state) {
         const plat::point p = flip ? pa : pb;
         flip = !flip;
         form->formmousemove(p.x, p.y);
+        form->paintdirty();
     }
     if (form->hover != a && form->hover != b) state.SkipWithError("the moves changed no hover");
 }
 BENCHMARK(BM_mousemove)->Unit(benchmark::kMicrosecond);
+
+// A click on a tick box through the back end: the press and the release, each ending its loop
+// round with the paints asked for and the flush. The counters are the tick box's paints and all
+// controls' paints per click.
+void BM_tickclick(benchmark::State& state) {
+    auto form = makeform(10);
+    tvirtualcontrol* tick = form->addcontrol(form->rootpage, "tick", "Keep", placerow);
+    form->arrange();
+    form->repaintwindow();
+    const plat::rect b = form->bounds(), r = tick->clientrectonform();
+    const int x = b.left + (r.left + r.right) / 2, y = b.top + (r.top + r.bottom) / 2;
+    namespace headless = plat::win::headless;
+    const uint32_t tickpaints = tick->paints;
+    const uint64_t allpaints = form->controlpaints;
+    for (auto _ : state)
+        for (auto action : {headless::mouseaction::down, headless::mouseaction::up}) {
+            headless::injectmouse(action, plat::win::mousebutton::left, x, y);
+            plat::app::processmessages();
+        }
+    state.counters["tickpaints"] =
+        benchmark::Counter(double(tick->paints - tickpaints), benchmark::Counter::kAvgIterations);
+    state.counters["paints"] =
+        benchmark::Counter(double(form->controlpaints - allpaints), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_tickclick)->Unit(benchmark::kMicrosecond);
 
 // The CPU an idle own modal loop uses per second of wall time: measured over the seconds after
 // the first, once showing and painting the dialog are over.

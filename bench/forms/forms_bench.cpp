@@ -21,8 +21,7 @@ void BM_fullrepaint(benchmark::State& state) {
     flickerfree = state.range(1) != 0;
     auto form = makeform(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        form->paintnow = 1;
-        form->paintcontrol(form->rootpage, true, false);
+        form->paintimmediately(form->rootpage, true);
     }
     state.counters["controls"] = static_cast<double>(state.range(0));
     form.reset();
@@ -34,8 +33,8 @@ void BM_onecontrolrepaint(benchmark::State& state) {
     auto form = makeform(50);
     tvirtualcontrol* c = form->rootpage->children->item(25);
     for (auto _ : state) {
-        form->paintnow = 1;
         form->paintcontrol(c, true, false);
+        form->paintdirty();
     }
 }
 BENCHMARK(BM_onecontrolrepaint)->Unit(benchmark::kMicrosecond);

@@ -1,16 +1,29 @@
-// The HTTP server against nginx on one machine: both on 127.0.0.1, one worker each, both
-// closing after every reply (nginx with keepalive_timeout 0, ours speaks HTTP/1.0), the same
-// 1 KB and 64 KB files. For each file, nginx and ours take turns: 2 s of warm-up, then
-// wrk -t2 -c100 -d10s. Passes when ours reaches 0.8 of nginx's requests a second for both
-// files, wrk reports no socket errors and no non-2xx replies, and our resident memory, sampled
-// every second while it serves a file, ends that run at most max(4 MiB, 5 %) above the run's
-// first sample (each file has a working level of its own: the larger file's replies hold more).
+// The HTTP server and client against nginx and curl on one machine: both servers on 127.0.0.1,
+// one worker each, both closing after every reply (nginx with keepalive_timeout 0, ours speaks
+// HTTP/1.0), the same files, wrk with "Connection: close". nginx and ours take turns within one
+// run, so that a loaded machine weighs on both alike; CPU per request (user and system time of
+// the serving process over the requests wrk counted) is the figure that survives such load.
+//
+// BM_HttpServerAgainstNginx: requests a second and CPU per request at 1, 16 and 100
+// connections for 1 KB and 64 KB; goals 0.8 of nginx's requests a second and at most 1.2 times
+// its CPU per request. Then our resident memory while 100 connections fetch a 10 MB file for
+// TOLVEX_BENCH_RSS_SECONDS (60 by default): at most 64 MiB above the start and not growing in
+// the second half. Then, for each server, 1,000 connections that send nothing and 150 that send
+// a byte a second, and the median time of 50 fetches of 1 KB by a normal client beside them.
+// BM_HttpClientFetch: 50 fetches of 1 KB from nginx by our client, median under 5 ms, beside
+// curl's own time for the same fetch.
+//
 // nginx runs from a configuration, prefix and pid file of its own and is stopped after; a
 // system nginx service is never touched.
+#include "core/services/getters.h"
+#include "net/client/clientredirect.h"
+#include "platform/app/app.h"
+#include "platform/net/sockets.h"
 #include "tests/support/commandoutput.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
@@ -21,6 +34,7 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -32,6 +46,8 @@
 extern char** environ;
 
 namespace {
+
+using clock_type = std::chrono::steady_clock;
 
 // The command's output with its errors.
 std::string run(const std::string& command) {
@@ -59,16 +75,17 @@ void stop(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
+int connectfrom(int port, const char* from) {
+    return connectloopback(port, from, 30);
+}
+
 bool answers(int port) {
     for (int i = 0; i < 100; ++i) {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(s);
-        if (ok) return true;
+        const int s = connectfrom(port, nullptr);
+        if (s >= 0) {
+            ::close(s);
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
@@ -81,121 +98,284 @@ long rsskb(pid_t pid) {
     return 0;
 }
 
-double requestspersecond(const std::string& out) {
-    const size_t at = out.find("Requests/sec:");
-    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + 13);
+// User and system time of the process in seconds.
+double cpuseconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i)
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// nginx serves from its one worker, a child of the master.
+pid_t workerof(pid_t master) {
+    for (int i = 0; i < 100; ++i) {
+        std::ifstream in("/proc/" + std::to_string(master) + "/task/" + std::to_string(master) + "/children");
+        pid_t child = 0;
+        if (in >> child && child > 0) return child;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return master;
+}
+
+double figureafter(const std::string& out, const std::string& label) {
+    const size_t at = out.find(label);
+    return at == std::string::npos ? 0 : std::atof(out.c_str() + at + label.size());
+}
+
+// "N requests in": the requests wrk counted.
+double requestcount(const std::string& out) {
+    const size_t at = out.find(" requests in");
+    if (at == std::string::npos) return 0;
+    size_t first = at;
+    while (first > 0 && (std::isdigit(static_cast<unsigned char>(out[first - 1])) != 0))
+        --first;
+    return std::atof(out.substr(first, at - first).c_str());
 }
 
 void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-void BM_HttpServerAgainstNginx(benchmark::State& state) {
+std::string patternbytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    return bytes;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Milliseconds for one whole 1 KB reply over a fresh connection.
+double fetchms(int port) {
+    const auto start = clock_type::now();
+    const int s = connectfrom(port, "127.0.0.1");
+    if (s < 0) return 1e9;
+    const std::string request = "GET /1k.bin HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(s, request.data(), request.size(), MSG_NOSIGNAL);
+    char buffer[4096];
+    size_t got = 0;
+    for (ssize_t k; (k = ::recv(s, buffer, sizeof buffer, 0)) > 0;)
+        got += size_t(k);
+    ::close(s);
+    if (got < 1024) return 1e9;
+    return std::chrono::duration<double, std::milli>(clock_type::now() - start).count();
+}
+
+// 1,000 silent connections from one address and 150 sending a byte a second from another,
+// held while a normal client fetches 50 times; the median of its fetches in ms.
+double floodmedian(int port) {
+    std::vector<int> silent, trickle;
+    for (int i = 0; i < 1000; ++i)
+        silent.push_back(connectfrom(port, "127.0.0.5"));
+    for (int i = 0; i < 150; ++i)
+        trickle.push_back(connectfrom(port, "127.0.0.6"));
+    std::atomic<bool> going{true};
+    std::thread dripper([&] {
+        while (going) {
+            for (int s : trickle)
+                if (s >= 0) ::send(s, "G", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 10 && going; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i)
+        times.push_back(fetchms(port));
+    going = false;
+    dripper.join();
+    for (int s : silent)
+        if (s >= 0) ::close(s);
+    for (int s : trickle)
+        if (s >= 0) ::close(s);
+    return median(times);
+}
+
+struct servers {
+    std::string dir;
+    int nginxport = 0, ourport = 0;
+    pid_t nginx = 0, ours = 0, worker = 0;
+    std::string failure;
+
+    servers() {
+        char pattern[] = "/tmp/tolvex-httpbench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            failure = "no temporary folder";
+            return;
+        }
+        dir = pattern;
+        std::filesystem::create_directories(dir + "/www");
+        std::filesystem::create_directories(dir + "/tmp");
+        // nginx's worker may run as another user; it must read the files.
+        chmod(dir.c_str(), 0755);
+        chmod((dir + "/www").c_str(), 0755);
+        for (const auto& [name, size] : std::vector<std::pair<std::string, size_t>>{
+                 {"1k.bin", 1024}, {"64k.bin", 65536}, {"10m.bin", 10 * 1000 * 1000}}) {
+            write(dir + "/www/" + name, patternbytes(size));
+            chmod((dir + "/www/" + name).c_str(), 0644);
+        }
+        nginxport = freeport();
+        ourport = freeport();
+        while (ourport == nginxport)
+            ourport = freeport();
+        const std::string t = dir + "/tmp";
+        write(dir + "/nginx.conf",
+              "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
+                  "/error.log;\nworker_rlimit_nofile 8192;\nevents { worker_connections 4096; }\nhttp {\n"
+                  " access_log off;\n keepalive_timeout 0;\n default_type application/octet-stream;\n"
+                  " client_body_temp_path " +
+                  t + ";\n proxy_temp_path " + t + ";\n fastcgi_temp_path " + t + ";\n uwsgi_temp_path " + t +
+                  ";\n scgi_temp_path " + t + ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) +
+                  "; root " + dir + "/www; }\n}\n");
+        nginx = spawn({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
+        ours = spawn({TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"});
+        if (!answers(nginxport)) failure = "nginx did not start: " + run("cat " + dir + "/error.log");
+        if (failure.empty() && !answers(ourport)) failure = "the server host did not start";
+        worker = workerof(nginx);
+    }
+    ~servers() {
+        stop(ours);
+        stop(nginx);
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+};
+
+bool havetools(benchmark::State& state) {
     if (run("command -v wrk").empty() || run("command -v nginx").empty()) {
         state.SkipWithError("wrk or nginx is not installed");
-        return;
+        return false;
     }
-    char pattern[] = "/tmp/tolvex-httpbench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        state.SkipWithError("no temporary folder");
-        return;
-    }
-    const std::string dir = pattern;
-    std::filesystem::create_directories(dir + "/www");
-    std::filesystem::create_directories(dir + "/tmp");
-    // nginx's worker may run as another user; it must read the files.
-    chmod(dir.c_str(), 0755);
-    chmod((dir + "/www").c_str(), 0755);
-    const std::vector<std::pair<std::string, size_t>> files = {{"1k.bin", 1024}, {"64k.bin", 65536}};
-    for (const auto& [name, size] : files) {
-        std::string bytes(size, '\0');
-        for (size_t i = 0; i < size; ++i)
-            bytes[i] = char('a' + i % 26);
-        write(dir + "/www/" + name, bytes);
-        chmod((dir + "/www/" + name).c_str(), 0644);
-    }
-    const int nginxport = freeport();
-    int ourport = freeport();
-    while (ourport == nginxport)
-        ourport = freeport();
-    const std::string t = dir + "/tmp";
-    write(dir + "/nginx.conf", "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
-                                   "/error.log;\nevents { worker_connections 1024; }\nhttp {\n access_log off;\n"
-                                   " keepalive_timeout 0;\n default_type application/octet-stream;\n"
-                                   " client_body_temp_path " +
-                                   t + ";\n proxy_temp_path " + t + ";\n fastcgi_temp_path " + t +
-                                   ";\n uwsgi_temp_path " + t + ";\n scgi_temp_path " + t +
-                                   ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) + "; root " + dir +
-                                   "/www; }\n}\n");
-    const pid_t nginx = spawn({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
-    const pid_t ours = spawn({TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"});
-    std::string failure;
-    if (!answers(nginxport)) failure = "nginx did not start: " + run("cat " + dir + "/error.log");
-    if (failure.empty() && !answers(ourport)) failure = "the server host did not start";
+    return true;
+}
 
-    struct figure {
-        std::string file;
-        double nginx = 0, ours = 0;
-        long rssfirst = 0, rsslast = 0; // KB, over our measured run
-    };
-    std::vector<figure> figures;
+void BM_HttpServerAgainstNginx(benchmark::State& state) {
+    if (!havetools(state)) return;
+    plat::net::raisedescriptorlimit();
+    servers s;
+    std::string failure = s.failure;
+    const char* seconds = std::getenv("TOLVEX_BENCH_RSS_SECONDS");
+    const int rssseconds = seconds != nullptr ? std::max(10, std::atoi(seconds)) : 60;
     for (auto _ : state) {
         if (!failure.empty()) break;
-        // Both files through both servers first, so that memory is sampled from the
-        // working level on.
-        for (const auto& file : files)
-            for (const int port : {nginxport, ourport})
-                run("wrk -t2 -c100 -d2s http://127.0.0.1:" + std::to_string(port) + "/" + file.first);
-        for (const auto& [name, size] : files) {
-            figure f{name};
-            for (const bool mine : {false, true}) {
-                const std::string url = " http://127.0.0.1:" + std::to_string(mine ? ourport : nginxport) + "/" + name;
-                run("wrk -t2 -c100 -d2s" + url);
-                std::atomic<bool> sampling{mine};
-                std::vector<long> samples;
-                std::thread sampler([&] {
-                    while (sampling) {
-                        samples.push_back(rsskb(ours));
-                        std::this_thread::sleep_for(std::chrono::seconds(1));
-                    }
-                });
-                const std::string out = run("wrk -t2 -c100 -d10s" + url);
-                sampling = false;
-                sampler.join();
-                if (mine && !samples.empty()) {
-                    f.rssfirst = samples.front();
-                    f.rsslast = samples.back();
+        for (const std::string file : {"1k.bin", "64k.bin"})
+            for (const int port : {s.nginxport, s.ourport})
+                run("wrk -t2 -c100 -d2s -H 'Connection: close' http://127.0.0.1:" + std::to_string(port) + "/" +
+                    file);
+        for (const std::string file : {"1k.bin", "64k.bin"})
+            for (const int connections : {1, 16, 100}) {
+                double rate[2] = {0, 0}, cpu[2] = {0, 0};
+                for (const bool mine : {false, true}) {
+                    const pid_t pid = mine ? s.ours : s.worker;
+                    const double before = cpuseconds(pid);
+                    const std::string out =
+                        run("wrk -t" + std::to_string(std::min(2, connections)) + " -c" + std::to_string(connections) +
+                            " -d5s -H 'Connection: close' http://127.0.0.1:" +
+                            std::to_string(mine ? s.ourport : s.nginxport) + "/" + file);
+                    const double requests = requestcount(out);
+                    rate[mine] = figureafter(out, "Requests/sec:");
+                    cpu[mine] = requests > 0 ? (cpuseconds(pid) - before) / requests * 1e6 : 0;
+                    if (out.find("Socket errors") != std::string::npos || out.find("Non-2xx") != std::string::npos)
+                        failure += std::string(mine ? "tolvex " : "nginx ") + file + ": " + out;
                 }
-                (mine ? f.ours : f.nginx) = requestspersecond(out);
-                std::printf("%s %s: %.0f requests/s\n", mine ? "tolvex" : "nginx ", name.c_str(),
-                            requestspersecond(out));
-                if (out.find("Socket errors") != std::string::npos || out.find("Non-2xx") != std::string::npos)
-                    failure += (mine ? "tolvex " : "nginx ") + name + ": " + out;
+                const std::string key = file.substr(0, file.find('.')) + "_c" + std::to_string(connections);
+                state.counters["nginx_rps_" + key] = rate[0];
+                state.counters["tolvex_rps_" + key] = rate[1];
+                state.counters["ratio_rps_" + key] = rate[0] > 0 ? rate[1] / rate[0] : 0;
+                state.counters["nginx_cpu_us_" + key] = cpu[0];
+                state.counters["tolvex_cpu_us_" + key] = cpu[1];
+                state.counters["ratio_cpu_" + key] = cpu[0] > 0 ? cpu[1] / cpu[0] : 0;
+                std::printf("%-10s nginx %8.0f req/s %6.1f us/req | tolvex %8.0f req/s %6.1f us/req | "
+                            "ratio %.2f, cpu %.2fx\n",
+                            key.c_str(), rate[0], cpu[0], rate[1], cpu[1], rate[0] > 0 ? rate[1] / rate[0] : 0,
+                            cpu[0] > 0 ? cpu[1] / cpu[0] : 0);
+                std::fflush(stdout);
+                if (rate[1] < 0.8 * rate[0]) failure += "below 0.8 of nginx's requests a second for " + key + "; ";
+                if (cpu[1] > 1.2 * cpu[0]) failure += "above 1.2 times nginx's CPU per request for " + key + "; ";
             }
-            figures.push_back(f);
-        }
-    }
-    stop(ours);
-    stop(nginx);
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 
-    for (const figure& f : figures) {
-        const std::string key = f.file.substr(0, f.file.find('.'));
-        state.counters["nginx_" + key] = f.nginx;
-        state.counters["tolvex_" + key] = f.ours;
-        state.counters["ratio_" + key] = f.nginx > 0 ? f.ours / f.nginx : 0;
-        if (f.ours < 0.8 * f.nginx) failure += "below 0.8 of nginx for " + f.file + "; ";
-        state.counters["rss_first_kb_" + key] = double(f.rssfirst);
-        state.counters["rss_last_kb_" + key] = double(f.rsslast);
-        std::printf("tolvex resident memory serving %s: %ld KB at the start, %ld KB at the end\n", f.file.c_str(),
-                    f.rssfirst, f.rsslast);
-        if (f.rsslast - f.rssfirst > std::max<long>(4096, f.rssfirst / 20))
-            failure += "resident memory grew serving " + f.file + "; ";
+        // Resident memory while 100 connections fetch 10 MB each.
+        std::atomic<bool> sampling{true};
+        std::vector<long> samples;
+        std::thread sampler([&] {
+            while (sampling) {
+                samples.push_back(rsskb(s.ours));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+        });
+        const std::string big = run("wrk -t2 -c100 -d" + std::to_string(rssseconds) +
+                                    "s --timeout 30s -H 'Connection: close' http://127.0.0.1:" +
+                                    std::to_string(s.ourport) + "/10m.bin");
+        sampling = false;
+        sampler.join();
+        if (!samples.empty()) {
+            const long first = samples.front(), middle = samples[samples.size() / 2], last = samples.back();
+            const long peak = *std::max_element(samples.begin(), samples.end());
+            state.counters["rss_first_kb"] = double(first);
+            state.counters["rss_middle_kb"] = double(middle);
+            state.counters["rss_last_kb"] = double(last);
+            state.counters["rss_peak_kb"] = double(peak);
+            std::printf("tolvex resident memory over %d s of 10 MB at 100 connections: %ld KB first, %ld KB "
+                        "halfway, %ld KB last, %ld KB peak (%.0f req/s)\n",
+                        rssseconds, first, middle, last, peak, figureafter(big, "Requests/sec:"));
+            if (peak - first > 64 * 1024) failure += "resident memory rose more than 64 MiB; ";
+            if (last - middle > 4096) failure += "resident memory grew in the second half; ";
+        }
+
+        // A normal client beside crowds of silent and trickling ones.
+        for (const bool mine : {false, true}) {
+            const double delay = floodmedian(mine ? s.ourport : s.nginxport);
+            state.counters[mine ? "tolvex_flood_median_ms" : "nginx_flood_median_ms"] = delay;
+            std::printf("%s beside 1,000 silent and 150 trickling connections: median fetch %.2f ms\n",
+                        mine ? "tolvex" : "nginx ", delay);
+            if (mine && delay > 100) failure += "the flood delayed a normal client by more than 100 ms; ";
+        }
     }
     if (!failure.empty()) state.SkipWithError(failure.c_str());
 }
 
+void BM_HttpClientFetch(benchmark::State& state) {
+    if (!havetools(state)) return;
+    plat::net::setloopbackonly(true);
+    servers s;
+    std::string failure = s.failure;
+    const std::string url = "http://127.0.0.1:" + std::to_string(s.nginxport) + "/1k.bin";
+    for (auto _ : state) {
+        if (!failure.empty()) break;
+        tolvex::tclientredirect client;
+        bool done = false;
+        client.callerdone = {[](void* data, tolvex::tobjectex*) { *static_cast<bool*>(data) = true; }, &done};
+        std::vector<double> ours, curl;
+        for (int i = 0; i < 50; ++i) {
+            done = false;
+            const auto start = clock_type::now();
+            client.fetch(url);
+            while (!done && clock_type::now() - start < std::chrono::seconds(10))
+                plat::app::processmessages();
+            ours.push_back(std::chrono::duration<double, std::milli>(clock_type::now() - start).count());
+            if (client.resultcode != 200 || client.receivedcontent.size() != 1024)
+                failure = "a fetch failed with " + std::to_string(client.resultcode);
+            curl.push_back(1000 * std::atof(run("curl -s -o /dev/null -w '%{time_total}' " + url).c_str()));
+        }
+        const double mine = median(ours), theirs = median(curl);
+        state.counters["tolvex_fetch_median_ms"] = mine;
+        state.counters["curl_fetch_median_ms"] = theirs;
+        std::printf("1 KB fetch from 127.0.0.1, median of 50: tolvex %.2f ms, curl %.2f ms\n", mine, theirs);
+        if (mine >= 5) failure += "the median fetch took 5 ms or more; ";
+    }
+    if (!failure.empty()) state.SkipWithError(failure.c_str());
+}
+
+BENCHMARK(BM_HttpClientFetch)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HttpServerAgainstNginx)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

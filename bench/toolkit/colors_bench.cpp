@@ -97,6 +97,7 @@ void BM_HueFieldDragStep(benchmark::State& state) {
     for (auto _ : state) {
         step = (step + 37) % 430;
         headless::injectmouse(headless::mouseaction::move, plat::win::mousebutton::left, x0 + step, y0 + step % 140);
+        paintdirtyforms();
         plat::win::flushpresents();
         picks += dialog->color() != last;
         last = dialog->color();

@@ -122,8 +122,7 @@ void BM_FullRepaintSettingsPage(benchmark::State& state) {
     flickerfree = state.range(0) != 0;
     page p = build();
     for (auto _ : state) {
-        p.form->paintnow = 1;
-        p.form->paintcontrol(p.form->rootpage, true, false);
+        p.form->paintimmediately(p.form->rootpage, true);
     }
     p.form.reset();
     flickerfree = false;
@@ -139,8 +138,8 @@ void BM_HoverRepaintOneControl(benchmark::State& state) {
         tvirtualcontrol* c = first ? p.edit : p.password;
         first = !first;
         p.form->hover = c;
-        p.form->paintnow = 1;
         p.form->paintcontrol(c, true, false);
+        p.form->paintdirty();
     }
     p.form->hover = nullptr;
 }

@@ -50,7 +50,12 @@ bool scanfolderex(const std::string& pathmask, const std::string& excludemask, i
         plat::sys::finder finder;
         plat::sys::findentry e;
         int taken = 0;
-        for (bool found = finder.first(folder + "*", 63, e); found; found = finder.next(e)) {
+        bool found = finder.first(folder + "*", 63, e);
+        // A folder that cannot be read is not an empty one.
+        if (!found && plat::sys::lasterror() != plat::sys::syserror::notfound &&
+            plat::sys::lasterror() != plat::sys::syserror::none)
+            return false;
+        for (; found; found = finder.next(e)) {
             if (e.name == "." || e.name == "..") continue;
             const bool isfolder = (e.attributes & plat::sys::attrfolder) != 0;
             if (isfolder && mode == 0) continue;

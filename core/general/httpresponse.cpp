@@ -22,6 +22,8 @@ const char* reasonof(int status) {
         return "OK";
     case 206:
         return "Partial Content";
+    case 301:
+        return "Moved Permanently";
     case 304:
         return "Not Modified";
     case 400:
@@ -34,6 +36,8 @@ const char* reasonof(int status) {
         return "Not Found";
     case 405:
         return "Method Not Allowed";
+    case 413:
+        return "Request Entity Too Large";
     case 416:
         return "Requested Range Not Satisfiable";
     case 500:

@@ -49,7 +49,12 @@ std::string lowercase(std::string s) {
 }
 
 bool sametext(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && lowercase(a) == lowercase(b);
+    if (a.size() != b.size()) return false;
+    // As lowercase() folds, byte by byte, without copying either text: servers ask this per header line.
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i])) return false;
+    return true;
 }
 
 static bool isblankbyte(char c) { return static_cast<unsigned char>(c) <= ' '; }

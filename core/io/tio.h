@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/services/rootobject.h"
+#include "platform/sys/files.h"
 
 namespace plat {
 class bitmap;
@@ -85,7 +86,8 @@ public:
     // Whole files as byte strings, in 32 KB blocks (tiofiles.cpp). Each answers false with the
     // error text of the step that failed.
     bool loadfilepart(const std::string& filename, std::string& data, std::string& error, int64_t& size,
-                      int64_t& position, int64_t count, double& datetime);
+                      int64_t& position, int64_t count, double& datetime,
+                      plat::sys::sharemode share = plat::sys::sharemode::denynone);
     bool loadfile(const std::string& filename, std::string& data, std::string& error);
     bool loadfileretry(const std::string& filename, std::string& data, std::string& error, int retries);
     // Written to a temporary file beside the target and renamed over it: a failed save leaves

@@ -56,7 +56,7 @@ bool tio::writeblocks(plat::sys::file& file, const std::string& data, std::strin
 }
 
 bool tio::loadfilepart(const std::string& filename, std::string& data, std::string& error, int64_t& size,
-                       int64_t& position, int64_t count, double& datetime) {
+                       int64_t& position, int64_t count, double& datetime, plat::sys::sharemode share) {
     datetime = plat::sys::localnow();
     size = 0;
     data.clear();
@@ -64,7 +64,7 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
     try {
         plat::sys::file f;
         // Whether it exists is asked only when the open fails, to tell the two errors apart.
-        if (!f.open(filename, plat::sys::openmode::read, plat::sys::sharemode::denynone)) {
+        if (!f.open(filename, plat::sys::openmode::read, share)) {
             if (tmisc::fileexists(filename)) error = inuse;
             return false;
         }

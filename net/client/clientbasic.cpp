@@ -18,24 +18,6 @@ namespace tolvex {
 
 namespace {
 
-// Bytes a length line may name: the count is held as fixed point in 64 bits.
-constexpr int64_t maxlength = INT64_MAX / msfixed;
-
-// The leading digits of a header value; -1 when it has none, 0 for a negative value.
-int64_t lengthvalue(const std::string& text) {
-    size_t at = 0;
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (negative) ++at;
-    int64_t value = 0;
-    const size_t first = at;
-    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
-        value = std::min(maxlength, value * 10 + (text[at] - '0'));
-    if (at == first) return -1;
-    return negative ? 0 : value;
-}
-
 // The URL without its scheme; false for a scheme other than "http", an empty host or a
 // control byte, which could add lines to the request.
 bool plainhttp(const std::string& url, std::string& rest) {
@@ -122,8 +104,12 @@ bool tclientbasic::start(const std::string& address) {
         if (!plainhttp(url, rest)) {
             resultcode = 912;
         } else if (handle == 0 && net != nullptr) {
+            starttime_ = tickms();
             net->connect(rest, proxy, handle, host, target);
             if (handle == 0) resultcode = 902;
+            // The request leaves as soon as the socket connects, the reply is read as it comes.
+            net->setonwrite(handle, notifyof<&tclientbasic::pump>(this));
+            net->setonread(handle, notifyof<&tclientbasic::pump>(this));
         }
         if (handle != 0) {
             net->setrate(handle, std::max(0, rate));
@@ -193,7 +179,7 @@ void tclientbasic::pump(tobjectex*) {
                 }
             }
             std::string piece;
-            const int received = isrunning() ? net->receive(handle, piece) : 0;
+            const int received = isrunning() ? net->receive(handle, piece, readallowance()) : 0;
             if (received > 0) {
                 bytesreceived += int64_t(received) * msfixed;
                 if (!headercomplete) {
@@ -206,7 +192,7 @@ void tclientbasic::pump(tobjectex*) {
                         std::string value;
                         contentlength = -1;
                         if (tmisc::headervalue(header, "content-length:", value)) {
-                            const int64_t length = lengthvalue(value);
+                            const int64_t length = thttpmessage::lengthvalue(value);
                             if (length >= 0) contentlength = length * msfixed;
                         }
                         bodyreceived = int64_t(body.size()) * msfixed;
@@ -228,11 +214,29 @@ void tclientbasic::pump(tobjectex*) {
                     sendqueue.empty() || (state != tnetwork::stateopening && state != tnetwork::stateconnected);
                 if ((nothingtosend && !net->isreadable(handle)) || abandoned()) finish(derive);
             }
+            if (isrunning() && pastdeadline()) finish(903);
         }
         if (finishing) close();
     } catch (...) {
         swallowed();
     }
+}
+
+int tclientbasic::readallowance() const {
+    int64_t most = INT32_MAX;
+    if (!headercomplete)
+        most = int64_t(headerlimit) + 1 - int64_t(header.size());
+    else if (bodycap > 0)
+        most = bodycap + 1 - bodyreceived / msfixed;
+    return int(std::clamp<int64_t>(most, 1, INT32_MAX));
+}
+
+bool tclientbasic::pastdeadline() const {
+    if (!deadline) return false;
+    const int64_t size = std::max(contentlength, bodyreceived) / msfixed;
+    // Capped far beyond any real transfer, so that the product stays in range.
+    const int64_t seconds = std::min<int64_t>(size / deadlinerate, int64_t(1) << 30);
+    return tickms() - starttime_ >= std::max(leastdeadline, seconds * 1000 * msfixed);
 }
 
 void tclientbasic::close() {

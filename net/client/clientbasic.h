@@ -5,6 +5,7 @@
 
 #include "core/services/objectex.h"
 #include "core/services/rootobject.h"
+#include "core/timers/tickclock.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +69,14 @@ public:
     int64_t bytessent = 0, bytesreceived = 0; // fixed-point counters over every request
     int32_t rate = 0;
     bool ownerflag = false; // the owner's own mark, carried without effect on the transfer
+    // Body bytes taken at most (0: no cap); no read takes more than one byte past it, so that
+    // the owner sees the excess without holding more.
+    int64_t bodycap = 0;
+    // A request that has not ended max(60 s, its size at 1,024 bytes a second) after it started
+    // ends with 903 however steadily bytes trickle in; a stream that paces itself turns it off.
+    bool deadline = true;
+    static constexpr int64_t leastdeadline = 60000 * msfixed;
+    static constexpr int64_t deadlinerate = 1024; // bytes a second
 
 protected:
     // Once per request: the result, the slot closed, the done notice, the state reset.
@@ -80,6 +89,10 @@ private:
     void cuttolength();
     // The slot is gone for good without this object asking.
     bool abandoned() const;
+    // What the next read may take: the rest of the header limit, or of the body cap.
+    int readallowance() const;
+    bool pastdeadline() const;
+    int64_t starttime_ = 0;
 };
 
 } // namespace tolvex

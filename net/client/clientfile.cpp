@@ -31,6 +31,9 @@ tclientfile::tclientfile() {
         onreceive(sender, header, isheader, body);
     };
     client.callerdone = notifyof<&tclientfile::ondone>(this);
+    // The stream drains its buffer and paces the transfer itself: no cap, no deadline.
+    client.sizelimit = -1;
+    client.deadline = false;
     if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&tclientfile::tick>(this), 200 * msfixed);
 }
 

@@ -75,6 +75,7 @@ bool tclientredirect::fetch(const std::string& url) {
 bool tclientredirect::starthop(const std::string& url) {
     if (!canstart()) return false;
     hopurl = url;
+    bodycap = bodylimit() / msfixed;
     return start(url);
 }
 
@@ -131,7 +132,7 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
     }
     finalcontentlength = contentlength;
     finalbodyreceived = bodyreceived;
-    if (sizelimit > 0 && bodyreceived > sizelimit) {
+    if (bodylimit() > 0 && bodyreceived > bodylimit()) {
         data.clear();
         stop(919);
         return;

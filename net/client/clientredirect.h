@@ -34,7 +34,10 @@ public:
     tnotifyevent callerdone;
     tnotifyevent progressnotice; // after each piece of the caller's reply
     bool askcredentials = false; // ask the user for site credentials on 401
-    int64_t sizelimit = 0;       // fixed-point bytes of body; over it the fetch ends with 919; 0 unlimited
+    // Fixed-point bytes of body; over it the fetch ends with 919. 0 takes the default cap, a
+    // negative value none (for an owner that drains and paces the body itself).
+    int64_t sizelimit = 0;
+    static constexpr int64_t defaultsizelimit = int64_t(64) * 1024 * 1024; // bytes
 
     int64_t finalcontentlength = -1;
     int64_t finalbodyreceived = 0;
@@ -53,6 +56,8 @@ public:
 
 private:
     bool starthop(const std::string& url);
+    // The body cap in fixed-point bytes, 0 for none.
+    int64_t bodylimit() const { return sizelimit > 0 ? sizelimit : sizelimit == 0 ? defaultsizelimit * msfixed : 0; }
     void buildrequest(tclientbasic* sender, const std::string& target, std::string& request, const std::string& host);
     void onreceive(tclientbasic* sender, std::string& header, bool isheader, std::string& body);
     void ondone(tobjectex* sender);

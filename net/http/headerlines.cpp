@@ -15,8 +15,22 @@ size_t headerlength(const std::string& text) {
     return thttpmessage::headerend(text, end) ? size_t(end) : text.size();
 }
 
+// The name without its own blanks after the colon: HTTP allows none there, so a line is not
+// asked for them.
+size_t keylength(const std::string& name) {
+    size_t length = name.size();
+    while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\t'))
+        --length;
+    return length;
+}
+
 bool startswithname(const std::string& text, size_t at, size_t end, const std::string& name) {
-    return end - at >= name.size() && sametext(text.substr(at, name.size()), name);
+    const size_t length = keylength(name);
+    if (end - at < length) return false;
+    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    for (size_t i = 0; i < length; ++i)
+        if (fold(text[at + i]) != fold(name[i])) return false;
+    return true;
 }
 
 bool isblank(char c) {
@@ -38,7 +52,7 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
             size_t stop = end;
             if (stop > at && header[stop - 1] == '\r') --stop;
             if (startswithname(header, at, stop, name)) {
-                size_t first = at + name.size(), last = stop;
+                size_t first = at + keylength(name), last = stop;
                 while (first < last && isblank(header[first]))
                     ++first;
                 while (last > first && isblank(header[last - 1]))

@@ -8,6 +8,7 @@
 #include "net/session/netsession.h"
 #include "platform/net/sockets.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tolvex {
@@ -230,6 +231,17 @@ bool thttpmessage::checkcredentials(const std::string& given, const std::string&
     return difference == 0;
 }
 
+bool thttpmessage::basicgiven(const std::string& header, std::string& credentials) {
+    credentials.clear();
+    std::string value;
+    if (!tmisc::headervalue(header, "authorization: ", value) || value.size() < 5 ||
+        !sametext(value.substr(0, 5), "basic") || (value.size() > 5 && value[5] != ' ' && value[5] != '\t'))
+        return false;
+    const size_t first = value.find_first_not_of(" \t", 5);
+    if (first != std::string::npos) credentials = value.substr(first);
+    return true;
+}
+
 void thttpmessage::headersafe(const std::string& text, std::string& safe) {
     const size_t end = text.find_first_of("\r\n");
     safe = text.substr(0, end);
@@ -250,6 +262,21 @@ bool thttpmessage::peeraddress(int socket, uint32_t& address) {
 
 int thttpmessage::defaultport(int defaultport, int fallback, const std::string& scheme) {
     return schemeport(defaultport, fallback, scheme);
+}
+
+int64_t thttpmessage::lengthvalue(const std::string& text) {
+    constexpr int64_t largest = INT64_MAX / 10000;
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+        ++at;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative) ++at;
+    int64_t value = 0;
+    const size_t first = at;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at)
+        value = std::min(largest, value * 10 + (text[at] - '0'));
+    if (at == first) return -1;
+    return negative ? 0 : value;
 }
 
 } // namespace tolvex

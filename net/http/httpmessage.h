@@ -42,10 +42,17 @@ public:
     // The given text up to its first blank against the expected one, in time that depends on
     // the expected text only; "*" accepts anything, an empty expected text nothing.
     static bool checkcredentials(const std::string& given, const std::string& expected);
+    // The credentials of the header's "Authorization: " line in the Basic scheme, whose name
+    // is matched in any case, with the blanks before the value skipped; false for another
+    // scheme or no line.
+    static bool basicgiven(const std::string& header, std::string& credentials);
     // The first line with every character outside blank, "(" to ";", "@" to "[", "]", "_"
     // and "a" to "z" made "_".
     static void headersafe(const std::string& text, std::string& safe);
     static bool peeraddress(int socket, uint32_t& address);
+    // The leading digits of a length value as bytes (capped where a fixed-point count of them
+    // would overflow); -1 when it has none, 0 for a negative value.
+    static int64_t lengthvalue(const std::string& text);
     // "http": the fallback (80 when not positive); "https": 443; another scheme its TCP
     // service port; else the default.
     static int defaultport(int defaultport, int fallback, const std::string& scheme);

@@ -77,6 +77,8 @@ bool tclientremote::start(uint64_t networkhandle) {
         if (networkhandle == 0 || !isidle()) return false;
         reset();
         starttime = tickms();
+        static uint64_t starts = 0;
+        startorder = ++starts;
         tnetwork* net = getnetwork();
         if (net == nullptr || !net->isvalid(networkhandle)) return false;
         handle = networkhandle;
@@ -127,7 +129,8 @@ void tclientremote::step(tnetwork& net) {
             if (replying) sendstep(net);
         }
         if (isrunning()) {
-            if (!replying && (!net.isreadable(handle) || (requestcomplete && net.isclosing(handle))))
+            // A peer that only ended its input still gets the reply it asked for.
+            if (!replying && (requestcomplete ? net.isclosing(handle) : !net.isreadable(handle)))
                 finish(derive);
             else if (replying && !net.cansend(handle, header, false) && !net.cansend(handle, body, more_))
                 finish(derive);
@@ -146,7 +149,7 @@ void tclientremote::sendstep(tnetwork& net) {
             const size_t ownpart = before - std::min(before, joined_);
             const size_t frombody = size_t(k) > ownpart ? size_t(k) - ownpart : 0;
             joined_ -= std::min(joined_, frombody);
-            bodycount += int32_t(frombody);
+            bodycount += int64_t(frombody);
             count(k, bytessent, externalsent);
         } else if (!body.empty()) {
             const int k = net.send(handle, body);
@@ -155,7 +158,7 @@ void tclientremote::sendstep(tnetwork& net) {
             count(k, bytessent, externalsent);
         } else {
             more_ = false;
-            if (resultcode == 403 || !onneeddata) return;
+            if (resultcode != 200 || !onneeddata) return;
             onneeddata(*this, body, more_);
             if (body.empty()) return;
         }
@@ -163,45 +166,58 @@ void tclientremote::sendstep(tnetwork& net) {
 }
 
 void tclientremote::readstep(tnetwork& net) {
+    // Never more than the header may still hold (and a byte to tell it is over), or the body
+    // still due: memory follows what the request may be, not what a peer sends.
+    const int64_t room = !headercomplete ? int64_t(headerlimit) + 1 - int64_t(header.size())
+                                         : std::max<int64_t>(0, expected - int64_t(body.size()));
     std::string piece;
-    const int k = net.receive(handle, piece);
+    const int k = net.receive(handle, piece, int(std::clamp<int64_t>(room, 0, INT32_MAX)));
     if (k > 0) count(k, bytesreceived, externalreceived);
     if (!headercomplete) {
         header += piece;
         int end = 0;
-        if (thttpmessage::headerend(header, end)) {
+        if (thttpmessage::headerend(header, end) && end <= headerlimit) {
             headercomplete = true;
             headertime_ = tickms();
             body.assign(header, size_t(end), std::string::npos);
             header.resize(size_t(end));
             expected = -1;
             std::string value;
+            bool toolarge = false;
             if (tmisc::headervalue(header, "content-length: ", value)) {
-                const int32_t announced = texttoint(trim(value));
-                expected = std::min(std::max(0, announced), maxbody);
-                unread_ = announced > maxbody;
+                const int64_t announced = std::max<int64_t>(0, thttpmessage::lengthvalue(value));
+                expected = announced;
+                toolarge = announced > maxbody;
             }
-            // A body in another framing is not read at all.
-            if (tmisc::headervalue(header, "transfer-encoding: ", value)) unread_ = true;
+            // A body in another framing is not read at all; a handler that takes no body refuses it.
+            if (tmisc::headervalue(header, "transfer-encoding: ", value)) {
+                unread_ = true;
+                toolarge = toolarge || maxbody == 0;
+            }
             noterequest(net);
-            if (!admit()) resultcode = 403;
-            if (body.size() > size_t(std::max(0, expected))) {
-                body.resize(size_t(std::max(0, expected)));
+            if (!admit())
+                resultcode = 403;
+            else if (toolarge)
+                resultcode = 413;
+            // A refused request is answered without reading its body.
+            if (resultcode != 200) expected = 0;
+            if (body.size() > size_t(std::max<int64_t>(0, expected))) {
+                body.resize(size_t(std::max<int64_t>(0, expected)));
                 unread_ = true;
             }
         } else if (header.size() > size_t(headerlimit)) {
             requestlog = header;
             header.clear();
-            finish(913);
+            body.clear();
+            resultcode = 400;
+            unread_ = true;
+            completerequest(net);
             return;
         }
     } else if (!piece.empty()) {
-        // Never beyond the announced length: memory follows the bytes that arrive.
-        const size_t room = size_t(std::max(0, expected)) - std::min(body.size(), size_t(std::max(0, expected)));
-        body.append(piece, 0, std::min(room, piece.size()));
-        if (piece.size() > room) unread_ = true;
+        body += piece;
     }
-    bodycount = int32_t(body.size());
+    bodycount = int64_t(body.size());
     if (headercomplete && (expected < 0 || bodycount >= expected)) completerequest(net);
 }
 
@@ -225,14 +241,13 @@ void tclientremote::completerequest(tnetwork& net) {
     if (!unread_) net.setinputended(handle);
     net.sethold(handle, true);
     bool pending = true;
-    if (resultcode != 403 && onrequest) {
+    if (resultcode == 200 && onrequest) {
         addcontentlength = true;
         onrequest(*this, header, pending, body);
         // The handler started the reply itself.
         if (!requestcomplete) return;
     } else {
-        header.clear();
-        body.clear();
+        errorreply(resultcode == 200 ? 403 : resultcode);
         pending = false;
     }
     if (!pending) sendreply();
@@ -241,16 +256,12 @@ void tclientremote::completerequest(tnetwork& net) {
 void tclientremote::sendreply() {
     try {
         if (!requestcomplete) return;
-        if (header.empty()) {
-            body.clear();
-            if (twec* pages = getwec()) pages->pagefor(403, body);
-            httpresponseheader(header, body, false, 403, "", "html", "", servername());
-        }
+        if (header.empty()) errorreply(403);
         std::string value;
         if (addcontentlength && !tmisc::headervalue(header, "content-length: ", value))
             tmisc::setheader(header, "Content-Length: ", std::to_string(body.size()));
         replylog = header;
-        expected = int32_t(std::min<size_t>(body.size(), INT32_MAX));
+        expected = int64_t(body.size());
         bodycount = 0;
         // A small body leaves with its header in one send.
         joined_ = 0;
@@ -272,6 +283,13 @@ void tclientremote::sendreply() {
     }
 }
 
+void tclientremote::errorreply(int status) {
+    header.clear();
+    body.clear();
+    if (twec* pages = getwec()) pages->pagefor(status, body);
+    httpresponseheader(header, body, false, status, "", "html", "", servername());
+}
+
 void tclientremote::checkprogress(int64_t now) {
     try {
         if (!isrunning() || requestcomplete || replying) return;
@@ -281,14 +299,30 @@ void tclientremote::checkprogress(int64_t now) {
         } else {
             // One second of grace, then the average since the header ended.
             const int64_t elapsed = now - headertime_ - 1000 * msfixed;
-            slow = elapsed >= 1000 * msfixed && int64_t(bodycount) * 1000 * msfixed < int64_t(bodyfloor) * elapsed;
+            slow = elapsed >= 1000 * msfixed && bodycount * 1000 * msfixed < int64_t(bodyfloor) * elapsed;
         }
-        if (!slow) return;
-        finish(903);
-        close();
+        if (slow) drop(903);
     } catch (...) {
         swallowed();
     }
+}
+
+void tclientremote::drop(int32_t code) {
+    finish(code);
+    if (finishing && !closing) close();
+}
+
+void tclientremote::refuse(int status) {
+    tnetwork* net = getnetwork();
+    if (net == nullptr || !isrunning() || requestcomplete || replying) return;
+    headercomplete = true;
+    unread_ = true;
+    resultcode = status;
+    expected = 0;
+    header.clear();
+    body.clear();
+    completerequest(*net);
+    pump();
 }
 
 void tclientremote::close() {
@@ -307,7 +341,7 @@ void tclientremote::close() {
         if (net != nullptr) net->close(handle);
         handle = 0;
         closednotice(this);
-        const int64_t sentbody = replying ? int64_t(bodycount) * msfixed : 0;
+        const int64_t sentbody = replying ? bodycount * msfixed : 0;
         if (logging)
             if (trawlog* logs = getrawlog()) logs->logrequest(requestlog, replylog, starttime, sentbody, peer_, result);
         if (auto* limits = dynamic_cast<tsecurityip*>(ipsecurityslot))
@@ -317,6 +351,7 @@ void tclientremote::close() {
     }
     reset();
     afterclose();
+    if (server != nullptr) server->slotfreed();
 }
 
 } // namespace tolvex

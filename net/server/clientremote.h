@@ -48,14 +48,22 @@ public:
 
     bool isidle() const { return handle == 0 && !started && !finishing && !closing; }
     static std::string servername();
-    void setmaxbody(int32_t n) { maxbody = n < 1 ? 1 : n; }
+    // 0: the handler takes no body at all.
+    void setmaxbody(int32_t n) { maxbody = n < 0 ? 0 : n; }
     // The server's 1 s check of slow clients: a header not complete 30 s after the accept, or a
     // body that falls below 1,024 bytes a second on average, ends the connection with 903.
     void checkprogress(int64_t now);
     // The address of the other end of the socket (the forwarding server, when there is one).
     uint32_t peeraddress() const { return peer_; }
+    // Ends the connection at once with the code as its result, as a time-out does.
+    void drop(int32_t code);
+    // Answers the status's error page at once, reading nothing more.
+    void refuse(int status);
+    // Running and its request header has not arrived yet.
+    bool waitsforheader() const { return isrunning() && !headercomplete; }
 
     int64_t starttime = 0;
+    uint64_t startorder = 0; // rises with every start: which of two connections came first
     std::string requestlog;
     std::string replylog;
     requesthandler onrequest;
@@ -68,8 +76,8 @@ public:
     int slotindex = 0;
     int pumpindex = -1;
     int32_t maxbody = defaultmaxbody;
-    int32_t expected = -1;
-    int32_t bodycount = 0;
+    int64_t expected = -1;
+    int64_t bodycount = 0;
     std::string body, header;
     bool requestcomplete = false, replying = false, closing = false, started = false, finishing = false,
          headercomplete = false, active = false;
@@ -91,6 +99,8 @@ private:
     void completerequest(tnetwork& net);
     void noterequest(tnetwork& net);
     bool admit();
+    // The error page of the status as the reply.
+    void errorreply(int status);
     void close();
     void reset();
     void count(int k, int64_t& own, int64_t* external);

@@ -12,6 +12,7 @@
 #include "net/http/httpmessage.h"
 #include "net/server/securityip.h"
 #include "net/sockets/network.h"
+#include "platform/net/sockets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +37,7 @@ tserverbasic::tserverbasic() {
         setslots(20);
         if (tmt* timers = gettimers())
             timer_ = timers->addtimer(true, notifyof<&tserverbasic::tick>(this), 1000 * msfixed);
+        if (tnetwork* net = getnetwork()) pumpindex_ = net->addpump(notifyof<&tserverbasic::pumpwaiting>(this));
         for (tobjectex*& entry : servertable)
             if (entry == nullptr) {
                 entry = this;
@@ -52,6 +54,8 @@ tserverbasic::~tserverbasic() {
             if (entry == this) entry = nullptr;
         if (timer_ != 0)
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(timer_);
+        if (pumpindex_ >= 0)
+            if (auto* net = dynamic_cast<tnetwork*>(networkslot)) net->removepump(pumpindex_);
         stoplistening();
         for (int i = connectioncount_ - 1; i >= 0; --i) {
             delete connections_[size_t(i)];
@@ -281,29 +285,46 @@ void tserverbasic::stoplistening() {
 }
 
 void tserverbasic::onlistenevent(tobjectex*) {
+    if (accepting_) return;
+    accepting_ = true;
     try {
+        acceptpaused_ = false;
         tnetwork* net = getnetwork();
-        if (net == nullptr) return;
-        const int socket = net->socket(listening);
-        if (socket < 0) return;
+        const int socket = net != nullptr ? net->socket(listening) : -1;
         // Every connection waiting now, not one a notice: under load one a round of the event
         // loop would hold the whole server to the loop's pace.
-        for (int i = 0; i < acceptburst; ++i) {
+        for (int i = 0; socket >= 0 && i < acceptburst; ++i) {
+            // With every slot busy the newcomer waits in the listener's queue, not refused; a
+            // silent connection gives way only to one that is really there.
+            if (firstidle() < 0 && (!plat::net::haswaiting(socket) || makeroom() < 0)) {
+                acceptpaused_ = true;
+                break;
+            }
             uint8_t address[16] = {};
             uint32_t length = sizeof address;
             const int accepted = acceptsocket(socket, address, &length);
-            if (accepted < 0) return;
+            if (accepted < 0) break;
             sockaddr_in peer{};
             if (length == sizeof peer) std::memcpy(&peer, address, sizeof peer);
             acceptedpeer_ = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
             bool taken = false;
             onaccept(accepted, taken);
             acceptedpeer_ = 0;
-            if (!islistening()) return;
+            if (!islistening()) break;
         }
     } catch (...) {
         swallowed();
     }
+    accepting_ = false;
+}
+
+void tserverbasic::slotfreed() {
+    if (acceptpaused_ && islistening()) onlistenevent();
+}
+
+void tserverbasic::pumpwaiting(tobjectex*) {
+    // Waiting connections may now find a header-less one past its grace to replace.
+    if (acceptpaused_ && programstate < 2) slotfreed();
 }
 
 void tserverbasic::onaccept(int socket, bool& taken) {
@@ -317,26 +338,77 @@ int tserverbasic::firstidle() const {
     return -1;
 }
 
+int tserverbasic::countfrom(uint32_t peer, bool headerless, const tclientremote* besides) const {
+    int n = 0;
+    for (int i = 0; i < connectioncount_; ++i)
+        if (const tclientremote* c = connections_[size_t(i)];
+            c != nullptr && c != besides && !c->isidle() && c->peeraddress() == peer &&
+            (!headerless || c->waitsforheader()))
+            ++n;
+    return n;
+}
+
+int tserverbasic::makeroom() {
+    int index = firstidle();
+    if (index >= 0) return index;
+    tnetwork* net = getnetwork();
+    if (net == nullptr) return -1;
+    // Clients that left since the last network pump still hold their slots.
+    for (int i = 0; i < connectioncount_; ++i)
+        if (tclientremote* c = connections_[size_t(i)]; c != nullptr && net->isclosing(c->handle)) c->pump();
+    index = firstidle();
+    if (index >= 0) return index;
+    // A peer that holds a slot without sending its request gives way to one that waits.
+    const int64_t now = tickms();
+    tclientremote* stalest = nullptr;
+    for (int i = 0; i < connectioncount_; ++i)
+        if (tclientremote* c = connections_[size_t(i)];
+            c != nullptr && c->waitsforheader() && now - c->starttime >= pendinggrace &&
+            (stalest == nullptr || c->startorder < stalest->startorder))
+            stalest = c;
+    if (stalest != nullptr) stalest->drop(903);
+    return firstidle();
+}
+
+void tserverbasic::droppending(uint32_t peer, tclientremote* keep) {
+    const int64_t now = tickms();
+    for (int excess = countfrom(peer, true, keep) - pendingheaders; excess > 0; --excess) {
+        tclientremote* oldest = nullptr;
+        for (int i = 0; i < connectioncount_; ++i)
+            if (tclientremote* c = connections_[size_t(i)];
+                c != nullptr && c != keep && c->waitsforheader() && c->peeraddress() == peer &&
+                now - c->starttime >= pendinggrace && (oldest == nullptr || c->startorder < oldest->startorder))
+                oldest = c;
+        if (oldest == nullptr) return;
+        oldest->drop(903);
+    }
+}
+
 int tserverbasic::acceptclient(int& socket) {
     try {
         tnetwork* net = getnetwork();
         if (net == nullptr) return -1;
-        int index = firstidle();
-        if (index < 0) {
-            // Clients that left since the last network pump still hold their slots: let those
-            // connections see it now, before a newcomer is turned away.
-            for (int i = 0; i < connectioncount_; ++i)
-                if (tclientremote* c = connections_[size_t(i)]; c != nullptr && net->isclosing(c->handle)) c->pump();
-            index = firstidle();
-        }
+        const int index = makeroom();
         if (index < 0) return -1;
         // The slot reads the peer address once; a connection without one is refused.
         uint64_t handle = 0;
         net->adopt(listening, port, handle, socket, acceptedpeer_);
-        if (handle != 0 && net->peeraddress(handle) != 0 && connections_[size_t(index)]->start(handle)) {
+        tclientremote* c = connections_[size_t(index)];
+        if (handle != 0 && net->peeraddress(handle) != 0 && c->start(handle)) {
             ++connectionsinuse;
             ++acceptedsincereset;
             connectionsaccepted += msfixed;
+            const uint32_t peer = c->peeraddress();
+            // The cap binds from the accept; a local peer may forward for others, whom its
+            // request names, so it is counted once the request has come.
+            if (peripcap > 0 && !plat::net::isloopback(peer) && countfrom(peer, false, c) >= peripcap) {
+                c->refuse(403);
+            } else {
+                droppending(peer, c);
+                // The request has often arrived with the connection: read it now rather than
+                // after another round of the event loop.
+                c->pump();
+            }
             return index;
         }
         if (handle != 0) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/services/rootobject.h"
+#include "core/timers/tickclock.h"
 #include "net/server/clientremote.h"
 
 #include <array>
@@ -17,6 +18,10 @@ namespace tolvex {
 class tserverbasic : public trootobject {
 public:
     static constexpr int maxslots = 1024;
+    // Header-less connections an address may keep; past it its oldest one that has had the
+    // grace time goes first. Under pressure any header-less one past the grace time makes room.
+    static constexpr int pendingheaders = 8;
+    static constexpr int64_t pendinggrace = 500 * msfixed;
 
     tserverbasic();
     ~tserverbasic() override;
@@ -38,6 +43,7 @@ public:
     int slots() const { return connectioncount_; }
     void setlogging(bool on);
     bool logging() const;
+    // 0: the owner takes no request body.
     void setmaxbody(int32_t bytes);
     void setforceclosure403(bool on);
     void setperipcap(int32_t count) { peripcap = count < 0 ? 0 : count; }
@@ -53,6 +59,12 @@ public:
     void startlistening();
     void stoplistening();
     void onlistenevent(tobjectex* sender = nullptr);
+    // A connection slot became idle: connections left waiting while all were busy come in now.
+    void slotfreed();
+    // The network pump's round: while connections wait, looks for room again.
+    void pumpwaiting(tobjectex* sender = nullptr);
+    // Waiting connections are left in the listener's queue until a slot frees.
+    bool acceptpaused() const { return acceptpaused_; }
 
     tclientremote::requesthandler requesthook;
     tclientremote::needdatahandler needdatahook;
@@ -76,11 +88,21 @@ private:
     void onneeddata(tclientremote& connection, std::string& body, bool& more);
     void onclosed(tobjectex* sender);
     int firstidle() const;
+    // An idle slot, after letting connections whose peers left see it and, when none is idle,
+    // dropping the stalest header-less connection past the grace time.
+    int makeroom();
+    // Drops the address's oldest header-less connections past the grace time while it keeps
+    // more than it may.
+    void droppending(uint32_t peer, tclientremote* keep);
+    int countfrom(uint32_t peer, bool headerless, const tclientremote* besides) const;
 
     std::array<tclientremote*, maxslots> connections_{};
     int connectioncount_ = 0;
     int timer_ = 0;
     uint32_t acceptedpeer_ = 0; // the address the last accept gave, 0 when unknown
+    bool acceptpaused_ = false;
+    int pumpindex_ = -1;
+    bool accepting_ = false;
 };
 
 } // namespace tolvex

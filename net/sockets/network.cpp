@@ -31,6 +31,12 @@ constexpr int64_t quietafter = 10000 * msfixed;
 constexpr int64_t openinglimit = 25000 * msfixed;
 constexpr int datagrammax = 4096;
 
+// A dotted IPv4 address or "localhost"; 0 for a name that needs a lookup.
+uint32_t literaladdress(const std::string& host) {
+    if (sametext(host, "localhost")) return texttoip("127.0.0.1");
+    return isdottedname(host) ? texttoip(host) : 0;
+}
+
 int indexof(uint64_t handle) {
     return int(uint32_t(handle));
 }
@@ -187,6 +193,12 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.reserved = false;
         countobjectkind(oknetwork, countup);
         handle = s.handle;
+        // A literal address needs no lookup: the socket connects in this call.
+        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        if (const uint32_t literal = literaladdress(named.host); literal != 0) {
+            connectslot(s, literal, uint16_t(named.port));
+            return;
+        }
         uint64_t lookup = 0;
         if (tlookupmanagement* l = lookups())
             l->request(
@@ -210,20 +222,23 @@ void tnetwork::onlookupdone(uint64_t lookup, uint64_t data) {
     if (s == nullptr) return;
     tlookupmanagement* l = lookups();
     s->lookup = 0;
-    stamp(*s);
-    const uint32_t address = l != nullptr ? l->address(lookup) : 0;
-    s->peer = address;
+    connectslot(*s, l != nullptr ? l->address(lookup) : 0, l != nullptr ? l->port(lookup) : 0);
+}
+
+void tnetwork::connectslot(slot& s, uint32_t address, uint16_t port) {
+    stamp(s);
+    s.peer = address;
     tmapperip* mapper = getipmapper();
-    s->client = mapper != nullptr ? mapper->reverse(address) : address;
-    s->port = l != nullptr && l->port(lookup) != 0 ? l->port(lookup) : 80;
+    s.client = mapper != nullptr ? mapper->reverse(address) : address;
+    s.port = port != 0 ? port : 80;
     if (address == 0) {
-        s->reason = reasonlookup;
-        markclosing(*s);
+        s.reason = reasonlookup;
+        markclosing(s);
         return;
     }
-    if (plat::net::connect(s->socket, address, s->port) != 0) {
-        s->reason = reasonconnect;
-        markclosing(*s);
+    if (plat::net::connect(s.socket, address, s.port) != 0) {
+        s.reason = reasonconnect;
+        markclosing(s);
     }
 }
 
@@ -333,7 +348,7 @@ void tnetwork::release(int index) {
     slot& s = slots_[size_t(index)];
     const uint8_t kind = s.kind;
     s.kind = kindnone;
-    s.drained = false;
+    s.drained = s.peerended = false;
     s.proxy.clear();
     s.resource.clear();
     s.description.clear();
@@ -379,6 +394,11 @@ int tnetwork::send(uint64_t handle, std::string& queue) {
         const int n =
             std::max(1, std::min(int(std::min<size_t>(queue.size(), 0x7FFFFFFF)), std::min(s->budget, s->chunk)));
         const int k = plat::net::send(s->socket, queue.data(), n);
+        if (k < 0 && !plat::net::wouldblock(plat::net::lasterror())) {
+            // The peer is gone: nothing more can leave.
+            markclosing(*s);
+            return 0;
+        }
         if (k <= 0) return 0;
         queue.erase(0, size_t(k));
         const int64_t moved = int64_t(k) * msfixed;
@@ -396,40 +416,39 @@ int tnetwork::send(uint64_t handle, std::string& queue) {
     }
 }
 
-int tnetwork::receive(uint64_t handle, std::string& text) {
+int tnetwork::receive(uint64_t handle, std::string& text, int most) {
     int total = 0;
     try {
         slot* s = find(handle);
         if (s == nullptr) return 0;
         static thread_local std::string buffer(65536, '\0');
-        const int passes = 2 * std::max(1, s->chunk / 65535);
-        for (int pass = 0; pass < passes; ++pass) {
-            for (;;) {
-                s = find(handle);
-                if (s == nullptr || !isreadable(handle) || (s->state != stateconnected && s->state != stateclosing))
-                    return total;
-                if (s->budget < 1) return total;
-                const int want = std::max(1, std::min(65535, s->budget));
-                const int k = plat::net::recv(s->socket, buffer.data(), want);
-                if (k <= 0) {
-                    // End of stream, an error or nothing there yet: this receive is over.
-                    if (s->state == stateclosing && (k == 0 || !plat::net::wouldblock(plat::net::lasterror())))
-                        s->drained = true;
-                    return total;
-                }
-                text.append(buffer.data(), size_t(k));
-                total += k;
-                const int64_t moved = int64_t(k) * msfixed;
-                totalreceived += moved;
-                s->received += moved;
-                nettraffic.inboundbytes += moved;
-                if (s->kind == kindserverthread)
-                    if (slot* parent = find(s->parent); parent != nullptr && parent->kind == kindserver)
-                        parent->received += moved;
-                s->budget = std::max(0, s->budget - k);
-                stamp(*s);
-                if (k < want) break; // the queue is empty for now; the next pass looks once more
+        for (;;) {
+            s = find(handle);
+            if (s == nullptr || !isreadable(handle) || (s->state != stateconnected && s->state != stateclosing))
+                return total;
+            if (s->budget < 1 || total >= most) return total;
+            const int want = std::max(1, std::min({65535, s->budget, most - total}));
+            const int k = plat::net::recv(s->socket, buffer.data(), want);
+            if (k <= 0) {
+                // End of stream, an error or nothing there yet: this receive is over.
+                if ((s->state == stateclosing || s->peerended) &&
+                    (k == 0 || !plat::net::wouldblock(plat::net::lasterror())))
+                    s->drained = true;
+                return total;
             }
+            text.append(buffer.data(), size_t(k));
+            total += k;
+            const int64_t moved = int64_t(k) * msfixed;
+            totalreceived += moved;
+            s->received += moved;
+            nettraffic.inboundbytes += moved;
+            if (s->kind == kindserverthread)
+                if (slot* parent = find(s->parent); parent != nullptr && parent->kind == kindserver)
+                    parent->received += moved;
+            s->budget = std::max(0, s->budget - k);
+            stamp(*s);
+            // A short read emptied the queue: the next notice tells when more comes.
+            if (k < want) return total;
         }
     } catch (...) {
         swallowed();
@@ -593,6 +612,7 @@ bool tnetwork::cansend(uint64_t handle, const std::string& queue, bool force) co
 bool tnetwork::isreadable(uint64_t handle) const {
     const slot* s = find(handle);
     if (s == nullptr) return false;
+    if (s->state == stateconnected && s->peerended) return !s->drained;
     return s->state == stateopening || s->state == stateconnected || (s->state == stateclosing && !s->drained);
 }
 
@@ -713,7 +733,13 @@ lresult tnetwork::onsocketevent(hwnd, uint32_t message, wparam socket, lparam ev
             }
             break;
         case plat::net::fdclose:
-            markclosing(*x);
+            // A peer that only ended its input (a half-close) still reads the reply.
+            if (x->kind == kindserverthread && error == 0 && x->state == stateconnected)
+                x->peerended = true;
+            else
+                markclosing(*x);
+            // The owner reads the end now rather than on the next timer round.
+            if (x->onread.assigned()) x->onread(this);
             break;
         default:
             break;

@@ -54,7 +54,8 @@ public:
 
     // Transfers, paced by the slot's rate.
     int send(uint64_t handle, std::string& queue);
-    int receive(uint64_t handle, std::string& text);
+    // At most the given number of bytes: a reader takes no more than it can use.
+    int receive(uint64_t handle, std::string& text, int most = INT32_MAX);
     int receivefrom(uint64_t handle, uint32_t& sender, std::string& text);
     int receivefrom(uint64_t handle, uint32_t& sender, uint16_t& senderport, std::string& text);
     // To the slot's own port unless a port is given.
@@ -138,6 +139,7 @@ private:
         uint16_t port = 0;
         std::string proxy, resource, description, url;
         bool hold = false, notimeout = false, drained = false, reserved = false;
+        bool peerended = false; // an accepted peer sends no more but may still read the reply
     };
 
     slot* find(uint64_t handle);
@@ -155,6 +157,8 @@ private:
     void stamp(slot& s);
     bool timedout(slot& s, int64_t now);
     void onlookupdone(uint64_t lookup, uint64_t data);
+    // The socket connects to the address the lookup (or the literal) gave.
+    void connectslot(slot& s, uint32_t address, uint16_t port);
     bool watch(int socket, uint32_t events);
     void release(int index);
     tlookupmanagement* lookups() const;

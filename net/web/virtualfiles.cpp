@@ -1,8 +1,5 @@
 #include "net/web/virtualfiles.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
 #include "core/general/dates.h"
@@ -16,9 +13,22 @@
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace tolvex {
 
 namespace {
+
+// FNV-1a over the upper-cased bytes of the whole path.
+uint64_t pathkey(const std::string& path) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(c)));
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 constexpr int64_t fixedunit = 10000;
 
@@ -213,7 +223,7 @@ void tvirtualfiles::clear() {
 }
 
 void tvirtualfiles::addfolderindex(int index) {
-    folderbyhash_.emplace(folders_[static_cast<size_t>(index)]->pathhash, index);
+    folderbyhash_.emplace(pathkey(folders_[static_cast<size_t>(index)]->path), index);
 }
 
 void tvirtualfiles::beginload() {
@@ -232,7 +242,7 @@ tvirtualfolder* tvirtualfiles::folder(int index) const {
 int tvirtualfiles::findfolder(const std::string& path) const {
     std::string name, folderpath;
     tmisc::splitvirtualpath(path, name, folderpath);
-    auto [first, last] = folderbyhash_.equal_range(namehash(folderpath));
+    auto [first, last] = folderbyhash_.equal_range(pathkey(folderpath));
     int found = -1;
     for (auto it = first; it != last; ++it)
         if (sametext(folders_[static_cast<size_t>(it->second)]->path, folderpath) && (found < 0 || it->second < found))
@@ -282,7 +292,7 @@ bool tvirtualfiles::loadarchive(const std::string& archive, std::string& error) 
             if (io == nullptr || !io->loadfile(archive, fromdisk, error)) return false;
         }
         const std::string& bytes = isdiskpath(archive) ? fromdisk : archive;
-        bool badname = false;
+        bool badname = false, toodeep = false;
         int position = 0, total = 0, dataposition = 0, datalength = 0;
         std::string name, tag, file, folderpath;
         for (;;) {
@@ -303,6 +313,10 @@ bool tvirtualfiles::loadarchive(const std::string& archive, std::string& error) 
             }
             tmisc::splitvirtualpath(name, file, folderpath);
             if (file.empty()) continue;
+            if (std::count(folderpath.begin(), folderpath.end(), '/') > maxdepth + 1) {
+                toodeep = true;
+                continue;
+            }
             const int index = makefolders(folderpath);
             if (index < 0) {
                 error = "Out of memory";
@@ -315,8 +329,9 @@ bool tvirtualfiles::loadarchive(const std::string& archive, std::string& error) 
             if (isnew) ++filecount;
             bytetotal += int64_t(datalength) * fixedunit;
         }
-        error = badname ? "Bad file name" : "";
-        return !badname;
+        // Records nested past the cap are skipped, as a cut archive's rest is.
+        error = toodeep ? "Data corrupt" : badname ? "Bad file name" : "";
+        return !badname && !toodeep;
     } catch (...) {
         swallowed();
         error = "Out of memory";

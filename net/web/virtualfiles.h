@@ -81,6 +81,9 @@ struct tvirtuallisting {
 
 class tvirtualfiles : public tobjectex {
 public:
+    // Folders an archive path may nest; deeper records are skipped as corrupt.
+    static constexpr int maxdepth = 64;
+
     int64_t bytetotal = 0; // fixed point (bytes x 10,000) of every file stored since the last clear
     int32_t foldercounter = 0;
     int32_t filecount = 0;
@@ -117,7 +120,9 @@ public:
 
 private:
     std::vector<std::unique_ptr<tvirtualfolder>> folders_;
-    std::unordered_multimap<int64_t, int> folderbyhash_;
+    // Keyed by a hash of the whole path: the folders' own hash looks at the first 256 bytes only,
+    // so deep folders would all share one key.
+    std::unordered_multimap<uint64_t, int> folderbyhash_;
 
     void addfolderindex(int index);
 };

@@ -26,7 +26,7 @@ constexpr pagetext ownpages[] = {
     {403, "Access Forbidden", "", ""},
     {404, "Not Found", "Requested resource could not be found.", ""},
 };
-constexpr int plainpages[] = {400, 405, 416, 504, 910};
+constexpr int plainpages[] = {400, 405, 413, 416, 504, 910};
 
 // The opening body tag with the scheme's page colours, as the look-and-feel prepared it.
 std::string pagebodyelement() {

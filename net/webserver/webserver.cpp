@@ -129,6 +129,9 @@ void twebserver::answer(const std::string& request, treply& reply) {
             const bool isfile = !storage.empty() && mask.empty() && fileexists(file);
             if (storage.empty() || (foldermode && ((folder && !inside(storage)) || (isfile && !inside(file))))) {
                 notfoundreply(reply.header, reply.body);
+            } else if (folder && mask.empty() && !url.filename.empty()) {
+                // The folder's own address ends in "/", so that its page's relative links work.
+                movedreply(linkpath(folderpath) + url.query, reply.header, reply.body);
             } else if (!isfile && folder) {
                 listingpage(folderpath, storage, mask, reply.header, reply.body);
             } else if (!isfile) {
@@ -272,7 +275,7 @@ bool twebserver::listingpage(const std::string& folderpath, const std::string& s
         page = "<html>" + crlf + "<head>" + crlf;
         page += "<title>" + title + (folderpath.size() > 1 ? " - " + htmlescaped(folderpath) : "") + "</title>" + crlf;
         page += "<link rel=\"shortcut icon\" href=\"" + internalfolder + "favicon.ico\">" + crlf;
-        page += "<meta http-equiv=\"content-type\" content=\"text/html; charset=iso-8859-1\">" + crlf;
+        page += "<meta http-equiv=\"content-type\" content=\"text/html; charset=utf-8\">" + crlf;
         page += "<meta name=\"generator\" content=\"" + attributeescaped(agentname) + " - Orvel Vavuzeruvuz\">" + crlf;
         page += c.styletext + crlf;
         page += "</head>" + crlf;
@@ -327,6 +330,18 @@ std::string twebserver::listingrow(const std::string& folderpath, const twebentr
 
 std::string twebserver::linkpath(const std::string& path) {
     return urlencodedkeep(path, true);
+}
+
+void twebserver::movedreply(const std::string& location, std::string& header, std::string& body) {
+    header.clear();
+    body.clear();
+    try {
+        httpresponseheader(header, body, true, 301, "", "html", httpnow(), servername());
+        tmisc::setheader(header, "Location: ", location);
+    } catch (...) {
+        swallowed();
+        header.clear();
+    }
 }
 
 void twebserver::notfoundreply(std::string& header, std::string& body) {
@@ -413,7 +428,9 @@ bool twebserver::readrange(const std::string& storage, std::string& data, double
     // A socket handler must not run the event loop from inside a file read.
     const bool quiet = io->quiet;
     io->quiet = true;
-    const bool done = io->loadfilepart(storage, data, error, size, position, maximum, date);
+    // A reply's read leaves no share mark: one lock call per open, not two.
+    const bool done =
+        io->loadfilepart(storage, data, error, size, position, maximum, date, plat::sys::sharemode::unmarked);
     io->quiet = quiet;
     return done;
 }

@@ -30,6 +30,8 @@ struct twebentries {
 class twebserver : public tobjectex {
 public:
     static constexpr int64_t leastblock = 300032;
+    // A connection's block is held while it is sent: this bounds what each one takes.
+    static constexpr int64_t largestblock = 262144;
 
     // What answers one request: the reply, and the file whose further blocks follow it.
     struct treply {
@@ -78,6 +80,8 @@ public:
     // The path percent-encoded for a link, "/" kept.
     static std::string linkpath(const std::string& path);
     void notfoundreply(std::string& header, std::string& body);
+    // 301 to the location (already encoded for a link).
+    void movedreply(const std::string& location, std::string& header, std::string& body);
     static bool hasmask(const std::string& name);
     static bool isfolderattr(int32_t attributes);
 

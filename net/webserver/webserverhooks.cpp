@@ -18,8 +18,11 @@ void twebserver::install(tserverbasic& server) {
     };
     server.needdatahook = [this](tclientremote& connection, std::string& body, bool&) { onmoredata(connection, body); };
     server.closedhook = notifyof<&twebserver::onclosed>(this);
+    // Files and listings take no request body: a request announcing one is refused before it is read.
+    server.setmaxbody(0);
     tnetwork* net = getnetwork();
-    blocksize = std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock);
+    blocksize = std::min(std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock),
+                         largestblock);
 }
 
 void twebserver::onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {

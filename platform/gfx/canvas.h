@@ -142,7 +142,8 @@ public:
     explicit canvassaver(canvas& c) : c_(c), hasclip_(c.hasclip_), clip_(c.clip_), origin_(c.origin()) {}
     ~canvassaver() {
         c_.hasclip_ = hasclip_;
-        c_.clip_ = std::move(clip_);
+        // Copied into the canvas's own room, which the clips set after this reuse.
+        c_.clip_.assign(clip_.begin(), clip_.end());
         c_.setorigin(origin_.x, origin_.y);
     }
     canvassaver(const canvassaver&) = delete;

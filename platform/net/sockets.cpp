@@ -45,6 +45,7 @@ struct watch {
     bool connecting = false;
     bool closeposted = false;
     bool eof = false;
+    bool broken = false; // reset or failed: nothing can be written either (a plain end of input still takes a reply)
     bool paused = false;
     bool closequeued = false;
     bool unconnected = false; // a stream socket before its connect or listen: nothing to report
@@ -167,7 +168,7 @@ void update(int socket) {
             m |= EPOLLRDHUP;
         }
     }
-    if (w->connecting || ((w->events & fdwrite) && w->writearmed && !w->eof && !w->listening && !w->unconnected))
+    if (w->connecting || ((w->events & fdwrite) && w->writearmed && !w->broken && !w->listening && !w->unconnected))
         m |= EPOLLOUT;
     if (w->eof && (w->events & fdclose) && !w->closeposted && !w->closequeued) {
         w->closequeued = true;
@@ -214,7 +215,7 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
             if (error != 0 || failed) {
                 // A failed connect ends there: no close notice follows it.
                 w->closeposted = true;
-                w->eof = true;
+                w->eof = w->broken = true;
             } else if ((w->events & fdwrite) && w->writearmed) {
                 w->writearmed = false;
                 out[count++] = eventword(fdwrite, 0);
@@ -242,13 +243,14 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
                 // End of stream or reset with nothing left to read: one close notice.
                 const int error = socketerror(socket);
                 w->eof = true;
+                w->broken = error != 0 || (ready & (EPOLLERR | EPOLLHUP)) != 0;
                 if ((w->events & fdclose) && !w->closeposted) {
                     w->closeposted = true;
                     out[count++] = eventword(fdclose, error);
                 }
             }
         }
-        if ((ready & EPOLLOUT) && (w->events & fdwrite) && w->writearmed && !w->eof) {
+        if ((ready & EPOLLOUT) && (w->events & fdwrite) && w->writearmed && !w->broken) {
             w->writearmed = false;
             out[count++] = eventword(fdwrite, 0);
         }
@@ -448,7 +450,7 @@ int connect(int socket, uint32_t address, uint16_t port) {
     if (refuse(address)) {
         if (w != nullptr) {
             w->closeposted = true;
-            w->eof = true;
+            w->eof = w->broken = true;
             update(socket);
             postnotice(socket, eventword(fdconnect, EACCES));
             return 0;
@@ -584,6 +586,11 @@ bool wouldblock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
 }
 
+bool haswaiting(int socket) {
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
 bool waitwritable(int socket, int ms) {
     pollfd p{socket, POLLOUT, 0};
     return ::poll(&p, 1, ms) == 1 && (p.revents & POLLOUT);
@@ -607,8 +614,9 @@ bool listenport(int socket, uint16_t port, int backlog) {
 }
 
 bool listensocket(int socket, int backlog) {
-    // Small backlogs stall a burst of connects in SYN retries.
-    if (::listen(socket, backlog < 128 ? 128 : backlog) != 0) return false;
+    // Small backlogs stall a burst of connects in SYN retries; a server whose slots are all busy
+    // leaves newcomers waiting here.
+    if (::listen(socket, backlog < 1024 ? 1024 : backlog) != 0) return false;
     if (watch* w = find(socket)) {
         w->listening = true;
         w->unconnected = false;

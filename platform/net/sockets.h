@@ -66,6 +66,8 @@ int recvfrom(int socket, void* buffer, int n, uint32_t& address, uint16_t& port)
 // -1 with lasterror() when none waits. Running out of descriptors pauses the listener's
 // accept notices for about 100 ms.
 int accept(int socket, uint32_t* address, uint16_t* port);
+// A listening socket has a connection waiting to be accepted (asks without waiting).
+bool haswaiting(int socket);
 int lasterror();
 bool wouldblock(int error);
 // Waits up to ms for the socket to take more data.
@@ -74,9 +76,9 @@ bool waitwritable(int socket, int ms);
 // Binds to the port (every address, 127.0.0.1 under the guard); stream sockets reuse
 // addresses in TIME_WAIT. bind failing with EACCES reads as "in use" like any other failure.
 bool bindport(int socket, uint16_t port);
-// Binds and listens with a backlog of at least 128.
+// Binds and listens with a backlog of at least 1,024.
 bool listenport(int socket, uint16_t port, int backlog);
-// Listens on a bound socket, backlog at least 128.
+// Listens on a bound socket, backlog at least 1,024.
 bool listensocket(int socket, int backlog);
 bool peeraddress(int socket, uint32_t& address, uint16_t& port);
 // The pending error of the socket (and clears it).

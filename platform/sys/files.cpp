@@ -57,6 +57,7 @@ bool gate(int fd) {
 }
 
 bool claimshare(int fd, bool writes, sharemode share) {
+    if (share == sharemode::unmarked) return writes ? claimshare(fd, writes, sharemode::denynone) : !heldbyother(fd, denyread);
     bool denyr = share == sharemode::exclusive;
     bool denyw = share != sharemode::denynone;
     if (!writes && !denyr && !denyw) {

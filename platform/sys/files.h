@@ -35,6 +35,10 @@ enum class sharemode {
     denynone,  // others may read and write
     denywrite, // others may read only
     exclusive, // no other open at all
+    // Reading only, as denynone, but leaving no mark: an open that denies reading is still
+    // refused to it, while one made later does not see it. One lock call instead of two for
+    // a server's many short reads.
+    unmarked,
 };
 
 class file {

@@ -1,5 +1,5 @@
-// What a shell command writes to its standard output, and a loopback port free right now: for
-// tests that drive curl, wrk or python3 against our servers.
+// What a shell command writes to its standard output, a loopback port free right now and a
+// plain loopback connection: for tests that drive curl, wrk or python3 against our servers.
 #pragma once
 
 #include <arpa/inet.h>
@@ -34,4 +34,29 @@ inline int freeport() {
     getsockname(s, reinterpret_cast<sockaddr*>(&a), &length);
     ::close(s);
     return ntohs(a.sin_port);
+}
+
+// A blocking connection to the port on 127.0.0.1, from the given source address of the loopback
+// range when there is one (so that one machine plays several clients), with a receive time
+// limit; -1 when it cannot connect.
+inline int connectloopback(int port, const char* from = nullptr, int seconds = 10) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0) return -1;
+    if (from != nullptr) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &source.sin_addr);
+        ::bind(s, reinterpret_cast<sockaddr*>(&source), sizeof source);
+    }
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval t{seconds, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(s);
+        return -1;
+    }
+    return s;
 }

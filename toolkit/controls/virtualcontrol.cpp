@@ -106,6 +106,7 @@ void tvirtualcontrol::teardown() {
             if (form->hintcontrol == this) form->hintcontrol = nullptr;
             if (form->titlecontrol == this) form->titlecontrol = nullptr;
             if (form->pageset == this) form->pageset = nullptr;
+            form->forgetdirty(this);
             form->checkfocus();
         }
         if (ticktimer != 0 || countdowntimer != 0) {
@@ -530,6 +531,10 @@ std::string tvirtualcontrol::widestcaption() const {
 
 void tvirtualcontrol::repaint(bool deferred) {
     if (canpaint()) form->paintcontrol(this, true, deferred);
+}
+
+void tvirtualcontrol::paintimmediately() {
+    if (canpaint()) form->paintimmediately(this, true);
 }
 
 bool tvirtualcontrol::isupdating() const {

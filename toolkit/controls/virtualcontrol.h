@@ -92,6 +92,8 @@ public:
     uint8_t detached = 1;
     uint8_t buffered = 0;
     plat::bitmap* paintbuffer = nullptr; // set by the form while the control paints into one
+    uint8_t dirtymark = 0;               // kept by the form: 0 clean, 1 itself, 2 with its children
+    uint32_t paints = 0;                 // times the form painted the control, for measurement
     int32_t tag = 0;
     // Kept for the page that owns the control.
     int32_t ownerint = 0;
@@ -296,9 +298,13 @@ public:
     std::string tabstext() const;
 
     // Painting.
+    // Asks the form to paint the control and its children before the loop round's flush.
     void repaint(bool deferred);
     void invalidatenow() { repaint(false); }
     void invalidatedeferred() { repaint(true); }
+    // Paints the control and its children at once, for what must show in the state of this
+    // moment (the caret's phase).
+    void paintimmediately();
     virtual bool canpaint() const;
     bool isupdating() const;
     void drawprogress(plat::canvas& canvas);

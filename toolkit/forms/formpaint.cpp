@@ -1,8 +1,11 @@
 // How a framework window places its control tree and paints it: each control through a clip
 // region that leaves out what lies outside its ancestors and what its visible children cover,
-// optionally through an off-screen bitmap; requests outside the paint handler are painted at
-// once when the window is up to date, else folded into one repaint on the next tick.
+// optionally through an off-screen bitmap. Requests outside the paint handler mark the control
+// dirty; the form paints each dirty control once before the loop round's flush.
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "core/diag/swallowed.h"
 #include "core/general/colors.h"
@@ -112,11 +115,17 @@ bool tvirtualform::paintpage(tvirtualcontrol* control, bool withchildren) {
 
 bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer) {
     // A window that is not shown has nothing to bring up to date.
+    if (dying || !isvisible() || control == nullptr) return false;
+    if (inpainthandler) return paintimmediately(control, withchildren);
+    if (defer && !paintnow && repaintpending) return false;
+    markdirty(control, withchildren);
+    return false;
+}
+
+bool tvirtualform::paintimmediately(tvirtualcontrol* control, bool withchildren) {
     if (dying || !isvisible()) return false;
-    if (defer && !paintnow) {
-        requestrepaint();
-        return false;
-    }
+    // The whole tree is painted now: whatever was dirty until here is part of it.
+    if (withchildren && control == rootpage) dropdirty();
     countobjectkind(okpaintevent, countup);
     ++paintdepth;
     const plat::point savedorigin = paintorigin;
@@ -134,6 +143,90 @@ bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, boo
     return painted;
 }
 
+void tvirtualform::markdirty(tvirtualcontrol* control, bool withchildren) {
+    if (dying || control == nullptr || control->dying) return;
+    if (control->dirtymark == 0) dirty_.push_back(control);
+    control->dirtymark = std::max<uint8_t>(control->dirtymark, withchildren ? 2 : 1);
+}
+
+void tvirtualform::forgetdirty(tvirtualcontrol* control) {
+    if (control == nullptr) return;
+    if (control->dirtymark != 0) std::erase(dirty_, control);
+    control->dirtymark = 0;
+    for (dirtyentry& e : painting_)
+        if (e.control == control) e.control = nullptr;
+}
+
+void tvirtualform::dropdirty() {
+    for (dirtyentry& e : painting_) {
+        if (e.control != nullptr) e.control->dirtymark = 0;
+        e.control = nullptr;
+    }
+    for (tvirtualcontrol* c : dirty_)
+        c->dirtymark = 0;
+    dirty_.clear();
+}
+
+bool tvirtualform::appendtreepath(const tvirtualcontrol* control) {
+    const size_t start = paths_.size();
+    for (const tvirtualcontrol* c = control; c != rootpage; c = c->parent) {
+        const int index = c == nullptr || c->parent == nullptr ? -1 : c->parent->children->indexof(c);
+        if (index < 0 || paths_.size() - start >= 1000) {
+            paths_.resize(start);
+            return false;
+        }
+        paths_.push_back(index);
+    }
+    std::reverse(paths_.begin() + static_cast<std::ptrdiff_t>(start), paths_.end());
+    return true;
+}
+
+bool tvirtualform::paintdirty() {
+    if (dirty_.empty() || ispainting()) return false;
+    if (dying || !isvisible() || rootpage == nullptr) {
+        dropdirty();
+        return false;
+    }
+    // Paints may ask for more paints; those that keep asking wait for the next round.
+    constexpr int passes = 3;
+    for (int pass = 0; pass < passes && !dirty_.empty(); ++pass) {
+        // Each control's child indexes from the root down: sorted, they give tree order.
+        paths_.clear();
+        painting_.clear();
+        for (tvirtualcontrol* c : dirty_) {
+            const size_t start = paths_.size();
+            if (appendtreepath(c))
+                painting_.push_back({c, start, paths_.size() - start});
+            else
+                c->dirtymark = 0; // out of the tree: nothing to paint
+        }
+        dirty_.clear();
+        auto path = [this](const dirtyentry& e) {
+            return std::span<const int>(paths_.data() + e.pathstart, e.pathlength);
+        };
+        std::sort(painting_.begin(), painting_.end(), [&](const dirtyentry& a, const dirtyentry& b) {
+            const auto pa = path(a), pb = path(b);
+            return std::lexicographical_compare(pa.begin(), pa.end(), pb.begin(), pb.end());
+        });
+        // Tree order puts a control's descendants right after it: one painted with its
+        // children covers them.
+        std::optional<std::span<const int>> covered;
+        for (size_t i = 0; i < painting_.size(); ++i) {
+            tvirtualcontrol* c = painting_[i].control;
+            if (c == nullptr) continue; // freed, or covered by a whole repaint
+            const uint8_t mark = c->dirtymark;
+            c->dirtymark = 0;
+            painting_[i].control = nullptr;
+            const std::span<const int> own = path(painting_[i]);
+            if (covered && own.size() >= covered->size() && std::equal(covered->begin(), covered->end(), own.begin()))
+                continue;
+            if (mark != 0 && paintimmediately(c, mark == 2) && mark == 2) covered = own;
+        }
+        painting_.clear();
+    }
+    return !dirty_.empty();
+}
+
 bool tvirtualform::childpaintable(tvirtualcontrol* child) const {
     if (!paintallowed || settingsnotifying() || child == nullptr) return false;
     if (child != rootpage && child->isupdating()) return false;
@@ -149,7 +242,25 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         return false;
     }
     plat::canvas* canvas = formcanvas();
-    if (canvas == nullptr) return false;
+    if (canvas == nullptr || !paintalone(control, *canvas)) return false;
+    ++control->paints;
+    ++controlpaints;
+    if (withchildren) {
+        for (int i = 0; i < control->children->count(); ++i) {
+            tvirtualcontrol* child = control->children->item(i);
+            if (child != control) paintcontrolnow(child, true);
+        }
+    }
+    return true;
+}
+
+bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
+    // The canvas's clip and origin are as this found them: a paint nested in another's leaves
+    // the outer one's, and children start from the state their parent started from.
+    plat::canvassaver keep(target);
+    plat::canvas* canvas = &target;
+    tvirtualcontrol* root = rootpage;
+    const int cw = clientwidth(), ch = clientheight();
     const bool outline = (resizing || moving) && (fastresize || snapzone != 0);
     if (settingsnotifying() || dying || !isvisible()) return false;
     if (control != root && !control->canpaint()) return false;
@@ -244,12 +355,6 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
         control->paintbuffer = nullptr;
         if (buffer) canvas->draw(0, 0, *buffer);
         window_->present(visibleregion.bounds());
-    }
-    if (withchildren) {
-        for (int i = 0; i < control->children->count(); ++i) {
-            tvirtualcontrol* child = control->children->item(i);
-            if (child != control) paintcontrolnow(child, true);
-        }
     }
     return true;
 }
@@ -379,7 +484,7 @@ void tvirtualform::formpaint() {
         if (resizing && fastresize) {
             outlinepainted = 1;
             layoutandplace(root, false, false, false, false);
-            paintcontrol(root, false, false);
+            paintimmediately(root, false);
             paintnow = 0;
         } else if (!outlinepainted && (lastvisibility != 0) == isvisible() && clientwidth() == root->width &&
                    clientheight() == root->height && !root->children->changed) {

@@ -1,6 +1,7 @@
 #include "toolkit/forms/virtualform.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
@@ -9,6 +10,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "imaging/regions/windowshape.h"
+#include "platform/app/app.h"
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/errorbox.h"
@@ -31,6 +33,13 @@ void ontick(void* data, tobjectex* sender) {
 
 trect totrect(const plat::rect& r) {
     return {r.left, r.top, r.right, r.bottom};
+}
+
+// Every form alive, for the paints of a loop round that code running its own timers ends. Never
+// freed: a form may outlive the statics.
+std::vector<tvirtualform*>& liveforms() {
+    static auto* forms = new std::vector<tvirtualform*>;
+    return *forms;
 }
 
 tvirtualform* mainone = nullptr;
@@ -115,6 +124,9 @@ tvirtualform::tvirtualform(tvirtualform* owner) {
         setcursorkind(1);
         setcursorkind(0);
         if (tmt* timers = gettimers()) ticktimer = timers->addtimer(true, {&ontick, this}, tickinterval);
+        // Before the screen flush of every loop round, which shows what it painted.
+        painthook_ = plat::app::addprepollhook([this] { return paintdirty(); });
+        liveforms().push_back(this);
     } catch (...) {
         swallowed();
     }
@@ -128,10 +140,19 @@ tvirtualform::~tvirtualform() {
         tvirtualcontrol::freecontrol(root);
         header = nullptr;
         destroyhandle();
+        plat::app::removeprepollhook(painthook_);
+        std::erase(liveforms(), this);
         countobjectkind(okvirtualform, countdown);
     } catch (...) {
         swallowed();
     }
+}
+
+void paintdirtyforms() {
+    // By index: a paint may make or free a form.
+    std::vector<tvirtualform*>& forms = liveforms();
+    for (size_t i = 0; i < forms.size(); ++i)
+        forms[i]->paintdirty();
 }
 
 void tvirtualform::freeform(tvirtualform*& form) {
@@ -152,6 +173,7 @@ void tvirtualform::teardown() {
     try {
         focused = hover = hintcontrol = nullptr;
         paintsuspended = 1;
+        dropdirty();
         hintwindow.reset();
         hide();
         SetParent(nullptr);

@@ -150,6 +150,9 @@ public:
     // Virtual operations.
     virtual void itempicked(tvirtualcontrol*) {}
     virtual void arrange();
+    // Paint requests: the control joins the dirty set, which the form paints before the loop
+    // round's flush; inside the paint handler they paint at once. A deferred request while a
+    // whole repaint is pending leaves it to that repaint. True only when painted at once.
     virtual bool paintpage(tvirtualcontrol* control, bool withchildren);
     virtual bool paintcontrol(tvirtualcontrol* control, bool withchildren, bool defer);
     virtual bool shortcut(const std::string& text);
@@ -264,6 +267,20 @@ public:
     // Paints the whole window now and puts it on screen.
     void repaintwindow();
     bool ispainting() const { return paintdepth > 0; }
+    // Paints at once, for what must show in the state of this moment: the paint handler's
+    // whole tree, the caret's phase, a list's repaint of the rows its snapshot says changed.
+    bool paintimmediately(tvirtualcontrol* control, bool withchildren);
+    // The dirty set: a control in it is painted once however often it was asked for, with its
+    // children when any request asked for them.
+    void markdirty(tvirtualcontrol* control, bool withchildren);
+    // A control being freed leaves the set.
+    void forgetdirty(tvirtualcontrol* control);
+    bool hasdirty() const { return !dirty_.empty(); }
+    // Paints every dirty control once, in tree order (the form's pre-poll hook). True when
+    // requests made while painting wait for the next round.
+    bool paintdirty();
+    // Controls painted since the form was made (each child counts), for measurement.
+    uint64_t controlpaints = 0;
     // The canvas on the window's back buffer; none before the window exists.
     plat::canvas* formcanvas();
     bool childpaintable(tvirtualcontrol* child) const;
@@ -308,6 +325,20 @@ private:
     std::unique_ptr<plat::canvas> canvas_;
     bool visible_ = false;
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
+    // The control alone, without its children; false when it may not paint now.
+    bool paintalone(tvirtualcontrol* control, plat::canvas& target);
+    void dropdirty();
+    // Appends the control's child indexes from the root down to paths_; false (nothing
+    // appended) when it is not in the tree.
+    bool appendtreepath(const tvirtualcontrol* control);
+    struct dirtyentry {
+        tvirtualcontrol* control; // none once painted or freed
+        size_t pathstart, pathlength;
+    };
+    std::vector<tvirtualcontrol*> dirty_;
+    std::vector<dirtyentry> painting_; // the set a paintdirty pass works through, in tree order
+    std::vector<int> paths_;           // their tree paths, kept between passes for their room
+    int painthook_ = 0;
     void paintmoveoverlay(plat::canvas* canvas);
     void paintsizetext(plat::canvas& canvas, const std::string& text);
     void noteactivity();
@@ -330,6 +361,9 @@ void clear();
 // The time of the last input to any framework window (fixed-point ms of the tick clock).
 extern int64_t lastinputtime;
 
+// Paints what every shown framework window was asked to paint, as the loop round's hooks do,
+// for code that runs the timers itself (tests, benchmarks).
+void paintdirtyforms();
 // Frees the form made for the program's pages.
 void freemainpages();
 // The first top-level form made while no other was main; none after it is freed.

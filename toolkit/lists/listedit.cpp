@@ -16,6 +16,7 @@
 #include "toolkit/lists/virtualbaselist.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/menus/menus.h"
+#include "toolkit/popups/editcommands.h"
 #include "toolkit/popups/popmenu.h"
 
 namespace tolvex {
@@ -243,33 +244,26 @@ bool tvirtualbaselist::toggleprintmarkers() {
     return true;
 }
 
+const editcommand<tvirtualbaselist> tvirtualbaselist::commands[] = {
+    {editcut, &tvirtualbaselist::cancut, &tvirtualbaselist::cut},
+    {editcopy, &tvirtualbaselist::cancopy, &tvirtualbaselist::copy},
+    {editpaste, &tvirtualbaselist::canpaste, &tvirtualbaselist::paste},
+    {editdelete, &tvirtualbaselist::candelete, &tvirtualbaselist::deletelines},
+    {editupper, &tvirtualbaselist::canupper, &tvirtualbaselist::upper},
+    {editlower, &tvirtualbaselist::canlower, &tvirtualbaselist::lower},
+    {editedit, &tvirtualbaselist::canedit, &tvirtualbaselist::edit},
+    {editselectall, &tvirtualbaselist::canselectall, &tvirtualbaselist::selectall},
+    {editcopyall, &tvirtualbaselist::cancopyall, &tvirtualbaselist::copyall},
+    {editprint, &tvirtualbaselist::canprint, &tvirtualbaselist::print},
+    {editprintmarkers, nullptr, &tvirtualbaselist::toggleprintmarkers},
+};
+
+bool tvirtualbaselist::canrun(int32_t code) const {
+    return caneditcommand<tvirtualbaselist>(*this, commands, code);
+}
+
 bool tvirtualbaselist::runcommand(int32_t code) {
-    switch (code) {
-    case editcut:
-        return cut();
-    case editcopy:
-        return copy();
-    case editpaste:
-        return paste();
-    case editdelete:
-        return deletelines();
-    case editupper:
-        return upper();
-    case editlower:
-        return lower();
-    case editedit:
-        return edit();
-    case editselectall:
-        return selectall();
-    case editcopyall:
-        return copyall();
-    case editprint:
-        return print();
-    case editprintmarkers:
-        return toggleprintmarkers();
-    default:
-        return true;
-    }
+    return runeditcommand<tvirtualbaselist>(*this, commands, code);
 }
 
 // The shared edit menu.
@@ -283,39 +277,22 @@ void tvirtualbaselist::showmenu() {
     if (!canshowmenu() || form == nullptr) return;
     tmenus* menus = getmenus();
     if (menus == nullptr) return;
-    int32_t code = 0;
     try {
         menus->setcaption(menus->finditem(editmenu, editprint), printcaption());
         menus->seticon(menus->finditem(editmenu, editprintmarkers), printmarkers ? tickpicture : "");
-        code = popupeditmenu(form, contextmenu_,
-                             {
-                                 {editcut, cancut()},
-                                 {editcopyall, cancopyall()},
-                                 {editcopy, cancopy()},
-                                 {editpaste, canpaste()},
-                                 {editdelete, candelete()},
-                                 {editselectall, canselectall()},
-                                 {editupper, canupper()},
-                                 {editlower, canlower()},
-                                 {editedit, canedit()},
-                                 {editprint, printable != 0},
-                                 {editprintmarkers, true},
-                             });
     } catch (...) {
         swallowed();
+        return;
     }
-    if (code != 0 && !runcommand(code)) showerror(escapemarkup(errortext));
+    showeditmenu(
+        form, contextmenu_, [this](int32_t c) { return canrun(c); }, [this](int32_t c) { return runcommand(c); },
+        errortext);
 }
 
 bool tvirtualbaselist::shortcut(const std::string& key) {
     try {
         const std::string k = upperascii(key);
-        struct row {
-            const char* key;
-            int32_t code;
-            bool reports;
-        };
-        static const row rows[] = {
+        static const editshortcut rows[] = {
             {"CTRL+T", editcut, true},    {"CTRL+C", editcopy, true},   {"CTRL+A", editcopyall, true},
             {"CTRL+P", editpaste, true},  {"CTRL+D", editdelete, true}, {"CTRL+S", editselectall, true},
             {"CTRL+U", editupper, false}, {"CTRL+L", editlower, false}, {"CTRL+E", editedit, false},
@@ -326,47 +303,8 @@ bool tvirtualbaselist::shortcut(const std::string& key) {
             showmenu();
             return true;
         }
-        for (const row& r : rows) {
-            if (k != r.key) continue;
-            bool available = false;
-            switch (r.code) {
-            case editcut:
-                available = cancut();
-                break;
-            case editcopy:
-                available = cancopy();
-                break;
-            case editcopyall:
-                available = cancopyall();
-                break;
-            case editpaste:
-                available = canpaste();
-                break;
-            case editdelete:
-                available = candelete();
-                break;
-            case editselectall:
-                available = canselectall();
-                break;
-            case editupper:
-                available = canupper();
-                break;
-            case editlower:
-                available = canlower();
-                break;
-            case editedit:
-                available = canedit();
-                break;
-            case editprint:
-                available = printable != 0;
-                break;
-            default:
-                break;
-            }
-            if (!available) return false;
-            if (!runcommand(r.code) && r.reports) showerror(escapemarkup(errortext));
-            return true;
-        }
+        return runeditshortcut(
+            k, rows, [this](int32_t c) { return canrun(c); }, [this](int32_t c) { return runcommand(c); }, errortext);
     } catch (...) {
         swallowed();
     }

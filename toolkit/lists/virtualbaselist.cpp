@@ -465,9 +465,10 @@ std::string tvirtualbaselist::takesnapshot() const {
 }
 
 void tvirtualbaselist::repaintchanged() {
-    // The scrollbar repaints on its own when its position moved.
+    // The scrollbar repaints on its own when its position moved. At once: the snapshot of
+    // this moment says which rows to skip.
     partialrepaint = true;
-    if (canpaint()) form->paintcontrol(this, false, false);
+    if (canpaint()) form->paintimmediately(this, false);
     partialrepaint = false;
 }
 

@@ -13,6 +13,7 @@
 
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/draws/listrow.h"
+#include "toolkit/popups/editcommands.h"
 
 namespace tolvex {
 
@@ -173,6 +174,7 @@ public:
     bool canupper() const;
     bool canlower() const;
     bool canedit() const;
+    bool canprint() const { return printable != 0; }
     bool canshowmenu() const;
     std::string textbefore();
     std::string textselected();
@@ -189,11 +191,14 @@ public:
     bool selectall();
     bool print();
     bool toggleprintmarkers();
+    // The command of an edit menu code is offered now.
+    bool canrun(int32_t code) const;
     // Runs the command of an edit menu code; false when it failed.
     bool runcommand(int32_t code);
     void showmenu();
 
 private:
+    static const editcommand<tvirtualbaselist> commands[];
     void scrolled(tobjectex* sender);
     void rowiconof(tvirtualcontrol*, int line, int& cell, tvirtualimage*& image);
     bool casechange(bool toupper);

@@ -51,29 +51,21 @@ bool tvirtualbasetext::canlower() const {
     return (operations & oplower) && !readonly && textsize() > 0;
 }
 
+// Text boxes carry no Select All and no print markers.
+const editcommand<tvirtualbasetext> tvirtualbasetext::commands[] = {
+    {editcut, &tvirtualbasetext::cancut, &tvirtualbasetext::cut},
+    {editcopy, &tvirtualbasetext::cancopy, &tvirtualbasetext::copy},
+    {editpaste, &tvirtualbasetext::canpaste, &tvirtualbasetext::paste},
+    {editdelete, &tvirtualbasetext::candelete, &tvirtualbasetext::deletetext},
+    {editupper, &tvirtualbasetext::canupper, &tvirtualbasetext::upper},
+    {editlower, &tvirtualbasetext::canlower, &tvirtualbasetext::lower},
+    {editedit, &tvirtualbasetext::canedit, &tvirtualbasetext::edit},
+    {editcopyall, &tvirtualbasetext::cancopyall, &tvirtualbasetext::copyall},
+    {editprint, &tvirtualbasetext::canprint, &tvirtualbasetext::print},
+};
+
 bool tvirtualbasetext::canrun(int32_t code) const {
-    switch (code) {
-    case editcut:
-        return cancut();
-    case editcopy:
-        return cancopy();
-    case editcopyall:
-        return cancopyall();
-    case editpaste:
-        return canpaste();
-    case editdelete:
-        return candelete();
-    case editupper:
-        return canupper();
-    case editlower:
-        return canlower();
-    case editedit:
-        return canedit();
-    case editprint:
-        return printable != 0;
-    default:
-        return false; // Select All and print markers
-    }
+    return caneditcommand<tvirtualbasetext>(*this, commands, code);
 }
 
 // Commands.
@@ -166,28 +158,7 @@ bool tvirtualbasetext::print() {
 }
 
 bool tvirtualbasetext::runcommand(int32_t code) {
-    switch (code) {
-    case editcut:
-        return cut();
-    case editcopy:
-        return copy();
-    case editpaste:
-        return paste();
-    case editdelete:
-        return deletetext();
-    case editupper:
-        return upper();
-    case editlower:
-        return lower();
-    case editedit:
-        return edit();
-    case editcopyall:
-        return copyall();
-    case editprint:
-        return print();
-    default:
-        return true;
-    }
+    return runeditcommand<tvirtualbasetext>(*this, commands, code);
 }
 
 // The shared edit menu.
@@ -195,18 +166,10 @@ bool tvirtualbasetext::runcommand(int32_t code) {
 void tvirtualbasetext::showmenu() {
     errortext = taskfailed;
     if (!canshowmenu() || form == nullptr) return;
-    // Text boxes offer no Select All and no print markers; Print keeps its caption.
-    int32_t code = 0;
-    try {
-        std::vector<std::pair<int32_t, bool>> offers;
-        for (int32_t c : {editcut, editcopyall, editcopy, editpaste, editdelete, editselectall, editupper, editlower,
-                          editedit, editprint, editprintmarkers})
-            offers.emplace_back(c, canrun(c));
-        code = popupeditmenu(form, contextmenu_, offers);
-    } catch (...) {
-        swallowed();
-    }
-    if (code != 0 && !runcommand(code)) showerror(escapemarkup(errortext));
+    // Print keeps its caption.
+    showeditmenu(
+        form, contextmenu_, [this](int32_t c) { return canrun(c); }, [this](int32_t c) { return runcommand(c); },
+        errortext);
 }
 
 bool tvirtualbasetext::shortcut(const std::string& key) {
@@ -217,22 +180,13 @@ bool tvirtualbasetext::shortcut(const std::string& key) {
             showmenu();
             return true;
         }
-        struct row {
-            const char* key;
-            int32_t code;
-            bool reports; // a failure shows its error text
-        };
-        static const row rows[] = {
+        static const editshortcut rows[] = {
             {"CTRL+T", editcut, true},    {"CTRL+C", editcopy, true},   {"CTRL+P", editpaste, true},
             {"CTRL+D", editdelete, true}, {"CTRL+U", editupper, false}, {"CTRL+L", editlower, false},
             {"CTRL+R", editprint, false},
         };
-        for (const row& r : rows) {
-            if (k != r.key) continue;
-            if (!canrun(r.code)) return false;
-            if (!runcommand(r.code) && r.reports) showerror(escapemarkup(errortext));
-            return true;
-        }
+        return runeditshortcut(
+            k, rows, [this](int32_t c) { return canrun(c); }, [this](int32_t c) { return runcommand(c); }, errortext);
     } catch (...) {
         swallowed();
     }

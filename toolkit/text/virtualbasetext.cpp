@@ -234,7 +234,7 @@ void tvirtualbasetext::tick() {
             caretphase = !caretphase;
             // Painted while the caret time is still the old one, so the caret shows only in
             // the on phase.
-            invalidatenow();
+            paintimmediately();
             carettime = tickms();
         }
     } catch (...) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/popups/editcommands.h"
 
 namespace tolvex {
 
@@ -117,6 +118,7 @@ public:
     bool canupper() const;
     bool canlower() const;
     bool canedit() const { return caneditinwindow(); }
+    bool canprint() const { return printable != 0; }
     // The command of an edit menu code is offered now.
     bool canrun(int32_t code) const;
     bool cut();
@@ -131,6 +133,7 @@ public:
     // Runs the command of an edit menu code; false when it failed.
     bool runcommand(int32_t code);
     void showmenu();
+    static const editcommand<tvirtualbasetext> commands[];
 };
 
 } // namespace tolvex

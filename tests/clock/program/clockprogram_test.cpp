@@ -298,10 +298,16 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
         return std::pair<int, int>{150 + int(r * std::cos(t)), 150 - int(r * std::sin(t))};
     };
     auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
+    // A window not yet painted shows dark too: wait for the hand and for the face beside it.
+    auto seconds = [&] {
+        return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+                       .count());
+    };
     const bool painted = waitfor(
         [&] {
             const auto [hx, hy] = onray(146, 30);
-            return dark(screenpixel(dx + hx, dy + hy));
+            const auto [fx, fy] = onray(clearangle({{146, 146}, {0, 90}}, seconds() + 2), 40);
+            return dark(screenpixel(dx + hx, dy + hy)) && !dark(screenpixel(dx + fx, dy + fy));
         },
         20000);
     EXPECT_TRUE(painted) << "no hour hand on its ray";
@@ -311,8 +317,7 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     }
     // The minute hand has moved on while the program started: its angle at the program's
     // present time, 10:08:30 and the seconds since the start.
-    const int elapsed =
-        int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
+    const int elapsed = seconds();
     const int minute = 8 + (30 + elapsed) / 60, second = (30 + elapsed) % 60;
     const double minuteangle = (3600 - minute * 60 - second) * 360 / 3600 + 90;
     for (double percent : {30.0, 50.0, 70.0}) {
@@ -322,8 +327,7 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     // Away from the hands the face shows, and outside its shape the root. The program's clock
     // started at 10:08:30 somewhere between the program's start and now, so its second hand
     // (and its tail, opposite) lies within the sweep since then: the probe keeps clear of it.
-    const int swept = int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-                              .count()) + 2;
+    const int swept = seconds() + 2;
     const double probe = clearangle({{146, 146}, {minuteangle - 1, 39}}, swept);
     ASSERT_GE(probe, 0) << "no ray clear of the hands after " << swept << " s";
     const auto [fx, fy] = onray(probe, 40);

@@ -95,18 +95,23 @@ int holdport(int type, int& port) {
 TEST_F(systemhelpers, probesSkipTakenPorts) {
     for (int kind : {0, 1}) {
         const int type = kind == 1 ? SOCK_DGRAM : SOCK_STREAM;
-        int taken = 0, freeport = 0;
-        const int held = holdport(type, taken);
-        const int released = holdport(type, freeport);
-        ASSERT_GE(held, 0);
-        ASSERT_GE(released, 0);
-        ::close(released);
-        int last = 0;
-        const std::string list = std::to_string(taken) + "," + std::to_string(freeport);
-        EXPECT_EQ(probeports(list, kind, last), freeport) << kind;
-        EXPECT_EQ(last, freeport);
-        EXPECT_EQ(firstfreeport(std::to_string(taken), kind), -1);
-        ::close(held);
+        // On a busy machine another program may take the released port before the probe
+        // does: a few fresh pairs, of which one must come out as expected.
+        bool probed = false;
+        for (int attempt = 0; attempt < 5 && !probed; ++attempt) {
+            int taken = 0, freeport = 0;
+            const int held = holdport(type, taken);
+            const int released = holdport(type, freeport);
+            ASSERT_GE(held, 0);
+            ASSERT_GE(released, 0);
+            ::close(released);
+            int last = 0;
+            const std::string list = std::to_string(taken) + "," + std::to_string(freeport);
+            probed = probeports(list, kind, last) == freeport && last == freeport;
+            EXPECT_EQ(firstfreeport(std::to_string(taken), kind), -1);
+            ::close(held);
+        }
+        EXPECT_TRUE(probed) << kind;
     }
     int last = 7;
     EXPECT_EQ(probeports("", 0, last), -1);

@@ -5,7 +5,9 @@
 #include "tests/net/client/scriptserver.h"
 #include "tests/net/netfixture.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace tolvex {
 namespace {
@@ -286,6 +288,55 @@ TEST_F(ClientRedirect, SizeLimitEndsTheFetchAndProgressFollowsEachPiece) {
     EXPECT_EQ(result, 919);
     EXPECT_LE(client->receivedcontent.size(), 100000u);
     EXPECT_EQ(client->handle, 0u);
+}
+
+TEST_F(ClientRedirect, ALiteralAddressIsFetchedWithoutWaitingForATimer) {
+    scriptserver server([](const std::string&) { return scriptreply{reply("200 OK", "", "fast")}; });
+    for (const std::string host : {"127.0.0.1", "localhost", "LocalHost"}) {
+        SCOPED_TRACE(host);
+        dones = 0;
+        ASSERT_TRUE(client->fetch("http://" + host + ":" + std::to_string(server.port()) + "/"));
+        // Only socket notices: no timer runs and the clock stands still.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (dones == 0 && std::chrono::steady_clock::now() < end) {
+            plat::app::processmessages();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        EXPECT_EQ(dones, 1);
+        EXPECT_EQ(result, 200);
+        EXPECT_EQ(client->receivedcontent, "fast");
+    }
+    EXPECT_EQ(getlookups()->count(), 0);
+}
+
+TEST_F(ClientRedirect, AnEndlessBodyStopsAtTheDefaultCap) {
+    scriptserver server([](const std::string&) { return scriptreply{reply("200 OK", "", ""), false}; });
+    client->fetch(server.base() + "/endless");
+    ASSERT_TRUE(rununtil([&] { return server.requests().size() == 1; }));
+    const std::string mebibyte(1 << 20, 'e');
+    for (int i = 0; i < 80 && dones == 0; ++i) {
+        server.sendmore(mebibyte, false);
+        rununtil([&] { return dones > 0 || client->receivedlength() >= int64_t(i + 1) * (1 << 20) * msfixed; });
+    }
+    ASSERT_TRUE(rununtil([&] { return dones > 0; }));
+    EXPECT_EQ(result, 919);
+    EXPECT_LE(client->receivedcontent.size(), size_t(tclientredirect::defaultsizelimit));
+}
+
+TEST_F(ClientRedirect, ATricklingReplyEndsAtTheOverallDeadline) {
+    scriptserver server([](const std::string&) { return scriptreply{reply("200 OK", "", ""), false}; });
+    const uint32_t started = now;
+    client->fetch(server.base() + "/trickle");
+    ASSERT_TRUE(rununtil([&] { return server.requests().size() == 1; }));
+    // A byte every 2 s keeps the idle limit from ever being reached.
+    for (int i = 0; i < 40 && dones == 0; ++i) {
+        server.sendmore("x", false);
+        runfor(2000, 20);
+    }
+    ASSERT_EQ(dones, 1);
+    EXPECT_EQ(result, 903);
+    EXPECT_GE(now - started, 60000u);
+    EXPECT_LT(now - started, 64000u);
 }
 
 TEST_F(ClientRedirect, RefusesBadAddressesWithoutAConnection) {

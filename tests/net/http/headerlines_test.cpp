@@ -14,7 +14,11 @@ TEST(tmisc, HeaderValueTakesTheLastNonBlankLineOfTheHeader) {
         {"Location:  /x  \n\n", "Location: ", "/x"},
         {"Host: h\r\n\r\nHost: body\r\n", "Host: ", "h"},
         {"X-Host: h\r\n", "Host: ", ""},
-        {"Host:h\r\n", "Host: ", ""},
+        // HTTP allows no blank after the colon: the name's own blank is not asked for.
+        {"Host:h\r\n", "Host: ", "h"},
+        {"Range:bytes=0-9\r\n\r\n", "range: ", "bytes=0-9"},
+        {"Content-Length:10\r\n\r\n", "content-length: ", "10"},
+        {"Content-Lengthy: 10\r\n\r\n", "content-length: ", ""},
         {"", "Host: ", ""},
     };
     for (const auto& c : cases) {

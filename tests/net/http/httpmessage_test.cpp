@@ -159,6 +159,24 @@ TEST(thttpmessage, CredentialsCompareTheFirstWordExactly) {
     for (const auto& c : cases)
         EXPECT_EQ(tnetsession::checkcredentials(c.given, c.expected), c.ok) << c.given << " / " << c.expected;
 
+    struct {
+        std::string line, credentials;
+        bool basic;
+    } schemes[] = {
+        {"Authorization: Basic dXNlcjpwdw==", "dXNlcjpwdw==", true},
+        {"authorization: basic   dXNlcjpwdw==", "dXNlcjpwdw==", true},
+        {"Authorization: BASIC\tdXNlcjpwdw==", "dXNlcjpwdw==", true},
+        {"Authorization:Basic dXNlcjpwdw==", "dXNlcjpwdw==", true},
+        {"Authorization: Basicx dXNlcjpwdw==", "", false},
+        {"Authorization: Digest a=b", "", false},
+        {"Host: x", "", false},
+    };
+    for (const auto& c : schemes) {
+        std::string given = "old";
+        EXPECT_EQ(thttpmessage::basicgiven("GET / HTTP/1.0\r\n" + c.line + "\r\n\r\n", given), c.basic) << c.line;
+        EXPECT_EQ(given, c.credentials) << c.line;
+    }
+
     std::string text;
     tnetsession::basiccredentials("user", "pw", text);
     EXPECT_EQ(text, "dXNlcjpwdw==");

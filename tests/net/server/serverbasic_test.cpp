@@ -29,19 +29,8 @@ namespace tolvex {
 namespace {
 
 // Blocking loopback client calls for the test's own threads.
-int connectto(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval t{10, 0};
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
-    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        ::close(s);
-        return -1;
-    }
-    return s;
+int connectto(int port, const char* from = nullptr) {
+    return connectloopback(port, from);
 }
 
 void sendall(int s, const std::string& text) {
@@ -145,7 +134,12 @@ protected:
         server->startlistening();
         return server->port;
     }
-    int listen() { return listen(std::to_string(freeport())); }
+    // A free port may be taken by another program before the server binds it.
+    int listen() {
+        for (int attempt = 0; attempt < 4 && listen(std::to_string(freeport())) == 0; ++attempt) {
+        }
+        return server->port;
+    }
     static int freeport() { return heldport().port; }
     bool rununtil(const std::function<bool()>& done, int ms = 15000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -259,24 +253,65 @@ TEST_F(tserverbasictest, RequestsReachTheHookAndRepliesCarryTheirLength) {
     EXPECT_EQ(laststatus(), "403");
 }
 
-TEST_F(tserverbasictest, BodyIsHandedOverAtTheMaximumAndNothingMoreIsBuffered) {
+TEST_F(tserverbasictest, ABodyOverTheMaximumGets413BeforeItIsRead) {
     ASSERT_GT(listen(), 0);
     server->setmaxbody(32767);
-    const std::string reply = ask("POST /up HTTP/1.0\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'b'));
+    EXPECT_EQ(server->clientat(0)->maxbody, 32767);
+    EXPECT_EQ(server->clientat(19)->maxbody, 32767);
+    std::string reply = ask("POST /up HTTP/1.0\r\nContent-Length: 32767\r\n\r\n" + std::string(32767, 'b'));
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body.size(), 32767u);
     EXPECT_EQ(reply.substr(0, 15), "HTTP/1.0 200 OK");
-    EXPECT_EQ(server->clientat(0)->maxbody, 32767);
-    EXPECT_EQ(server->clientat(19)->maxbody, 32767);
+    // One byte more: the header alone brings the answer, so the client never sends the body.
+    const int port = server->port;
+    reply = serving([port] {
+        const int s = connectto(port);
+        sendall(s, "POST /up HTTP/1.0\r\nContent-Length: 32768\r\n\r\n");
+        std::string got = readall(s);
+        ::close(s);
+        return got;
+    });
+    EXPECT_EQ(reply.substr(0, 12), "HTTP/1.0 413") << reply;
+    // An owner that takes no body refuses one of any length or framing.
+    server->setmaxbody(0);
+    struct row {
+        const char* request;
+        const char* status;
+    } rows[] = {
+        {"POST /up HTTP/1.0\r\nContent-Length: 1\r\n\r\nx", "HTTP/1.0 413"},
+        {"POST /up HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", "HTTP/1.0 413"},
+        {"POST /up HTTP/1.0\r\nContent-Length: 0\r\n\r\n", "HTTP/1.0 200"},
+        {"GET / HTTP/1.0\r\n\r\n", "HTTP/1.0 200"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(ask(r.request).substr(0, 12), r.status) << r.request;
+    EXPECT_EQ(requests.size(), 3u);
+    EXPECT_TRUE(quiet());
 }
 
-TEST_F(tserverbasictest, BrokenRequestsEndWithoutTheHook) {
+TEST_F(tserverbasictest, HeadersOverTheLimitGet400AndAreNotBuffered) {
     ASSERT_GT(listen(), 0);
     const int port = server->port;
-    // An oversized header: 913 and no reply.
-    EXPECT_EQ(ask("GET /" + std::string(40000, 'a')), "");
-    EXPECT_TRUE(quiet());
-    EXPECT_EQ(laststatus(), "913");
+    std::string many;
+    for (int i = 0; i < 5000; ++i)
+        many += "X-Line-" + std::to_string(i) + ": v\r\n";
+    struct row {
+        const char* name;
+        std::string request;
+    } rows[] = {
+        {"no end in sight", "GET /" + std::string(40000, 'a')},
+        {"a complete header of 1 MB", "GET / HTTP/1.0\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n\r\n"},
+        {"5,000 header lines", "GET / HTTP/1.0\r\n" + many + "\r\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int64_t before = server->bytesreceived;
+        EXPECT_EQ(ask(r.request).substr(0, 12), "HTTP/1.0 400");
+        EXPECT_TRUE(quiet());
+        EXPECT_EQ(laststatus(), "400");
+        // What was read: the limit and the byte that showed it was passed.
+        EXPECT_LE(server->bytesreceived - before, int64_t(tclientremote::headerlimit + 1) * msfixed);
+    }
     // The client leaves before its header is complete: 900.
     serving([port] {
         const int s = connectto(port);
@@ -284,9 +319,35 @@ TEST_F(tserverbasictest, BrokenRequestsEndWithoutTheHook) {
         ::close(s);
         return 0;
     });
-    EXPECT_TRUE(rununtil([this] { return lines().size() == 2; }));
+    EXPECT_TRUE(rununtil([this] { return lines().size() == 4; }));
     EXPECT_EQ(laststatus(), "900");
     EXPECT_TRUE(requests.empty());
+}
+
+TEST_F(tserverbasictest, AHalfClosedClientGetsTheWholeReply) {
+    ASSERT_GT(listen(), 0);
+    const std::string large(3000000, 'r');
+    hook = [&large](tclientremote& c, std::string& header, bool& pending, std::string& body) {
+        body = large;
+        header.clear();
+        httpresponseheader(header, body, false, 200, "", "txt", "", "test");
+        c.rate = 4000000; // the reply is still going long after the client's end of input
+        pending = false;
+    };
+    const int port = server->port;
+    const std::string reply = serving([port] {
+        const int s = connectto(port);
+        sendall(s, "GET /big HTTP/1.0\r\n\r\n");
+        ::shutdown(s, SHUT_WR);
+        std::string got = readall(s);
+        ::close(s);
+        return got;
+    });
+    const size_t end = reply.find("\r\n\r\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(reply.size() - end - 4, large.size());
+    EXPECT_TRUE(quiet());
+    EXPECT_EQ(laststatus(), "200");
 }
 
 TEST_F(tserverbasictest, AClientResettingMidReplyIsLoggedWithTheBytesSent) {
@@ -318,6 +379,25 @@ TEST_F(tserverbasictest, AClientResettingMidReplyIsLoggedWithTheBytesSent) {
     const long sent = std::stol(line.substr(field));
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, 4000000);
+}
+
+TEST_F(tserverbasictest, CountsPast2GiBReachTheLogAndTheLimitsWhole) {
+    ASSERT_GT(listen(), 0);
+    // Moving 3 GB through a test takes minutes at the transfer rates; the refill hook stands
+    // in for the blocks sent before the last one.
+    const int64_t earlier = 3000000000;
+    server->needdatahook = [earlier](tclientremote& c, std::string&, bool&) {
+        if (c.bodycount < earlier) c.bodycount += earlier;
+    };
+    EXPECT_EQ(ask("GET /huge HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    EXPECT_TRUE(quiet());
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("\" 200 3000000005 "), std::string::npos) << lines()[0];
+    tsecurityip* limits = getipsecurity();
+    // With the request's own bytes, counted when it was admitted.
+    const int64_t counted = limits->bytes(limits->findslot(texttoip("127.0.0.1"), false));
+    EXPECT_GE(counted, (earlier + 5) * msfixed);
+    EXPECT_LT(counted, (earlier + 1000) * msfixed);
 }
 
 TEST_F(tserverbasictest, SlowHeadersAndBodiesTimeOutWith903) {
@@ -355,18 +435,42 @@ TEST_F(tserverbasictest, SlowHeadersAndBodiesTimeOutWith903) {
     EXPECT_TRUE(requests.empty());
 }
 
-TEST_F(tserverbasictest, BusySlotsCloseAtOnceAndTheAddressCapAnswers403) {
+TEST_F(tserverbasictest, BusySlotsLeaveNewcomersWaitingAndTheAddressCapAnswers403) {
     ASSERT_GT(listen(), 0);
     const int port = server->port;
     server->setslots(2);
+    // No silent connection passes its grace unless the test moves the clock.
+    freeze();
+    auto ready = [](std::future<std::string>& f) {
+        return [&f] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    };
     {
-        // Two idle connections fill both slots; a third is closed with no reply.
+        // Two silent connections fill both slots; a third waits in the queue, not refused.
         const int a = connectto(port), b = connectto(port);
         ASSERT_TRUE(rununtil([&] { return server->inuse() == 2; }));
-        EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n"), "");
+        auto third = std::async(std::launch::async, [port] { return exchange(port, "GET / HTTP/1.0\r\n\r\n"); });
+        ASSERT_TRUE(rununtil([&] { return server->acceptpaused(); }));
+        rununtil([] { return false; }, 200);
+        EXPECT_FALSE(ready(third)());
+        // One leaves: the waiting one is served.
         ::close(a);
+        ASSERT_TRUE(rununtil(ready(third)));
+        EXPECT_EQ(third.get().substr(0, 15), "HTTP/1.0 200 OK");
+        // Both slots held again: the older silent one gives way once past its grace.
+        const int c = connectto(port);
+        ASSERT_TRUE(rununtil([&] { return server->inuse() == 2; }));
+        auto fourth = std::async(std::launch::async, [port] { return exchange(port, "GET / HTTP/1.0\r\n\r\n"); });
+        ASSERT_TRUE(rununtil([&] { return server->acceptpaused(); }));
+        skip(tserverbasic::pendinggrace / msfixed);
+        ASSERT_TRUE(rununtil(ready(fourth)));
+        EXPECT_EQ(fourth.get().substr(0, 15), "HTTP/1.0 200 OK");
+        char probe = 0;
+        EXPECT_EQ(::recv(b, &probe, 1, 0), 0) << "the oldest silent connection was dropped";
         ::close(b);
+        ::close(c);
         ASSERT_TRUE(quiet());
+        const std::vector<std::string> all = lines();
+        EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.find(" 903 ") != std::string::npos; }), 1);
     }
     server->setslots(20);
     server->setperipcap(2);
@@ -390,8 +494,86 @@ TEST_F(tserverbasictest, BusySlotsCloseAtOnceAndTheAddressCapAnswers403) {
         EXPECT_EQ(reply.substr(reply.size() - 4), "late");
     }
     EXPECT_TRUE(quiet());
-    EXPECT_EQ(server->connectioncount(true), 5) << "accepted since the last reset";
+    EXPECT_EQ(server->connectioncount(true), 8) << "accepted since the last reset";
     EXPECT_EQ(server->connectioncount(false), 0);
+}
+
+TEST_F(tserverbasictest, AnAddressKeepsFewHeaderlessConnections) {
+    ASSERT_GT(listen(), 0);
+    const int port = server->port;
+    freeze();
+    std::vector<int> silent = serving([port] {
+        std::vector<int> out;
+        for (int i = 0; i < 12; ++i)
+            out.push_back(connectto(port, "127.0.0.5"));
+        return out;
+    });
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == 12; }));
+    // Within the grace nothing is dropped; past it, a newcomer of that address pushes out its
+    // oldest silent ones down to the number allowed.
+    silent.push_back(serving([port] { return connectto(port, "127.0.0.5"); }));
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == 13; }));
+    skip(tserverbasic::pendinggrace / msfixed);
+    silent.push_back(serving([port] { return connectto(port, "127.0.0.5"); }));
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == tserverbasic::pendingheaders + 1; }));
+    // Another address is not touched, and the oldest ones were the ones to go.
+    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    for (size_t i = 0; i < silent.size(); ++i) {
+        char probe = 0;
+        const bool dropped = serving([&] { return ::recv(silent[i], &probe, 1, MSG_DONTWAIT) == 0; });
+        EXPECT_EQ(dropped, i < silent.size() - tserverbasic::pendingheaders - 1) << i;
+        ::close(silent[i]);
+    }
+    EXPECT_TRUE(quiet());
+}
+
+TEST_F(tserverbasictest, SilentAndTricklingCrowdsDoNotShutOthersOut) {
+    ASSERT_GT(listen(), 0);
+    const int port = server->port;
+    server->setlogging(false);
+    freeze();
+    // 850 connections that send nothing from one address and 150 that send a byte at a time
+    // from another, against 20 slots: together as many as the listener's queue holds.
+    std::atomic<bool> stop{false};
+    std::vector<int> crowd;
+    auto trickle = std::async(std::launch::async, [port, &stop] {
+        std::vector<int> slow;
+        for (int i = 0; i < 150; ++i)
+            slow.push_back(connectto(port, "127.0.0.6"));
+        for (int round = 0; !stop && round < 10000; ++round) {
+            for (int s : slow)
+                ::send(s, "G", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (int s : slow)
+            ::close(s);
+        return 0;
+    });
+    auto silent = std::async(std::launch::async, [port] {
+        std::vector<int> out;
+        for (int i = 0; i < 850; ++i)
+            out.push_back(connectto(port, "127.0.0.5"));
+        return out;
+    });
+    ASSERT_TRUE(rununtil([&] { return silent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    crowd = silent.get();
+    // A normal client gets through once the crowd has had its grace, however many wait.
+    auto first = std::async(std::launch::async, [port] { return exchange(port, "GET / HTTP/1.0\r\n\r\n"); });
+    int skips = 0;
+    for (; skips < 400 && first.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++skips) {
+        skip(tserverbasic::pendinggrace / msfixed);
+        rununtil([] { return false; }, 20);
+    }
+    ASSERT_TRUE(rununtil([&] { return first.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(first.get().substr(0, 15), "HTTP/1.0 200 OK");
+    // Then the crowd holds no slot a newcomer needs: the next request is answered at once,
+    // with no more time passing.
+    EXPECT_EQ(ask("GET / HTTP/1.0\r\n\r\n").substr(0, 15), "HTTP/1.0 200 OK");
+    stop = true;
+    EXPECT_TRUE(rununtil([&] { return trickle.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    for (int s : crowd)
+        ::close(s);
+    EXPECT_TRUE(quiet());
 }
 
 TEST_F(tserverbasictest, HitAndErrorLimitsRefuseForTheRestOfTheDay) {
@@ -485,8 +667,8 @@ TEST_F(tserverbasictest, SlotsAndSettingsAreClampedAndListed) {
     EXPECT_EQ(server->clientat(1024), nullptr);
     server->setslots(0);
     EXPECT_EQ(server->slots(), 1);
-    server->setmaxbody(0);
-    EXPECT_EQ(server->clientat(0)->maxbody, 1);
+    server->setmaxbody(-5);
+    EXPECT_EQ(server->clientat(0)->maxbody, 0);
     server->setperipcap(-3);
     EXPECT_EQ(server->peripcap, 0);
     EXPECT_NE(std::find(servertable.begin(), servertable.end(), server.get()), servertable.end());
@@ -512,8 +694,7 @@ TEST_F(tserverbasictest, BasicCredentialsAreCheckedAndNeverLogged) {
     thttpmessage::basiccredentials("user", "s3cret-word", expected);
     hook = [expected](tclientremote&, std::string& header, bool& pending, std::string& body) {
         std::string given;
-        tmisc::headervalue(header, "Authorization: ", given);
-        const bool ok = given.rfind("Basic ", 0) == 0 && tnetsession::checkcredentials(given.substr(6), expected);
+        const bool ok = thttpmessage::basicgiven(header, given) && tnetsession::checkcredentials(given, expected);
         body = ok ? "welcome" : "";
         header.clear();
         if (ok)

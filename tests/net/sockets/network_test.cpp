@@ -144,13 +144,17 @@ TEST_F(Network, RoundTripBetweenAClientAndAnAcceptedConnection) {
     EXPECT_EQ(net->bytesreceived(listener), 5 * msfixed);
     EXPECT_EQ(net->totalsent, 10 * msfixed);
 
-    // The client closes: the server side hears the end of stream once and drains.
+    // The client closes: the server side hears the end of its input and drains, but stays
+    // open for a reply, as a peer that only half-closed still reads one.
     net->close(client);
     EXPECT_FALSE(net->isvalid(client));
-    ASSERT_TRUE(rununtil([&] { return net->isclosing(server); }));
-    std::string rest;
-    EXPECT_EQ(net->receive(server, rest), 0);
-    EXPECT_FALSE(net->isreadable(server));
+    ASSERT_TRUE(rununtil([&] {
+        std::string rest;
+        EXPECT_EQ(net->receive(server, rest), 0);
+        return !net->isreadable(server);
+    }));
+    EXPECT_FALSE(net->isclosing(server));
+    EXPECT_TRUE(net->cansend(server, "x", false));
 }
 
 TEST_F(Network, QueueLeavesInChunksWithinTheRatePerTick) {
@@ -208,12 +212,13 @@ TEST_F(Network, RatesAreClampedAndTheSameRateKeepsTheBudget) {
 TEST_F(Network, FullSlotsGiveHandleZeroAndChangeNothing) {
     uint64_t handle = 0;
     std::string host, target;
+    // A name, not a literal address: each connection waits for a lookup.
     for (int i = 0; i < 1024; ++i) {
-        net->connect("127.0.0.1:9/", "", handle, host, target);
+        net->connect("host.test:9/", "", handle, host, target);
         ASSERT_NE(handle, 0u) << i;
     }
     const std::string before = net->statustable(false, "", "");
-    net->connect("127.0.0.1:9/", "", handle, host, target);
+    net->connect("host.test:9/", "", handle, host, target);
     EXPECT_EQ(handle, 0u);
     net->listen(freeport(), 5, handle, "x", {});
     EXPECT_EQ(handle, 0u);

@@ -147,12 +147,16 @@ TEST_F(tvirtualfilestest, BadArchivesKeepWhatCameBefore) {
     pastend[4 + good.size() + 2] = '\x7F'; // length far past the archive
     std::string wrap = "KRB!" + good + record("neg.txt", "C!0", "x");
     wrap[4 + good.size() + 5] = '\xFF'; // bit 31 set
+    std::string deep;
+    for (int i = 0; i < 16000; ++i)
+        deep += "a/";
     struct row {
         const char* name;
         std::string archive, error;
         bool keepsgood;
     } rows[] = {
         {"no signature", "KRX!" + good, "Unknown format", false},
+        {"folders nested 16,000 deep", "KRB!" + good + record(deep + "f.txt", "C!0", "x"), "Data corrupt", true},
         {"cut inside a record", cut, "Data corrupt", true},
         {"length past the end", pastend, "Data corrupt", true},
         {"length with bit 31", wrap, "Data corrupt", true},
@@ -169,6 +173,26 @@ TEST_F(tvirtualfilestest, BadArchivesKeepWhatCameBefore) {
     ASSERT_TRUE(load("KRB!" + record("odd.txt", "C!9", "zz")));
     EXPECT_TRUE(store.fileexists("/odd.txt"));
     EXPECT_EQ(store.filecontent("/odd.txt"), "");
+}
+
+TEST_F(tvirtualfilestest, DeepAndLongFolderPathsStayApart) {
+    std::string atcap, pastcap;
+    for (int i = 0; i < tvirtualfiles::maxdepth; ++i)
+        atcap += "d" + std::to_string(i) + "/";
+    pastcap = atcap + "one/";
+    // Two folders whose paths agree in their first 300 bytes.
+    const std::string common(300, 'c');
+    ASSERT_TRUE(load("KRB!" + record(atcap + "f.txt", "C!0", "at the cap") + record(common + "/x/f.txt", "C!0", "x") +
+                     record(common + "/y/f.txt", "C!0", "y")));
+    EXPECT_EQ(store.filecontent("/" + atcap + "f.txt"), "at the cap");
+    EXPECT_EQ(store.filecontent("/" + common + "/x/f.txt"), "x");
+    EXPECT_EQ(store.filecontent("/" + common + "/y/f.txt"), "y");
+    EXPECT_EQ(names("/" + common + "/*"), "x,y");
+    // One level more is skipped, and what follows it still loads.
+    EXPECT_FALSE(load("KRB!" + record(pastcap + "f.txt", "C!0", "deep") + record("after.txt", "C!0", "after")));
+    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_FALSE(store.fileexists("/" + pastcap + "f.txt"));
+    EXPECT_TRUE(store.fileexists("/after.txt"));
 }
 
 TEST_F(tvirtualfilestest, LoadingOutsideAFillAddsNothing) {

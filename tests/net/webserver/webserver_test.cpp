@@ -58,6 +58,8 @@ TEST_F(webservertest, RangesGiveTheirStatusAndBytes) {
     }
     EXPECT_EQ(get("/a.bin").header.substr(0, 16), "HTTP/1.0 200 OK\r");
     EXPECT_EQ(get("/a.bin", "Range: bytes=0-9\r\n").header.substr(0, 30), "HTTP/1.0 206 Partial Content\r\n");
+    // HTTP allows no blank after the colon.
+    EXPECT_EQ(field(get("/a.bin", "Range:bytes=0-9\r\n"), "content-range: "), "bytes 0-9/1000");
 }
 
 TEST_F(webservertest, LongRepliesGoInBlocksUpToTheirLastByte) {
@@ -117,8 +119,16 @@ TEST_F(webservertest, FoldersServeTheirIndexOrAListing) {
     EXPECT_EQ(status(reply), 200);
     EXPECT_EQ(field(reply, "content-type: "), "text/html");
     EXPECT_EQ(reply.body, "<p>home</p>");
-    // A folder named without its trailing "/" is the folder.
-    EXPECT_EQ(get("/site").body, "<p>home</p>");
+    // A folder named without its trailing "/" moves there, so that its page's relative links
+    // resolve inside it.
+    for (const auto& [target, location] : std::vector<std::pair<std::string, std::string>>{
+             {"/site", "/site/"}, {"/docs/sub?x=1", "/docs/sub/?x=1"}, {"/sp%20ace", "<none>"}}) {
+        reply = get(target);
+        EXPECT_EQ(field(reply, "location: "), location) << target;
+    }
+    EXPECT_EQ(status(get("/site")), 301);
+    // The listing says how its names are written.
+    EXPECT_NE(get("/").body.find("charset=utf-8"), std::string::npos);
 
     reply = get("/");
     EXPECT_EQ(status(reply), 200);
@@ -146,6 +156,15 @@ TEST_F(webservertest, FoldersServeTheirIndexOrAListing) {
     EXPECT_NE(reply.body.find("<a href=\"/\">Home Folder/</a><a href=\"/docs/\">docs/</a><a href=\"/docs/sub/\">sub/"
                               "</a><br>\r\n"),
               std::string::npos);
+}
+
+TEST_F(webservertest, AFolderThatCannotBeReadIsForbidden) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    std::filesystem::create_directories(native + "/share/closed");
+    std::filesystem::permissions(native + "/share/closed", std::filesystem::perms::none);
+    const twebserver::treply reply = get("/closed/");
+    std::filesystem::permissions(native + "/share/closed", std::filesystem::perms::owner_all);
+    EXPECT_EQ(status(reply), 403);
 }
 
 TEST_F(webservertest, MasksListOnlyWhatTheyMatch) {
@@ -236,7 +255,8 @@ TEST_F(webservertest, APackedSiteAnswersTheSameWay) {
     packsite();
     const std::string data = thousandbytes();
     EXPECT_EQ(get("/site/").body, "<p>home</p>");
-    EXPECT_EQ(get("/site").body, "<p>home</p>");
+    EXPECT_EQ(get("/site").body, "");
+    EXPECT_EQ(field(get("/site"), "location: "), "/site/");
     EXPECT_EQ(rownames(get("/").body),
               (std::vector<std::string>{"docs", "pics", "site", "&lt;i&gt;x&amp;&quot;y&quot;.txt", "a+b.txt", "a.bin",
                                         "sp ace.txt"}));

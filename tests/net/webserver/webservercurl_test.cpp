@@ -78,8 +78,11 @@ protected:
         // The web server tool's transfer rate.
         const int32_t rate = 10240000;
         server->rate = rate;
-        server->setports(std::to_string(freeport()));
-        server->startlistening();
+        // A free port may be taken by another program before the server binds it.
+        for (int attempt = 0; attempt < 5 && server->port == 0; ++attempt) {
+            server->setports(std::to_string(freeport()));
+            server->startlistening();
+        }
         ASSERT_GT(server->port, 0);
         getnetwork()->setrate(server->listening, rate);
         for (int i = 0; i < server->slots(); ++i)
@@ -156,7 +159,6 @@ TEST_F(webservercurltest, CurlGetsRangesListingsAndIndexPages) {
         {"", "/m.bin", 200, "<none>", "1000000", large},
         {"-I", "/a.bin", 200, "<none>", "1000", ""},
         {"", "/site/", 200, "<none>", "11", "<p>home</p>"},
-        {"", "/site", 200, "<none>", "11", "<p>home</p>"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.options + " " + r.target);
@@ -232,7 +234,8 @@ TEST_F(webservercurltest, APackedSiteAnswersTheSameOverTheWire) {
     EXPECT_EQ(f.field("content-range: "), "bytes 990-999/1000");
     EXPECT_EQ(f.body, pattern(1000).substr(990));
     EXPECT_EQ(curl("-r 2000-", "/a.bin").status, 416);
-    EXPECT_EQ(curl("", "/site").body, "<p>home</p>");
+    EXPECT_EQ(curl("", "/site/").body, "<p>home</p>");
+    EXPECT_EQ(curl("", "/site").status, 301);
     EXPECT_NE(curl("", "/pics/*.gif").body.find("> x.gif</a>"), std::string::npos);
     for (const char* target : escapes) {
         f = curl("--path-as-is", target);
@@ -264,6 +267,38 @@ TEST_F(webservercurltest, LoadFromWrkLeavesNoConnectionOpen) {
     EXPECT_EQ(result.find("Non-2xx"), std::string::npos) << result;
     EXPECT_TRUE(quiet());
     EXPECT_EQ(server->inuse(), 0);
+}
+
+TEST_F(webservercurltest, FilesTakeNoBodyAndFoldersMoveToTheirSlash) {
+    // 20 MB announced: refused from the header alone, before curl sends its body.
+    const std::string upload = native("upload.bin");
+    write("upload.bin", std::string(20 * 1000 * 1000, 'u'));
+    const int64_t before = server->bytesreceived;
+    fetched f = curl("-X POST -H 'Expect:' --data-binary @" + upload, "/a.bin");
+    EXPECT_EQ(f.status, 413) << f.header;
+    EXPECT_LT(server->bytesreceived - before, int64_t(1000000) * msfixed);
+    // A POST without a body is answered like GET; a blank-less length is read.
+    f = curl("-X POST -H 'Content-Length:0'", "/a.bin");
+    EXPECT_EQ(f.status, 200);
+    EXPECT_EQ(f.body, pattern(1000));
+    f = curl("", "/site");
+    EXPECT_EQ(f.status, 301);
+    EXPECT_EQ(f.field("location: "), "/site/");
+    EXPECT_TRUE(quiet());
+}
+
+TEST_F(webservercurltest, MoreClientsThanSlotsWaitInsteadOfFailing) {
+    if (output("command -v wrk").empty()) GTEST_SKIP() << "wrk is not installed";
+    for (const int connections : {128, 256}) {
+        SCOPED_TRACE(connections);
+        const std::string result =
+            serve("wrk -t2 -c" + std::to_string(connections) + " -d2s --timeout 10s -H 'Connection: close' " + url +
+                  "/a.bin");
+        EXPECT_NE(result.find("Requests/sec"), std::string::npos) << result;
+        EXPECT_EQ(result.find("Socket errors"), std::string::npos) << result;
+        EXPECT_EQ(result.find("Non-2xx"), std::string::npos) << result;
+        EXPECT_TRUE(quiet());
+    }
 }
 
 } // namespace

@@ -148,6 +148,11 @@ TEST_F(files, shareModesBetweenTwoOpens) {
         {openmode::read, sharemode::exclusive, openmode::read, sharemode::denynone, false},
         {openmode::read, sharemode::denynone, openmode::read, sharemode::exclusive, false},
         {openmode::readwrite, sharemode::exclusive, openmode::create, sharemode::denynone, false},
+        // An unmarked read honours a writer's denial but leaves no mark of its own.
+        {openmode::readwrite, sharemode::exclusive, openmode::read, sharemode::unmarked, false},
+        {openmode::readwrite, sharemode::denywrite, openmode::read, sharemode::unmarked, true},
+        {openmode::read, sharemode::unmarked, openmode::read, sharemode::exclusive, true},
+        {openmode::read, sharemode::unmarked, openmode::readwrite, sharemode::denywrite, true},
     };
     int i = 0;
     for (auto& c : table) {

@@ -252,7 +252,7 @@ TEST_F(VirtualScrollbar, TheScreenShowsTheThumbStatesAndRecolouredArrows) {
     for (const state& st : states) {
         SCOPED_TRACE(st.name);
         st.make();
-        plat::win::flushpresents();
+        paintround();
         const plat::bitmap& shown = headless::presented(*form->handle());
         const plat::rect c = bar->clientrectonform();
         auto at = [&](int x, int y) { return shown.pixel(c.left + x, c.top + y); };

@@ -53,6 +53,7 @@ protected:
     }
     static void mouse(headless::mouseaction action, plat::point p) {
         headless::injectmouse(action, plat::win::mousebutton::left, p.x, p.y);
+        paintround();
     }
 };
 

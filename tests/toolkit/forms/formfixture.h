@@ -14,7 +14,9 @@
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "tests/support/processstate.h"
+#include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/formclass.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex::testing {
@@ -49,12 +51,34 @@ struct formenvironment {
         resettickclock();
         unregistervirtualformclass();
     }
-    // Moves the clock on and runs one scheduler tick (which runs the due callbacks).
+    // Moves the clock on and runs one scheduler tick (which runs the due callbacks), then ends
+    // the loop round.
     void advance(uint32_t ms) {
         now += ms;
         timers->tick(nullptr);
+        paintround();
+    }
+    // The end of a loop round as its pre-poll hooks make it (without running posted work or
+    // timers): the shown windows paint what was asked of them, then the screen shows it.
+    static void paintround() {
+        paintdirtyforms();
+        plat::win::flushpresents();
     }
 };
+
+// A plain control of the parent at fixed bounds, which no layout moves.
+inline tvirtualcontrol* fixedcontrol(tvirtualform* form, tvirtualcontrol* parent, int l, int t, int w, int h) {
+    tvirtualcontrol* c = tvirtualcontrol::create<tvirtualcontrol>(form);
+    c->parent = parent;
+    parent->children->add(c, true);
+    c->placement = placenone;
+    c->attach();
+    c->left = l;
+    c->top = t;
+    c->width = w;
+    c->height = h;
+    return c;
+}
 
 class formtest : public frameworktest, public formenvironment {
 protected:

@@ -36,16 +36,7 @@ protected:
     }
     // A control of the root page at fixed bounds below the header.
     tvirtualcontrol* add(int l, int t, int w, int h) {
-        tvirtualcontrol* c = tvirtualcontrol::create<tvirtualcontrol>(form.get());
-        c->parent = form->rootpage;
-        form->rootpage->children->add(c, true);
-        c->placement = placenone;
-        c->attach();
-        c->left = l;
-        c->top = t;
-        c->width = w;
-        c->height = h;
-        return c;
+        return testing::fixedcontrol(form.get(), form->rootpage, l, t, w, h);
     }
     void paint() {
         if (!form->isvisible()) form->show();
@@ -98,15 +89,7 @@ TEST_F(FormPaint, AControlShowsItsFillBorderAndProgress) {
 
 TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     tvirtualcontrol* parent = add(10, 60, 200, 100);
-    tvirtualcontrol* child = tvirtualcontrol::create<tvirtualcontrol>(form.get());
-    child->parent = parent;
-    parent->children->add(child, true);
-    child->placement = placenone;
-    child->attach();
-    child->left = 10;
-    child->top = 10;
-    child->width = 30;
-    child->height = 30;
+    tvirtualcontrol* child = testing::fixedcontrol(form.get(), parent, 10, 10, 30, 30);
     child->ownbackground = plat::rgb(1, 2, 3);
     child->highlightbackground = 0;
     paint();
@@ -114,7 +97,7 @@ TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     EXPECT_EQ(at(30, 80), plat::rgb(1, 2, 3));
     parent->ownbackground = plat::rgb(9, 9, 9);
     parent->highlightbackground = 0;
-    form->paintcontrol(parent, false, false);
+    form->paintimmediately(parent, false);
     EXPECT_EQ(at(30, 80), plat::rgb(1, 2, 3));
     EXPECT_EQ(at(20, 70), plat::rgb(9, 9, 9));
 
@@ -123,7 +106,7 @@ TEST_F(FormPaint, ParentsLeaveTheirChildrensPixels) {
     child->left = 500;
     form->placetree(parent, parent->visiblerect, true);
     EXPECT_TRUE(child->visiblerect.empty());
-    EXPECT_FALSE(form->paintcontrol(child, false, false));
+    EXPECT_FALSE(form->paintimmediately(child, false));
     EXPECT_EQ(count({0, 0, 300, 200}, plat::rgb(4, 200, 17)), 0);
 }
 

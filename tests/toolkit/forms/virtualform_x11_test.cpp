@@ -2,15 +2,16 @@
 #include "imaging/regions/windowshape.h"
 #include "platform/app/app.h"
 #include "platform/win/win.h"
-#include "tests/imaging/regions/shapepixels.h"
-#include "toolkit/dialogs/virtualdlg.h"
-#include "toolkit/forms/formclass.h"
-#include "toolkit/fonts/fontmaps.h"
-#include "toolkit/forms/virtualform.h"
-#include "toolkit/pages/virtualheader.h"
-#include "toolkit/look/appearance.h"
 #include "support/processstate.h"
+#include "tests/imaging/regions/shapepixels.h"
 #include "tests/toolkit/forms/formfixture.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/formclass.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualheader.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -123,6 +124,46 @@ TEST_F(X11Form, TheHeadBarsButtonsAreDrawnAndShownOnTheServer) {
     }
     form.reset();
     freefontmaps();
+}
+
+// A control asked to repaint is painted by the form's hook of the same loop round, before that
+// round's flush sends the window's damage to the server: no later round is needed to show it.
+TEST_F(X11Form, ARepaintShowsOnTheServerAfterOneLoopRound) {
+    form = std::make_unique<tvirtualform>();
+    form->setbounds({40, 30, 340, 230});
+    tvirtualcontrol* c = testing::fixedcontrol(form.get(), form->rootpage, 20, 60, 100, 40);
+    c->highlightbackground = 0;
+    c->ownbackground = plat::rgb(200, 30, 30);
+    form->show();
+    form->arrange();
+    ASSERT_TRUE(form->handleallocated());
+    const plat::rect r = c->clientrectonform();
+    const plat::point middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    auto onscreen = [&] {
+        const plat::rect b = form->bounds();
+        XImage* image =
+            XGetImage(probe, DefaultRootWindow(probe), b.left + middle.x, b.top + middle.y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return plat::color{};
+        const unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return plat::rgb(int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255));
+    };
+    auto shows = [&](plat::color wanted, bool runloop) {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+             std::chrono::steady_clock::now() < end;) {
+            if (runloop) plat::win::waitevents(10);
+            if (onscreen() == wanted) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(shows(plat::rgb(200, 30, 30), true));
+
+    c->ownbackground = plat::rgb(30, 30, 200);
+    c->invalidate();
+    EXPECT_TRUE(form->hasdirty());
+    plat::app::processmessages();
+    EXPECT_FALSE(form->hasdirty());
+    EXPECT_TRUE(shows(plat::rgb(30, 30, 200), false));
 }
 
 TEST_F(X11Form, AnOwnLoopRunsOnceTheServerGrantsTheActivation) {

@@ -64,10 +64,15 @@ protected:
     void focus(tvirtualcontrol* c) { form->setfocuscontrol(c); }
     // Key strokes: printable characters typed, the rest by their key symbols.
     void type(const std::string& text) {
-        for (char ch : text)
+        for (char ch : text) {
             plat::win::headless::injectkeystroke(static_cast<unsigned char>(ch));
+            paintround();
+        }
     }
-    void press(unsigned long sym, uint8_t shift = 0) { plat::win::headless::injectkeystroke(sym, shift); }
+    void press(unsigned long sym, uint8_t shift = 0) {
+        plat::win::headless::injectkeystroke(sym, shift);
+        paintround();
+    }
     // A point in a control's client area on the screen.
     plat::point at(const tvirtualcontrol* c, int x, int y) const {
         const plat::rect b = form->bounds();
@@ -76,7 +81,9 @@ protected:
     }
     void click(plat::point p, plat::win::mousebutton button = plat::win::mousebutton::left) {
         plat::win::headless::injectmouse(plat::win::headless::mouseaction::down, button, p.x, p.y);
+        paintround();
         plat::win::headless::injectmouse(plat::win::headless::mouseaction::up, button, p.x, p.y);
+        paintround();
     }
     // The colour at a client point of a control on the window's back buffer.
     plat::color pixel(const tvirtualcontrol* c, int x, int y) {
