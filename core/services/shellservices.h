@@ -103,11 +103,15 @@ public:
     // Fetches an address through the open-address dialog (turldlg::download; the options are
     // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
-    // The question before an existing file is replaced, at the anchor button, answering one of
-    // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.
+    // The answers of the question before an existing file is replaced (askskipreplace).
     enum : int { cancel = 2, skiponce = 7, skipall = 51, replaceonce = 6, replaceall = 50 };
-    int replacequery(tobjectex* anchor, const std::string& text);
-    void setreplaceanswer(std::function<int(const std::string& text)> answer);
+    // A note with one Close button, accepted by itself after 60 s; true when closed with it.
+    bool shownote(tobjectex* anchor, const std::string& text);
+    // A question with Yes and Cancel, cancelled by itself after 60 s; true for Yes.
+    bool askyescancel(tobjectex* anchor, const std::string& question);
+    // The question before an existing file is replaced: cancel, skip all, skip (pressed by
+    // itself after 60 s), replace all, replace. The answer's number; cancel on failure.
+    int askskipreplace(tobjectex* anchor, const std::string& question);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);

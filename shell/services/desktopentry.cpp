@@ -57,7 +57,8 @@ bool canhold(const std::string& text) {
 
 std::string quoteexecargument(const std::string& argument) {
     bool quote = argument.empty();
-    for (char c : argument) quote = quote || isreserved(c);
+    for (char c : argument)
+        quote = quote || isreserved(c);
     if (!quote) return argument;
     std::string quoted = "\"";
     for (char c : argument) {
@@ -129,12 +130,23 @@ std::string escapevalue(const std::string& text) {
     std::string value;
     for (size_t i = 0; i < text.size(); ++i) {
         switch (text[i]) {
-        case '\\': value += "\\\\"; break;
-        case '\n': value += "\\n"; break;
-        case '\t': value += "\\t"; break;
-        case '\r': value += "\\r"; break;
-        case ' ': value += i == 0 ? "\\s" : " "; break;
-        default: value += text[i];
+        case '\\':
+            value += "\\\\";
+            break;
+        case '\n':
+            value += "\\n";
+            break;
+        case '\t':
+            value += "\\t";
+            break;
+        case '\r':
+            value += "\\r";
+            break;
+        case ' ':
+            value += i == 0 ? "\\s" : " ";
+            break;
+        default:
+            value += text[i];
         }
     }
     return value;
@@ -149,12 +161,23 @@ bool unescapevalue(const std::string& value, std::string& text) {
         }
         if (++i >= value.size()) return false;
         switch (value[i]) {
-        case '\\': text += '\\'; break;
-        case 'n': text += '\n'; break;
-        case 't': text += '\t'; break;
-        case 'r': text += '\r'; break;
-        case 's': text += ' '; break;
-        default: return false;
+        case '\\':
+            text += '\\';
+            break;
+        case 'n':
+            text += '\n';
+            break;
+        case 't':
+            text += '\t';
+            break;
+        case 'r':
+            text += '\r';
+            break;
+        case 's':
+            text += ' ';
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -176,12 +199,12 @@ std::string desktopentrytext(const tdesktopentry& entry) {
     if (!entry.path.empty()) text += "Path=" + escapevalue(entry.path) + "\n";
     if (!entry.icon.empty()) text += "Icon=" + escapevalue(entry.icon) + "\n";
     text += std::string("Terminal=") + (entry.terminal ? "true" : "false") + "\n";
-    for (const auto& [key, value] : entry.extra) text += key + "=" + escapevalue(value) + "\n";
+    for (const auto& [key, value] : entry.extra)
+        text += key + "=" + escapevalue(value) + "\n";
     return text;
 }
 
-bool writedesktopentry(const std::string& filename, const tdesktopentry& entry, bool executable,
-                       std::string& error) {
+bool writedesktopentry(const std::string& filename, const tdesktopentry& entry, bool executable, std::string& error) {
     if (!canhold(filename) || !canholdentry(entry) || entry.exec.empty()) {
         error = "Invalid parameter";
         return false;

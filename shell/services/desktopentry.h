@@ -39,7 +39,6 @@ std::string desktopentrytext(const tdesktopentry& entry);
 // Writes the entry through a temporary file renamed over the target, then gives it the run
 // permission when asked (desktops launch only entries that have it). Nothing is written for
 // an entry that cannot be held or into a folder that does not exist.
-bool writedesktopentry(const std::string& filename, const tdesktopentry& entry, bool executable,
-                       std::string& error);
+bool writedesktopentry(const std::string& filename, const tdesktopentry& entry, bool executable, std::string& error);
 
 } // namespace tolvex

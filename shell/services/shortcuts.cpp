@@ -15,9 +15,9 @@ namespace {
 
 bool endswith(const std::string& text, const std::string& ending) {
     if (text.size() < ending.size()) return false;
-    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                  std::tolower(static_cast<unsigned char>(b)); });
+    return std::equal(ending.rbegin(), ending.rend(), text.rbegin(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 // The formats desktops draw as launcher icons.
@@ -37,7 +37,8 @@ std::string tmisc::uninstallkeyname(const std::string& programfile) {
     std::string folder = plat::sys::parentfolder(programfile);
     if (!folder.empty() && folder.back() == '\\') folder.pop_back();
     std::string key = "zr." + folder;
-    std::replace_if(key.begin(), key.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; }, '.');
+    std::replace_if(
+        key.begin(), key.end(), [](char c) { return c == '\\' || c == '/' || c == ':'; }, '.');
     return key;
 }
 

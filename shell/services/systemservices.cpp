@@ -18,8 +18,7 @@ namespace tolvex {
 namespace {
 
 bool ondrive(const std::string& path) {
-    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-           path[2] == '\\';
+    return path.size() >= 3 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\';
 }
 
 bool startswithtext(const std::string& text, const std::string& start) {
@@ -175,7 +174,8 @@ uint32_t tmisc::hostip(const std::string& address) {
 
 bool tmisc::isnotthumbcache(const std::string& folder) {
     std::string path = folder;
-    while (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.pop_back();
     return lowercase(plat::sys::lastelement(path)) != "zederovu.zr$";
 }
 

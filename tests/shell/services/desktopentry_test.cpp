@@ -83,7 +83,8 @@ protected:
     // desktop-file-validate's complaints, empty when it accepts the file.
     std::string validate(const std::string& filename) {
         std::string native = plat::sys::nativepath(filename), quoted = "'";
-        for (char c : native) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        for (char c : native)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
         const std::string out = commandoutput("desktop-file-validate " + quoted + "' 2>&1; echo status=$?");
         return out == "status=0\n" ? "" : out;
     }
@@ -97,15 +98,9 @@ protected:
 };
 
 const char* const programfolders[] = {
-    "C:\\opt\\tolvex\\",
-    "C:\\opt\\My Apps\\",
-    "C:\\opt\\say \"hi\"\\",
-    "C:\\opt\\$HOME\\",
-    "C:\\opt\\`id`\\",
-    "C:\\opt\\50% off\\",
-    "C:\\opt\\it's\\",
-    "C:\\opt\\Zürich\\",
-    "C:\\home\\.local\\share\\Orvel Vavuzeruvuz\\Tolvex\\",
+    "C:\\opt\\tolvex\\", "C:\\opt\\My Apps\\", "C:\\opt\\say \"hi\"\\",
+    "C:\\opt\\$HOME\\",  "C:\\opt\\`id`\\",    "C:\\opt\\50% off\\",
+    "C:\\opt\\it's\\",   "C:\\opt\\Zürich\\",  "C:\\home\\.local\\share\\Orvel Vavuzeruvuz\\Tolvex\\",
 };
 
 TEST_F(DesktopEntries, ShortcutsRunTheExactTargetAndPassTheValidator) {
@@ -186,9 +181,10 @@ TEST_F(DesktopEntries, UninstallEntryHoldsTheValuesAndModeZeroRemovesIt) {
         const std::string text = readfile(file);
         const std::string exec = execvalue({native, "/remove"});
         EXPECT_NE(text.find("\nName=Remove Tolvex\nExec=" + exec + "\n"), std::string::npos) << text;
-        const std::string values = "X-Orvel-DisplayName=Tolvex\nX-Orvel-DisplayIcon=" +
-                                   escapevalue(native) + "\nX-Orvel-DisplayVersion=2.5\n"
-                                   "X-Orvel-Publisher=Orvel Vavuzeruvuz\nX-Orvel-UninstallString=" + exec + "\n";
+        const std::string values = "X-Orvel-DisplayName=Tolvex\nX-Orvel-DisplayIcon=" + escapevalue(native) +
+                                   "\nX-Orvel-DisplayVersion=2.5\n"
+                                   "X-Orvel-Publisher=Orvel Vavuzeruvuz\nX-Orvel-UninstallString=" +
+                                   exec + "\n";
         EXPECT_NE(text.find(values), std::string::npos) << text;
         misc.uninstallentry("other", "", program, "", 0);
         EXPECT_FALSE(plat::sys::fileexists(file));

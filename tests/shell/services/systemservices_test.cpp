@@ -23,9 +23,14 @@ TEST_F(SystemServices, BaseNameDropsTheFolderAndTheLastExtension) {
     const struct {
         const char* path;
         const char* name;
-    } cases[] = {{"C:\\a\\clock.png", "clock"}, {"C:\\a\\b.tar.gz", "b.tar"}, {"C:\\a.b\\plain", "plain"},
-                 {"clock.png", "clock"},         {"C:\\a\\", ""},              {"D:x.y", "x"}};
-    for (const auto& c : cases) EXPECT_EQ(tmisc::basename(c.path), c.name) << c.path;
+    } cases[] = {{"C:\\a\\clock.png", "clock"},
+                 {"C:\\a\\b.tar.gz", "b.tar"},
+                 {"C:\\a.b\\plain", "plain"},
+                 {"clock.png", "clock"},
+                 {"C:\\a\\", ""},
+                 {"D:x.y", "x"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tmisc::basename(c.path), c.name) << c.path;
 }
 
 TEST_F(SystemServices, DiskFreeIsTheSpaceStatvfsGivesThisUser) {
@@ -36,7 +41,8 @@ TEST_F(SystemServices, DiskFreeIsTheSpaceStatvfsGivesThisUser) {
         SCOPED_TRACE(path);
         bool compared = false;
         for (int attempt = 0; attempt < 100 && !compared; ++attempt) {
-            struct statvfs before {}, after {};
+            struct statvfs before {
+            }, after{};
             ASSERT_EQ(statvfs(native.c_str(), &before), 0);
             const int64_t free = tmisc::diskfree(path);
             ASSERT_EQ(statvfs(native.c_str(), &after), 0);
@@ -156,18 +162,22 @@ TEST_F(SystemServices, HostIpIsTheAddressOfADottedOrLocalHost) {
         uint32_t ip;
     } cases[] = {
         {"http://127.0.0.1:8080/x", 0x0100007F}, {"http://localhost/", 0x0100007F}, {"ftp://10.1.2.3", 0x0302010A},
-        {"https://192.168.0.9/a?b", 0x0900A8C0}, {"http://example.invalid/", 0},   {"", 0},
+        {"https://192.168.0.9/a?b", 0x0900A8C0}, {"http://example.invalid/", 0},    {"", 0},
     };
-    for (const auto& c : cases) EXPECT_EQ(tmisc::hostip(c.address), c.ip) << c.address;
+    for (const auto& c : cases)
+        EXPECT_EQ(tmisc::hostip(c.address), c.ip) << c.address;
 }
 
 TEST_F(SystemServices, ThumbnailCacheFoldersAreRecognisedInAnyCase) {
     const struct {
         const char* folder;
         bool notcache;
-    } cases[] = {{"C:\\pics\\ZEDEROVU.ZR$\\", false}, {"C:\\pics\\zederovu.zr$", false},
-                 {"C:\\pics\\", true},                {"C:\\ZEDEROVU.ZR$x\\", true}};
-    for (const auto& c : cases) EXPECT_EQ(tmisc::isnotthumbcache(c.folder), c.notcache) << c.folder;
+    } cases[] = {{"C:\\pics\\ZEDEROVU.ZR$\\", false},
+                 {"C:\\pics\\zederovu.zr$", false},
+                 {"C:\\pics\\", true},
+                 {"C:\\ZEDEROVU.ZR$x\\", true}};
+    for (const auto& c : cases)
+        EXPECT_EQ(tmisc::isnotthumbcache(c.folder), c.notcache) << c.folder;
 }
 
 TEST_F(SystemServices, FileExistsOnlyOnAReadyDrive) {
