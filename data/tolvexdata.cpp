@@ -3,9 +3,12 @@
 //                                                  "core" name/value pack
 //   tolvexdata pack <program> <pack file> <output> the program with that pack appended,
 //                                                  enciphered; a pack it carries is replaced
+//   tolvexdata icon <source file>                  the main icon drawn, as a C++ source that
+//                                                  compiles its image bytes into the program
 // A failing item stops the build with its name and the reason.
 #include "data/chimes.h"
 #include "data/faces.h"
+#include "data/mainicon.h"
 
 #include "audio/midi/midibasic.h"
 #include "clock/script/space.h"
@@ -247,6 +250,24 @@ bool pack(const std::string& program, const std::string& packfile, const std::st
     return plat::sys::setexecutable(target) || fail(out, "cannot be made executable");
 }
 
+// Written only when it changes, so a rebuilt tool does not make the program recompile.
+bool icon(const std::string& out) {
+    std::string ico, error;
+    if (!drawmainicon(ico, error)) return fail("main icon", error);
+    const std::string source = mainiconsource(ico);
+    std::string old;
+    {
+        std::ifstream in(out, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        old = all.str();
+    }
+    if (old == source) return true;
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(source.data(), std::streamsize(source.size()));
+    return file.flush() || fail(out, "cannot be written");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -258,9 +279,12 @@ int main(int argc, char** argv) {
         done = build(args[1], args[2]);
     else if (args.size() == 4 && args[0] == "pack")
         done = pack(args[1], args[2], args[3]);
+    else if (args.size() == 2 && args[0] == "icon")
+        done = icon(args[1]);
     else {
         std::fprintf(stderr, "usage: tolvexdata build <source folder> <pack file>\n"
-                             "       tolvexdata pack <program> <pack file> <output>\n");
+                             "       tolvexdata pack <program> <pack file> <output>\n"
+                             "       tolvexdata icon <source file>\n");
         return 2;
     }
     if (done) return 0;

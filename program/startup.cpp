@@ -218,7 +218,7 @@ void readicons() {
     producticon.clear();
     if (*productdata::trayicon != 0) {
         std::string picture = productdata::trayicon;
-        decodeconstant(picture);
+        tmisc::decodevalue(picture);
         if (!picture.empty() && programicondata(picture, 0, error)) producticon = picture;
     }
     if (producticon.empty()) producticon = mainicon;
@@ -236,8 +236,8 @@ void readicons() {
     applicationicon.clear();
     applicationicon.loadfromdata(mainicon, error);
     productdescription = escapemarkup(productdescription);
-    decodeconstant(trayicon);
-    decodeconstant(productpicture);
+    tmisc::decodevalue(trayicon);
+    tmisc::decodevalue(productpicture);
 }
 
 void readcommandline(const std::string& parameter) {

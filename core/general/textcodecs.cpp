@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tolvex {
 
@@ -271,6 +272,8 @@ constexpr const char* letterentities[] = {
     "",       "oslash", "ugrave", "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml"};
 static_assert(sizeof(letterentities) / sizeof(letterentities[0]) == 64);
 
+constexpr size_t maxentityname = 11;
+
 // The byte a reference name stands for, or -1 when it is none.
 int entitybyte(const std::string& name) {
     if (name.size() >= 2 && name[0] == '#') {
@@ -293,7 +296,10 @@ void htmlunescape(std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         if (text[i] == '&') {
-            const size_t semi = text.find(';', i + 1);
+            // No known name is longer than "#" and ten digits, so looking further ahead could
+            // only find a ";" that ends no entity, and would make a run of "&" quadratic.
+            const size_t window = std::min(text.size(), i + 2 + maxentityname);
+            const size_t semi = std::string_view(text).substr(0, window).find(';', i + 1);
             if (semi != std::string::npos) {
                 const std::string name = text.substr(i + 1, semi - i - 1);
                 const bool broken = name.find_first_of(std::string(" \xA0", 2)) != std::string::npos;

@@ -1,19 +1,22 @@
-// The program's built-in content: its resources by name and the decoding of the prefixed
-// text constants that carry pictures and other data.
+// The program's built-in content: its resources by name.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tolvex {
 
-// "mainicon" gives the program's main icon as ICO file data (a 32 x 32 clock face); there
-// are no other resources yet ("Not found").
+// "mainicon" (any case) gives the program's main icon as ICO file data: the 22-byte header of
+// one 32 x 32 image, then the image bytes compiled into the program. A data resource's name
+// gives the value of its stored component stream. "Not found" or "Out of memory" on failure.
 bool loadresource(const std::string& name, std::string& data, std::string& error);
 
-// Decodes a built-in constant in place by its 4-character prefix (any case): "res:" names a
-// resource, "raw:" keeps the rest, "b64:" is base64, "c64:" base64 of a zlib stream; text
-// without such a prefix is base64. An unknown prefix is a fault of the build: the program
-// says so and stops. An empty text stays empty.
-void decodeconstant(std::string& text);
+// The build renders the main icon once and compiles its image bytes in; their object hands
+// them over here as the program starts. Programs built without them have no main icon.
+void setmainiconimage(const char* image, size_t size);
+// Enters a data resource: a component stream whose "value" text loadresource gives. The
+// stream's bytes must live as long as the program.
+void setdataresource(const std::string& name, std::string_view stream);
 
 } // namespace tolvex

@@ -2,7 +2,9 @@
 // them, bare until the application shell fills them in.
 #pragma once
 
+#include "core/containers/tdynamicvars.h"
 #include "core/services/rootobject.h"
+#include "platform/gfx/bitmap.h"
 #include "platform/sys/files.h"
 
 #include <cstddef>
@@ -12,14 +14,84 @@
 #include <string>
 #include <vector>
 
-namespace plat {
-class bitmap;
-}
-
 namespace tolvex {
+
+class tfont;
+class tstringlist;
 
 class tmisc : public trootobject {
 public:
+    // Defaults, the dialogs' state and the scratch bitmap; destroy also removes the temporary
+    // MIDI file that sound tests leave behind.
+    void create() override;
+    ~tmisc() override;
+    void destroy();
+    // Deletes "Test-Midi.mid" from the maker folder's "System\Critical\Temp\".
+    static void cleanuptemp();
+
+    // The longest password kept, and the pass count of secured content.
+    int32_t passwordlimit = 100;
+    // Where the text question's "from file" button starts.
+    std::string lastdatafile;
+    // The file dialogs' scroll positions by path, and the picture format last chosen.
+    tdynamicvars* dialogscroll = nullptr;
+    std::string lastpictureformat;
+    // Text widths are measured on it.
+    plat::bitmap measurebitmap;
+
+    // The middle n characters (n clamped to 2..1000) of a longer text: from position
+    // max(1, (length - n) div 2); a text not longer than n whole.
+    static std::string middlepart(const std::string& text, int n);
+    std::string limitpassword(const std::string& password) { return middlepart(password, passwordlimit); }
+    // Enciphers (mode 1) or deciphers (mode 0) content in place with the password, limited
+    // first, at the password limit's pass count. The password is given: an empty one fails
+    // (the asking dialogs come later). An empty content opens at once.
+    bool securecontent(tobjectex* anchor, const std::string& password, std::string& content);
+    bool opensecurecontent(tobjectex* anchor, std::string& password, std::string& content);
+
+    // 0x00, TAB, LF, CR, blank and 0xA0.
+    static bool iswhitespace(char c);
+    // A text beginning "[raw]" without those five characters, any other through escapeangles.
+    static std::string escapeunlessraw(const std::string& text);
+    // The text without its tags, and without the content of script and style elements.
+    static std::string striptags(const std::string& text);
+    // Whether "<html", "<head" or "<body" (any case) begins within the first 100,000 characters.
+    static bool ishtml(const std::string& text);
+    // Around the first <name> and the first </name> after it (any case); false, with the whole
+    // text as before, when either is missing.
+    static bool splittag(const std::string& name, const std::string& text, std::string& before, std::string& content,
+                         std::string& after);
+    // The number of runs of characters that are not white space.
+    static int countwords(const std::string& text);
+    // Joins CR LF lines: line mode 1 keeps lines that begin with a blank on their own; blank
+    // mode 0 turns each blank line into a paragraph break, mode 1 each run of them.
+    static void reflowtext(const std::string& text, int linemode, int blankmode, std::string& result);
+    // Removes the lines that begin with the prefix (any case); the kept lines end with CR LF.
+    static void droplines(std::string& text, const std::string& prefix);
+    // The text ending in CR LF unless it ends in CR or LF; an empty text stays empty unless
+    // emptytoo asks for CR LF.
+    static std::string endline(const std::string& text, bool emptytoo);
+    // At least 50, down to a multiple of 20, at least 50 again.
+    static int snap20(int value);
+    // The application handle, "_" and a counter of this service.
+    std::string uniquename();
+    // One of the five accent colours, each as likely.
+    static uint32_t randomaccent();
+
+    // Stack strings: values appended to and taken from the end of a text.
+    static void pushchar(std::string& stack, char c);
+    static char popchar(std::string& stack);
+    static void pushbool(std::string& stack, bool flag);
+    static bool popbool(std::string& stack, bool fallback);
+    static void pushint(std::string& stack, int32_t value);
+    static int32_t popint(std::string& stack, int32_t fallback);
+    static void pushtext(std::string& stack, const std::string& text);
+    static std::string poptext(std::string& stack, const std::string& fallback);
+
+    // The text pictures of a check box's tick and of a bullet, clear or set.
+    static std::string tickicon(bool set);
+    static std::string bulleticon(bool set);
+
     // The removal entry of the program in the applications folder, named by its key name
     // (keyname): mode 1 writes it (the name, "-" when empty; the version only when given; the
     // program run with the removal switch), mode 0 deletes it, other modes do nothing.
@@ -44,8 +116,6 @@ public:
     int getvolume();
     void setvolume(int percent);
     bool volumesequal();
-    // Reads the default printer.
-    void create() override;
     // Whether a default printer was found at creation, and its name.
     bool hasprinter = false;
     std::string defaultprintername;
@@ -82,7 +152,7 @@ public:
     // False for the image browser's thumbnail cache folder ("ZEDEROVU.ZR$", any case).
     static bool isnotthumbcache(const std::string& folder);
     // "<" and ">" written as "&lt;" and "&gt;".
-    std::string escapeangles(const std::string& text);
+    static std::string escapeangles(const std::string& text);
     // Starts our own executable with "switch:argument" as its one argument (never through a
     // shell). No switch picks "/program" or "/restricted" by the launcher marker; a
     // non-standard instance marks the switch with "*"; an argument over 100 characters travels
@@ -117,15 +187,33 @@ public:
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);
     std::string reporttitle, reporttext;
 
-    // The bytes of a full program copy: the running program file up to its pack (the whole
-    // file when it has none, so a copy never nests packs), the pack marker, then the settings
-    // text and the content, each after its 4-byte little-endian length. A content whose fourth
-    // character is not ":" carries no kind prefix and gets "raw:" in front. On failure the copy
-    // is empty and the error "Task failed" (no program bytes) or "Out of memory".
-    bool buildcopy(const std::string& settings, const std::string& content, std::string& copy, std::string& error);
-    // The same over the given program bytes (buildcopy reads the running program's).
-    static bool buildcopyfrom(const std::string& program, const std::string& settings, const std::string& content,
-                              std::string& copy, std::string& error);
+    // Self-running copies: the program file up to its pack (the whole file when it has none,
+    // so a copy never nests packs), the pack marker, then the settings text and the content,
+    // each after its 4-byte little-endian length. Program bytes stand in for the running
+    // program file when given. On failure the copy is empty.
+    //
+    // packprogram writes the settings lines "$system$.switch: " (the switch, "/view" for
+    // none), "$system$.title: " and "$system$.fullscreen: " (1 or 0), each ending CR LF, then
+    // the extra settings; the content behind "raw:", or enciphered behind "sec:" with a
+    // password. The first of the three icon pictures that makes a 32 x 32 icon no larger than
+    // the program's main icon replaces that icon in the copy's program bytes. Errors "Task
+    // failed" (no program bytes, enciphering failed) or "Out of memory".
+    bool packprogram(const std::string& programswitch, const std::string& password, const std::string& title,
+                     const std::string& settings, const std::string& icon1, const std::string& icon2,
+                     const std::string& icon3, const std::string& content, bool fullscreen, std::string& copy,
+                     std::string& error, const std::string& program = "");
+    // The settings text unchanged; a content whose fourth character is not ":" carries no kind
+    // prefix and gets "raw:" in front. Errors "Task failed" (no program bytes) or "Out of
+    // memory".
+    static bool buildcopyref(const std::string& settings, const std::string& content, std::string& copy,
+                             std::string& error, const std::string& program = "");
+    static bool buildcopy(const std::string& settings, const std::string& content, std::string& copy,
+                          std::string& error, const std::string& program = "");
+    // Pack buffers: a value as 4 bytes, low byte first; a text after its length; the buffer
+    // cut to its used length.
+    static bool packint(int& used, std::string& buffer, int32_t value);
+    static bool packpart(int& used, std::string& buffer, const std::string& text);
+    static bool packfinish(int& used, std::string& buffer);
 
     // The clock data carried by the running program file: a pack content of the kind "pay:",
     // deciphered under the built-in pack key. Any other content gives empty data. No pack, or
@@ -142,16 +230,23 @@ public:
     static bool buildpayloadcopy(const std::string& program, const std::string& data, std::string& copy,
                                  std::string& error);
 
-    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it): the table, built
-    // once, and one byte's step. A whole checksum starts from 0xFFFFFFFF and ends inverted.
+    // The standard CRC-32 (polynomial 0xEDB88320, as zlib and PNG use it). The table is built
+    // once, on first use. crcstep advances a checksum by one byte: a checksum started at 0 and
+    // stepped over a run of bytes is that run's CRC-32, at every step.
     static const uint32_t* crctable();
-    static uint32_t crcbyte(uint32_t crc, uint8_t value);
-    // The checksum of a run of bytes continuing from a previous one (0 to start).
-    static uint32_t crc32(uint32_t previous, const uint8_t* data, size_t count);
+    static uint32_t crcstep(uint32_t crc, uint8_t value);
+    // Of a whole text (0 for an empty one); of the characters a to b, both clamped into the
+    // text; and the same as crc32 but 1 where that gives 0 (still 0 for an empty text).
+    static uint32_t crc32(const std::string& text);
+    static uint32_t crc32range(const std::string& text, int a, int b);
+    static uint32_t crc32nonzero(const std::string& text);
 
     // HTTP header lines, names given with their colon and blank and matched in any case.
     // The value of the last header line with the name and a non-blank rest.
     static bool headervalue(const std::string& header, const std::string& name, std::string& value);
+    static bool headervaluecopy(const std::string& header, std::string name, std::string& value) {
+        return headervalue(header, name, value);
+    }
     // Replaces the first line with the name by name + value, or adds it at the block's end.
     static void setheader(std::string& block, const std::string& name, const std::string& value);
     // The same within a whole message's header; without overwrite a non-blank value stays.
@@ -165,34 +260,37 @@ public:
     // The first of the name and its numbered forms (name without extension + "[001]." + the
     // extension, up to 100) whose file is missing or below the limit; the name when all are full.
     static std::string rolloverfile(const std::string& filename, int64_t limit);
-    static bool isredirect(int status) {
+    static bool isredirectstatus(int status) {
         return status == 300 || status == 301 || status == 302 || status == 303 || status == 307;
     }
 
     // Component streams: "TPF0", the class name and an empty object name, properties (name,
     // value type, value; integers and lengths little-endian) and two zero bytes. The writers
-    // append at the running length of a buffer that grows in steps; endobject cuts it to size.
+    // append at the running length of a buffer that grows in steps; tpffinish cuts it to size.
     // Names are cut to 255 bytes and an empty name writes nothing. False when memory runs out.
-    static bool beginobject(int& length, std::string& buffer, const std::string& classname, bool reset);
+    static bool tpfheader(int& length, std::string& buffer, bool reset, const std::string& classname);
     // The shortest of types 2, 3 and 4 (8, 16, 32 bits) that holds the value.
-    static bool writeint(int& length, std::string& buffer, const std::string& name, int32_t value);
+    static bool tpfint(int& length, std::string& buffer, int32_t value, const std::string& name);
     // Type 6 with a 1-byte length below 256 bytes, else type 12 with a 4-byte length.
-    static bool writetext(int& length, std::string& buffer, const std::string& name, const std::string& text);
+    static bool tpftext(int& length, std::string& buffer, const std::string& text, const std::string& name);
     // Type 9 for true, 8 for false, without value bytes.
-    static bool writebool(int& length, std::string& buffer, const std::string& name, bool value);
-    static bool endobject(int& length, std::string& buffer);
-    // From the 1-based position: the first call (position 1 or below) checks "TPF0", steps over
-    // the class and object names and answers the name "TPF0"; each later call answers the next
-    // property. False, leaving the position, at the end of the list (a zero name length), at
-    // the end of the data, at a length running past it, and at an unknown value type.
-    static bool readproperty(int& position, const std::string& data, std::string& name, std::string& text,
-                             int32_t& number, bool& nottext);
+    static bool tpfbool(int& length, std::string& buffer, bool flag, const std::string& name);
+    static bool tpffinish(int& length, std::string& buffer);
+    // The next item from the 1-based position: at position 1 (or below) the header, named
+    // "TPF0" with the class name as its text; later, the next property, passing over the zero
+    // bytes of the end markers. False at the end, at an unknown value type and at a value
+    // running past the end (the position then stays).
+    static bool tpfnext(int& position, const std::string& stream, bool& isnumber, int32_t& number, std::string& text,
+                        std::string& name);
 
     // A plain file exists under the name; the drive is asked whether it is ready first.
     static bool fileexists(const std::string& filename);
-    // A 4-byte little-endian length n (bit 31 clear) at the 1-based position, then n bytes;
-    // false and empty when either does not lie inside the text. Moves the position past it.
-    static bool readpart(int32_t& position, const std::string& source, std::string& part);
+    // Pack parts. readint32: 4 bytes, low byte first, at the 1-based position, which must lie
+    // within 1..total - 3; the position advances by 4. readpart: such a length n (bit 31
+    // clear), then n bytes within the total; false otherwise, with the position just after the
+    // length bytes when those were read.
+    static bool readint32(int32_t& position, int32_t total, const std::string& data, int32_t& value);
+    static bool readpart(int32_t& position, int32_t total, const std::string& data, std::string& part);
 
     // Record archives ("KRB!"): per record a 2-byte name length N, a 4-byte length D of the tag
     // plus data, the name, the tag "C!0" (stored) or "C!1" (packed) and the data, little-endian.
@@ -208,14 +306,11 @@ public:
     // The record at the 1-based position, which moves past it; a position or total below 1
     // starts at the beginning and checks the magic (any case; "Unknown format" without it).
     // The data position is the tag's, the data length D; a record with another tag gives data
-    // position 1 and length 0. False with an empty error at the end and at a record that does
-    // not lie whole in the archive.
+    // position 1 and length 0. False with an empty error exactly at the end; "Data corrupt"
+    // for stray bytes after the last record, a length below the tag's 3 bytes and a record
+    // that does not lie whole in the archive, so a cut archive never reads as complete.
     static bool archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
                                std::string& tag, int& dataposition, int& datalength, std::string& error);
-    static bool archivenextentry(int& position, int& total, const std::string& archive, std::string& name,
-                                 std::string& tag, int& dataposition, int& datalength, std::string& error) {
-        return archivenextraw(position, total, archive, name, tag, dataposition, datalength, error);
-    }
     // The next record with its data decoded; another tag gives empty data and success.
     static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
                             std::string& error);
@@ -223,10 +318,31 @@ public:
     // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
                             std::string& error);
-    static bool archiveentrydata(const std::string& archive, int dataposition, int datalength, std::string& data,
-                                 std::string& error) {
-        return archivedata(archive, dataposition, datalength, data, error);
-    }
+
+    // Folder packs: the files of a path ending in a mask ("C:\\site\\*"), with subfolders
+    // when asked, as records under their relative names ("sub\\name"), packed when asked.
+    // A size limit (fixed point, x 10,000) of 1 byte or more packs the files listed before the
+    // one that would pass it. Symbolic links are neither entered nor packed: a copy must not
+    // carry files from outside the folder. On failure the archive is empty.
+    static bool archivefolder(const std::string& path, bool subfolders, int64_t limit, std::string& archive,
+                              std::string& error);
+    static bool archivefolderex(const std::string& path, bool subfolders, int64_t limit, std::string& archive,
+                                std::string& error, bool compress);
+    // The entries of a path ending in a mask, in the file system's order, into the list: full
+    // paths or relative names, files and folders as asked, recursing when asked; the counters
+    // (fixed point) count folders, files and bytes. "Capacity reached" at the file that would
+    // pass a limit of 1 byte or more; true when the listing ran to its end.
+    static bool listfiles(const std::string& path, bool fullpaths, std::string& error, int64_t limit, int64_t& folders,
+                          int64_t& files, int64_t& bytes, tstringlist* list, bool includefiles, bool includefolders,
+                          bool recurse);
+    struct listing {
+        bool fullpaths, includefiles, includefolders, recurse;
+        int64_t limit;
+        int64_t &folders, &files, &bytes;
+        tstringlist& list;
+    };
+    static bool listfolder(const std::string& folder, const std::string& mask, const std::string& prefix,
+                           listing& state, std::string& error);
     // Virtual paths use "/": split at the last "/" or "\" into file name and folder, the folder
     // with "/" only, without a leading drive letter, always beginning and ending with "/".
     static bool splitvirtualpath(const std::string& path, std::string& name, std::string& folder);
@@ -248,10 +364,28 @@ public:
         numberlistpadded(low, high, text, 0, separator);
     }
     static std::string formatsize(int64_t count, bool unit) { return sizetext(unit, count); }
-    // A snippet line "[count=]text": false for a "//" comment or a line empty once its CR
-    // characters go. A "=" among the first five characters splits off the count (at least 1,
-    // else 1). Unless nobrackets is set, a "[n,n,...]" group of numbers becomes those bytes.
-    static bool countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count);
+    // "Yes" or "No".
+    static void yesno(bool flag, std::string& text) { text = flag ? "Yes" : "No"; }
+    // Folder and name with one separator between them ("\\" for 0), every other separator of
+    // both turned into it.
+    static void joinpath(const std::string& folder, const std::string& name, std::string& result, char separator);
+    // Later duplicates (any case) removed, the first kept: of a list and of a CR LF text.
+    static void dedupelines(tstringlist* list);
+    static void dedupetext(std::string& text);
+    // Puts the addition in front of the text.
+    static bool prepend(std::string& text, const std::string& addition);
+    // The width of the text in the font, measured on measurebitmap; 0 without a font.
+    int textwidth(const tfont* font, const std::string& text);
+    // A weighted line "[weight=]text": false for a "//" comment or a line empty once its CR
+    // characters go. A "=" among the first five characters splits off the weight (at least 1,
+    // else 1). When expanding, a "[n,n,...]" group of numbers becomes those bytes.
+    static bool parseweightedline(const std::string& line, bool expand, std::string& text, int32_t& weight);
+
+    // Decodes a built-in value in place by its 4-character prefix (any case): "res:" names a
+    // resource, "raw:" keeps the rest, "b64:" is base64, "c64:" base64 of a zlib stream; text
+    // without such a prefix is base64. An unknown prefix is a fault of the build: the program
+    // says so and stops. An empty text stays empty.
+    static void decodevalue(std::string& text);
 
     // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
     static bool askpassword(std::string& password);
@@ -271,6 +405,7 @@ public:
 
 private:
     int tempcounter_ = 0;
+    int64_t uniquecounter_ = 0;
     std::function<bool(const std::vector<std::string>&)> starter_;
 };
 

@@ -1,6 +1,8 @@
 #include "core/startup/folders.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -483,8 +485,9 @@ bool readappendedpack(const std::string& data, std::string& settings, std::strin
     std::string before, after;
     splitatpackmarker(data, before, after);
     int32_t position = 1;
-    if (!tmisc::readpart(position, after, settings)) return false;
-    if (!tmisc::readpart(position, after, payload)) {
+    const auto total = static_cast<int32_t>(std::min<size_t>(after.size(), INT32_MAX));
+    if (!tmisc::readpart(position, total, after, settings)) return false;
+    if (!tmisc::readpart(position, total, after, payload)) {
         settings.clear();
         return false;
     }

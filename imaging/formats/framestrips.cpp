@@ -24,17 +24,17 @@ bool cellchecksum(plat::bitmap* strip, tpixelrect r, std::string& error, uint32_
     if (!valid24bit(strip)) return false;
     cliprect(strip, r, r);
     const keymatch skip(key);
-    uint32_t crc = ~0u;
+    uint32_t crc = 0;
     for (int y = r.top; y <= r.bottom; ++y) {
         const uint8_t* p = strip->row(y) + 3 * r.left;
         for (int x = r.left; x <= r.right; ++x, p += 3) {
             if (skip(p)) continue;
-            crc = tmisc::crcbyte(crc, p[2]);
-            crc = tmisc::crcbyte(crc, p[1]);
-            crc = tmisc::crcbyte(crc, p[0]);
+            crc = tmisc::crcstep(crc, p[2]);
+            crc = tmisc::crcstep(crc, p[1]);
+            crc = tmisc::crcstep(crc, p[0]);
         }
     }
-    checksum = ~crc;
+    checksum = crc;
     return true;
 }
 

@@ -21,13 +21,13 @@ bool writesan(tbitmapenhanced& strip, std::string& out, std::string& error) {
     if (!zipwrap(&strip, picture, error)) return false;
     error = "Out of memory";
     int length = 0;
-    const bool written = tmisc::beginobject(length, out, "TSAN", true) && tmisc::writeint(length, out, "pW", cell) &&
-                         tmisc::writeint(length, out, "pD", delay) && tmisc::writetext(length, out, "pI", picture) &&
-                         tmisc::writebool(length, out, "pT", info.transparent != 0) &&
-                         tmisc::writebool(length, out, "pFV", info.flipv != 0) &&
-                         tmisc::writebool(length, out, "pFH", info.fliph != 0) &&
-                         tmisc::writeint(length, out, "pF", 0) && tmisc::writeint(length, out, "pSH", 0) &&
-                         tmisc::writeint(length, out, "pSV", 0) && tmisc::endobject(length, out);
+    const bool written = tmisc::tpfheader(length, out, true, "TSAN") && tmisc::tpfint(length, out, cell, "pW") &&
+                         tmisc::tpfint(length, out, delay, "pD") && tmisc::tpftext(length, out, picture, "pI") &&
+                         tmisc::tpfbool(length, out, info.transparent != 0, "pT") &&
+                         tmisc::tpfbool(length, out, info.flipv != 0, "pFV") &&
+                         tmisc::tpfbool(length, out, info.fliph != 0, "pFH") && tmisc::tpfint(length, out, 0, "pF") &&
+                         tmisc::tpfint(length, out, 0, "pSH") && tmisc::tpfint(length, out, 0, "pSV") &&
+                         tmisc::tpffinish(length, out);
     if (!written) {
         out.clear();
         return false;
@@ -43,11 +43,11 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
         int position = 1;
         std::string name, text;
         int32_t number = 0;
-        bool nottext = false;
-        if (!tmisc::readproperty(position, data, name, text, number, nottext)) return false;
+        bool isnumber = true;
+        if (!tmisc::tpfnext(position, data, isnumber, number, text, name)) return false;
         int64_t cell = INT_MAX; // no "pW": one frame
         bool picture = false;
-        while (tmisc::readproperty(position, data, name, text, number, nottext)) {
+        while (tmisc::tpfnext(position, data, isnumber, number, text, name)) {
             const std::string key = uppercase(name);
             if (key == "PI") {
                 tzof z;
@@ -72,9 +72,10 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
                 enhanced->info.fliph = number != 0;
             }
         }
-        // A proper stream stops at the zero byte that ends its property list.
+        // A proper stream is read to its end, which is the zero byte of its end markers; a
+        // damaged item stops the reading before it.
         error = "Data corrupt";
-        const bool ended = position >= 1 && static_cast<size_t>(position) <= data.size() && data[position - 1] == '\0';
+        const bool ended = static_cast<size_t>(position) > data.size() && data.back() == '\0';
         if (!ended || !picture) return false;
         if (enhanced) {
             tanimationinformation& info = enhanced->info;

@@ -118,7 +118,7 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
         std::string location;
         if (code == 401 && askcredentials) {
             if (ttools* tools = gettools(); tools != nullptr && tools->asksitecredentials(hopurl)) nexthop = hopurl;
-        } else if (tmisc::isredirect(code) && tmisc::headervalue(header, "location:", location)) {
+        } else if (tmisc::isredirectstatus(code) && tmisc::headervalue(header, "location:", location)) {
             const std::string next = locationurl(location, hopurl, host);
             if (!next.empty() && !sametext(next, fullurl(hopurl))) {
                 nexthop = next;

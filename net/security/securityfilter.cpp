@@ -283,7 +283,7 @@ void filtersnippettext(const std::string& text, std::string& normal) {
         bool first = true;
         while (nextline(pos, text, line)) {
             int32_t count = 1;
-            if (!line.empty() && tmisc::countedline(line, counted, true, count))
+            if (!line.empty() && tmisc::parseweightedline(line, false, counted, count))
                 line = std::to_string(count) + "=" + counted;
             if (!first) normal += crlf;
             normal += line;

@@ -24,10 +24,10 @@ bool tresdata::readcomponent(const std::string& stream) {
         int position = 1;
         std::string name, text;
         int32_t number = 0;
-        bool nottext = false;
-        if (!tmisc::readproperty(position, stream, name, text, number, nottext)) return false;
-        while (tmisc::readproperty(position, stream, name, text, number, nottext)) {
-            if (!nottext && sametext(name, "value")) {
+        bool isnumber = true;
+        if (!tmisc::tpfnext(position, stream, isnumber, number, text, name)) return false;
+        while (tmisc::tpfnext(position, stream, isnumber, number, text, name)) {
+            if (!isnumber && sametext(name, "value")) {
                 setvalue(text);
                 return true;
             }

@@ -297,13 +297,7 @@ bool tvirtualfiles::loadarchive(const std::string& archive, std::string& error) 
         std::string name, tag, file, folderpath;
         for (;;) {
             if (!tmisc::archivenextraw(position, total, bytes, name, tag, dataposition, datalength, error)) {
-                if (!error.empty()) return false; // no magic
-                // The walk stops at the end and at a record cut short; bytes left over mean
-                // the archive was cut.
-                if (position <= total) {
-                    error = "Data corrupt";
-                    return false;
-                }
+                if (!error.empty()) return false; // no magic, or a record cut short
                 break;
             }
             if (name.empty() || name[0] == '|') continue;

@@ -67,6 +67,8 @@ bool finder::first(const std::string& mask, uint32_t attributes, findentry& out)
         f.size = S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
         f.attributes = a;
         f.lastwrite = filetimefromtimespec(st.st_mtim);
+        struct stat own {};
+        f.link = fstatat(dfd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
         entries_.push_back(std::move(f));
     }
     closedir(dir);

@@ -16,6 +16,7 @@ struct findentry {
     int64_t size = 0;
     uint32_t attributes = 0;
     filetime lastwrite = 0;
+    bool link = false; // a symbolic link; size and attributes are its target's
 };
 
 // Plain files are always listed; folders, hidden and system entries only when their bits are in

@@ -6,13 +6,13 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/startup.h"
 #include "platform/win/win.h"
 #include "shell/services/catalogueicons.h"
-#include "core/services/resources.h"
 
 #include <array>
 
@@ -302,7 +302,7 @@ bool resolvehelp(std::string& program, std::string& help, std::string& title, st
         if (!programcatalogue(program, entry) || entry.help.empty()) return false;
         title = entry.title;
         help = entry.help;
-        if (decode) decodeconstant(help);
+        if (decode) tmisc::decodevalue(help);
         return !help.empty();
     } catch (...) {
         swallowed();

@@ -1,14 +1,17 @@
-// The helper service's size texts and counted snippet lines.
+// The helper service's size texts and weighted lines.
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
+#include "core/native/counted.h"
 #include "core/services/shellservices.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <unordered_set>
 
 namespace tolvex {
 
@@ -61,7 +64,6 @@ std::string tmisc::kbtext(bool unit, int64_t count) {
 }
 
 std::string tmisc::mbtext(bool unit, int64_t count) {
-    if (count < -fixed) count = int64_t(2147483647) * fixed;
     return scaled(count, 1000000, 3, unit, "mb");
 }
 
@@ -83,19 +85,19 @@ std::string tmisc::sizetext(bool unit, int64_t count) {
     }
 }
 
-bool tmisc::countedline(const std::string& line, std::string& text, bool nobrackets, int32_t& count) {
+bool tmisc::parseweightedline(const std::string& line, bool expand, std::string& text, int32_t& weight) {
     text.clear();
-    count = 1;
+    weight = 1;
     try {
         std::string s = line;
         s.erase(std::remove(s.begin(), s.end(), '\r'), s.end());
         if (s.empty() || s.rfind("//", 0) == 0) return false;
         const size_t equals = s.find('=');
         if (equals != std::string::npos && equals < 5) {
-            count = std::max(1, texttoint(s.substr(0, equals)));
+            weight = std::max(1, texttoint(s.substr(0, equals)));
             s.erase(0, equals + 1);
         }
-        if (!nobrackets) {
+        if (expand) {
             // "[13,10]" stands for the bytes 13 and 10; a group holding anything but digits,
             // commas and blanks is kept as written.
             std::string out;
@@ -130,6 +132,66 @@ bool tmisc::countedline(const std::string& line, std::string& text, bool nobrack
     } catch (...) {
         swallowed();
         text.clear();
+        return false;
+    }
+}
+
+void tmisc::joinpath(const std::string& folder, const std::string& name, std::string& result, char separator) {
+    result.clear();
+    try {
+        if (separator == 0) separator = '\\';
+        const char other = separator == '\\' ? '/' : separator == '/' ? '\\' : separator;
+        std::string f = folder, n = name;
+        std::replace(f.begin(), f.end(), other, separator);
+        std::replace(n.begin(), n.end(), other, separator);
+        if (f.empty() || f.back() != separator) f += separator;
+        if (!n.empty() && n.front() == separator) n.erase(0, 1);
+        result = f + n;
+    } catch (...) {
+        swallowed();
+        result.clear();
+    }
+}
+
+namespace {
+
+// Keeps the first of lines equal without regard to case.
+void keepfirst(std::vector<std::string>& lines) {
+    if (lines.size() < 2) return;
+    std::unordered_set<std::string> seen;
+    std::vector<std::string> kept;
+    for (std::string& line : lines)
+        if (seen.insert(lowercase(line)).second) kept.push_back(std::move(line));
+    lines = std::move(kept);
+}
+
+} // namespace
+
+void tmisc::dedupelines(tstringlist* list) {
+    try {
+        if (list) keepfirst(list->items);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tmisc::dedupetext(std::string& text) {
+    try {
+        std::vector<std::string> lines = splitlines(text);
+        if (lines.size() < 2) return;
+        keepfirst(lines);
+        text = joinlines(lines);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+bool tmisc::prepend(std::string& text, const std::string& addition) {
+    try {
+        text.insert(0, addition);
+        return true;
+    } catch (...) {
+        swallowed();
         return false;
     }
 }

@@ -51,7 +51,7 @@ bool tmisc::buildpayloadcopy(const std::string& program, const std::string& data
             if (error.empty()) error = "Task failed";
             return false;
         }
-        return buildcopyfrom(program, "", "pay:" + enciphered, copy, error);
+        return buildcopy("", "pay:" + enciphered, copy, error, program);
     } catch (...) {
         swallowed();
         copy.clear();

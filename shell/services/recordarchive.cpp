@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "core/diag/swallowed.h"
 #include "core/general/buffers.h"
@@ -11,7 +12,10 @@
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/io/tzof.h"
+#include "core/native/counted.h"
 #include "core/services/getters.h"
+#include "platform/sys/files.h"
+#include "platform/sys/find.h"
 
 namespace tolvex {
 
@@ -97,18 +101,21 @@ bool tmisc::archivenextraw(int& position, int& total, const std::string& archive
             }
             position += 4;
         }
-        error.clear();
-        const int64_t p = position;
-        if (p + 5 > total) return false; // the end of the archive
+        const int64_t p = position, size = std::min<int64_t>(total, int64_t(archive.size()));
+        if (p == size + 1) { // the end of the archive
+            error.clear();
+            return false;
+        }
+        // Stray bytes and lengths come from outside: the whole record must lie in the archive
+        // before anything is taken from it, or the archive was cut or damaged.
+        if (p < 1 || p + 5 > size) return false;
         const uint32_t n = getle<uint16_t>(archive, static_cast<size_t>(p - 1));
         const int32_t d = getle<int32_t>(archive, static_cast<size_t>(p - 1) + 2);
-        // Lengths come from outside: the whole record must lie in the archive before anything
-        // is taken from it.
-        if (d < 0 || p + headerbytes + int64_t(n) + int64_t(d) - 1 > total) return false;
+        if (d < 3 || p + headerbytes + int64_t(n) + int64_t(d) - 1 > size) return false;
         error = "Out of memory";
         const size_t at = static_cast<size_t>(p - 1) + headerbytes;
         name.assign(archive, at, n);
-        tag.assign(archive, at + n, std::min<size_t>(static_cast<size_t>(d), 3));
+        tag.assign(archive, at + n, 3);
         if (tag == "C!0" || tag == "C!1") {
             dataposition = static_cast<int>(p + headerbytes + n);
             datalength = d;
@@ -191,6 +198,131 @@ bool tmisc::virtualfilename(const std::string& path, std::string& name) {
     std::string folder;
     splitvirtualpath(path, name, folder);
     return !name.empty();
+}
+
+} // namespace tolvex
+
+namespace tolvex {
+
+bool tmisc::archivefolder(const std::string& path, bool subfolders, int64_t limit, std::string& archive,
+                          std::string& error) {
+    return archivefolderex(path, subfolders, limit, archive, error, false);
+}
+
+bool tmisc::archivefolderex(const std::string& path, bool subfolders, int64_t limit, std::string& archive,
+                            std::string& error, bool compress) {
+    error = "Out of memory";
+    archive.clear();
+    try {
+        int used = 0;
+        if (!archivestore(used, archive, "", "", error)) return false;
+        const size_t cut = path.rfind('\\');
+        if (cut == std::string::npos) {
+            archive.clear();
+            error = "Path not found";
+            return false;
+        }
+        const std::string folder = path.substr(0, cut + 1);
+        tstringlist names;
+        int64_t folders = 0, files = 0, bytes = 0;
+        if (!listfiles(path, false, error, limit, folders, files, bytes, &names, true, false, subfolders) &&
+            error != "Capacity reached") {
+            archive.clear();
+            return false;
+        }
+        tio* io = getio();
+        for (const std::string& name : names.items) {
+            std::string data;
+            if (io == nullptr || !io->loadfile(folder + name, data, error) ||
+                !archiveadd(used, archive, name, data, error, compress)) {
+                archive.clear();
+                return false;
+            }
+        }
+        if (!archivestore(used, archive, "", "", error)) {
+            archive.clear();
+            return false;
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        swallowed();
+        archive.clear();
+        error = "Out of memory";
+        return false;
+    }
+}
+
+bool tmisc::listfiles(const std::string& path, bool fullpaths, std::string& error, int64_t limit, int64_t& folders,
+                      int64_t& files, int64_t& bytes, tstringlist* list, bool includefiles, bool includefolders,
+                      bool recurse) {
+    error = "Unexpected error";
+    if (list == nullptr) return false;
+    try {
+        error = "Out of memory";
+        list->items.clear();
+        folders = files = bytes = 0;
+        error = "Path not found";
+        const size_t cut = path.rfind('\\');
+        const std::string folder = cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+        std::string mask = cut == std::string::npos ? path : path.substr(cut + 1);
+        if (mask.empty()) mask.assign(1, '*');
+        const uint32_t attributes = folder.empty() ? plat::sys::noattributes : plat::sys::fileattributes(folder);
+        if (attributes == plat::sys::noattributes || !(attributes & plat::sys::attrfolder)) return false;
+        listing state{fullpaths, includefiles, includefolders, recurse, limit, folders, files, bytes, *list};
+        return listfolder(folder, mask, "", state, error);
+    } catch (...) {
+        swallowed();
+        error = "Out of memory";
+        return false;
+    }
+}
+
+bool tmisc::listfolder(const std::string& folder, const std::string& mask, const std::string& prefix, listing& state,
+                       std::string& error) {
+    error = "Unexpected error";
+    try {
+        constexpr int64_t onebyte = 10000;
+        std::vector<std::string> subfolders;
+        plat::sys::finder finder;
+        plat::sys::findentry entry;
+        const uint32_t all = plat::sys::attrfolder | plat::sys::attrhidden | plat::sys::attrsystem;
+        for (bool found = finder.first(folder + mask, all, entry); found; found = finder.next(entry)) {
+            // A link is never followed: a link to a folder could loop or leave the folder, and
+            // a link to a file would put a file from elsewhere into the pack.
+            if (entry.link) continue;
+            if (entry.attributes & plat::sys::attrfolder) {
+                if (state.recurse) subfolders.push_back(entry.name + "\\");
+                continue;
+            }
+            if (!state.includefiles) continue;
+            const int64_t size = entry.size * onebyte;
+            if (state.limit >= onebyte && state.bytes + size > state.limit) {
+                error = "Capacity reached";
+                return false;
+            }
+            state.list.items.push_back(state.fullpaths ? folder + entry.name : prefix + entry.name);
+            state.files += onebyte;
+            state.bytes += size;
+        }
+        if (!state.recurse) {
+            error.clear();
+            return true;
+        }
+        if (state.includefolders)
+            for (const std::string& sub : subfolders) {
+                state.list.items.push_back(state.fullpaths ? folder + sub : prefix + sub);
+                state.folders += onebyte;
+            }
+        for (const std::string& sub : subfolders)
+            if (!listfolder(folder + sub, mask, prefix + sub, state, error)) return false;
+        error.clear();
+        return true;
+    } catch (...) {
+        swallowed();
+        error = "Out of memory";
+        return false;
+    }
 }
 
 } // namespace tolvex

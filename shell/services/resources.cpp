@@ -1,57 +1,68 @@
 #include "core/services/resources.h"
 
+#include <map>
+#include <string_view>
+
 #include "core/diag/swallowed.h"
+#include "core/general/littleendian.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/startup/shutdown.h"
-#include "imaging/codecs/ico.h"
-#include "imaging/formats/bitmapenhanced.h"
-#include "platform/gfx/canvas.h"
+#include "net/web/resdata.h"
+#include "core/services/shellservices.h"
 #include "toolkit/errorbox.h"
 
 namespace tolvex {
 
 namespace {
 
-// A clock face on white, which the icon keys out.
-bool drawmainicon(std::string& data, std::string& error) {
-    tbitmapenhanced face(32, 32);
-    plat::canvas c(face);
-    c.brush.color = plat::rgb(255, 255, 255);
-    c.fillrect({0, 0, 32, 32});
-    c.pen = {plat::rgb(30, 60, 140), 2, plat::penstyle::solid};
-    c.brush.color = plat::rgb(250, 244, 214);
-    c.ellipse(1, 1, 31, 31);
-    c.pen = {plat::rgb(30, 60, 140), 1, plat::penstyle::solid};
-    const int ticks[4][4] = {{16, 4, 16, 7}, {28, 16, 25, 16}, {16, 28, 16, 25}, {4, 16, 7, 16}}; // 12, 3, 6, 9
-    for (const auto& t : ticks) {
-        c.moveto(t[0], t[1]);
-        c.lineto(t[2], t[3]);
-    }
-    c.pen = {plat::rgb(0, 0, 0), 2, plat::penstyle::solid};
-    c.moveto(16, 16);
-    c.lineto(16, 8);
-    c.moveto(16, 16);
-    c.lineto(22, 19);
-    face.info.transparent = 1;
-    return writeico(&face, "ico", error, data, 24);
+// Constant-initialised, so the hand-over at start-up may come before or after anything else.
+const char* mainiconbytes = nullptr;
+size_t mainiconsize = 0;
+
+// The data resources: component streams by name (any case).
+std::map<std::string, std::string_view>& dataresources() {
+    static std::map<std::string, std::string_view> resources;
+    return resources;
 }
 
 } // namespace
 
+void setmainiconimage(const char* image, size_t size) {
+    mainiconbytes = image;
+    mainiconsize = size;
+}
+
+void setdataresource(const std::string& name, std::string_view stream) {
+    dataresources()[lowercase(name)] = stream;
+}
+
 bool loadresource(const std::string& name, std::string& data, std::string& error) {
     data.clear();
-    error = "Not found";
+    error = "Out of memory";
     try {
-        if (!sametext(name, "mainicon")) return false;
-        static std::string icon, iconerror;
-        static const bool made = drawmainicon(icon, iconerror);
-        if (!made) {
-            error = iconerror;
+        error = "Not found";
+        if (sametext(name, "mainicon")) {
+            if (mainiconbytes == nullptr || mainiconsize == 0 || mainiconsize > 0x7FFFFFFFu) return false;
+            error = "Out of memory";
+            // Reserved 0, type 1 (icon), one image; then its entry: 32 x 32, no palette count,
+            // planes and bit count 0 (the image header has them), size, offset 22.
+            std::string header("\0\0\1\0\1\0\x20\x20\0\0\0\0\0\0", 14);
+            putle<uint32_t>(header, static_cast<uint32_t>(mainiconsize));
+            putle<uint32_t>(header, 22);
+            data = header;
+            data.append(mainiconbytes, mainiconsize);
+            error.clear();
+            return true;
+        }
+        const auto found = dataresources().find(lowercase(name));
+        if (found == dataresources().end()) return false;
+        tresdata resource(false, &data);
+        if (!resource.readcomponent(std::string(found->second))) {
+            data.clear();
             return false;
         }
-        data = icon;
         error.clear();
         return true;
     } catch (...) {
@@ -62,7 +73,7 @@ bool loadresource(const std::string& name, std::string& data, std::string& error
     }
 }
 
-void decodeconstant(std::string& text) {
+void tmisc::decodevalue(std::string& text) {
     if (text.empty()) return;
     std::string prefix;
     if (text.size() >= 4 && text[3] == ':') {

@@ -27,11 +27,6 @@ bool startswithtext(const std::string& text, const std::string& start) {
 
 } // namespace
 
-void tmisc::create() {
-    trootobject::create();
-    hasprinter = defaultprinter();
-}
-
 bool tmisc::defaultprinter() {
     try {
         defaultprintername = plat::sys::defaultprinter().substr(0, 79);

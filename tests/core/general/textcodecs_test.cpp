@@ -148,6 +148,38 @@ TEST(Escapes, Htmlunescape) {
     }
 }
 
+TEST(Escapes, HtmlunescapeMixedTextKeepsItsOutput) {
+    struct row {
+        const char* in;
+        std::string out;
+    };
+    const row rows[] = {
+        {"&&amp;&", "&&&"},
+        {"&#;&;&#-1;", "&#;&;&#-1;"},
+        {"&#0000000065;", "A"},               // "#" and ten digits: the longest name read
+        {"&#00000000065;", "&#00000000065;"}, // eleven digits name no entity
+        {"&#99999999999;", "&#99999999999;"},
+        {"x&quot;y&lt;&gt&lt;", "x\"y<&gt<"},
+        {"&abcdefghijklm;&amp;", "&abcdefghijklm;&"},
+        {"&amp;amp;", "&amp;"},
+        {"&#255;&#256;&#14;&#13;", "\xFF&#256;\x0E&#13;"},
+    };
+    for (const auto& r : rows) {
+        std::string s = r.in;
+        htmlunescape(s);
+        EXPECT_EQ(s, r.out) << r.in;
+    }
+}
+
+TEST(Escapes, HtmlunescapeOfManyAmpersandsBeforeOneSemicolonIsLinear) {
+    // Each "&" once searched the whole rest of the text for its ";": minutes for this text.
+    std::string s(1000000, '&');
+    s += "amp;";
+    htmlunescape(s);
+    ASSERT_EQ(s.size(), 1000000u);
+    EXPECT_EQ(s.find_first_not_of('&'), std::string::npos);
+}
+
 TEST(Captions, MarkupIsEscapedAndWordsTitleCased) {
     EXPECT_EQ(escapemarkup("<b>"), "{b}");
     EXPECT_EQ(captiontext("hELLO <wORLD>"), "Hello {world}");

@@ -3,6 +3,7 @@
 #include "imaging/pixels/bitmaps.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace tolvex {
 namespace {
@@ -16,7 +17,7 @@ void paintcell(plat::bitmap& strip, int cell, int seed) {
 
 TEST(FrameStrips, CrcIsTheStandardOne) {
     const std::string text = "123456789";
-    EXPECT_EQ(tmisc::crc32(0, reinterpret_cast<const uint8_t*>(text.data()), text.size()), 0xCBF43926u);
+    EXPECT_EQ(tmisc::crc32(text), 0xCBF43926u);
 }
 
 TEST(FrameStrips, FoldAndExpandABAC) {
@@ -100,6 +101,26 @@ TEST(FrameStrips, FlipCellsKeepsEachKeyPixel) {
         EXPECT_EQ(strip.pixel(3 * i + 2, 0), 0xFFFFFF) << "the mirrored key pixel stays too";
         EXPECT_EQ(strip.pixel(3 * i, 1), original.pixel(3 * i + 2, 1));
     }
+}
+
+TEST(FrameStrips, CellChecksumIsTheCrcOfTheRedGreenBlueBytesOfUnkeyedPixels) {
+    tbitmapenhanced strip(3, 2);
+    const plat::color key = plat::rgb(255, 255, 255);
+    const plat::color colours[2][3] = {{key, plat::rgb(1, 2, 3), plat::rgb(200, 100, 50)},
+                                       {plat::rgb(9, 8, 7), key, plat::rgb(0, 0, 0)}};
+    std::string bytes;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            strip.setpixel(x, y, colours[y][x]);
+            if (colours[y][x] == key) continue;
+            bytes += static_cast<char>(colours[y][x] & 0xFF);
+            bytes += static_cast<char>((colours[y][x] >> 8) & 0xFF);
+            bytes += static_cast<char>((colours[y][x] >> 16) & 0xFF);
+        }
+    uint32_t checksum = 0;
+    std::string error;
+    ASSERT_TRUE(cellchecksum(&strip, {0, 0, 2, 1}, error, checksum, key));
+    EXPECT_EQ(checksum, ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
 }
 
 } // namespace

@@ -58,9 +58,9 @@ TEST(tmisc, SetAndPutHeaderReplaceOrAddWithinTheHeader) {
 
 TEST(tmisc, RedirectStatuses) {
     for (int status : {300, 301, 302, 303, 307})
-        EXPECT_TRUE(tmisc::isredirect(status)) << status;
+        EXPECT_TRUE(tmisc::isredirectstatus(status)) << status;
     for (int status : {200, 304, 305, 306, 308, 0, -301})
-        EXPECT_FALSE(tmisc::isredirect(status)) << status;
+        EXPECT_FALSE(tmisc::isredirectstatus(status)) << status;
 }
 
 } // namespace

@@ -85,10 +85,10 @@ TEST(thtmltemplate, EndsFormsWithNamedButtons) {
 TEST(tresdata, DeliversTheValueOfAComponentStream) {
     int length = 0;
     std::string stream;
-    ASSERT_TRUE(tmisc::beginobject(length, stream, "TResData", true));
-    ASSERT_TRUE(tmisc::writeint(length, stream, "Tag", 7));
-    ASSERT_TRUE(tmisc::writetext(length, stream, "Value", "the resource text"));
-    ASSERT_TRUE(tmisc::endobject(length, stream));
+    ASSERT_TRUE(tmisc::tpfheader(length, stream, true, "TResData"));
+    ASSERT_TRUE(tmisc::tpfint(length, stream, 7, "Tag"));
+    ASSERT_TRUE(tmisc::tpftext(length, stream, "the resource text", "Value"));
+    ASSERT_TRUE(tmisc::tpffinish(length, stream));
     std::string variable;
     tresdata data(false, &variable);
     ASSERT_TRUE(data.readcomponent(stream));

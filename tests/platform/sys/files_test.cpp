@@ -207,6 +207,15 @@ TEST_F(files, findListsMatchesWithAttributesAndTimes) {
     EXPECT_EQ(withfolders[2].attributes, attrfolder);
     EXPECT_EQ(names(list("C:\\*.*", 0)), "B.TXT;a.txt;c.log;");
     EXPECT_EQ(names(list("C:\\?.log", 0)), "c.log;");
+    // Links list with their target's kind and are marked, so walkers can leave them alone.
+    std::filesystem::create_symlink(n("a.txt"), n("link.txt"));
+    std::filesystem::create_directory_symlink(n("sub.txt"), n("linkdir.txt"));
+    auto links = list("C:\\*.txt", attrfolder);
+    EXPECT_EQ(names(links), "B.TXT;a.txt;link.txt;linkdir.txt;sub.txt;");
+    for (const auto& entry : links)
+        EXPECT_EQ(entry.link, entry.name.rfind("link", 0) == 0) << entry.name;
+    EXPECT_EQ(links[2].size, 5);
+    EXPECT_EQ(links[3].attributes, attrfolder);
 
     finder f;
     findentry e;

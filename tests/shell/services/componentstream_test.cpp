@@ -30,19 +30,19 @@ TEST(ComponentStream, WritesTheShortestIntegerAndTextTypes) {
     for (const auto& c : ints) {
         int length = 0;
         std::string buffer;
-        ASSERT_TRUE(tmisc::writeint(length, buffer, "pW", c.value));
-        ASSERT_TRUE(tmisc::endobject(length, buffer));
+        ASSERT_TRUE(tmisc::tpfint(length, buffer, c.value, "pW"));
+        ASSERT_TRUE(tmisc::tpffinish(length, buffer));
         EXPECT_EQ(buffer, "\x02pW" + c.encoded + std::string(2, '\0')) << c.value;
     }
     int length = 0;
     std::string buffer;
-    tmisc::writetext(length, buffer, "a", std::string(255, 'x'));
-    tmisc::writetext(length, buffer, "b", std::string(256, 'y'));
-    tmisc::writebool(length, buffer, "t", true);
-    tmisc::writebool(length, buffer, "f", false);
-    tmisc::writeint(length, buffer, "", 5); // nothing for an empty name
-    tmisc::writetext(length, buffer, std::string(300, 'n'), "v");
-    tmisc::endobject(length, buffer);
+    tmisc::tpftext(length, buffer, std::string(255, 'x'), "a");
+    tmisc::tpftext(length, buffer, std::string(256, 'y'), "b");
+    tmisc::tpfbool(length, buffer, true, "t");
+    tmisc::tpfbool(length, buffer, false, "f");
+    tmisc::tpfint(length, buffer, 5, ""); // nothing for an empty name
+    tmisc::tpftext(length, buffer, "v", std::string(300, 'n'));
+    tmisc::tpffinish(length, buffer);
     const std::string expected = "\x01"
                                  "a\x06\xFF" +
                                  std::string(255, 'x') +
@@ -59,41 +59,40 @@ TEST(ComponentStream, WritesTheShortestIntegerAndTextTypes) {
 TEST(ComponentStream, BeginsWithTheClassAndReadsBackEveryType) {
     int length = 7;
     std::string buffer = "leftover";
-    ASSERT_FALSE(tmisc::beginobject(length, buffer, "", false));
-    ASSERT_TRUE(tmisc::beginobject(length, buffer, "TSAN", true));
-    tmisc::writeint(length, buffer, "pW", -70000);
-    tmisc::writeint(length, buffer, "pD", 300);
-    tmisc::writetext(length, buffer, "pI", std::string(1000, 'z'));
-    tmisc::writebool(length, buffer, "pT", true);
-    tmisc::writeint(length, buffer, "pF", -3);
-    tmisc::writetext(length, buffer, "pE", "");
-    tmisc::endobject(length, buffer);
+    ASSERT_FALSE(tmisc::tpfheader(length, buffer, false, ""));
+    ASSERT_TRUE(tmisc::tpfheader(length, buffer, true, "TSAN"));
+    tmisc::tpfint(length, buffer, -70000, "pW");
+    tmisc::tpfint(length, buffer, 300, "pD");
+    tmisc::tpftext(length, buffer, std::string(1000, 'z'), "pI");
+    tmisc::tpfbool(length, buffer, true, "pT");
+    tmisc::tpfint(length, buffer, -3, "pF");
+    tmisc::tpftext(length, buffer, "", "pE");
+    tmisc::tpffinish(length, buffer);
     ASSERT_EQ(buffer.substr(0, 10), std::string("TPF0\x04TSAN\x00", 10));
 
     struct property {
         std::string name, text;
         int32_t number;
-        bool nottext;
+        bool isnumber;
     };
-    const property expected[] = {{"TPF0", "", 0, false}, {"pW", "", -70000, true},
-                                 {"pD", "", 300, true},  {"pI", std::string(1000, 'z'), 0, false},
-                                 {"pT", "", 1, true},    {"pF", "", -3, true},
+    const property expected[] = {{"TPF0", "TSAN", 0, false}, {"pW", "", -70000, true},
+                                 {"pD", "", 300, true},      {"pI", std::string(1000, 'z'), 0, false},
+                                 {"pT", "", 1, true},        {"pF", "", -3, true},
                                  {"pE", "", 0, false}};
     int position = 0;
     std::string name, text;
     int32_t number = 9;
-    bool nottext = false;
+    bool isnumber = false;
     for (const auto& p : expected) {
-        ASSERT_TRUE(tmisc::readproperty(position, buffer, name, text, number, nottext)) << p.name;
+        ASSERT_TRUE(tmisc::tpfnext(position, buffer, isnumber, number, text, name)) << p.name;
         EXPECT_EQ(name, p.name);
         EXPECT_EQ(text, p.text) << p.name;
         EXPECT_EQ(number, p.number) << p.name;
-        EXPECT_EQ(nottext, p.nottext) << p.name;
+        EXPECT_EQ(isnumber, p.isnumber) << p.name;
     }
-    const int end = position;
-    EXPECT_FALSE(tmisc::readproperty(position, buffer, name, text, number, nottext));
-    EXPECT_EQ(position, end);
-    EXPECT_EQ(buffer[end - 1], '\0');
+    // The two end markers are passed over: the reading ends with the stream.
+    EXPECT_EQ(buffer.substr(position - 1), std::string(2, '\0'));
+    EXPECT_FALSE(tmisc::tpfnext(position, buffer, isnumber, number, text, name));
 }
 
 TEST(ComponentStream, RefusesBrokenStreams) {
@@ -105,7 +104,8 @@ TEST(ComponentStream, RefusesBrokenStreams) {
     };
     const badcase cases[] = {
         {"no signature", "TPF1\x04TSAN" + std::string(1, '\0'), false},
-        {"class name past the end", "TPF0\x09TSAN", false},
+        {"empty stream", "", false},
+        {"class name past the end", "TPF0\x09TSAN", true},
         {"unknown value type", head + "\x02pW\x05\x01", true},
         {"integer cut short", head + "\x02pW\x04\x01\x02", true},
         {"text past the end",
@@ -120,13 +120,40 @@ TEST(ComponentStream, RefusesBrokenStreams) {
         int position = 1;
         std::string name, text;
         int32_t number = 0;
-        bool nottext = false;
-        ASSERT_EQ(tmisc::readproperty(position, c.data, name, text, number, nottext), c.headerreads) << c.what;
+        bool isnumber = false;
+        ASSERT_EQ(tmisc::tpfnext(position, c.data, isnumber, number, text, name), c.headerreads) << c.what;
         if (!c.headerreads) continue;
         const int before = position;
-        EXPECT_FALSE(tmisc::readproperty(position, c.data, name, text, number, nottext)) << c.what;
+        EXPECT_FALSE(tmisc::tpfnext(position, c.data, isnumber, number, text, name)) << c.what;
         EXPECT_EQ(position, before) << c.what;
     }
+}
+
+TEST(ComponentStream, ReadsTypesZeroAndThirteenAsTheNumberZeroAndGoesOn) {
+    // Never written, but a reader meeting them must not stop; zero bytes between items are
+    // end markers that are passed over.
+    const std::string data = std::string("TPF0\x04TSAN\x00", 10) +
+                             "\x01"
+                             "a\x00" +
+                             std::string(1, '\0') +
+                             "\x01"
+                             "b\x0D"
+                             "\x01"
+                             "c\x02\x07";
+    int position = 0;
+    std::string name, text;
+    int32_t number = 5;
+    bool isnumber = false;
+    ASSERT_TRUE(tmisc::tpfnext(position, data, isnumber, number, text, name));
+    const std::pair<const char*, int32_t> expected[] = {{"a", 0}, {"b", 0}, {"c", 7}};
+    for (const auto& [n, v] : expected) {
+        number = 5;
+        ASSERT_TRUE(tmisc::tpfnext(position, data, isnumber, number, text, name)) << n;
+        EXPECT_EQ(name, n);
+        EXPECT_EQ(number, v) << n;
+        EXPECT_TRUE(isnumber) << n;
+    }
+    EXPECT_FALSE(tmisc::tpfnext(position, data, isnumber, number, text, name));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ std::string enciphered(const std::string& key, const std::string& text) {
 
 std::string copywith(const std::string& content) {
     std::string copy, error;
-    EXPECT_TRUE(tmisc::buildcopyfrom(program, "", content, copy, error)) << error;
+    EXPECT_TRUE(tmisc::buildcopy("", content, copy, error, program)) << error;
     return copy;
 }
 

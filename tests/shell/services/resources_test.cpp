@@ -3,6 +3,8 @@
 #include "core/io/tio.h"
 #include "core/services/resources.h"
 #include "imaging/codecs/ico.h"
+#include "core/services/resources.h"
+#include "core/services/shellservices.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ TEST(resources, constantsdecodebytheirprefix) {
                  {"res:none", ""}};
     for (const auto& c : cases) {
         std::string text = c.constant;
-        decodeconstant(text);
+        tmisc::decodevalue(text);
         EXPECT_EQ(text, c.decoded) << c.constant;
     }
 }
@@ -51,7 +53,28 @@ TEST(resources, constantsdecodebytheirprefix) {
 TEST(resources, anunknownprefixstopstheprogram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string text = "zzz:data";
-    EXPECT_EXIT(decodeconstant(text), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(tmisc::decodevalue(text), ::testing::ExitedWithCode(1), "");
+}
+
+TEST(resources, dataresourcesgivethevalueoftheircomponentstream) {
+    int length = 0;
+    static std::string stream;
+    ASSERT_TRUE(tmisc::tpfheader(length, stream, true, "TResData"));
+    ASSERT_TRUE(tmisc::tpfint(length, stream, 3, "Tag"));
+    ASSERT_TRUE(tmisc::tpftext(length, stream, "the help text", "Value"));
+    ASSERT_TRUE(tmisc::tpffinish(length, stream));
+    setdataresource("HelpText", stream);
+    std::string data, error;
+    ASSERT_TRUE(loadresource("helptext", data, error)) << error;
+    EXPECT_EQ(data, "the help text");
+    std::string text = "res:HELPTEXT";
+    tmisc::decodevalue(text);
+    EXPECT_EQ(text, "the help text");
+
+    static const std::string broken = "TPF0\x08TResData";
+    setdataresource("broken", broken);
+    EXPECT_FALSE(loadresource("broken", data, error));
+    EXPECT_EQ(error, "Not found");
 }
 
 } // namespace

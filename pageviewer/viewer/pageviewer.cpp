@@ -1,0 +1,154 @@
+#include "pageviewer/viewer/pageviewer.h"
+
+#include "core/containers/tdynamictext.h"
+#include "core/containers/tdynamicvars.h"
+#include "core/diag/swallowed.h"
+#include "core/general/parseurl.h"
+#include "net/web/virtualfiles.h"
+#include "toolkit/fonts/fontmap.h"
+
+namespace tolvex {
+
+tpageviewer::tpageviewer(tvirtualform* owner)
+    : tvirtualpage(owner), internalfiles(std::make_unique<tvirtualfiles>()),
+      overrides(std::make_unique<tdynamicvars>()), stored(std::make_unique<tdynamicvars>()),
+      metavalues(std::make_unique<tdynamictext>()) {
+    border = 0;
+    printable = 1;
+    tooltiptext = "Dodurov Ozizave | Right click for menu or press \"CTRL+M\"";
+    try {
+        fonts[0] = new tfontmap();
+        fonts[1] = new tfontmap();
+        resetfonts("times new roman", "courier new");
+        sethome();
+        resetparser();
+    } catch (...) {
+        swallowed();
+    }
+}
+
+tpageviewer::~tpageviewer() {
+    for (auto*& slot : fonts) {
+        delete slot;
+        slot = nullptr;
+    }
+}
+
+namespace {
+
+// One row per flag of the role presets: column n - 1 holds preset n's value, "1" set.
+struct presetrow {
+    bool tpageviewer::*flag;
+    const char* values;
+};
+struct presetbyte {
+    uint8_t tpageviewer::*flag;
+    const char* values;
+};
+
+const presetrow presetflags[] = {
+    {&tpageviewer::loadwhenshown, "  11        1"},  {&tpageviewer::plainnotices, "          1  "},
+    {&tpageviewer::quietupdates, "   1         "},   {&tpageviewer::generated, "  11         "},
+    {&tpageviewer::layoutatonce, "1            "},   {&tpageviewer::reopeninternal, " 11111111   1"},
+    {&tpageviewer::openall, "1 11       11"},        {&tpageviewer::showtoolbar, "111  1111    "},
+    {&tpageviewer::listdrives, "111  1111  1 "},     {&tpageviewer::listfolders, "111  1111  1 "},
+    {&tpageviewer::listfiles, "111  11    1 "},      {&tpageviewer::choosefile, "     11      "},
+    {&tpageviewer::choosefolder, "       11    "},   {&tpageviewer::mustexist, "      11     "},
+    {&tpageviewer::confirmreplace, "     1       "}, {&tpageviewer::shownamebar, "     11      "},
+    {&tpageviewer::showformats, "     11      "},    {&tpageviewer::acceptonclick, "             "},
+};
+const presetbyte presetbytes[] = {
+    {&tpageviewer::briefmenu, "   1     1111"},    {&tpageviewer::offerbookmarks, "11         1 "},
+    {&tpageviewer::offerhome, "111  1111  1 "},    {&tpageviewer::offernewfolder, "11   1111  1 "},
+    {&tpageviewer::offerexplore, "11   1111  1 "}, {&tpageviewer::offerfavourites, "11         1 "},
+    {&tpageviewer::offerpaste, "11   1111  1 "},   {&tpageviewer::offersource, "11         1 "},
+    {&tpageviewer::offeraddress, "11         1 "}, {&tpageviewer::offerservicesmap, "111          "},
+    {&tpageviewer::offermonitor, "111          "}, {&tpageviewer::offerproxy, "111          "},
+};
+const char presetheadings[] = "*** *****  * "; // "*" or empty
+
+} // namespace
+
+void tpageviewer::setpreset(int n) {
+    try {
+        if (n >= 1 && n <= 13) {
+            const int column = n - 1;
+            for (const auto& row : presetflags)
+                this->*row.flag = row.values[column] == '1';
+            for (const auto& row : presetbytes)
+                this->*row.flag = row.values[column] == '1' ? 1 : 0;
+            heading = presetheadings[column] == '*' ? "*" : "";
+            // Only these two set it; no preset clears it.
+            if (n == 4 || n == 13) noactivity = true;
+        }
+        preset = static_cast<uint8_t>(n);
+        layouttoolbar();
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpageviewer::sethome(const std::string& address) {
+    fulladdress(address.empty() ? "*" : address, homeaddress);
+}
+
+void tpageviewer::setshowimages(bool on) {
+    showimages = on;
+    if (visible) relayoutpending = true;
+    layoutneeded = true;
+}
+
+void tpageviewer::setplaysounds(bool on) {
+    playsounds = on;
+    soundindex = -1;
+    if (visible) relayoutpending = true;
+    layoutneeded = true;
+}
+
+void tpageviewer::setusepagecolors(bool on) {
+    usepagecolors = on;
+    if (visible) relayoutpending = true;
+    layoutneeded = true;
+}
+
+void tpageviewer::setmodal(bool enter) {
+    if (enter)
+        ++modaldepth;
+    else if (modaldepth > 0)
+        --modaldepth;
+}
+
+bool tpageviewer::ismodal() const {
+    return modaldepth > 0 || keydown_;
+}
+
+bool tpageviewer::isbinary(const std::string& text) {
+    int controls = 0;
+    for (unsigned char c : text) {
+        if (c < 32 && c != '\t' && c != '\n' && c != '\r' && ++controls >= 20) return true;
+    }
+    // Picture signatures of the formats that are not text.
+    static const std::string signatures[] = {"GIF8", std::string("\x89PNG", 4), std::string("\xFF\xD8\xFF", 3)};
+    for (const auto& s : signatures)
+        if (text.compare(0, s.size(), s) == 0) return true;
+    return false;
+}
+
+void tpageviewer::resourcedata(int n, std::string& out) const {
+    out.clear();
+    if (n >= 0 && n < static_cast<int>(resdata.size())) out = resdata[n];
+}
+
+void tpageviewer::titleoruntitled(std::string& out) const {
+    out = title.empty() ? "Untitled" : title;
+}
+
+void tpageviewer::titleor(const std::string& text, std::string& out) const {
+    out = title.empty() ? safefilename(text, false) : title;
+}
+
+void tpageviewer::currentaddress(std::string& out) const {
+    fulladdress(currentaddressvalue, out);
+}
+
+} // namespace tolvex

@@ -1,0 +1,219 @@
+// The page viewer: the program's markup document browser, an owner-drawn page that shows
+// pages of the program's own markup, local folders and internal pages. This header holds the
+// class with its fields, role presets and state; the address forms and the resolver live in
+// pageviewer/addresses, the markup parser in pageviewer/markup, text styles in
+// pageviewer/styles and the page's resources in pageviewer/resources.
+#pragma once
+
+#include "pageviewer/markup/itemtable.h"
+#include "toolkit/pages/virtualpage.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tolvex {
+
+class tdynamicvars;
+class tdynamictext;
+class tfontmap;
+class tvirtualfiles;
+
+// The text after the first "?" (empty when there is none).
+std::string querytext(const std::string& address);
+// An alignment word: "top" 1, "middle" and "center" 2, "bottom" 3, "left" 4, "right" 5.
+int alignvalue(const std::string& word, int fallback);
+// A width: "n%" gives percent n within 0..100, another text pixels not below 0, empty 100 %.
+void parsewidth(const std::string& text, int32_t& pixels, int32_t& percent);
+
+class tpageviewer : public tvirtualpage {
+public:
+    // Bounds that keep hostile pages linear in time and memory; what lies past them is ignored.
+    static constexpr int maxattributepairs = 256;
+    static constexpr int maxmeta = 1000;
+    static constexpr int maxstored = 10000;
+    static constexpr int maxoverrides = 10000;
+    static constexpr int maxformfields = 1000;
+    static constexpr int maxresources = 10000;
+    static constexpr int64_t maxinflatedvalue = 16 << 20;
+    static constexpr int64_t maxinflatedpage = 64 << 20;
+    static constexpr size_t maxaddress = 8192;
+    static constexpr int32_t maxpicturesize = 16384;
+    static constexpr int32_t maxspacing = 1000;
+    static constexpr size_t maxtitle = 1024;
+    static constexpr size_t longtext = 1024000;
+    static constexpr int fontslots = 100;
+
+    explicit tpageviewer(tvirtualform* owner);
+    ~tpageviewer() override;
+
+    // Fields of the viewer's own, in the designed order as far as these parts use them.
+    uint32_t bgcolor = 0xFFFFFF, textcolor = 0, linkcolor = 0xFF0000, alinkcolor = 0x0000FF, hilitecolor = 0;
+    int32_t marginleft = 0, marginright = 0, margintop = 0;
+    bool usepagecolors = true, showtoolbar = true, listdrives = true, listfolders = true, listfiles = true;
+    bool openall = true, showimages = true, playsounds = true, allowcommands = true, escapelinks = false;
+    bool gourlpending = false, acceptonclick = false, shownamebar = false, showformats = false;
+    bool choosefolder = false, choosefile = false, mustexist = false, confirmreplace = false;
+    int32_t resolvedepth = 0;
+    int32_t firstresource = -1;
+    std::string gourl;
+    uint8_t preset = 0;
+    int32_t soundindex = -1;
+    int32_t contentitems = 0;
+    int32_t blinkrate = 0;
+    int32_t modaldepth = 0;
+    int32_t hubslot = -1;
+    int32_t lastitem = -1, itemcount = 0;
+    uint8_t soundloop = 0;
+    bool plainsource = false, tagclosed = false, relayoutpending = false, layoutneeded = false;
+    std::unique_ptr<tvirtualfiles> internalfiles;
+    std::string homeaddress;
+    std::string internalmarkup;      // what showmarkup handed over, served as "*/internal.html"
+    std::string currentaddressvalue; // the current address in normal form
+    std::string title;
+    std::string faviconaddress, faviconname, backgroundaddress, backgroundname, soundaddress, soundname;
+    std::unique_ptr<tdynamicvars> overrides, stored;
+    std::unique_ptr<tdynamictext> metavalues;
+    int32_t metadupes = 0;
+    int32_t pagevolume = -1; // the last "volume" level the page asked for, -1 for none
+    std::string parsedsource;
+    bool backgroundstale = false;
+    int32_t formcount = 0;
+    std::string formmethod = "GET", formenctype, formaction = "/";
+    uint8_t showsizes = 1, briefmenu = 0;
+    uint8_t offerbookmarks = 1, offerhome = 1, offerindex = 0, offernewfolder = 1, offerexplore = 1,
+            offerfavourites = 1, offerpaste = 1, offersource = 1, offeraddress = 1, offerservicesmap = 1,
+            offermonitor = 1, offerproxy = 1;
+    // Flags of the role presets.
+    bool loadwhenshown = false, noactivity = false, plainnotices = false, quietupdates = false, generated = false,
+         layoutatonce = true, reopeninternal = false, logstats = false, logview = false, wrapoverride = false;
+    std::string heading = "*";
+    std::function<void(tpageviewer*, std::string&)> ontext; // converts plain text of help and status pages
+
+    // The document item table and its parser state.
+    titemtable items;
+    std::array<tfontmap*, fontslots> fonts{};
+    int32_t curfont = 0, cursize = 12, cursizelevel = 3;
+    uint32_t curcolor = 0;
+    int32_t boldcount = 0, italiccount = 0, underlinecount = 0, strikecount = 0;
+    int32_t curalign = 4, curvalign = 3;
+    bool curwrap = true;
+    std::string curface;
+    std::deque<std::string> facestack; // in blocks: deep nesting makes no single large block
+    std::vector<int32_t> sizestack, levelstack, alignstack;
+    std::vector<uint32_t> colorstack;
+    std::vector<uint8_t> wrapstack;
+
+    // The resource list (index 0 is the document) and what the page waits for.
+    std::vector<std::string> resaddress, resdata;
+    std::vector<int32_t> resstatus;
+    std::vector<uint8_t> reskind, resfirst;
+    std::vector<int32_t> pendingimages, pendingpage;
+
+    // Role presets 1..13; another value only stores the number and re-lays the toolbar.
+    void setpreset(int n);
+    void layouttoolbar() {} // the toolbar is laid out once it exists
+    void sethome(const std::string& address = "");
+    void setshowimages(bool on);
+    void setplaysounds(bool on);
+    void setusepagecolors(bool on);
+    void setmodal(bool enter);
+    bool ismodal() const;
+    static bool isbinary(const std::string& text);
+    void resourcedata(int n, std::string& out) const;
+    void titleoruntitled(std::string& out) const;
+    void titleor(const std::string& text, std::string& out) const;
+    void currentaddress(std::string& out) const; // in full form
+    void showmarkup(const std::string& text) { internalmarkup = text; }
+
+    // Address forms and the resolver.
+    void normaladdress(const std::string& address, std::string& out) const;
+    void canonicaladdress(const std::string& address, std::string& out) const;
+    void fulladdress(const std::string& address, std::string& out) const;
+    static int addresskind(const std::string& address);
+    int folderkind(const std::string& address) const;
+    bool isfolderaddress(const std::string& address) const;
+    bool isfileaddress(const std::string& address) const;
+    void joinaddress(const std::string& link, std::string& out) const;
+    void splitanchor(std::string& address, std::string& anchor) const;
+    void anchorof(const std::string& address, std::string& out) const;
+    void withoutanchor(const std::string& address, std::string& out) const;
+    void currentfolderaddress(std::string& out) const;
+    void currentfolderpath(std::string& out) const;
+    bool canopen(const std::string& address) const;
+    void iconaddress(const std::string& address, std::string& out) const;
+    bool resolve(const std::string& address, const std::string& fallback, std::string& out);
+
+    // The markup parser.
+    void parsepage(std::string& text);
+    bool readattributes(tdynamicvars& store, const std::string& text, int length, int& position);
+    static bool skippast(const std::string& word, const std::string& text, int length, int& position);
+    static bool skipto(const std::string& word, const std::string& text, int length, int& position);
+    static bool hasword(const std::string& word, const std::string& text, int length, int position);
+    static std::string decodeentities(const std::string& text);
+    int additem(int kind);
+    int addtextitem(const std::string& text);
+    void growitems(int count);
+    std::string linkattribute(const std::string& address) const;
+    std::string decodedaddress(const std::string& address) const;
+    void parsesymbol(const std::string& name, tdynamicvars* store = nullptr);
+    void cleardocument();
+    void resetparser();
+
+    // Text styles and attribute values.
+    uint32_t colorvalue(const std::string& name, tdynamicvars& store) const;
+    uint32_t readcolor(tdynamicvars& store) const { return colorvalue("color", store); }
+    int readalign(tdynamicvars* store, int fallback) const;
+    bool readwrap(tdynamicvars& store, bool fallback) const;
+    void readwidth(tdynamicvars& store, int item);
+    void readvspace(tdynamicvars& store, int item);
+    void readhspace(tdynamicvars& store, int item);
+    std::string readface(tdynamicvars& store) const;
+    void readsize(tdynamicvars& store, int32_t& pointsize, int32_t& level) const;
+    int32_t sizeforlevel(int32_t& level) const;
+    void applyfonttag(tdynamicvars& store);
+    void pushfont();
+    void popfont();
+    int selectfont();
+    void usefontslot(int n);
+    void resetfonts(const std::string& pagefont, const std::string& fixedfont);
+
+    // Page resources and overrides.
+    int findoverride(const std::string& name) const;
+    static std::string addressfilename(const std::string& address);
+    static std::string pagefilename(const std::string& address, bool indexwhenbare);
+    void queueresource(const std::string& address, const std::string& writtenname, int type, bool itemmode,
+                       int firsttype);
+    void queueresources(int gourlimage);
+    int addresource(const std::string& address, bool first);
+    int resourceindex(const std::string& address) const;
+    bool findimageresource(const std::string& address, tbitmapenhanced*& image, int& index) const;
+    tbitmapenhanced* imageforaddress(const std::string& address) const;
+
+private:
+    struct parsestate;
+    void readtag(parsestate& state);
+    void readstoretag(parsestate& state, bool override);
+    void readinput(parsestate& state);
+    void readmeta(parsestate& state);
+    void readbody(parsestate& state);
+    std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
+    bool resolvename(const std::string& address, std::string& out);
+    std::vector<tbitmapenhanced*> resimage_;
+    std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
+    int64_t inflatedbudget_ = 0;
+    int32_t tagstart_ = 0; // 0-based "<" of the tag being read
+    int32_t storecount_ = 0, overridecount_ = 0, metacount_ = 0, fieldcount_ = 0;
+    bool keydown_ = false;
+
+public:
+    // A key or mouse button held down on the owner form counts as modal (set by input handling).
+    void setheldinput(bool down) { keydown_ = down; }
+};
+
+} // namespace tolvex
