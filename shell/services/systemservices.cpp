@@ -1,5 +1,6 @@
 #include "core/diag/frameworkstatistics.h"
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -99,18 +100,8 @@ bool tmisc::resolveurlfile(std::string& path) {
         std::string text(1024000, '\0');
         const int64_t got = f.read(text.data(), int64_t(text.size()));
         text.resize(got > 0 ? size_t(got) : 0);
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            start = end + 1;
-        }
         std::string address;
-        if (!inivalue(lines, "InternetShortcut", address, "URL=")) return false;
+        if (!inivalue(splitlines(text), "InternetShortcut", address, "URL=")) return false;
         path = address;
         return true;
     } catch (...) {

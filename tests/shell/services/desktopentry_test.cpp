@@ -149,6 +149,9 @@ TEST_F(DesktopEntries, NoShortcutForAMissingFolderOrAnUnwritablePath) {
     EXPECT_FALSE(plat::sys::fileexists("C:\\menu\\x.desktop"));
     EXPECT_FALSE(plat::sys::fileexists("C:\\menu\\y.desktop"));
     EXPECT_FALSE(plat::sys::fileexists("C:\\menu\\z\x1f.desktop"));
+    // Desktop entries are UTF-8 text: a name in another encoding cannot be held.
+    misc.makeshortcut("C:\\menu\\Z\xfcrich.desktop", "C:\\opt\\tolvex", "", "");
+    EXPECT_FALSE(plat::sys::fileexists("C:\\menu\\Z\xfcrich.desktop"));
 }
 
 TEST_F(DesktopEntries, UninstallEntriesAreNamedByTheirKey) {
