@@ -4,6 +4,8 @@
 #include "audio/services/audioservices.h"
 #include "core/diag/swallowed.h"
 
+#include <algorithm>
+
 namespace tolvex {
 
 namespace {
@@ -27,10 +29,36 @@ template <int targetbits> unsigned char* writesample(unsigned char* p, int value
     }
 }
 
+template <int sb, int sc, int tb, int tc> unsigned char* convertframe(const unsigned char* p, unsigned char* out) {
+    int left = readsample<sb>(p);
+    int right = sc == 2 ? readsample<sb>(p + sb / 8) : left;
+    if constexpr (sb == 16 && tb == 8) {
+        left /= 256;
+        right /= 256;
+    } else if constexpr (sb == 8 && tb == 16) {
+        left *= 256;
+        right *= 256;
+    }
+    if constexpr (tc == 1) {
+        out = writesample<tb>(out, sc == 2 ? (left + right) / 2 : left);
+    } else {
+        out = writesample<tb>(out, left);
+        out = writesample<tb>(out, right);
+    }
+    return out;
+}
+
 template <int sb, int sc, int tb, int tc>
 void convertframes(const unsigned char* source, int64_t n, int64_t sourcerate, int64_t targetrate, int64_t m,
                    unsigned char* out) {
     constexpr int64_t sfs = sb / 8 * sc;
+    if (sourcerate == targetrate) {
+        // At the same rate frame d is source frame d: a plain copy with the depth and channels
+        // changed, no nearest-frame walk.
+        for (const unsigned char *p = source, *end = source + std::min(n, m) * sfs; p < end; p += sfs)
+            out = convertframe<sb, sc, tb, tc>(p, out);
+        return;
+    }
     // Frame d reads the source frame holding byte offset d x sr x sfs / tr to the nearest
     // (halves down, as nearestframe); the quotient and remainder grow by a fixed step, so no
     // division runs per frame.
@@ -41,22 +69,7 @@ void convertframes(const unsigned char* source, int64_t n, int64_t sourcerate, i
         const int64_t offset = r > targetrate - r ? q + 1 : q;
         int64_t frame = offset / sfs;
         if (frame > n - 1) frame = n - 1; // rounding can name the frame after the last
-        const unsigned char* p = source + frame * sfs;
-        int left = readsample<sb>(p);
-        int right = sc == 2 ? readsample<sb>(p + sb / 8) : left;
-        if constexpr (sb == 16 && tb == 8) {
-            left /= 256;
-            right /= 256;
-        } else if constexpr (sb == 8 && tb == 16) {
-            left *= 256;
-            right *= 256;
-        }
-        if constexpr (tc == 1) {
-            out = writesample<tb>(out, sc == 2 ? (left + right) / 2 : left);
-        } else {
-            out = writesample<tb>(out, left);
-            out = writesample<tb>(out, right);
-        }
+        out = convertframe<sb, sc, tb, tc>(source + frame * sfs, out);
         q += stepq;
         r += stepr;
         if (r >= targetrate) {

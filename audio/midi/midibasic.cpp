@@ -16,8 +16,9 @@ namespace tolvex {
 
 namespace {
 
+// Also the tick while playing: the timer is armed for each next event besides, and this
+// interval only catches a speed the owner wrote directly.
 constexpr int64_t idleinterval = 100 * msfixed;
-constexpr int64_t playinginterval = 1 * msfixed;
 // File times stop growing here (about 31 years), so no sum of deltas overflows.
 constexpr int64_t maxrunningms = 1000000000000LL;
 
@@ -37,7 +38,7 @@ tmidibasic::tmidibasic() {
         list->setgrowstep(1000);
     }
     reset();
-    if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&tmidibasic::tick>(this), timerinterval);
+    if (tmt* timers = gettimers()) timer = timers->addtimer(true, notifyof<&tmidibasic::tick>(this), idleinterval);
 }
 
 tmidibasic::~tmidibasic() {
@@ -75,6 +76,27 @@ void tmidibasic::stop() {
 
 void tmidibasic::settempo(int percent) {
     tempopercent = std::clamp(percent, 10, 1000);
+    // The next event's time moves with the speed: the next tick works it out again.
+    if (playing) armfor(tickms());
+}
+
+void tmidibasic::armfor(int64_t at) {
+    if (timer != 0)
+        if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->runat(timer, at);
+}
+
+void tmidibasic::armnextevent() {
+    int64_t due = -1; // file time of the earliest event not sent yet
+    for (int t = 0; t < trackcount; ++t) {
+        const tmiditrack& track = tracks[t];
+        if (track.nextevent >= track.eventcount) continue;
+        const int64_t time = events[t]->item(track.nextevent).time;
+        if (due < 0 || time < due) due = time;
+    }
+    if (due < 0) return;
+    // The first tick whose position reaches the event: position is (tick - start) x speed / 100.
+    const int64_t percent = std::max(tempopercent, 1);
+    armfor(starttime + (due * 100 + percent - 1) / percent);
 }
 
 void tmidibasic::reset() {
@@ -243,6 +265,7 @@ void tmidibasic::start() {
     starttime = tickms();
     lasttempopercent = tempopercent;
     playing = true;
+    armfor(starttime);
 }
 
 bool tmidibasic::shortmessage(uint8_t status, uint8_t data1, uint8_t data2, uint8_t data3) {
@@ -287,14 +310,8 @@ void tmidibasic::tick(tobjectex*) {
         }
         updatedevice();
         if (playing) dispatch();
-        // The service is asked only when the interval is to change: it is the same at almost
-        // every tick.
-        const int64_t wanted = playing ? playinginterval : idleinterval;
-        if (timer != 0 && wanted != timerinterval)
-            if (auto* timers = dynamic_cast<tmt*>(timersslot)) {
-                if (timers->getinterval(timer) != wanted) timers->setinterval(timer, wanted);
-                timerinterval = wanted;
-            }
+        // Asleep until the next event is due, not polling for it.
+        if (playing) armnextevent();
     } catch (...) {
         swallowed();
     }

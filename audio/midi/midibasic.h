@@ -1,6 +1,7 @@
 // The Standard MIDI File player: the whole file is parsed at once into one event list per
-// track with every time already in milliseconds, and a tick on the timer service sends what is
-// due, so playback needs no thread of its own. Also plain short messages on a channel.
+// track with every time already in milliseconds, and a tick on the timer service, armed for
+// the next event's time, sends what is due, so playback needs no thread of its own. Also plain
+// short messages on a channel.
 // Every track plays on one channel (the first one it uses); the header's division is ignored
 // and a delta tick lasts tempo / 120,000 ms.
 #pragma once
@@ -66,7 +67,6 @@ public:
     const tdynamicmidiblock& eventlist(int track) const { return *events[clamptrack(track)]; }
 
     int timer = 0;
-    int64_t timerinterval = 200 * msfixed; // the interval the timer was last given
     bool playing = false;
     bool closing = false;
     int64_t starttime = 0; // fixed-point ms on the tick clock for file time 0 at the current speed
@@ -82,6 +82,9 @@ public:
     bool keepopen = false;
 
 private:
+    // The timer runs once more at the tick time at, or when the earliest unsent event is due.
+    void armfor(int64_t at);
+    void armnextevent();
     static int clamptrack(int track) { return track < 0 ? 0 : (track >= trackcount ? trackcount - 1 : track); }
 };
 

@@ -1,6 +1,7 @@
 // The audio format service on 60 s of "44100 16 2": conversion to "22050 16 1" and to
-// "48000 16 2" against sox doing the same with its quick resampler (its start-up, timed on a
-// 0.1 s file, taken off), and text audio encoding and decoding.
+// "48000 16 2" against sox doing the same with its quick resampler, and to "44100 8 2" against
+// sox changing the depth alone (sox's start-up, timed on a 0.1 s file, taken off), and text
+// audio encoding and decoding.
 #include "audio/services/audioservices.h"
 
 #include <benchmark/benchmark.h>
@@ -71,18 +72,18 @@ void convert_ours(benchmark::State& state, const char* target) {
     }
 }
 
-double soxseconds(const std::string& file, const std::string& effects) {
-    const std::string command =
-        "sox -D -t raw -r 44100 -e signed -b 16 -c 2 " + file + " -t raw /dev/null " + effects + " 2>/dev/null";
+double soxseconds(const std::string& file, const std::string& effects, const std::string& output) {
+    const std::string command = "sox -D -t raw -r 44100 -e signed -b 16 -c 2 " + file + " -t raw " + output +
+                                " /dev/null " + effects + " 2>/dev/null";
     const auto start = std::chrono::steady_clock::now();
     if (std::system(command.c_str()) != 0) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void convert_sox(benchmark::State& state, const char* effects) {
+void convert_sox(benchmark::State& state, const char* effects, const char* output = "") {
     const sound& s = shared();
     for (auto _ : state) {
-        const double whole = soxseconds(s.longfile, effects), startup = soxseconds(s.shortfile, effects);
+        const double whole = soxseconds(s.longfile, effects, output), startup = soxseconds(s.shortfile, effects, output);
         if (whole < 0 || startup < 0) {
             state.SkipWithError("sox failed");
             break;
@@ -102,6 +103,14 @@ void BM_SoxTo22050Mono(benchmark::State& state) {
 }
 void BM_SoxTo48000Stereo(benchmark::State& state) {
     convert_sox(state, "rate -q 48000");
+}
+
+// The depth alone changes: a copy of every frame, no resampling.
+void BM_ConvertTo8Bit(benchmark::State& state) {
+    convert_ours(state, "44100 8 2");
+}
+void BM_SoxTo8Bit(benchmark::State& state) {
+    convert_sox(state, "", "-e unsigned -b 8");
 }
 
 void BM_TextAudioEncode(benchmark::State& state) {
@@ -130,6 +139,8 @@ BENCHMARK(BM_ConvertTo22050Mono)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxTo22050Mono)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertTo48000Stereo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SoxTo48000Stereo)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertTo8Bit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoxTo8Bit)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextAudioEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextAudioDecode)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) and a
 # program that does nothing but wake every 50 ms as the clock's tick does (the floor of any such
-# program on this machine), each measured the same way in the same run: CPU of the program plus its X server over 60 s once both are at
-# rest, and their wake-ups; the dial's paints from the program's state file, the time from the
+# program on this machine), each measured the same way in the same run: CPU of the program plus
+# its X server over 60 s once both are at rest, and their wake-ups; the same while the hour
+# chimes; the dial's paints from the program's state file, the time from the
 # program's entry to its first dial paint, and the memory 10 s after a start with the sound
 # font loaded.
 # Usage: clockidle.sh <release build folder> [seconds]
@@ -59,11 +60,11 @@ measure() {
     # Forms tick faster for 10 s after the last activity (the start counts as one): rest begins
     # after that.
     sleep 12
-    local c0 x0 c1 x1 w0 w1
+    local c0 x0 c1 x1 w0 w1 span=${span:-$seconds}
     c0=$(ticks "$client")
     x0=$(ticks "$xvfb_pid")
     w0=$(wakeups "$client")
-    sleep "$seconds"
+    sleep "$span"
     c1=$(ticks "$client")
     x1=$(ticks "$xvfb_pid")
     w1=$(wakeups "$client")
@@ -71,14 +72,16 @@ measure() {
     wait "$client" 2>/dev/null || true
     kill "$xvfb_pid"
     wait "$xvfb_pid" 2>/dev/null || true
-    awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$seconds" \
+    awk -v n="$name" -v c=$((c1 - c0)) -v x=$((x1 - x0)) -v hz="$hz" -v s="$span" \
         'BEGIN { printf "%-8s CPU over %d s: client %.3f %%, X server %.3f %%, together %.3f %% of one core\n",
                  n, s, 100 * c / hz / s, 100 * x / hz / s, 100 * (c + x) / hz / s }'
-    printf '%-8s wake-ups a second: %d\n' "$name" $(((w1 - w0) / seconds))
+    printf '%-8s wake-ups a second: %d\n' "$name" $(((w1 - w0) / span))
 }
 
 echo "== clock at rest"
-measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" "$work/root/prog/tolvex" /nomenu
+# A minute past the hour, so that no run reaches the next chime.
+measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" TOLVEX_TIME="2026-01-05 12:01:00" \
+    "$work/root/prog/tolvex" /nomenu
 grep -E '^(dialpaints|firstpaint)=' "$work/state" |
     sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /"
 if command -v xclock >/dev/null; then
@@ -89,6 +92,12 @@ fi
 if [[ -x "$build/bench/wakefloor" ]]; then
     measure wake50 "$build/bench/wakefloor" 50
 fi
+
+# The hour chime rendered into a file (no sound card needed): the 8 s from the hour, which
+# strikes as the measurement begins 12 s after the start.
+echo "== clock while the hour chimes"
+span=8 measure chiming env "${tolvexenv[@]}" TOLVEX_SOUND="wav:$work/hour.wav" TOLVEX_TIME="2026-01-05 12:59:48" \
+    "$work/root/prog/tolvex" /nomenu
 
 # Memory 10 s after a start, with the synthesiser's sound font loaded (rendering to a file: no
 # sound card is needed and the figure is the program's own): resident (every page mapped,

@@ -290,6 +290,11 @@ int32_t tvirtualstorage::intvalue(int slot) const {
     return limitint(slot, getle<int32_t>(values_[slot], 0));
 }
 
+uint8_t tvirtualstorage::flagvalue(int slot) const {
+    const uint8_t b = values_[slot].empty() ? 0 : static_cast<uint8_t>(values_[slot][0]);
+    return limitflag(slot, b) != 0 ? 1 : 0;
+}
+
 std::string tvirtualstorage::textvalue(int slot) const {
     switch (types_[slot]) {
     case typetext:
@@ -301,10 +306,8 @@ std::string tvirtualstorage::textvalue(int slot) const {
         return numtotext(static_cast<long double>(currencyvalue(slot)) / 10000.0L);
     case typeint:
         return std::to_string(intvalue(slot));
-    case typeflag: {
-        const uint8_t b = values_[slot].empty() ? 0 : static_cast<uint8_t>(values_[slot][0]);
-        return limitflag(slot, b) != 0 ? "1" : "0";
-    }
+    case typeflag:
+        return flagvalue(slot) != 0 ? "1" : "0";
     default:
         return {};
     }
@@ -326,7 +329,9 @@ bool tvirtualstorage::getbool(int slot) const {
         case typeint:
             return intvalue(slot) != 0;
         case typeflag:
-            return textvalue(slot) == "1";
+            // The flag itself, as its text would give it: no text is built for a read the
+            // ticks make many times a second.
+            return flagvalue(slot) != 0;
         default:
             return false;
         }

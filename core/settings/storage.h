@@ -130,6 +130,7 @@ private:
     long double realvalue(int slot) const;
     int64_t currencyvalue(int slot) const;
     int32_t intvalue(int slot) const;
+    uint8_t flagvalue(int slot) const; // 0 or 1, as the slot's limit makes it
     std::string textvalue(int slot) const;
     void store(int slot, const std::string& bytes);
     void storetext(int slot, const std::string& text); // converts without the default rule

@@ -479,11 +479,44 @@ void splitownexe(std::string& before, std::string& after) {
     splitatpackmarker("", before, after);
 }
 
+namespace {
+
+// What follows the pack marker in the data, or in the running program file when the data is
+// empty. The file is read a block at a time: a start needs the pack, and the program's own
+// bytes (tens of megabytes in a debug build) are never held.
+void afterpackmarker(const std::string& data, std::string& after) {
+    after.clear();
+    const std::string marker = packmarker();
+    if (!data.empty()) {
+        const size_t at = data.find(marker);
+        if (at != std::string::npos) after.assign(data, at + marker.size());
+        return;
+    }
+    plat::sys::file f;
+    if (!f.open(plat::sys::exepath(), plat::sys::openmode::read)) return;
+    std::string window, block(1 << 20, '\0');
+    for (int64_t n = 0; (n = f.read(block.data(), int64_t(block.size()))) > 0;) {
+        window.append(block, 0, size_t(n));
+        const size_t at = window.find(marker);
+        if (at != std::string::npos) {
+            after.assign(window, at + marker.size());
+            while ((n = f.read(block.data(), int64_t(block.size()))) > 0)
+                after.append(block, 0, size_t(n));
+            if (n < 0) after.clear();
+            return;
+        }
+        // A marker cut by the block's end is found with the next block.
+        window.erase(0, window.size() - std::min(window.size(), marker.size() - 1));
+    }
+}
+
+} // namespace
+
 bool readappendedpack(const std::string& data, std::string& settings, std::string& payload) {
     settings.clear();
     payload.clear();
-    std::string before, after;
-    splitatpackmarker(data, before, after);
+    std::string after;
+    afterpackmarker(data, after);
     int32_t position = 1;
     const auto total = static_cast<int32_t>(std::min<size_t>(after.size(), INT32_MAX));
     if (!tmisc::readpart(position, total, after, settings)) return false;

@@ -65,6 +65,7 @@ tmt::tmt(ticks source) : source_(source) {
     intervals_.setgrowstep(20);
     enabled_.setgrowstep(20);
     incall_.setgrowstep(20);
+    runat_.setgrowstep(20);
 }
 
 void tmt::create() {
@@ -108,7 +109,7 @@ bool tmt::registeredsingleton() const {
 
 bool tmt::setslotcount(int n) {
     n = std::max(n, 0);
-    tdynamiclist* lists[] = {&states_, &callbacks_, &periods_, &intervals_, &enabled_, &incall_};
+    tdynamiclist* lists[] = {&states_, &callbacks_, &periods_, &intervals_, &enabled_, &incall_, &runat_};
     for (tdynamiclist* list : lists) {
         if (n > 0) list->growto(n - 1);
         list->setcount(n);
@@ -133,6 +134,7 @@ int tmt::addtimer(bool enabled, const tnotifyevent& callback, int64_t interval) 
         incall_.items()[slot] = 0;
         intervals_.items()[slot] = interval;
         enabled_.items()[slot] = enabled ? 1 : 0;
+        runat_.items()[slot] = 0;
         periods_.items()[slot] = periodsin(tickms(), interval); // first run on the next boundary
         states_.items()[slot] = slotactive;
         countobjectkind(oktimer, countup);
@@ -155,6 +157,7 @@ void tmt::removetimer(int& slot) {
     enabled_.items()[i] = 0;
     periods_.items()[i] = 0;
     intervals_.items()[i] = 0;
+    runat_.items()[i] = 0;
     states_.items()[i] = slotfree;
     slot = 0;
     slotschanged_ = true;
@@ -177,6 +180,17 @@ void tmt::setinterval(int slot, int64_t interval) {
     intervals_.items()[slot - 1] = interval;
     slotschanged_ = true;
     arm();
+}
+
+void tmt::runat(int slot, int64_t at) {
+    if (!validslot(slot)) return;
+    runat_.items()[slot - 1] = std::max(at, onems);
+    slotschanged_ = true;
+    arm();
+}
+
+int64_t tmt::nextrun(int slot) const {
+    return validslot(slot) ? runat_.items()[slot - 1] : 0;
 }
 
 void tmt::markactive(int64_t& stamp) const {
@@ -202,7 +216,8 @@ void tmt::arm() {
         if (states_.items()[i] != slotactive || !enabled_.items()[i] || iv < onems) continue;
         const int64_t index = periodsin(now, iv);
         // Already due (a changed interval moved it onto a new index): the next millisecond.
-        const int64_t w = iv == onems || index != periods_.items()[i] ? onems : (index + 1) * iv - now;
+        int64_t w = iv == onems || index != periods_.items()[i] ? onems : (index + 1) * iv - now;
+        if (const int64_t at = runat_.items()[i]; at > 0) w = std::min(w, at - now);
         wait = std::min(wait, std::max(w, onems));
     }
     retimer(wait);
@@ -287,8 +302,11 @@ void tmt::tick(tobjectex* /*sender*/) {
             ++count;
             const int64_t interval = intervals_.items()[i];
             if (!enabled_.items()[i] || interval < onems) continue;
-            const bool isdue = closing || interval == onems || periodsin(now, interval) != periods_.items()[i];
+            const int64_t at = runat_.items()[i];
+            const bool isdue = closing || interval == onems || periodsin(now, interval) != periods_.items()[i] ||
+                               (at > 0 && at <= now);
             if (isdue) {
+                runat_.items()[i] = 0; // the callback may ask for its next run
                 const tnotifyevent callback = callbacks_.items()[i];
                 if (callback.assigned() && !incall_.items()[i]) {
                     incall_.items()[i] = 1;
@@ -309,6 +327,7 @@ void tmt::tick(tobjectex* /*sender*/) {
                 intervals_.items()[i] >= onems) {
                 const int64_t iv = intervals_.items()[i];
                 nextdue = std::min(nextdue, iv == onems ? now : (periodsin(now, iv) + 1) * iv);
+                if (const int64_t next = runat_.items()[i]; next > 0) nextdue = std::min(nextdue, next);
             }
             ++due;
         }

@@ -36,6 +36,12 @@ public:
     void removetimer(int& slot);
     int64_t getinterval(int slot);
     void setinterval(int slot, int64_t interval);
+    // The slot runs once more at the tick time at (fixed-point ms) besides its interval's
+    // boundaries, so that an owner sleeps until its next piece of work is due instead of
+    // polling; a time already past runs at the next tick. A new call replaces the last one;
+    // the run clears it. nextrun answers it (0: none).
+    void runat(int slot, int64_t at);
+    int64_t nextrun(int slot) const;
     bool validslot(int slot) const;
 
     void markactive(int64_t& stamp) const;
@@ -94,6 +100,7 @@ private:
     tdynamiccurrency intervals_;
     tdynamicboolean enabled_;
     tdynamicboolean incall_;
+    tdynamiccurrency runat_; // a single run asked for at this tick time, 0 for none
 
     int lastsample_ = 0;
     int busypercent_ = 0;

@@ -252,26 +252,25 @@ size_t lzwdecodestream(int64_t& position, const std::string& data, size_t most, 
         int bits = 0;
         size_t in = 0;
         const size_t inlength = stream.size();
-        uint8_t spill[4096];
+        // The output is sized once. The k-th code stands for at most k indices (a new string is
+        // one longer than the longest before it) and never more than the table's 4,096, so the
+        // data's own length bounds the output as well as the frame does; a code that runs past
+        // the frame lands in the spare room behind it and is cut off at the end.
+        const uint64_t codes = uint64_t(inlength) * 8 / uint64_t(width_);
+        const uint64_t bound = codes <= 4096 ? codes * (codes + 1) / 2 : 4096ull * 4097 / 2 + (codes - 4096) * 4096;
+        indices.resize(size_t(std::min<uint64_t>(most, bound)) + 4096);
+        uint8_t* out = reinterpret_cast<uint8_t*>(indices.data());
 
-        // Writes the string of a code at the output position; the part past the most is dropped.
-        // The output grows with what is decoded, never ahead of it.
         auto emit = [&](int code) {
             const size_t len = length[code];
-            const size_t want = std::min(most, pos + len);
-            if (want > indices.size()) indices.resize(std::min(most, std::max(want, 2 * indices.size())));
-            uint8_t* target = reinterpret_cast<uint8_t*>(indices.data()) + pos;
-            const bool fits = pos + len <= most;
-            if (!fits) target = spill;
-            uint8_t* q = target + len;
+            uint8_t* q = out + pos + len;
             int c = code;
             while (c >= clear) {
                 *--q = suffix[c];
                 c = prefix[c];
             }
             *--q = static_cast<uint8_t>(c);
-            if (!fits) std::memcpy(indices.data() + pos, spill, most - pos);
-            pos = fits ? pos + len : most;
+            pos += len;
         };
 
         while (pos < most) {
@@ -319,6 +318,7 @@ size_t lzwdecodestream(int64_t& position, const std::string& data, size_t most, 
             if (next == (1 << width_) && width_ < 12) ++width_;
             prev = code;
         }
+        pos = std::min(pos, most);
         indices.resize(pos);
         return pos;
     } catch (...) {

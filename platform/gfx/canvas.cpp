@@ -134,17 +134,36 @@ template <class F> void canvas::eachclip(int y0, int y1, int x0, int x1, F&& fn)
     }
 }
 
-void canvas::fillspan(int y, int x0, int x1, color c) {
-    ink k;
-    if (!resolve(c, k)) return;
+template <class Ink> void canvas::spanfill(int y, int x0, int x1, const Ink& k, spanbox& box) {
+    if (!hasclip_) {
+        // Without a clip the span is only held to the bitmap: the common case, kept short.
+        x0 = std::max(x0, 0), x1 = std::min(x1, bmp_->width());
+        if (x0 >= x1 || y < 0 || y >= bmp_->height()) return;
+        if (bmp_->format() == pixelformat::pf8bit) {
+            std::memset(bmp_->row(y) + x0, k.grey, static_cast<size_t>(x1 - x0));
+        } else if (x1 - x0 <= 4) {
+            for (uint8_t *p = bmp_->row(y) + static_cast<size_t>(x0) * 3, *e = p + (x1 - x0) * 3; p < e; p += 3)
+                p[0] = k.b, p[1] = k.g, p[2] = k.r;
+        } else {
+            fillrow(*bmp_, y, x0, x1, k);
+        }
+        box.left = std::min(box.left, x0), box.right = std::max(box.right, x1);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+        return;
+    }
     eachclip(y, y + 1, x0, x1, [&](int a, int yy, int b, int) {
         fillrow(*bmp_, yy, a, b, k);
-        notedrawn(a, yy, b, yy + 1);
+        box.left = std::min(box.left, a), box.right = std::max(box.right, b);
+        box.top = std::min(box.top, yy), box.bottom = std::max(box.bottom, yy + 1);
     });
 }
 
 void canvas::notedrawn(int x0, int y0, int x1, int y1) {
     drawn_ = unite(drawn_, {x0, y0, x1, y1});
+}
+
+void canvas::notedrawn(const spanbox& box) {
+    if (box.left < box.right) notedrawn(box.left, box.top, box.right, box.bottom);
 }
 
 void canvas::fillbox(int x0, int y0, int x1, int y1, color c) {
@@ -224,12 +243,58 @@ void canvas::thinline(int x0, int y0, int x1, int y1, color c) {
     int64_t q = static_cast<int64_t>(num / twomaj), r = static_cast<int64_t>(num % twomaj);
     bitmap& b = *bmp_;
     const bool styled = pen.style != penstyle::solid;
-    int left = b.width(), top = b.height(), right = -1, bottom = -1;
+    // The pixels run monotonically along both axes: the first and the last one written span
+    // the box of them all.
+    int firstx = -1, firsty = 0, lastx = 0, lasty = 0;
     const auto put = [&](int px, int py) {
         putpixel(b, px, py, k);
-        left = std::min(left, px), right = std::max(right, px);
-        top = std::min(top, py), bottom = std::max(bottom, py);
+        if (firstx < 0) firstx = px, firsty = py;
+        lastx = px, lasty = py;
     };
+    if (!hasclip_ && !styled) {
+        // The common case walks the pixel bytes themselves: a step along the major axis, and
+        // one along the minor axis whenever the error term carries.
+        const int bpp = b.bytesperpixel();
+        const ptrdiff_t majstep = xmajor ? ptrdiff_t{smaj} * bpp : ptrdiff_t{smaj} * b.stride();
+        const ptrdiff_t minstep = xmajor ? ptrdiff_t{smin} * b.stride() : ptrdiff_t{smin} * bpp;
+        uint8_t* const base = b.row(0);
+        int64_t mn = min0 + smin * q, sfirst = -1, slast = -1;
+        ptrdiff_t at = 0; // the byte offset of the step's pixel, once inside
+        for (int64_t s = kfirst; s <= klast; ++s) {
+            if (mn >= 0 && mn < minlimit) {
+                if (sfirst < 0) {
+                    const int64_t mj = maj0 + smaj * s;
+                    const int64_t px = xmajor ? mj : mn, py = xmajor ? mn : mj;
+                    at = static_cast<ptrdiff_t>(py * b.stride() + px * bpp);
+                    sfirst = s;
+                }
+                uint8_t* p = base + at;
+                if (bpp == 1)
+                    *p = k.grey;
+                else
+                    p[0] = k.b, p[1] = k.g, p[2] = k.r;
+                slast = s;
+            } else if (sfirst >= 0) {
+                break; // the minor coordinate only moves on: it has left the bitmap for good
+            }
+            at += majstep;
+            r += twomin;
+            if (r >= twomaj) r -= twomaj, mn += smin, at += minstep;
+        }
+        if (sfirst >= 0) {
+            // The minor coordinate at a step, as the walk found it: round(step * dmin / dmaj).
+            const auto minorat = [&](int64_t step) {
+                const __int128 n = static_cast<__int128>(step) * twomin + dmaj;
+                return min0 + smin * static_cast<int64_t>(n / twomaj);
+            };
+            const int64_t ma = maj0 + smaj * sfirst, mb = maj0 + smaj * slast;
+            const int64_t na = minorat(sfirst), nb = minorat(slast);
+            const int64_t xa = xmajor ? ma : na, xb = xmajor ? mb : nb, ya = xmajor ? na : ma, yb = xmajor ? nb : mb;
+            notedrawn(static_cast<int>(std::min(xa, xb)), static_cast<int>(std::min(ya, yb)),
+                      static_cast<int>(std::max(xa, xb)) + 1, static_cast<int>(std::max(ya, yb)) + 1);
+        }
+        return;
+    }
     for (int64_t s = kfirst; s <= klast; ++s) {
         const int64_t mj = maj0 + smaj * s, mn = min0 + smin * q;
         if (mn >= 0 && mn < minlimit && (!styled || patternon(pen.style, phase + s))) {
@@ -242,13 +307,17 @@ void canvas::thinline(int x0, int y0, int x1, int y1, color c) {
         r += twomin;
         if (r >= twomaj) r -= twomaj, ++q;
     }
-    if (right >= 0) notedrawn(left, top, right + 1, bottom + 1);
+    if (firstx >= 0)
+        notedrawn(std::min(firstx, lastx), std::min(firsty, lasty), std::max(firstx, lastx) + 1,
+                  std::max(firsty, lasty) + 1);
 }
 
 // A geometric pen: every pixel whose centre lies within width / 2 of the segment, so the ends
 // are round. Even widths sit half a pixel up and left, as their centre line falls between rows.
 void canvas::wideline(int x0, int y0, int x1, int y1, color c, int width) {
-    if (bmp_->empty()) return;
+    ink k;
+    if (bmp_->empty() || !resolve(c, k)) return;
+    spanbox box;
     const double o = (width % 2 == 0) ? 0.5 : 0.0;
     const double ax = x0 - o, ay = y0 - o, bx = x1 - o, by = y1 - o;
     const double rad = width / 2.0, r2 = rad * rad;
@@ -256,8 +325,16 @@ void canvas::wideline(int x0, int y0, int x1, int y1, color c, int width) {
     const double eps = 1e-9;
     const int top = std::max(0, clampint(std::ceil(std::min(ay, by) - rad - eps)));
     const int bottom = std::min(bmp_->height() - 1, clampint(std::floor(std::max(ay, by) + rad + eps)));
+    // Along the segment: 0 <= (X - ax) dx + (y - ay) dy <= len2; across it:
+    // |(X - ax) dy - (y - ay) dx| <= rad * len. Both are linear in X, and their bounds linear
+    // in y: what does not change along the rows is worked out once.
+    const bool alongx = std::fabs(dx) >= 1e-12, acrossx = std::fabs(dy) >= 1e-12;
+    const double alongslope = alongx ? dy / dx : 0, alongwidth = alongx ? len2 / dx : 0;
+    const double acrossslope = acrossx ? dx / dy : 0, acrosswidth = acrossx ? 2 * rad * len / dy : 0;
+    const double acrossstart = acrossx ? -rad * len / dy : 0;
+    const double infinity = std::numeric_limits<double>::infinity();
     for (int y = top; y <= bottom; ++y) {
-        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        double lo = infinity, hi = -infinity;
         auto disc = [&](double cx, double cy) {
             const double h = r2 - (y - cy) * (y - cy);
             if (h < -eps) return;
@@ -267,27 +344,31 @@ void canvas::wideline(int x0, int y0, int x1, int y1, color c, int width) {
         disc(ax, ay);
         disc(bx, by);
         if (len > 0) {
-            // Along the segment: 0 <= (X - ax) dx + (y - ay) dy <= len2; across it:
-            // |(X - ax) dy - (y - ay) dx| <= rad * len. Both are linear in X.
-            double l = -std::numeric_limits<double>::infinity(), h = -l;
-            auto within = [&](double coef, double base, double from, double to) {
-                // from <= coef * X + base <= to
-                if (std::fabs(coef) < 1e-12) {
-                    if (base < from - eps || base > to + eps) l = 1, h = 0;
-                    return;
-                }
-                double p = (from - base) / coef, q = (to - base) / coef;
+            const double ry = y - ay;
+            double l = -infinity, h = infinity;
+            auto between = [&](double p, double q) {
                 if (p > q) std::swap(p, q);
                 l = std::max(l, p), h = std::min(h, q);
             };
-            within(dx, -ax * dx + (y - ay) * dy, 0, len2);
-            within(dy, -ax * dy - (y - ay) * dx, -rad * len, rad * len);
+            if (alongx) {
+                const double p = ax - ry * alongslope;
+                between(p, p + alongwidth);
+            } else if (ry * dy < -eps || ry * dy > len2 + eps) {
+                l = 1, h = 0;
+            }
+            if (acrossx) {
+                const double p = ax + ry * acrossslope + acrossstart;
+                between(p, p + acrosswidth);
+            } else if (std::fabs(ry * dx) > rad * len + eps) {
+                l = 1, h = 0;
+            }
             if (l <= h) lo = std::min(lo, l), hi = std::max(hi, h);
         }
         if (lo > hi) continue;
         const int xa = clampint(std::ceil(lo - eps)), xb = clampint(std::floor(hi + eps));
-        if (xa <= xb) fillspan(y, xa, xb == std::numeric_limits<int>::max() ? xb : xb + 1, c);
+        if (xa <= xb) spanfill(y, xa, xb == std::numeric_limits<int>::max() ? xb : xb + 1, k, box);
     }
+    notedrawn(box);
 }
 
 void canvas::polyline(const std::vector<point>& pts) {
@@ -303,7 +384,8 @@ void canvas::polyline(const std::vector<point>& pts) {
 
 void canvas::polygon(const std::vector<point>& pts) {
     if (pts.empty() || bmp_->empty()) return;
-    if (brush.style == brushstyle::solid && brush.color != clnone && pts.size() >= 3) {
+    ink fillink;
+    if (brush.style == brushstyle::solid && resolve(brush.color, fillink) && pts.size() >= 3) {
         // Even-odd fill of the pixels whose centres lie inside.
         int64_t miny = pts[0].y, maxy = pts[0].y;
         for (const point& p : pts)
@@ -311,6 +393,7 @@ void canvas::polygon(const std::vector<point>& pts) {
         const int top = static_cast<int>(std::max<int64_t>(0, miny + oy_));
         const int bottom = static_cast<int>(std::min<int64_t>(bmp_->height(), maxy + oy_));
         std::vector<double> xs;
+        spanbox box;
         for (int y = top; y < bottom; ++y) {
             const double yc = y + 0.5 - oy_;
             xs.clear();
@@ -323,9 +406,10 @@ void canvas::polygon(const std::vector<point>& pts) {
             std::sort(xs.begin(), xs.end());
             for (size_t i = 0; i + 1 < xs.size(); i += 2) {
                 const int xa = clampint(std::ceil(xs[i] - 0.5)), xb = clampint(std::ceil(xs[i + 1] - 0.5));
-                if (xa < xb) fillspan(y, xa, xb, brush.color);
+                if (xa < xb) spanfill(y, xa, xb, fillink, box);
             }
         }
+        notedrawn(box);
     }
     const point keep = pos_;
     moveto(pts[0].x, pts[0].y);
@@ -362,6 +446,11 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
     // One pixel around the bitmap, so that the bitmap's edge does not read as the shape's edge.
     const rect view{-1, -1, bmp_->width() + 1, bmp_->height() + 1};
     const bool plain = ew == 0 || eh == 0;
+    // Each colour as the pixels take it, once for the whole shape.
+    ink penink, fillink;
+    resolve(pen.color, penink);
+    resolve(brush.color, fillink);
+    spanbox written;
     if (!framed) {
         // No pen: the fill stops one pixel short on the right and at the bottom.
         if (!fill) return;
@@ -371,7 +460,8 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
             return;
         }
         for (const span& s : roundrectspans(inner, ew, eh, &view))
-            fillspan(s.y, s.x0, s.x1, brush.color);
+            spanfill(s.y, s.x0, s.x1, fillink, written);
+        notedrawn(written);
         return;
     }
     if (pen.width > 1) {
@@ -389,12 +479,13 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
             while (k < ins.size() && ins[k].y < s.y)
                 ++k;
             if (k < ins.size() && ins[k].y == s.y) {
-                if (drawframe) fillspan(s.y, s.x0, ins[k].x0, pen.color), fillspan(s.y, ins[k].x1, s.x1, pen.color);
-                if (fill) fillspan(s.y, ins[k].x0, ins[k].x1, brush.color);
+                if (drawframe) spanfill(s.y, s.x0, ins[k].x0, penink, written), spanfill(s.y, ins[k].x1, s.x1, penink, written);
+                if (fill) spanfill(s.y, ins[k].x0, ins[k].x1, fillink, written);
             } else if (drawframe) {
-                fillspan(s.y, s.x0, s.x1, pen.color);
+                spanfill(s.y, s.x0, s.x1, penink, written);
             }
         }
+        notedrawn(written);
         return;
     }
     if (plain) {
@@ -412,9 +503,10 @@ void canvas::shape(int left, int top, int right, int bottom, int ew, int eh) {
     // The edge has one or two spans a row; what lies between two is the inside.
     for (size_t i = 0; i < edge.size(); ++i) {
         const span& s = edge[i];
-        if (drawframe) fillspan(s.y, s.x0, s.x1, pen.color);
-        if (fill && i + 1 < edge.size() && edge[i + 1].y == s.y) fillspan(s.y, s.x1, edge[i + 1].x0, brush.color);
+        if (drawframe) spanfill(s.y, s.x0, s.x1, penink, written);
+        if (fill && i + 1 < edge.size() && edge[i + 1].y == s.y) spanfill(s.y, s.x1, edge[i + 1].x0, fillink, written);
     }
+    notedrawn(written);
 }
 
 void canvas::fillrect(const rect& r) {

@@ -4,6 +4,7 @@
 // call writes outside the pixels whatever it is given.
 #pragma once
 
+#include <climits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,11 +106,13 @@ public:
 
 private:
     friend class canvassaver;
-    struct clipbox {
-        int left, top, right, bottom;
+    // What one primitive wrote, grown span by span and noted as drawn once when it ends.
+    struct spanbox {
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     };
     template <class F> void eachclip(int y0, int y1, int x0, int x1, F&& fn) const;
-    void fillspan(int y, int x0, int x1, color c);
+    // One span of a primitive in its colour as the pixels take it, resolved once.
+    template <class Ink> void spanfill(int y, int x0, int x1, const Ink& k, spanbox& box);
     void fillbox(int x0, int y0, int x1, int y1, color c); // pixel coordinates, exclusive ends
     void plot(int x, int y, color c);
     void thinline(int x0, int y0, int x1, int y1, color c);
@@ -123,6 +126,7 @@ private:
     fontface* face();
     // Grows drawn by the pixel box [x0, x1) x [y0, y1).
     void notedrawn(int x0, int y0, int x1, int y1);
+    void notedrawn(const spanbox& box);
 
     bitmap* bmp_;
     bool hasclip_ = false;

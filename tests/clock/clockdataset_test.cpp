@@ -10,6 +10,7 @@
 #include "core/services/shellservices.h"
 #include "imaging/loading/imageload.h"
 #include "platform/win/headless.h"
+#include "tests/support/programrun.h"
 #include "tests/support/temproot.h"
 #include "toolkit/forms/formclass.h"
 #include "platform/sound/synth.h"
@@ -31,11 +32,14 @@ namespace {
 // Read and deciphered once for all the tests.
 const std::string& builtpayload() {
     static const std::string data = [] {
-        std::ifstream in(std::string(TOLVEX_BUILD_DIR) + "/tolvex", std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
+        // Only the pack is read: the program's own bytes are large.
+        size_t at = 0;
+        const std::string pack = programrun::packpart(std::string(TOLVEX_BUILD_DIR) + "/tolvex", at);
         std::string payload, error;
-        EXPECT_TRUE(tmisc::readpayloadfrom(bytes.str(), payload, error)) << error;
+        EXPECT_FALSE(pack.empty()) << "the program carries no pack";
+        if (!pack.empty()) {
+            EXPECT_TRUE(tmisc::readpayloadfrom(pack, payload, error)) << error;
+        }
         return payload;
     }();
     return data;

@@ -65,7 +65,11 @@ TEST_F(RunSwitch, AnAdmittedProgramThatIsNotBuiltSaysSoAndFails) {
 TEST_F(RunSwitch, APlainStartWritesTheLauncherMarkerAndItsSettings) {
     const pid_t first = start(exe, {"/nomenu"});
     ASSERT_TRUE(appears(presence(first)));
-    EXPECT_EQ(readall(settingsfolder() / "tolvex.menu"), "3.00.24100");
+    // The marker and the presence file are both written at the start, in either order.
+    const fs::path marker = settingsfolder() / "tolvex.menu";
+    for (int i = 0; i < 3000 && readall(marker) != "3.00.24100"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(readall(marker), "3.00.24100");
     ASSERT_EQ(finish(first, true), 0);
     EXPECT_EQ(values()["maywrite"], "1");
     EXPECT_TRUE(fs::exists(settingsfolder() / "tolvex.SCHEME"));

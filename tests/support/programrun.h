@@ -7,6 +7,7 @@
 #include "core/startup/folders.h"
 #include "tests/support/processstate.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -28,11 +29,56 @@ namespace tolvex::programrun {
 
 namespace fs = std::filesystem;
 
+// Into a string reserved at the file's size: a stream's buffer would hold a second copy of a
+// program file, which is large. Files of /proc tell no size and are read to their end too.
 inline std::string readall(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::string data;
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(p, ec);
+    if (!ec) data.reserve(size_t(size));
+    char block[65536];
+    while (f.read(block, sizeof block) || f.gcount() > 0)
+        data.append(block, size_t(f.gcount()));
+    return data;
+}
+
+// A program file from its pack marker on (empty without one), and where the marker starts:
+// read a block at a time, without the program's own bytes in memory.
+inline std::string packpart(const fs::path& p, size_t& at) {
+    const std::string marker = tolvex::packmarker();
+    std::ifstream f(p, std::ios::binary);
+    std::string window, block(1 << 20, '\0');
+    size_t windowat = 0; // the file offset of window's first byte
+    at = std::string::npos;
+    while (f.read(block.data(), std::streamsize(block.size())) || f.gcount() > 0) {
+        window.append(block, 0, size_t(f.gcount()));
+        if (const size_t found = window.find(marker); found != std::string::npos) {
+            at = windowat + found;
+            std::string rest = window.substr(found);
+            while (f.read(block.data(), std::streamsize(block.size())) || f.gcount() > 0)
+                rest.append(block, 0, size_t(f.gcount()));
+            return rest;
+        }
+        // A marker cut by the block's end is found with the next block.
+        const size_t keep = std::min(window.size(), marker.size() - 1);
+        windowat += window.size() - keep;
+        window.erase(0, window.size() - keep);
+    }
+    return {};
+}
+
+// Whether two files begin with the same length bytes, compared a block at a time.
+inline bool sameprefix(const fs::path& a, const fs::path& b, size_t length) {
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    std::string ba(1 << 20, '\0'), bb(1 << 20, '\0');
+    while (length > 0) {
+        const std::streamsize n = std::streamsize(std::min(length, ba.size()));
+        if (!fa.read(ba.data(), n) || !fb.read(bb.data(), n) || ba.compare(0, size_t(n), bb, 0, size_t(n)) != 0)
+            return false;
+        length -= size_t(n);
+    }
+    return true;
 }
 
 inline void writeall(const fs::path& p, const std::string& data) {
@@ -87,9 +133,19 @@ protected:
         fs::remove(exe, linked);
         if (appended.empty()) fs::create_hard_link(built, exe, linked);
         if (!appended.empty() || linked) {
-            std::string program = readall(built), pack;
-            if (!appended.empty()) tolvex::splitatpackmarker(std::string(program), program, pack);
-            writeall(exe, program + appended);
+            // Copied a block at a time: the program is large.
+            size_t keep = std::string::npos;
+            if (!appended.empty()) packpart(built, keep);
+            std::ifstream in(built, std::ios::binary);
+            std::ofstream out(exe, std::ios::binary);
+            std::string block(1 << 20, '\0');
+            for (size_t left = keep; left > 0 && (in.read(block.data(), std::streamsize(std::min(left, block.size()))) ||
+                                                  in.gcount() > 0);) {
+                out.write(block.data(), in.gcount());
+                left -= size_t(in.gcount());
+            }
+            out << appended;
+            out.close();
             fs::permissions(exe, fs::perms::owner_all);
         }
         return exe;

@@ -316,14 +316,17 @@ TEST_F(MidiBasic, ASpeedChangeKeepsThePosition) {
     }
 }
 
-TEST_F(MidiBasic, StopSendsTheResetAndTheTickRunsFastOnlyWhilePlaying) {
+TEST_F(MidiBasic, StopSendsTheResetAndTheTimerSleepsUntilTheNextEvent) {
     midi->keepopen = true;
     tickat(1000);
     EXPECT_EQ(timers->getinterval(midi->timer), 100 * msfixed);
     std::string error;
     ASSERT_TRUE(midi->playmididata(header(0, 1) + track(on(0, 60) + off(1000, 60)), error));
+    EXPECT_EQ(timers->nextrun(midi->timer), 1000 * msfixed) << "the first events are due at once";
     tickat(1010);
-    EXPECT_EQ(timers->getinterval(midi->timer), 1 * msfixed);
+    // No poll: the interval stays, and the timer is armed for the note's end 5 s on.
+    EXPECT_EQ(timers->getinterval(midi->timer), 100 * msfixed);
+    EXPECT_EQ(timers->nextrun(midi->timer), 6000 * msfixed);
     const int resets = recorder->resets;
     midi->stop();
     EXPECT_EQ(recorder->resets, resets + 1);
@@ -331,6 +334,74 @@ TEST_F(MidiBasic, StopSendsTheResetAndTheTickRunsFastOnlyWhilePlaying) {
     tickat(1020);
     EXPECT_EQ(midi->position, 0);
     EXPECT_EQ(timers->getinterval(midi->timer), 100 * msfixed);
+}
+
+// Playback as the program runs it: the timer service wakes only when a slot is due, each
+// wake-up one tick of the service. The messages must leave at the ticks a player polled every
+// millisecond would send them at.
+class MidiWakeups : public MidiBasic {
+protected:
+    // Plays the data to its end; the messages sent, their ticks counted from the start, and
+    // the service's wake-ups in wakeups (with polled, a tick of the player every millisecond
+    // instead).
+    std::vector<entry> play(const std::string& data, int tempo, bool polled, int& wakeups) {
+        midi = std::make_unique<tmidibasic>();
+        midi->keepopen = true;
+        tickat(now + 1000);
+        const uint32_t start = now;
+        midi->settempo(tempo);
+        std::string error;
+        EXPECT_TRUE(midi->playmididata(data, error)) << error;
+        const size_t first = recorder->messages.size();
+        wakeups = 0;
+        for (const uint32_t end = now + 60000; midi->playing && now < end;) {
+            ++wakeups;
+            if (polled) {
+                midi->tick(nullptr);
+                ++now;
+                continue;
+            }
+            timers->tick(nullptr);
+            // The loop's timer takes whole milliseconds, rounded up.
+            now += uint32_t(std::max<int64_t>((timers->nextwait() + msfixed - 1) / msfixed, 1));
+        }
+        EXPECT_FALSE(midi->playing);
+        std::vector<entry> sent = sentafter(first);
+        for (entry& e : sent)
+            e.tick -= start;
+        return sent;
+    }
+};
+
+TEST_F(MidiWakeups, EventsLeaveAtTheTicksAPollWouldFindWithOneWakeUpADueTime) {
+    // Two tracks with events at shared and separate times, some a tick apart (5 ms a tick).
+    const std::string tune = header(1, 2) + track(on(0, 60) + off(50, 60) + on(0, 62) + off(20, 62) + on(100, 64) +
+                                                  off(1, 64)) +
+                             track(on(50, 70) + off(3, 70) + on(0, 71) + off(160, 71));
+    for (int tempo : {100, 300, 70}) {
+        SCOPED_TRACE(tempo);
+        int polls = 0, wakeups = 0;
+        const std::vector<entry> polled = play(tune, tempo, true, polls);
+        const std::vector<entry> armed = play(tune, tempo, false, wakeups);
+        EXPECT_EQ(armed, polled);
+        // Seven distinct event times, the 100 ms ticks between, and the last.
+        const int lengthms = int(polled.back().tick - polled.front().tick);
+        EXPECT_LE(wakeups, 7 + lengthms / 100 + 2) << "of " << polls << " polls";
+    }
+}
+
+TEST_F(MidiWakeups, TenThousandEventsInASecondWakeOncePerDistinctTime) {
+    // A hundred times 10 ms apart, a hundred notes at each: 10,000 events.
+    std::string events;
+    for (int t = 0; t < 100; ++t)
+        for (int n = 0; n < 50; ++n)
+            events += on(n == 0 && t > 0 ? 2 : 0, 20 + n) + off(0, 20 + n);
+    int polls = 0, wakeups = 0;
+    const std::vector<entry> polled = play(header(0, 1) + track(events), 100, true, polls);
+    const std::vector<entry> armed = play(header(0, 1) + track(events), 100, false, wakeups);
+    EXPECT_EQ(armed.size(), polled.size());
+    EXPECT_EQ(armed, polled);
+    EXPECT_LE(wakeups, 100 + 10 + 2);
 }
 
 TEST_F(MidiBasic, WithoutKeepOpenNothingSoundsAndPlaybackEnds) {

@@ -9,6 +9,7 @@
 #include "platform/app/app.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
+#include "support/allocations.h"
 #include "tests/imaging/regions/shapepixels.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/dialogs/questions.h"
@@ -132,6 +133,26 @@ TEST_F(DialWindow, PaintsOnlyWhenAnAngleChanges) {
         delete dial;
         dial = nullptr;
     }
+}
+
+TEST_F(DialWindow, AnIdleTickAllocatesNothing) {
+    // The second hand steps once a second: from 20 ms past one second to 20 ms before the
+    // next, every tick of the dial, its chime and the timer service finds nothing changed.
+    store->setint(502, 0);
+    store->setbool(504, true);
+    open(facedata(40, white, black));
+    settime(12, 7, 0, 20);
+    paintsduring(1000); // the first paint, the position memory, the chime's first look
+    const int64_t painted = dialrecord.paints;
+    const int64_t largest = largestallocation([&] {
+        for (const uint32_t end = tick + 960; tick < end;) {
+            ++tick;
+            timers->tick(nullptr);
+        }
+    });
+    if (largest < 0) GTEST_SKIP() << "this build cannot watch allocations";
+    EXPECT_EQ(dialrecord.paints, painted);
+    EXPECT_EQ(largest, 0) << "an idle tick allocated";
 }
 
 TEST_F(DialWindow, HandsOnlyShapeFollowsTheHands) {

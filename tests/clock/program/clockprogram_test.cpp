@@ -48,7 +48,8 @@ spans joined(const spans& rows) {
 // Face n (from 0, in the dials list's order) as the program carries it in its clock data.
 plat::bitmap packedface(const fs::path& program, int n) {
     std::string payload, error;
-    EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(readall(program), payload, error)) << error;
+    size_t at = 0;
+    EXPECT_TRUE(tolvex::tmisc::readpayloadfrom(packpart(program, at), payload, error)) << error;
     tolvex::tdynamictext data;
     EXPECT_TRUE(data.unpack("core", payload));
     plat::bitmap face;
@@ -161,7 +162,7 @@ protected:
         }
         return condition();
     }
-    void soundsfromminute(const std::string& from, int seconds, int minute, const fs::path& wav);
+    void soundsfromminute(const std::string& from, int minute, int after, const fs::path& wav);
     // Waits for the program's dial window, 300 pixels square in the given shape, and its
     // settings window.
     static bool shown(Display* x, pid_t pid, const spans& shape, Window& dial, Window& settings) {
@@ -184,7 +185,8 @@ TEST_F(ClockProgram, WithoutASoundDeviceItRunsSilentWithOneNotice) {
     const fs::path messages = root / "stderr.txt";
     const pid_t pid = start(exe, {"/nomenu"}, messages);
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The notice comes once the sound device is first looked for, during the start.
+    EXPECT_TRUE(waitfor([&] { return !readall(messages).empty(); }, 30000));
     ASSERT_EQ(finish(pid, true), 0);
     EXPECT_EQ(readall(messages), "tolvex: no sound output device; sound is off\n");
     EXPECT_EQ(values()["dial"], "1");
@@ -202,14 +204,28 @@ bool wavelayout(const std::string& wav, size_t& dataat, uint32_t& byterate) {
 
 // sox's statistics of the part of the file from the second for the length in seconds.
 
-// Runs the program from hh:mm:ss of 17 December 2026 for the seconds, its MIDI rendered into
-// the WAVE file, and checks the rendering: silent until the given minute of the hour begins,
-// sounding for the four seconds after it.
-void ClockProgram::soundsfromminute(const std::string& from, int seconds, int minute, const fs::path& wav) {
+// Runs the program from hh:mm:ss of 17 December 2026 until its clock shows the given minute and
+// the seconds after it, its MIDI rendered into the WAVE file, and checks the rendering: silent
+// until the minute begins, sounding for the four seconds after it.
+void ClockProgram::soundsfromminute(const std::string& from, int minute, int after, const fs::path& wav) {
     extraenv = {"TOLVEX_TIME=2026-12-17 " + from, "TOLVEX_SOUND=wav:" + wav.string()};
+    const auto started = std::chrono::steady_clock::now();
     const pid_t pid = start(exe, {"/nomenu"});
     ASSERT_GT(pid, 0);
-    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    // The file is written beside the WAVE under a temporary name and grows past its header with
+    // the first message to the synthesiser.
+    const std::string partial = wav.filename().string() + ".tmp";
+    auto sounding = [&] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(wav.parent_path(), ec))
+            if (entry.path().filename().string().rfind(partial, 0) == 0 && entry.file_size(ec) > 44) return true;
+        return false;
+    };
+    EXPECT_TRUE(waitfor(sounding, 60000)) << "nothing sent to the synthesiser";
+    // Closing silences what sounds: the program runs on until its clock, which started at
+    // `from` when it did, shows the seconds after the minute.
+    const int fromseconds = std::stoi(from.substr(3, 2)) * 60 + std::stoi(from.substr(6, 2));
+    std::this_thread::sleep_until(started + std::chrono::seconds(minute * 60 + after - fromseconds));
     ASSERT_EQ(finish(pid, true), 0);
     const std::string opened = values()["soundopened"];
     ASSERT_EQ(opened.size(), 23u) << opened;
@@ -229,8 +245,8 @@ void ClockProgram::soundsfromminute(const std::string& from, int seconds, int mi
 
 TEST_F(ClockProgram, TheQuarterChimesThroughTheSynthesiserAtAQuarterPast) {
     // Time enough before the quarter for a start on a loaded machine, under the sanitizers; until
-    // 12:15:12 on the program's clock.
-    soundsfromminute("12:14:15", 57, 15, root / "chime.wav");
+    // 12:15:05 on the program's clock, when the chime has rung.
+    soundsfromminute("12:14:56", 15, 5, root / "chime.wav");
 }
 
 // Alarm 1 set for 09:18 in the settings file, and a home folder without a sound file: at the
@@ -248,8 +264,8 @@ TEST_F(ClockProgram, AnAlarmOverAnEmptyHomeFolderRingsTheDefaultChime) {
     writeall(settingsfolder() / "tolvex.SCHEME",
              "STORAGE" + le(uint32_t(name.size()), 2) + le(uint32_t(value.size()), 4) + name + value);
     // The alarm's check runs twice a second and its player restarts over a few ticks; until
-    // 09:18:11 on the program's clock.
-    soundsfromminute("09:17:45", 26, 18, root / "alarm.wav");
+    // 09:18:08 on the program's clock.
+    soundsfromminute("09:17:56", 18, 8, root / "alarm.wav");
 }
 
 TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {

@@ -139,13 +139,17 @@ TEST_F(programstart, unpackmodebuildsaprogramcopycarryingtheenciphereddata) {
     const fs::path copy = root / "prog/tolvex.exe";
     ASSERT_TRUE(fs::exists(copy));
     EXPECT_NE(fs::status(copy).permissions() & fs::perms::owner_exec, fs::perms::none);
-    const std::string bytes = readall(copy);
-    std::string program, rest, settings, payload;
-    tolvex::splitatpackmarker(bytes, program, rest);
-    std::string own, ownpack;
-    tolvex::splitatpackmarker(readall(exe), own, ownpack);
-    EXPECT_TRUE(program == own); // the program's own bytes, unchanged, its own pack replaced
-    ASSERT_TRUE(tolvex::readappendedpack(bytes, settings, payload));
+    // The program is large: its bytes are compared on disk, and only the packs are read.
+    size_t programsize = 0, ownsize = 0;
+    const std::string pack = packpart(copy, programsize);
+    packpart(exe, ownsize);
+    ASSERT_NE(programsize, std::string::npos);
+    ASSERT_NE(ownsize, std::string::npos);
+    // The program's own bytes, unchanged, its own pack replaced.
+    EXPECT_EQ(programsize, ownsize);
+    EXPECT_TRUE(sameprefix(copy, exe, ownsize));
+    std::string settings, payload;
+    ASSERT_TRUE(tolvex::readappendedpack(pack, settings, payload));
     EXPECT_EQ(settings, "");
     ASSERT_EQ(payload.substr(0, 4), "pay:");
     std::string plain, error;

@@ -89,6 +89,27 @@ TEST_F(Timers, SlotsRunOnTheirIntervalGrid) {
     EXPECT_EQ(runs.size(), 3u);
 }
 
+TEST_F(Timers, ASlotAlsoRunsOnceAtTheTimeAskedFor) {
+    std::vector<uint32_t> runs;
+    now = 1000;
+    int slot = timers->addtimer(true, recorder(runs), 100 * ms);
+    timers->runat(slot, 1042 * ms);
+    timers->runat(slot, 1037 * ms); // replaces the first
+    EXPECT_EQ(timers->nextrun(slot), 1037 * ms);
+    tickat(1010);
+    EXPECT_EQ(timers->nextwait(), 27 * ms) << "the wait ends at the run asked for";
+    tickat(1037);
+    EXPECT_EQ(timers->nextrun(slot), 0) << "the run clears it";
+    EXPECT_EQ(timers->nextwait(), 63 * ms) << "then the boundary";
+    tickat(1042);
+    tickat(1100);
+    timers->runat(slot, 900 * ms); // already past: the next tick
+    tickat(1101);
+    EXPECT_EQ(runs, (std::vector<uint32_t>{1037, 1100, 1101}));
+    timers->removetimer(slot);
+    EXPECT_EQ(timers->nextrun(slot), 0);
+}
+
 TEST_F(Timers, ShortIntervalsRunEveryTick) {
     std::vector<uint32_t> runs;
     const int slot = timers->addtimer(true, recorder(runs), ms / 2);

@@ -66,6 +66,33 @@ TEST_F(Canvas, OnePixelLinesLeaveOutTheirEndPoint) {
     }
 }
 
+// A line without a clip walks the pixel bytes directly; with a clip that covers the whole
+// bitmap it goes pixel by pixel through the clip. Both must write the same pixels and report
+// the same drawn box, for lines that cross the bitmap's edges along either axis too.
+TEST_F(Canvas, OnePixelLinesWriteTheSamePixelsWithAndWithoutAClip) {
+    const std::vector<std::pair<point, point>> lines = {
+        {{-5, 2}, {20, 4}},  {{3, -7}, {5, 30}},   {{-4, -4}, {12, 12}}, {{15, 1}, {-9, 3}},
+        {{1, 9}, {14, -3}},  {{-30, 40}, {40, -30}}, {{7, 2}, {7, 2}},   {{-2, -1}, {-9, -8}},
+        {{0, 5}, {13, 0}},   {{6, -2}, {-3, 11}},  {{2, 3}, {9, 3}},     {{-100000, 3}, {100000, 4}},
+    };
+    for (const auto& [from, to] : lines) {
+        SCOPED_TRACE(testing::Message() << from.x << "," << from.y << " to " << to.x << "," << to.y);
+        for (bool eightbit : {false, true}) {
+            bitmap plain(13, 9), clipped(13, 9);
+            if (eightbit) plain.setformat(pixelformat::pf8bit), clipped.setformat(pixelformat::pf8bit);
+            plain.clear(white), clipped.clear(white);
+            canvas a(plain), b(clipped);
+            // Dark enough to show in an 8-bit bitmap's grey, which is the brightest channel.
+            a.pen.color = b.pen.color = rgb(40, 40, 40);
+            b.setclip(region::fromrect({0, 0, 13, 9}));
+            a.moveto(from.x, from.y), a.lineto(to.x, to.y);
+            b.moveto(from.x, from.y), b.lineto(to.x, to.y);
+            EXPECT_EQ(picture(plain), picture(clipped)) << (eightbit ? "8-bit" : "24-bit");
+            EXPECT_EQ(a.drawn(), b.drawn()) << (eightbit ? "8-bit" : "24-bit");
+        }
+    }
+}
+
 TEST_F(Canvas, PolylineDrawsEachCornerOnceAndKeepsThePenPosition) {
     cv.moveto(7, 5);
     cv.polyline({{1, 1}, {5, 1}, {5, 4}, {1, 4}});

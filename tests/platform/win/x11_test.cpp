@@ -27,7 +27,6 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,23 +64,16 @@ void writefile(const std::string& path, const std::string& data) {
 class x11win : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
-        if (!d || !*d) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
-        display = d;
-        // The tests share one server (pointer, focus, clipboard, root properties): one at a time.
-        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(lockfd, 0);
-        ASSERT_EQ(flock(lockfd, LOCK_EX), 0);
-        ASSERT_TRUE(usex11(display));
-        probe = XOpenDisplay(display.c_str());
-        ASSERT_NE(probe, nullptr);
+        if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        display = session.display;
+        probe = session.probe;
     }
     void TearDown() override {
         wins.clear();
-        useheadless();
-        if (probe) XCloseDisplay(probe);
-        if (lockfd >= 0) close(lockfd);
+        session.stop();
+        probe = nullptr;
     }
 
     // Pumps our events until the condition holds (bounded; no fixed sleeps).
@@ -126,10 +118,10 @@ protected:
         XFlush(probe);
     }
 
+    x11session session;
     std::string display;
     const testsupport::scratchfolder scratch;
     const std::string folder = scratch.path();
-    int lockfd = -1;
     Display* probe = nullptr;
     std::vector<std::unique_ptr<window>> wins;
 };

@@ -1,12 +1,14 @@
-// One X11 test at a time on the test script's shared Xvfb: the display named by
-// TOLVEX_TEST_DISPLAY, a lock file for it (pointer, focus, clipboard and root properties are
-// shared), the back end switched to X11, and a second connection, the probe, that reads the
-// server's answers. Include it after GoogleTest: the X headers define macros that clash with it.
+// One X11 test at a time on each of the test script's Xvfb servers: a display of those that
+// TOLVEX_TEST_DISPLAYS lists (or the one TOLVEX_TEST_DISPLAY names) held through a lock file
+// (pointer, focus, clipboard and root properties are the server's), the back end switched to
+// X11, and a second connection, the probe, that reads the server's answers. Include it after
+// GoogleTest: the X headers define macros that clash with it.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -36,17 +38,44 @@ public:
 
     ~x11session() { stop(); }
 
-    // The test display, or empty when the test should skip.
-    static std::string testdisplay() {
-        const char* d = std::getenv("TOLVEX_TEST_DISPLAY");
-        return d != nullptr ? d : "";
+    // The test displays, or none when the test should skip.
+    static std::vector<std::string> testdisplays() {
+        std::vector<std::string> found;
+        const char* many = std::getenv("TOLVEX_TEST_DISPLAYS");
+        const char* one = std::getenv("TOLVEX_TEST_DISPLAY");
+        const std::string list = many != nullptr && *many != 0 ? many : (one != nullptr ? one : "");
+        for (size_t at = 0; at < list.size();) {
+            const size_t end = std::min(list.find(' ', at), list.size());
+            if (end > at) found.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return found;
     }
-    // Takes the lock, switches to X11 and opens the probe; false with a reason on failure.
+    static std::string testdisplay() {
+        const std::vector<std::string> all = testdisplays();
+        return all.empty() ? "" : all.front();
+    }
+    // Takes the lock of a free display (waiting for one only when all are taken), switches to
+    // X11 and opens the probe; false with a reason on failure.
     bool start(std::string& why) {
-        display = testdisplay();
-        lockfd = open(("/tmp/tolvex-x11-test" + display.substr(display.find(':') + 1) + ".lock").c_str(),
-                      O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (lockfd < 0 || flock(lockfd, LOCK_EX) != 0) return (why = "no lock file"), false;
+        const std::vector<std::string> all = testdisplays();
+        if (all.empty()) return (why = "no test display"), false;
+        // Parallel tests start their search at different displays, so that they rarely meet.
+        const size_t first = size_t(getpid()) % all.size();
+        for (size_t i = 0; i <= all.size() && lockfd < 0; ++i) {
+            const std::string& d = all[(first + i) % all.size()];
+            const int fd = open(("/tmp/tolvex-x11-test" + d.substr(d.find(':') + 1) + ".lock").c_str(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fd < 0) continue;
+            // Past the last display, the first is waited for.
+            if (flock(fd, i < all.size() ? LOCK_EX | LOCK_NB : LOCK_EX) == 0) {
+                lockfd = fd;
+                display = d;
+            } else {
+                close(fd);
+            }
+        }
+        if (lockfd < 0) return (why = "no lock file"), false;
         if (!plat::win::usex11(display)) return (why = "the X11 back end did not open " + display), false;
         probe = XOpenDisplay(display.c_str());
         if (probe == nullptr) return (why = "the probe did not open " + display), false;
