@@ -182,6 +182,13 @@ public:
     // The question before an existing file is replaced: cancel, skip all, skip (pressed by
     // itself after 60 s), replace all, replace. The answer's number; cancel on failure.
     int askskipreplace(tobjectex* anchor, const std::string& question);
+    // A one-line text question at the anchor, OK and Cancel (pressed by itself after 60 s); the
+    // text changes only when accepted. With the file button, a chosen file's content is the
+    // answer (empty when it cannot be read) and lastdatafile keeps its folder and extension.
+    // The password style asks in a box that shows masking characters.
+    bool asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text);
+    bool asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
+                       std::string& text, bool filebutton, bool password = false);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);

@@ -1,13 +1,18 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/io/tio.h"
+#include "core/services/filedialogs.h"
 #include "core/services/shellservices.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+#include "platform/sys/paths.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/icons/builtinicons.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualbasetext.h"
 
 namespace tolvex {
 
@@ -24,6 +29,30 @@ void makecompact(tvirtualdlg& dialog, int minimumwidth) {
 void addmessage(tvirtualdlg& dialog, const std::string& text) {
     if (tvirtualcontrol* view = dialog.addtext("", text, true)) view->border = 0;
 }
+
+// The text question's file button: the chosen file's content becomes the answer.
+struct tfromfile {
+    tmisc* misc = nullptr;
+    tvirtualdlg* dialog = nullptr;
+    tvirtualcontrol* button = nullptr;
+    bool loaded = false;
+    std::string content;
+
+    void click(tobjectex*) {
+        std::string path = misc->lastdatafile, entry;
+        const std::string formats =
+            safecaptiontext("all files") + " (*)\r\n" + safecaptiontext("text documents") + " (txt)\r\n";
+        if (!opendialog(button, formats, "", path, entry, "")) return;
+        std::string error;
+        if (!getio()->loadfile(path, content, error)) content.clear();
+        loaded = true;
+        const std::string name = plat::sys::lastelement(path);
+        const size_t dot = name.rfind('.');
+        misc->lastdatafile =
+            plat::sys::parentfolder(path) + "." + (dot == std::string::npos ? std::string() : name.substr(dot + 1));
+        dialog->endmodal(1);
+    }
+};
 
 } // namespace
 
@@ -97,6 +126,41 @@ int tmisc::askskipreplace(tobjectex* anchor, const std::string& question) {
     } catch (...) {
         swallowed();
         return cancel;
+    }
+}
+
+bool tmisc::asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text) {
+    return asktextorfile(anchor, 0, hint, label, text, false);
+}
+
+bool tmisc::asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
+                          std::string& text, bool filebutton, bool password) {
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        makecompact(d, std::max(minimumwidth, 150));
+        tfromfile fromfile{this, &d};
+        if (filebutton)
+            fromfile.button = d.addbuttonhandled(captiontext("&from file..."), builtinicon("*open*"),
+                                                 "Open data from file", 0, notifyof<&tfromfile::click>(&fromfile));
+        if (tvirtualcontrol* cancel =
+                d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", 2))
+            cancel->setcountdown(60);
+        d.addbutton(escapemarkup("&OK"), dialogpicturetext(dialogpicture::ok), "", 1);
+        if (tvirtualcontrol* caption = d.addlabel(label, "")) caption->hinttext = hint;
+        tvirtualcontrol* box =
+            password ? d.currentpage->addchild("password", "", {}, placerow, hint, "") : d.addedit("", text);
+        auto* textbox = dynamic_cast<tvirtualbasetext*>(box);
+        if (textbox == nullptr) return false;
+        textbox->settext(text);
+        textbox->hinttext = hint;
+        d.setfocuscontrol(textbox);
+        if (!d.executeat(anchor, d.minimumwidth, 0) || d.modalresult != 1) return false;
+        text = fromfile.loaded ? fromfile.content : textbox->gettext();
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
     }
 }
 

@@ -1,11 +1,14 @@
 #include "core/general/textcodecs.h"
+#include "core/services/filedialogs.h"
 #include "core/services/shellservices.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualedit.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@ namespace {
 using testing::answering;
 using testing::look;
 using testing::press;
+using testing::type;
 
 class QueryDialogs : public testing::dialogtest {
 protected:
@@ -100,6 +104,74 @@ TEST_F(QueryDialogs, TheSkipReplaceIconAnimatesOnlyInTheEnhancedLook) {
         EXPECT_EQ(animating, enhanced);
     }
     enhancedlook = kept;
+}
+
+class TextQuestions : public QueryDialogs {
+protected:
+    void TearDown() override {
+        setfiledialoganswer(nullptr);
+        QueryDialogs::TearDown();
+    }
+    const testsupport::temporaryroot temp;
+};
+
+TEST_F(TextQuestions, TheTextChangesOnlyWhenAccepted) {
+    std::string text;
+    int width = 0;
+    auto record = look([&](tvirtualdlg& d) { width = d.minimumwidth; });
+    EXPECT_TRUE(answering({record, type("hello"), press(1)}, [&] { return misc.asktext(nullptr, "", "Name", text); }));
+    EXPECT_EQ(text, "hello");
+    EXPECT_EQ(width, 150);
+    text = "kept";
+    EXPECT_FALSE(answering({record, type("x"), press(2)},
+                           [&] { return misc.asktextorfile(nullptr, 300, "", "Name", text, false); }));
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(width, 300);
+    // Left alone, the question is cancelled after a minute.
+    EXPECT_FALSE(answering({seconds(60)}, [&] { return misc.asktext(nullptr, "", "Name", text); }));
+    EXPECT_EQ(text, "kept");
+}
+
+TEST_F(TextQuestions, TheFileButtonAnswersWithTheFileContent) {
+    temp.put("docs/note.txt", "from the file");
+    misc.lastdatafile = "C:\\";
+        const struct {
+        const char* chosen;
+        const char* text;
+        const char* lastdatafile;
+    } cases[] = {
+        {"C:\\docs\\note.txt", "from the file", "C:\\docs\\.txt"},
+        {"C:\\docs\\gone.md", "", "C:\\docs\\.md"}, // unreadable: accepted with an empty text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        std::string started;
+        setfiledialoganswer([&](bool, const std::string&, std::string& path) {
+            started = path;
+            path = c.chosen;
+            return true;
+        });
+        const std::string before = misc.lastdatafile;
+        std::string text = "typed";
+        EXPECT_TRUE(answering({look([](tvirtualdlg& d) { testing::clickon(testing::barbutton(d, 0)); })},
+                              [&] { return misc.asktextorfile(nullptr, 0, "", "Data", text, true); }));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(started, before);
+        EXPECT_EQ(misc.lastdatafile, c.lastdatafile);
+    }
+}
+
+TEST_F(TextQuestions, ThePasswordStyleAsksInAPasswordBox) {
+    std::string password, shown;
+    bool masked = false;
+    EXPECT_TRUE(answering({type("secret"), look([&](tvirtualdlg& d) {
+                               auto* box = dynamic_cast<tvirtualpassword*>(d.focused);
+                               masked = box != nullptr && box->maskchar() != 0;
+                           }),
+                           press(1)},
+                          [&] { return misc.asktextorfile(nullptr, 0, "", "Password", password, false, true); }));
+    EXPECT_TRUE(masked);
+    EXPECT_EQ(password, "secret");
 }
 
 } // namespace
