@@ -196,7 +196,7 @@ void readmodes() {
         dataroot = folder;
     }
     exename = plat::sys::exepath();
-    startupshortcut = startupfolder() + "Tolvex" + switchfilesuffix() + " [" + dashfilename(exename) + "].lnk";
+    startupshortcut = startupfolder() + "Tolvex" + switchfilesuffix() + " [" + dashfilename(exename) + "].desktop";
     programname = "Tolvex";
     isrenamed = false;
     if (isinstalled) return;

@@ -33,8 +33,6 @@ public:
 
     // The longest password kept, and the pass count of secured content.
     int32_t passwordlimit = 100;
-    // The "device" entry of the user's printer profile; none until printing exists.
-    std::string defaultprinter;
     // Where the text question's "from file" button starts.
     std::string lastdatafile;
     // The file dialogs' scroll positions by path, and the picture format last chosen.
@@ -96,6 +94,22 @@ public:
     static std::string tickicon(bool set);
     static std::string bulleticon(bool set);
 
+    // The removal entry of the program in the applications folder, named by its key name
+    // (keyname): mode 1 writes it (the name, "-" when empty; the version only when given; the
+    // program run with the removal switch), mode 0 deletes it, other modes do nothing.
+    // Failures are ignored.
+    void uninstallentry(const std::string& name, const std::string& version, const std::string& programfile,
+                        const std::string& removalswitch, int mode);
+    // "zr." and the program file's folder without its trailing "\", each "\", "/" and ":" as ".".
+    static std::string uninstallkeyname(const std::string& programfile);
+    // The file uninstallentry writes for the program file.
+    static std::string uninstallentryfile(const std::string& programfile);
+    // A desktop entry running the target with the arguments (one argument; empty: none) in the
+    // target's folder, named by the file name; a ".lnk" ending becomes ".desktop". The icon is
+    // kept only when it names a picture file. Entries on the desktop may be run. An existing
+    // entry is replaced; failures are ignored.
+    void makeshortcut(const std::string& linkfile, const std::string& target, const std::string& iconlocation,
+                      const std::string& arguments);
     // The short form of a path; paths here have no other form, so the path itself.
     std::string shortpath(const std::string& path) { return path; }
     // The system volume in percent: the lowest of the wave and MIDI channels, 0 when they
@@ -104,8 +118,41 @@ public:
     int getvolume();
     void setvolume(int percent);
     bool volumesequal();
-    // Whether the system names a default printer; there is no printing layer yet, so none.
+    // Whether a default printer was found at creation, and its name.
     bool hasprinter = false;
+    std::string defaultprintername;
+    // Reads the printing system's default destination into defaultprintername (at most 79
+    // characters); true when there is one. No scheduler answers false at once.
+    bool defaultprinter();
+    // The file name part of a path without its last extension.
+    static std::string basename(const std::string& path);
+    // The bytes this user may write on the file system of the path's nearest existing folder
+    // (drive C: for an empty path), in fixed point (bytes x 10,000); 0 when unknown.
+    static int64_t diskfree(const std::string& path);
+    // The first of the folder, "folder (2)", ... "folder (9999)" that does not exist (a drive
+    // root gets "Untitled\" first). "Path not found" without a drive, "Task failed" when all
+    // are taken.
+    static bool uniquefolder(const std::string& folder, std::string& result, std::string& error);
+    // The running program's own files: the maker folder's "Files\<product>\<title>\" when the
+    // data can be written, else the maker's temporary folder.
+    static std::string userfolder();
+    // A ".url" file on a drive (at least 7 characters) becomes the address of its first
+    // "URL=" line, read from its first 1,024,000 bytes; true when replaced.
+    static bool resolveurlfile(std::string& path);
+    // The rest of the first line beginning with the key (any case). The section is bracketed
+    // but does not narrow the search. False for no lines or no match.
+    static bool inivalue(const std::vector<std::string>& lines, std::string section, std::string& value,
+                         const std::string& key);
+    // A path whose folder is missing is tried on the current folder's drive (C: without one);
+    // when the file is there the path is rewritten and the "file remaps" counter advances.
+    // True when the file (or, with no file name, the folder) exists where the path ends up.
+    static bool relocatepath(std::string& path);
+    static bool relocatepathref(std::string& path) { return relocatepath(path); }
+    // The IPv4 value of an address's host ("localhost" is 127.0.0.1; no name lookup); 0 when
+    // there is no host or it is no IPv4 address.
+    static uint32_t hostip(const std::string& address);
+    // False for the image browser's thumbnail cache folder ("ZEDEROVU.ZR$", any case).
+    static bool isnotthumbcache(const std::string& folder);
     // "<" and ">" written as "&lt;" and "&gt;".
     static std::string escapeangles(const std::string& text);
     // Starts our own executable with "switch:argument" as its one argument (never through a
@@ -128,11 +175,22 @@ public:
     // Fetches an address through the open-address dialog (turldlg::download; the options are
     // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
-    // The question before an existing file is replaced, at the anchor button, answering one of
-    // the replace answers. The dialog is not built yet: it answers cancel unless a test set one.
+    // The answers of the question before an existing file is replaced (askskipreplace).
     enum : int { cancel = 2, skiponce = 7, skipall = 51, replaceonce = 6, replaceall = 50 };
-    int replacequery(tobjectex* anchor, const std::string& text);
-    void setreplaceanswer(std::function<int(const std::string& text)> answer);
+    // A note with one Close button, accepted by itself after 60 s; true when closed with it.
+    bool shownote(tobjectex* anchor, const std::string& text);
+    // A question with Yes and Cancel, cancelled by itself after 60 s; true for Yes.
+    bool askyescancel(tobjectex* anchor, const std::string& question);
+    // The question before an existing file is replaced: cancel, skip all, skip (pressed by
+    // itself after 60 s), replace all, replace. The answer's number; cancel on failure.
+    int askskipreplace(tobjectex* anchor, const std::string& question);
+    // A one-line text question at the anchor, OK and Cancel (pressed by itself after 60 s); the
+    // text changes only when accepted. With the file button, a chosen file's content is the
+    // answer (empty when it cannot be read) and lastdatafile keeps its folder and extension.
+    // The password style asks in a box that shows masking characters.
+    bool asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text);
+    bool asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
+                       std::string& text, bool filebutton, bool password = false);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);
@@ -234,7 +292,7 @@ public:
     static bool tpfnext(int& position, const std::string& stream, bool& isnumber, int32_t& number, std::string& text,
                         std::string& name);
 
-    // A plain file exists under the name.
+    // A plain file exists under the name; the drive is asked whether it is ready first.
     static bool fileexists(const std::string& filename);
     // Pack parts. readint32: 4 bytes, low byte first, at the 1-based position, which must lie
     // within 1..total - 3; the position advances by 4. readpart: such a length n (bit 31

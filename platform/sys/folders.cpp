@@ -107,6 +107,13 @@ bool diskspace(const std::string& path, int64_t& freebytes, int64_t& totalbytes)
     return true;
 }
 
+std::string currentfolder() {
+    std::vector<char> buf(4096);
+    if (::getcwd(buf.data(), buf.size()) == nullptr) return "";
+    const std::string native = buf.data();
+    return systempath(native == "/" ? native : native + "/");
+}
+
 std::string exenativepath() {
     std::vector<char> buf(4096);
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);

@@ -15,6 +15,9 @@ bool removefolder(const std::string& path);
 // Free (for this user) and total bytes of the file system holding path; false on failure.
 bool diskspace(const std::string& path, int64_t& freebytes, int64_t& totalbytes);
 
+// The process's working folder; "" when it lies on no drive.
+std::string currentfolder();
+
 // The running executable (/proc/self/exe) in the system's form ("" when it lies on no drive)
 // and its size (-1 when unknown).
 std::string exepath();

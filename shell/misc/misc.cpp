@@ -1,6 +1,7 @@
 #include "core/services/misc.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/filehelpers.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
 
@@ -8,7 +9,7 @@ namespace tolvex {
 
 bool tmisc::fileexists(const std::string& filename) {
     try {
-        return !filename.empty() && plat::sys::fileexists(filename);
+        return !filename.empty() && pathdriveready(filename) && plat::sys::fileexists(filename);
     } catch (...) {
         swallowed();
         return false;

@@ -606,8 +606,8 @@ void tvirtualnav::sendselection() {
             if (plat::sys::fileexists(target) && !replaceall) {
                 int answer = skipall ? tmisc::skipall : tmisc::cancel;
                 if (!skipall && misc != nullptr)
-                    answer = misc->replacequery(debug != nullptr ? debug->busybutton() : nullptr,
-                                                escapemarkup("Replace existing file") + ":\r\n" + target);
+                    answer = misc->askskipreplace(debug != nullptr ? debug->busybutton() : nullptr,
+                                                  escapemarkup("Replace existing file") + ":\r\n" + target);
                 if (answer == tmisc::cancel) break;
                 if (answer == tmisc::skipall) skipall = true;
                 if (answer == tmisc::replaceall) replaceall = true;

@@ -44,7 +44,6 @@ protected:
     void TearDown() override {
         setfolderdialoganswer(nullptr);
         setfiledialoganswer(nullptr);
-        if (tmisc* misc = getmisc()) misc->setreplaceanswer(nullptr);
         testing::pagetest::TearDown();
     }
     void put(const std::string& rel, const std::string& content) const { temp.put(rel, content); }
@@ -319,15 +318,15 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
         put("Out/a.mp3", "old a");
         put("Out/b.wav", "old b");
         std::filesystem::remove(native + "/Out/c.txt");
-        int asked = 0;
         getmisc()->reporttext.clear();
-        getmisc()->setreplaceanswer([&](const std::string& text) {
-            ++asked;
-            EXPECT_NE(text.find("C:\\Out\\a.mp3"), std::string::npos);
-            return r.answer;
-        });
-        nav->sendselection();
-        EXPECT_EQ(asked, 1); // the answer holds for every later file
+        std::string asked;
+        // One question only: the answer holds for every later file.
+        testing::answering(
+            {testing::look([&](tvirtualdlg& d) { asked = testing::messagetext(d); }), testing::press(r.answer)}, [&] {
+                nav->sendselection();
+                return 0;
+            });
+        EXPECT_NE(asked.find("C:\\Out\\a.mp3"), std::string::npos) << asked;
         EXPECT_EQ(get("Out/a.mp3"), r.a);
         EXPECT_EQ(get("Out/b.wav"), r.b);
         EXPECT_EQ(get("Out/c.txt"), "Users/Bob/c.txt");
@@ -340,8 +339,10 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
     std::filesystem::remove(native + "/Out/c.txt");
     std::filesystem::create_directories(native + "/Out/c.txt/inside");
     getmisc()->reporttext.clear();
-    getmisc()->setreplaceanswer([](const std::string&) { return tmisc::replaceall; });
-    nav->sendselection();
+    testing::answering({testing::press(tmisc::replaceall)}, [&] {
+        nav->sendselection();
+        return 0;
+    });
     EXPECT_NE(getmisc()->reporttext.find(" - C:\\Out\\c.txt\r\n"), std::string::npos);
     EXPECT_EQ(get("Out/temp1.mp3"), "Users/Bob/temp1.mp3");
 }
@@ -358,14 +359,17 @@ TEST_F(VirtualNav, TheBusyWindowShowsEachTargetAndItsCancelStopsTheSending) {
     tdebug* debug = getdebug();
     std::string shown;
     bool windowup = false;
-    getmisc()->setreplaceanswer([&](const std::string&) {
-        shown = debug->lastbusy;
-        windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
-        if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
-        return tmisc::skiponce;
-    });
     getmisc()->reporttext.clear();
-    nav->sendselection();
+    testing::answering({testing::look([&](tvirtualdlg&) {
+                            shown = debug->lastbusy;
+                            windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
+                            // Cancel in the busy window while the question shows ends both.
+                            if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
+                        })},
+                       [&] {
+                           nav->sendselection();
+                           return 0;
+                       });
     EXPECT_TRUE(windowup);
     EXPECT_EQ(shown, "Sending: \r\nC:\\Out\\a.mp3");
     EXPECT_EQ(debug->busywindow(), nullptr); // closed at the end
@@ -373,7 +377,7 @@ TEST_F(VirtualNav, TheBusyWindowShowsEachTargetAndItsCancelStopsTheSending) {
     // The files after the cancelled one stay where they were.
     EXPECT_FALSE(std::filesystem::exists(native + "/Out/b.wav"));
     EXPECT_FALSE(std::filesystem::exists(native + "/Out/c.txt"));
-    EXPECT_EQ(getmisc()->reporttext, "Skipped - C:\\Out\\a.mp3\r\n");
+    EXPECT_EQ(getmisc()->reporttext, "");
 }
 
 } // namespace

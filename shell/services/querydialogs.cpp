@@ -1,0 +1,167 @@
+#include "core/diag/swallowed.h"
+#include "core/general/textcodecs.h"
+#include "core/io/tio.h"
+#include "core/services/filedialogs.h"
+#include "core/services/shellservices.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
+#include "platform/sys/paths.h"
+#include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/dialogs/questions.h"
+#include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/icons/builtinicons.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualbasetext.h"
+
+namespace tolvex {
+
+namespace {
+
+// The compact form: no head bar and a thin border, so the question sits tight at its anchor.
+void makecompact(tvirtualdlg& dialog, int minimumwidth) {
+    if (dialog.header != nullptr && dialog.header->head != nullptr) dialog.header->head->setvisible(false);
+    if (dialog.rootpage != nullptr) dialog.rootpage->border = 1;
+    dialog.minimumwidth = minimumwidth;
+    dialog.autosizeflag = 1;
+}
+
+void addmessage(tvirtualdlg& dialog, const std::string& text) {
+    if (tvirtualcontrol* view = dialog.addtext("", text, true)) view->border = 0;
+}
+
+// The text question's file button: the chosen file's content becomes the answer.
+struct tfromfile {
+    tmisc* misc = nullptr;
+    tvirtualdlg* dialog = nullptr;
+    tvirtualcontrol* button = nullptr;
+    bool loaded = false;
+    std::string content;
+
+    void click(tobjectex*) {
+        std::string path = misc->lastdatafile, entry;
+        const std::string formats =
+            safecaptiontext("all files") + " (*)\r\n" + safecaptiontext("text documents") + " (txt)\r\n";
+        if (!opendialog(button, formats, "", path, entry, "")) return;
+        std::string error;
+        if (!getio()->loadfile(path, content, error)) content.clear();
+        loaded = true;
+        const std::string name = plat::sys::lastelement(path);
+        const size_t dot = name.rfind('.');
+        misc->lastdatafile =
+            plat::sys::parentfolder(path) + "." + (dot == std::string::npos ? std::string() : name.substr(dot + 1));
+        dialog->endmodal(1);
+    }
+};
+
+} // namespace
+
+bool tmisc::shownote(tobjectex* anchor, const std::string& text) {
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        makecompact(d, 150);
+        if (tvirtualcontrol* close =
+                d.addbutton(captiontext("&close"), dialogpicturetext(dialogpicture::ok), "Close", 1))
+            close->setcountdown(60);
+        addmessage(d, text);
+        return d.executeat(anchor, d.minimumwidth, 0);
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tmisc::askyescancel(tobjectex* anchor, const std::string& question) {
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        makecompact(d, 250);
+        if (tvirtualcontrol* cancel =
+                d.addbutton(escapemarkup("&Cancel"), dialogpicturetext(dialogpicture::cancel), "", 2))
+            cancel->setcountdown(60);
+        d.addbutton(escapemarkup("&Yes"), dialogpicturetext(dialogpicture::ok), "", 1);
+        addmessage(d, question);
+        return d.executeat(anchor, d.minimumwidth, 0) && d.modalresult == 1;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+int tmisc::askskipreplace(tobjectex* anchor, const std::string& question) {
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        d.setcaption(captiontext("query"));
+        d.seticon(dialogpicturetext(dialogpicture::query));
+        if (d.header != nullptr && d.header->head != nullptr && d.header->head->icon != nullptr)
+            d.header->head->icon->setanimating(enhancedlook);
+        if (d.rootpage != nullptr) d.rootpage->border = 1;
+        d.minimumwidth = 400;
+        d.autosizeflag = 1;
+        // The bar fills from the right, so the buttons are added from the last to the first; a
+        // button's gap lies on its left.
+        const std::string& ok = dialogpicturetext(dialogpicture::ok);
+        const std::string& skip = dialogpicturetext(dialogpicture::choices);
+        d.addbutton(captiontext("&replace"), ok, "Replace Once", replaceonce);
+        tvirtualcontrol* all = d.addbutton(captiontext("replace all"), ok, "Replace All", replaceall);
+        tvirtualcontrol* once = d.addbutton(captiontext("&skip"), skip, "Skip Once", skiponce);
+        tvirtualcontrol* skipping = d.addbutton(captiontext("skip all"), skip, "Skip All", skipall);
+        d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "Cancel Task", cancel);
+        if (all != nullptr) all->gapafter = 10;
+        if (skipping != nullptr) skipping->gapafter = 10;
+        if (once != nullptr) once->setcountdown(60);
+        addmessage(d, question);
+        d.executeat(anchor, d.minimumwidth, 0);
+        switch (d.modalresult) {
+        case skipall:
+        case skiponce:
+        case replaceall:
+        case replaceonce:
+            return d.modalresult;
+        default:
+            return cancel;
+        }
+    } catch (...) {
+        swallowed();
+        return cancel;
+    }
+}
+
+bool tmisc::asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text) {
+    return asktextorfile(anchor, 0, hint, label, text, false);
+}
+
+bool tmisc::asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
+                          std::string& text, bool filebutton, bool password) {
+    try {
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        makecompact(d, std::max(minimumwidth, 150));
+        tfromfile fromfile{this, &d};
+        if (filebutton)
+            fromfile.button = d.addbuttonhandled(captiontext("&from file..."), builtinicon("*open*"),
+                                                 "Open data from file", 0, notifyof<&tfromfile::click>(&fromfile));
+        if (tvirtualcontrol* cancel =
+                d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", 2))
+            cancel->setcountdown(60);
+        d.addbutton(escapemarkup("&OK"), dialogpicturetext(dialogpicture::ok), "", 1);
+        if (tvirtualcontrol* caption = d.addlabel(label, "")) caption->hinttext = hint;
+        tvirtualcontrol* box =
+            password ? d.currentpage->addchild("password", "", {}, placerow, hint, "") : d.addedit("", text);
+        auto* textbox = dynamic_cast<tvirtualbasetext*>(box);
+        if (textbox == nullptr) return false;
+        textbox->settext(text);
+        textbox->hinttext = hint;
+        d.setfocuscontrol(textbox);
+        if (!d.executeat(anchor, d.minimumwidth, 0) || d.modalresult != 1) return false;
+        text = fromfile.loaded ? fromfile.content : textbox->gettext();
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+} // namespace tolvex
