@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/containers/tdynamicvars.h"
+#include "core/native/msgwindows.h"
+#include "core/native/trayicon.h"
 #include "core/services/rootobject.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/sys/files.h"
@@ -485,8 +487,31 @@ public:
     std::string modeletters();
     // The same as words in caption form joined by " + ": "Installed + Portable", "Normal".
     std::string modetext();
-    // The notification-area icon: 0 removes it, 1 adds it. There is no tray icon yet.
-    void settrayicon(int) {}
+    // The notification-area icon: 0 removes it, 1 adds it (with a front form only). While the
+    // icon is docked in a tray the program has no task-bar button; with no tray manager running
+    // the button stays, and the icon docks when one starts.
+    void settrayicon(int mode);
+    // The icon's pixels and tip (the program title) as they are now; only while the mode is 1.
+    void updatetrayicon();
+    // The application's task-bar buttons: left out only while the tray icon is docked.
+    void synctaskbar();
+    // The stay-on-top request (the ontop field) for the application's main form; while another
+    // form is shown in front of it, neither stays on top.
+    void setontop(int flag);
+    void applyontop();
+    uint8_t trayiconmode = 0;
+    // The hidden message window's handle (the window made on first use): socket notices (1025)
+    // and tray clicks (1026) arrive there.
+    hwnd messagehandle();
+    // The message window's procedure; answers 0. A tray click while starting, inside a modal
+    // run, or while another is handled is dropped; otherwise it minimises a program in front
+    // and restores one that is not.
+    lresult windowproc(hwnd window, uint32_t message, wparam w, lparam l);
+    int32_t trayguard = 0;
+    // The application's main window when the owner watch last saw it in front.
+    plat::win::window* lastownerwindow = nullptr;
+    // Set while the application is kept from showing its main form (started minimised).
+    uint8_t hidemainform = 0;
     // Passes the animate-icon setting to the tray icon; there is none yet.
     void setanimateicon() {}
     // The program-wide start options as the appearance loader last set them (1 on, 0 off);
@@ -529,8 +554,8 @@ public:
     int64_t idletime(); // the smaller of the two
     int64_t lastmousemove = 0;
     int32_t lastcursorx = -1, lastcursory = -1;
-    // The application's windows minimised (1) or restored (0). There is no task-bar entry or
-    // tray yet: each shown framework window is minimised or restored by itself.
+    // The application's windows minimised (1) or restored (0, also showing the main form again
+    // and bringing the program to the front); the task-bar buttons follow.
     void setminimised(int flag);
     bool isminimised();
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
@@ -547,6 +572,8 @@ private:
     hostreceiver receiver_;
     std::unique_ptr<plat::sys::file> activemarker_;
     std::function<void(int)> sleeper_;
+    std::unique_ptr<tliteform> messagewindow_;
+    std::unique_ptr<ttrayicon> tray_;
 };
 
 // The controller exists and is in its start phase (windows and alarms defer their work). A

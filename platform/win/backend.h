@@ -1,6 +1,7 @@
 // What each back end implements behind the plat::win interface.
 #pragma once
 
+#include "platform/win/tray.h"
 #include "platform/win/win.h"
 
 namespace plat::win::detail {
@@ -10,6 +11,7 @@ public:
     virtual ~backend() = default;
     virtual backendkind kind() const = 0;
     virtual std::unique_ptr<window> createwindow(const createparams& params) = 0;
+    virtual std::unique_ptr<trayicon> addtrayicon(const picture32& icon, const std::string& tip) = 0;
     virtual void dispatchevents() = 0;
     // Puts the damage of every window on screen.
     virtual void flush() = 0;

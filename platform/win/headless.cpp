@@ -14,6 +14,7 @@ namespace plat::win {
 namespace {
 
 class hwindow;
+class htrayicon;
 
 class headlessbackend final : public detail::backend {
 public:
@@ -29,6 +30,7 @@ public:
     ~headlessbackend() override { app::removeprepollhook(flushhook); }
     backendkind kind() const override { return backendkind::headless; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
+    std::unique_ptr<trayicon> addtrayicon(const picture32& icon, const std::string& tip) override;
     void dispatchevents() override { grantactivation(); }
     void flush() override;
     bool waitevents(int) override { return grantactivation(); }
@@ -108,6 +110,8 @@ public:
     uint8_t buttons = 0;           // ssleft, ssright, ssmiddle
     point cursor{0, 0};
     int screenw = 1280, screenh = 1024;
+    std::vector<htrayicon*> trays; // oldest first
+    bool traymanager = false;
     rect work;
     bitmap screen{1280, 1024};
     std::map<clipformat, std::string> clipboard;
@@ -172,6 +176,8 @@ public:
         b.raise(this);
     }
     bool stayontop() const override { return ontop || kind_ == windowkind::popup; }
+    void setskiptaskbar(bool on) override { skip = on; }
+    bool skiptaskbar() const override { return skip; }
     void minimize() override {
         if (minimized_) return;
         minimized_ = true;
@@ -275,7 +281,7 @@ public:
     headlessbackend& b;
     std::string title;
     int minw = 1, minh = 1;
-    bool visible_ = false, minimized_ = false, ontop = false, acceptsfiles = false, activates = false;
+    bool visible_ = false, minimized_ = false, ontop = false, skip = false, acceptsfiles = false, activates = false;
     bitmap front;
     int presents = 0;
     rect lastrect;
@@ -291,6 +297,38 @@ public:
 
 std::unique_ptr<window> headlessbackend::createwindow(const createparams& params) {
     return std::make_unique<hwindow>(*this, params);
+}
+
+// A tray icon in memory: docked while the simulated tray manager runs.
+class htrayicon final : public trayicon {
+public:
+    htrayicon(headlessbackend& owner, const picture32& icon, const std::string& tip) : b(owner) {
+        icon_ = icon;
+        tip_ = traytip(tip);
+        docked_ = b.traymanager;
+        b.trays.push_back(this);
+    }
+    ~htrayicon() override { b.trays.erase(std::find(b.trays.begin(), b.trays.end(), this)); }
+    void modify(const picture32& icon, const std::string& tip) override {
+        icon_ = icon;
+        tip_ = traytip(tip);
+    }
+    bool docked() const override { return docked_; }
+    unsigned long nativeid() const override { return 0; }
+    void setdocked(bool on) {
+        if (on == docked_) return;
+        docked_ = on;
+        dockchanged(on);
+    }
+    void inject(mousebutton button) { click(button); }
+
+private:
+    headlessbackend& b;
+    bool docked_ = false;
+};
+
+std::unique_ptr<trayicon> headlessbackend::addtrayicon(const picture32& icon, const std::string& tip) {
+    return std::make_unique<htrayicon>(*this, icon, tip);
 }
 
 hwindow* headlessbackend::under(point p) {
@@ -599,6 +637,22 @@ void clearmessageboxes() {
 
 int beepcount() {
     return hb().beeps;
+}
+
+void settraymanager(bool running) {
+    auto& b = hb();
+    b.traymanager = running;
+    for (htrayicon* t : std::vector<htrayicon*>(b.trays)) t->setdocked(running);
+}
+
+std::vector<trayicon*> trayicons() {
+    auto& b = hb();
+    return std::vector<trayicon*>(b.trays.begin(), b.trays.end());
+}
+
+void injecttrayclick(trayicon& icon, mousebutton button) {
+    ++hb().inputs;
+    dynamic_cast<htrayicon&>(icon).inject(button);
 }
 
 } // namespace headless

@@ -128,6 +128,9 @@ public:
     virtual void setminsize(int width, int height) = 0;
     virtual void setstayontop(bool on) = 0;
     virtual bool stayontop() const = 0;
+    // Off by default: the window has a task-bar button. On, the task bar leaves it out.
+    virtual void setskiptaskbar(bool on) = 0;
+    virtual bool skiptaskbar() const = 0;
     virtual void minimize() = 0;
     virtual void restore() = 0;
     virtual bool minimized() const = 0;

@@ -226,14 +226,21 @@ public:
         if (viewable) {
             sendstate(on ? 1 : 0, b.a.net_wm_state_above);
             if (on) XRaiseWindow(b.dpy, xid);
-        } else if (on) {
-            XChangeProperty(b.dpy, xid, b.a.net_wm_state, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(&b.a.net_wm_state_above), 1);
         } else {
-            XDeleteProperty(b.dpy, xid, b.a.net_wm_state);
+            writestate();
         }
         XFlush(b.dpy);
     }
+    void setskiptaskbar(bool on) override {
+        skip = on;
+        if (kind_ != windowkind::toplevel) return;
+        if (viewable)
+            sendstate(on ? 1 : 0, b.a.net_wm_state_skip_taskbar);
+        else
+            writestate();
+        XFlush(b.dpy);
+    }
+    bool skiptaskbar() const override { return skip; }
     bool stayontop() const override { return ontop || kind_ == windowkind::popup; }
 
     void minimize() override {
@@ -426,7 +433,8 @@ public:
     Window xid = 0, parent = 0, ownerxid = 0;
     GC gc = nullptr;
     int minw = 1, minh = 1;
-    bool visible_ = false, viewable = false, minimized_ = false, ontop = false, active_ = false, wantfocus = false;
+    bool visible_ = false, viewable = false, minimized_ = false, ontop = false, skip = false, active_ = false,
+         wantfocus = false;
     bool acceptsfiles = false, hasshape_ = false, embedded = false, pointerin = false;
     bool activates = false; // a pop-up that takes the keyboard and ends on a press outside it
     region shape;
@@ -441,6 +449,19 @@ private:
         h.x = bounds_.left, h.y = bounds_.top;
         h.min_width = minw, h.min_height = minh;
         XSetWMNormalHints(b.dpy, xid, &h);
+    }
+
+    // The state a window manager reads when the window maps.
+    void writestate() {
+        Atom states[2];
+        int n = 0;
+        if (ontop) states[n++] = b.a.net_wm_state_above;
+        if (skip) states[n++] = b.a.net_wm_state_skip_taskbar;
+        if (n == 0)
+            XDeleteProperty(b.dpy, xid, b.a.net_wm_state);
+        else
+            XChangeProperty(b.dpy, xid, b.a.net_wm_state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(states), n);
     }
 
     void sendstate(long action, Atom what) {
@@ -898,7 +919,8 @@ x11backend::x11backend(Display* d) : dpy(d) {
                            "text/uri-list",
                            "TOLVEX_DROP",
                            "CARDINAL",
-                           "ATOM"};
+                           "ATOM",
+                           "_NET_WM_STATE_SKIP_TASKBAR"};
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(sizeof(xatoms) == count * sizeof(Atom));
     XInternAtoms(d, const_cast<char**>(names), count, False, reinterpret_cast<Atom*>(&a));
@@ -988,6 +1010,7 @@ bool x11backend::waitevents(int timeoutms) {
 }
 
 void x11backend::handle(XEvent& ev) {
+    if (!trays.empty() && traytake(ev)) return;
     switch (ev.type) {
     case SelectionRequest:
         selectionrequest(ev.xselectionrequest);

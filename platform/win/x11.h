@@ -16,6 +16,7 @@
 namespace plat::win::detail {
 
 class xwindow;
+class xtrayicon;
 
 struct xatoms {
     Atom wm_protocols, wm_delete_window, wm_state, wm_change_state, net_wm_ping, motif_wm_hints, net_wm_name,
@@ -23,7 +24,7 @@ struct xatoms {
         net_current_desktop, net_supporting_wm_check, utf8_string, string, text, text_plain_utf8, targets, multiple,
         timestamp, incr, clipboard, clipprop, image_png, image_bmp, xdnd_aware, xdnd_enter, xdnd_position, xdnd_status,
         xdnd_leave, xdnd_drop, xdnd_finished, xdnd_selection, xdnd_typelist, xdnd_actioncopy, text_urilist, dropprop,
-        cardinal, atom;
+        cardinal, atom, net_wm_state_skip_taskbar;
 };
 
 class x11backend final : public backend {
@@ -33,6 +34,7 @@ public:
 
     backendkind kind() const override { return backendkind::x11; }
     std::unique_ptr<window> createwindow(const createparams& params) override;
+    std::unique_ptr<trayicon> addtrayicon(const picture32& icon, const std::string& tip) override;
     void dispatchevents() override;
     void flush() override;
     bool waitevents(int timeoutms) override;
@@ -81,6 +83,9 @@ public:
     xatoms a{};
     bool hasshape = false, hasshm = false, hastest = false, hasrender = false;
     std::map<Window, xwindow*> windows;
+    std::vector<xtrayicon*> trays;
+    // Hands the event to the tray icons; true when it was theirs alone.
+    bool traytake(XEvent& ev);
     Window clipwin = 0; // owns the clipboard and receives converted selections
     Cursor cursors[7] = {};
     xwindow* capturewin = nullptr;

@@ -202,6 +202,7 @@ int64_t tpg::idletime() {
 
 void tpg::setminimised(int flag) {
     try {
+        if (flag == 0) hidemainform = 0;
         for (tobjectex* open : openforms) {
             auto* form = dynamic_cast<tvirtualform*>(open);
             if (form == nullptr || form->dying || form->handle() == nullptr) continue;
@@ -211,6 +212,10 @@ void tpg::setminimised(int flag) {
                 form->handle()->restore();
             }
         }
+        synctaskbar();
+        if (flag == 0)
+            if (tvirtualform* main = firstmainform(); main != nullptr && main->handle() != nullptr && main->isvisible())
+                main->handle()->activate();
     } catch (...) {
         swallowed();
     }

@@ -14,7 +14,9 @@ extern char** environ;
 
 struct childprocess {
     pid_t pid = -1;
-    childprocess(const std::vector<std::string>& args, const std::string& out, const std::string& in = "") {
+    // passfd, when given, is the child's descriptor 3 (a server that reports through it).
+    childprocess(const std::vector<std::string>& args, const std::string& out, const std::string& in = "",
+                 int passfd = -1) {
         std::vector<char*> argv;
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -23,6 +25,7 @@ struct childprocess {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
+        if (passfd >= 0) posix_spawn_file_actions_adddup2(&fa, passfd, 3);
         // The event loop blocks the end-of-session signals in our process; the child must not
         // inherit that, or it would ignore the SIGTERM that ends it.
         posix_spawnattr_t attr;

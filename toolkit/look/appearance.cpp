@@ -159,7 +159,8 @@ void setprogramoptions(tvirtualstorage& storage) {
     auto option = [&](int slot) { return static_cast<uint8_t>(takes && storage.getbool(slot) ? 1 : 0); };
     pg->autostart = canautostart() ? option(95) : 0;
     pg->showtrayicon = option(96);
-    pg->ontop = option(97);
+    pg->settrayicon(pg->showtrayicon);
+    pg->setontop(option(97));
     pg->startminimized = option(98);
     pg->showsplash = option(99);
 }

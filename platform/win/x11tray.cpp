@@ -1,0 +1,232 @@
+// The X11 tray icon over the freedesktop system tray protocol: an XEmbed client window that the
+// owner of _NET_SYSTEM_TRAY_S<screen> takes in when asked with a dock request.
+#include "platform/win/x11.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <string>
+
+namespace plat::win::detail {
+
+namespace {
+
+constexpr long opcodedock = 0;
+constexpr int iconside = 32;
+
+} // namespace
+
+class xtrayicon final : public trayicon {
+public:
+    xtrayicon(x11backend& owner, const picture32& icon, const std::string& tip) : b(owner) {
+        Display* d = b.dpy;
+        const std::string selname = "_NET_SYSTEM_TRAY_S" + std::to_string(b.scr);
+        selection = XInternAtom(d, selname.c_str(), False);
+        opcode = XInternAtom(d, "_NET_SYSTEM_TRAY_OPCODE", False);
+        manageratom = XInternAtom(d, "MANAGER", False);
+        xembedinfo = XInternAtom(d, "_XEMBED_INFO", False);
+        icon_ = icon;
+        tip_ = traytip(tip);
+        createwindow();
+        b.trays.push_back(this);
+        dock();
+    }
+
+    ~xtrayicon() override {
+        b.trays.erase(std::find(b.trays.begin(), b.trays.end(), this));
+        destroywindow();
+        XFlush(b.dpy);
+    }
+
+    void modify(const picture32& icon, const std::string& tip) override {
+        icon_ = icon;
+        const std::string next = traytip(tip);
+        if (next != tip_) {
+            tip_ = next;
+            settip();
+        }
+        paint();
+        XFlush(b.dpy);
+    }
+
+    bool docked() const override { return docked_; }
+    unsigned long nativeid() const override { return xid; }
+
+    // Events about the icon window, the manager's window and the root's manager announcements.
+    bool take(XEvent& ev) {
+        if (ev.type == ClientMessage && ev.xclient.window == b.root && ev.xclient.message_type == manageratom &&
+            static_cast<Atom>(ev.xclient.data.l[1]) == selection) {
+            if (!docked_) dock();
+            return false; // other icons hear it too
+        }
+        if (manager != 0 && ev.xany.window == manager) {
+            if (ev.type == DestroyNotify) {
+                manager = 0;
+                setdocked(false);
+            }
+            return true;
+        }
+        if (ev.xany.window != xid) return false;
+        switch (ev.type) {
+        case ReparentNotify:
+            setdocked(ev.xreparent.parent != b.root);
+            break;
+        case DestroyNotify:
+            // The manager destroyed the icon as it went: a fresh window waits for the next one.
+            xid = 0;
+            destroywindow();
+            createwindow();
+            setdocked(false);
+            dock();
+            break;
+        case ConfigureNotify:
+            if (ev.xconfigure.width != width || ev.xconfigure.height != height) {
+                width = ev.xconfigure.width, height = ev.xconfigure.height;
+                paint();
+            }
+            break;
+        case Expose:
+            if (ev.xexpose.count == 0) paint();
+            break;
+        case ButtonRelease:
+            if (ev.xbutton.button == Button1)
+                click(mousebutton::left);
+            else if (ev.xbutton.button == Button3)
+                click(mousebutton::right);
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+
+private:
+    void createwindow() {
+        Display* d = b.dpy;
+        XSetWindowAttributes at{};
+        // The tray's own background shows through where the icon is transparent.
+        at.background_pixmap = ParentRelative;
+        at.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask;
+        width = height = iconside;
+        xid = XCreateWindow(d, b.root, 0, 0, iconside, iconside, 0, CopyFromParent, InputOutput, CopyFromParent,
+                            CWBackPixmap | CWEventMask, &at);
+        gc = XCreateGC(d, xid, 0, nullptr);
+        // XEmbed version 0, mapped once embedded.
+        long info[2] = {0, 1};
+        XChangeProperty(d, xid, xembedinfo, xembedinfo, 32, PropModeReplace, reinterpret_cast<unsigned char*>(info), 2);
+        // Without a minimum size some trays give the icon a single pixel of width.
+        XSizeHints hints{};
+        hints.flags = PMinSize | PBaseSize;
+        hints.min_width = hints.min_height = hints.base_width = hints.base_height = iconside;
+        XSetWMNormalHints(d, xid, &hints);
+        XClassHint ch;
+        std::string name = "tolvex", cls = "Tolvex";
+        ch.res_name = name.data();
+        ch.res_class = cls.data();
+        XSetClassHint(d, xid, &ch);
+        settip();
+    }
+
+    void destroywindow() {
+        if (gc) XFreeGC(b.dpy, gc);
+        gc = nullptr;
+        if (xid) XDestroyWindow(b.dpy, xid);
+        xid = 0;
+    }
+
+    void settip() {
+        XChangeProperty(b.dpy, xid, b.a.net_wm_name, b.a.utf8_string, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(tip_.data()), static_cast<int>(tip_.size()));
+    }
+
+    // Asks the selection owner, if there is one, to take the icon in.
+    void dock() {
+        Display* d = b.dpy;
+        const Window owner = XGetSelectionOwner(d, selection);
+        if (owner == 0) return;
+        manager = owner;
+        // Its end reaches us as a DestroyNotify.
+        XSelectInput(d, manager, StructureNotifyMask);
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = manager;
+        ev.xclient.message_type = opcode;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(b.lasttime);
+        ev.xclient.data.l[1] = opcodedock;
+        ev.xclient.data.l[2] = static_cast<long>(xid);
+        XSendEvent(d, manager, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+
+    void setdocked(bool on) {
+        if (on == docked_) return;
+        docked_ = on;
+        dockchanged(on);
+    }
+
+    // The picture fitted into the window and centred; pixels under half opacity stay the tray's.
+    void paint() {
+        if (!xid || width <= 0 || height <= 0) return;
+        Display* d = b.dpy;
+        XClearWindow(d, xid);
+        if (!icon_.valid()) return;
+        const int side = std::min(width, height);
+        int w = side, h = side;
+        if (icon_.width > icon_.height)
+            h = std::max(1, static_cast<int>(int64_t{side} * icon_.height / icon_.width));
+        else if (icon_.height > icon_.width)
+            w = std::max(1, static_cast<int>(int64_t{side} * icon_.width / icon_.height));
+        const int left = (width - w) / 2, top = (height - h) / 2;
+        bitmap pixels(w, h);
+        if (pixels.width() != w || pixels.height() != h) return;
+        const int stride = (w + 7) / 8;
+        std::string mask(static_cast<size_t>(stride) * h, '\0');
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = icon_.pixels[static_cast<size_t>(y * icon_.height / h) * icon_.width +
+                                                 static_cast<size_t>(x * icon_.width / w)];
+                uint8_t* out = pixels.row(y) + x * 3;
+                out[0] = static_cast<uint8_t>(px), out[1] = static_cast<uint8_t>(px >> 8),
+                out[2] = static_cast<uint8_t>(px >> 16);
+                if ((px >> 24) >= 128) mask[static_cast<size_t>(y) * stride + x / 8] |= static_cast<char>(1 << (x % 8));
+            }
+        XImage* img = XCreateImage(d, b.visual, static_cast<unsigned>(b.depth), ZPixmap, 0, nullptr,
+                                   static_cast<unsigned>(w), static_cast<unsigned>(h), 32, 0);
+        if (!img) return;
+        img->data = static_cast<char*>(calloc(static_cast<size_t>(img->bytes_per_line) * h, 1));
+        if (!img->data) {
+            XDestroyImage(img);
+            return;
+        }
+        b.topixels(pixels, rect{0, 0, w, h}, img, 0, 0);
+        Pixmap clip = XCreateBitmapFromData(d, xid, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSetClipMask(d, gc, clip);
+        XSetClipOrigin(d, gc, left, top);
+        XPutImage(d, xid, gc, img, 0, 0, left, top, static_cast<unsigned>(w), static_cast<unsigned>(h));
+        XSetClipMask(d, gc, 0);
+        XFreePixmap(d, clip);
+        XDestroyImage(img);
+    }
+
+    x11backend& b;
+    Window xid = 0, manager = 0;
+    GC gc = nullptr;
+    Atom selection = 0, opcode = 0, manageratom = 0, xembedinfo = 0;
+    int width = iconside, height = iconside;
+    bool docked_ = false;
+};
+
+std::unique_ptr<trayicon> x11backend::addtrayicon(const picture32& icon, const std::string& tip) {
+    return std::make_unique<xtrayicon>(*this, icon, tip);
+}
+
+bool x11backend::traytake(XEvent& ev) {
+    bool taken = false;
+    // A copy: a click handler may delete icons.
+    for (xtrayicon* t : std::vector<xtrayicon*>(trays))
+        if (std::find(trays.begin(), trays.end(), t) != trays.end()) taken = t->take(ev) || taken;
+    return taken;
+}
+
+} // namespace plat::win::detail

@@ -1,0 +1,278 @@
+// The tray icon against a real XEmbed tray: trayer on an Xvfb server of the test's own, so that
+// no other test sees a tray manager own the selection.
+#include "platform/win/tray.h"
+#include "platform/win/win.h"
+#include "support/childprocess.h"
+
+// GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <poll.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace plat;
+using namespace plat::win;
+
+namespace {
+
+// Polls the condition, handling our events between tries, for at most ten seconds.
+bool within(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        waitevents(10);
+        if (done()) return true;
+    }
+    return false;
+}
+
+// An Xvfb that picks its own display number and tells it through a pipe.
+struct ownxvfb {
+    ownxvfb() {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        server = std::make_unique<childprocess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen",
+                                                                         "0", "640x480x24", "-nolisten", "tcp",
+                                                                         "-noreset", "+extension", "XTEST"},
+                                                "/dev/null", "", fds[1]);
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        char c;
+        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!number.empty()) display = ":" + number;
+    }
+    // SIGTERM, so that the server removes its lock file and socket.
+    ~ownxvfb() {
+        if (server && server->pid > 0 && kill(server->pid, SIGTERM) == 0) {
+            waitpid(server->pid, nullptr, 0);
+            server->pid = -1;
+        }
+    }
+    std::unique_ptr<childprocess> server;
+    std::string display;
+};
+
+// trayer on the given display, as a user's panel would run it.
+std::unique_ptr<childprocess> starttrayer(const std::string& display) {
+    const char* before = std::getenv("DISPLAY");
+    const std::string saved = before ? before : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    auto c = std::make_unique<childprocess>(
+        std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
+                                 "--height", "38", "--SetDockType", "false", "--SetPartialStrut", "false"},
+        "/dev/null");
+    if (before)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    return c;
+}
+
+picture32 twocolours() {
+    // Left half red, right half blue, fully opaque.
+    picture32 p;
+    p.width = p.height = 16;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            p.pixels.push_back(x < 8 ? 0xFFFF0000u : 0xFF0000FFu);
+    return p;
+}
+
+class trayx11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("TOLVEX_TEST_DISPLAY")) GTEST_SKIP() << "X11 tests run under scripts/test";
+        ASSERT_FALSE(xvfb.display.empty()) << "Xvfb did not start";
+        ASSERT_TRUE(usex11(xvfb.display));
+        probe = XOpenDisplay(xvfb.display.c_str());
+        ASSERT_NE(probe, nullptr);
+        selection = XInternAtom(probe, "_NET_SYSTEM_TRAY_S0", False);
+    }
+    void TearDown() override {
+        useheadless();
+        if (probe) XCloseDisplay(probe);
+    }
+    bool managerruns() { return XGetSelectionOwner(probe, selection) != 0; }
+    Window parentof(Window w) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(probe, w, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        return parent;
+    }
+    bool embedded(const trayicon& icon) {
+        return icon.docked() && parentof(icon.nativeid()) != DefaultRootWindow(probe) && parentof(icon.nativeid()) != 0;
+    }
+    unsigned long pixelat(Window w, int x, int y) {
+        XImage* img = XGetImage(probe, w, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return 0xFFFFFFFF;
+        const unsigned long px = XGetPixel(img, 0, 0) & 0xFFFFFF;
+        XDestroyImage(img);
+        return px;
+    }
+    void clickon(Window w, unsigned button) {
+        XWindowAttributes at{};
+        XGetWindowAttributes(probe, w, &at);
+        int rx = 0, ry = 0;
+        Window child = 0;
+        XTranslateCoordinates(probe, w, DefaultRootWindow(probe), at.width / 2, at.height / 2, &rx, &ry, &child);
+        XTestFakeMotionEvent(probe, 0, rx, ry, 0);
+        XTestFakeButtonEvent(probe, button, True, 0);
+        XTestFakeButtonEvent(probe, button, False, 0);
+        XSync(probe, False);
+    }
+
+    ownxvfb xvfb;
+    Display* probe = nullptr;
+    Atom selection = 0;
+};
+
+TEST_F(trayx11, DocksDrawsClicksAndFollowsTheManager) {
+    // No manager yet: the icon waits without an error.
+    auto icon = addtrayicon(twocolours(), "Tolvex clock");
+    ASSERT_NE(icon, nullptr);
+    std::vector<bool> dockings;
+    std::vector<mousebutton> clicks;
+    icon->setondock([&](bool d) { dockings.push_back(d); });
+    icon->setonclick([&](mousebutton b) { clicks.push_back(b); });
+    waitevents(50);
+    EXPECT_FALSE(icon->docked());
+
+    // The manager announces itself and takes the icon in.
+    auto trayer = starttrayer(xvfb.display);
+    ASSERT_TRUE(within([&] { return managerruns(); })) << "trayer did not take the tray selection";
+    ASSERT_TRUE(within([&] { return embedded(*icon); })) << "the icon did not dock";
+    const Window id = icon->nativeid();
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(probe, id, XInternAtom(probe, "_XEMBED_INFO", False), 0, 2, False, AnyPropertyType,
+                                 &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_EQ(count, 2u);
+    EXPECT_EQ(reinterpret_cast<long*>(data)[1], 1) << "mapped flag";
+    XFree(data);
+    XTextProperty name{};
+    ASSERT_TRUE(XGetTextProperty(probe, id, &name, XInternAtom(probe, "_NET_WM_NAME", False)));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(name.value), name.nitems), "Tolvex clock");
+    XFree(name.value);
+
+    // The frame fills the window's smaller side, centred: red on the left, blue on the right. The
+    // tray may size the icon more than once, so each try reads the size afresh.
+    const auto shows = [&](unsigned long left, unsigned long right) {
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(probe, id, &at) || at.width < 20 || at.height < 20) return false;
+        const int cx = at.width / 2, cy = at.height / 2;
+        return pixelat(id, cx - 4, cy) == left && pixelat(id, cx + 4, cy) == right;
+    };
+    EXPECT_TRUE(within([&] { return shows(0xFF0000, 0x0000FF); }));
+    XWindowAttributes at{};
+    ASSERT_TRUE(XGetWindowAttributes(probe, id, &at));
+    EXPECT_GE(at.width, 20) << "the size hints keep the icon from being squeezed";
+
+    // New pixels show without a new dock.
+    picture32 green = twocolours();
+    for (auto& p : green.pixels)
+        p = 0xFF00FF00;
+    icon->modify(green, "Alarm");
+    EXPECT_TRUE(within([&] { return shows(0x00FF00, 0x00FF00); }));
+
+    clickon(id, 1);
+    ASSERT_TRUE(within([&] { return clicks.size() == 1; }));
+    clickon(id, 3);
+    ASSERT_TRUE(within([&] { return clicks.size() == 2; }));
+    EXPECT_EQ(clicks, (std::vector<mousebutton>{mousebutton::left, mousebutton::right}));
+
+    // The manager goes: the icon leaves the tray and docks again in the next one.
+    trayer.reset();
+    ASSERT_TRUE(within([&] { return !icon->docked(); }));
+    trayer = starttrayer(xvfb.display);
+    ASSERT_TRUE(within([&] { return embedded(*icon); })) << "the icon did not dock in the second tray";
+    EXPECT_EQ(dockings, (std::vector<bool>{true, false, true}));
+
+    // Deleting the icon takes its window out of the tray.
+    const Window last = icon->nativeid();
+    icon.reset();
+    EXPECT_TRUE(within([&] {
+        XWindowAttributes gone{};
+        return XGetWindowAttributes(probe, last, &gone) == 0;
+    }));
+}
+
+} // namespace
+
+namespace {
+
+// The task-bar button's state: a property before the window maps, then requests to the root
+// that a window manager (here the probe, listening as one would) acts on.
+TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
+    createparams p;
+    p.bounds = {10, 10, 60, 60};
+    auto w = createwindow(p);
+    ASSERT_NE(w, nullptr);
+    const Atom state = XInternAtom(probe, "_NET_WM_STATE", False);
+    const Atom skip = XInternAtom(probe, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    const Atom above = XInternAtom(probe, "_NET_WM_STATE_ABOVE", False);
+    const auto states = [&] {
+        XSync(probe, False);
+        std::vector<Atom> got;
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(probe, w->nativeid(), state, 0, 16, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) == Success &&
+            data) {
+            for (unsigned long i = 0; i < count; ++i)
+                got.push_back(reinterpret_cast<Atom*>(data)[i]);
+            XFree(data);
+        }
+        return got;
+    };
+    w->setstayontop(true);
+    w->setskiptaskbar(true);
+    EXPECT_TRUE(w->skiptaskbar());
+    EXPECT_EQ(states(), (std::vector<Atom>{above, skip}));
+    w->setskiptaskbar(false);
+    EXPECT_EQ(states(), (std::vector<Atom>{above}));
+    w->setstayontop(false);
+    EXPECT_TRUE(states().empty());
+
+    XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
+    XSync(probe, False);
+    w->show();
+    ASSERT_TRUE(within([&] {
+        XWindowAttributes at{};
+        return XGetWindowAttributes(probe, w->nativeid(), &at) && at.map_state == IsViewable;
+    }));
+    waitevents(10);
+    w->setskiptaskbar(true);
+    XEvent ev{};
+    const auto request = [&](XEvent& e) {
+        while (XPending(probe) > 0) {
+            XNextEvent(probe, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == state && e.xclient.window == w->nativeid())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(within([&] { return request(ev); }));
+    EXPECT_EQ(ev.xclient.data.l[0], 1) << "add";
+    EXPECT_EQ(static_cast<Atom>(ev.xclient.data.l[1]), skip);
+}
+
+} // namespace
