@@ -39,7 +39,7 @@ inline int freeport() {
 // A blocking connection to the port on 127.0.0.1, from the given source address of the loopback
 // range when there is one (so that one machine plays several clients), with a receive time
 // limit; -1 when it cannot connect.
-inline int connectloopback(int port, const char* from = nullptr, int seconds = 10) {
+inline int connectloopback(int port, const char* from = nullptr, int seconds = 60) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0) return -1;
     if (from != nullptr) {

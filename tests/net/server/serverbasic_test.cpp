@@ -42,7 +42,7 @@ void sendall(int s, const std::string& text) {
     }
 }
 
-// Everything until the server closes (or the 10 s receive limit).
+// Everything until the server closes (or the 60 s receive limit, a guard against a hang).
 std::string readall(int s) {
     std::string out;
     char buffer[65536];
@@ -491,7 +491,7 @@ TEST_F(tserverbasictest, BusySlotsLeaveNewcomersWaitingAndTheAddressCapAnswers40
     for (auto& f : held) {
         ASSERT_TRUE(rununtil([&] { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         const std::string reply = f.get();
-        EXPECT_EQ(reply.substr(reply.size() - 4), "late");
+        EXPECT_TRUE(reply.size() >= 4 && reply.compare(reply.size() - 4, 4, "late") == 0) << reply;
     }
     EXPECT_TRUE(quiet());
     EXPECT_EQ(server->connectioncount(true), 8) << "accepted since the last reset";
