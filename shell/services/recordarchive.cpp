@@ -141,7 +141,7 @@ bool tmisc::archivenext(int& position, int& total, const std::string& archive, s
 }
 
 bool tmisc::archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
-                        std::string& error) {
+                        std::string& error, int64_t limit) {
     data.clear();
     error = "Data corrupt";
     try {
@@ -157,7 +157,8 @@ bool tmisc::archivedata(const std::string& archive, int dataposition, int datale
         if (record.substr(0, 3) != "C!1") return false;
         // As the I/O service unpacks, but telling damaged data from data past the cap.
         bool overlimit = false;
-        if (!zlibrun(record.substr(3), data, false, nullptr, "", maxinflated, &overlimit)) {
+        const int64_t cap = limit < 0 ? maxinflated : std::min<int64_t>(limit, maxinflated);
+        if (!zlibrun(record.substr(3), data, false, nullptr, "", cap, &overlimit)) {
             error = overlimit ? "Out of memory" : "Data corrupt";
             return false;
         }

@@ -1,6 +1,7 @@
 #include "imaging/pixels/bitmaps.h"
 
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/formats/virtualmoviebasic.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "imaging/transfer/imagetransfer.h"
 
 #include "core/services/objectex.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
