@@ -11,8 +11,8 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "imaging/pixels/bitmaps.h"
 #include "imaging/effects/softmask.h"
+#include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/copies.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/gfx/syscolors.h"
@@ -35,7 +35,7 @@ tmt* runningtimers() {
 // Placement offsets come from files: kept inside the int range the pixel routines take.
 int offset(int base, int32_t by) {
     return static_cast<int>(std::clamp<int64_t>(int64_t{base} + by, std::numeric_limits<int>::min() / 2,
-                                                 std::numeric_limits<int>::max() / 2));
+                                                std::numeric_limits<int>::max() / 2));
 }
 
 void fillclipped(plat::bitmap* b, plat::rect r, plat::color c) {
@@ -46,7 +46,8 @@ void fillclipped(plat::bitmap* b, plat::rect r, plat::color c) {
     const pixeltriple t = colortopixel(c);
     for (int y = r.top; y <= r.bottom; ++y) {
         uint8_t* p = b->row(y) + r.left * 3;
-        for (int x = r.left; x <= r.right; ++x, p += 3) writetriple(p, t);
+        for (int x = r.left; x <= r.right; ++x, p += 3)
+            writetriple(p, t);
     }
 }
 

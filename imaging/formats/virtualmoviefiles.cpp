@@ -103,11 +103,13 @@ bool tvirtualmoviebasic::parsescript(const std::string& givenfolder, const std::
         for (const std::string& line : splitlines(text))
             if (line.compare(0, 2, "//") != 0) lines.push_back(line);
         size_t begin = 0;
-        while (begin < lines.size() && !sametext(lines[begin], "#begin")) ++begin;
+        while (begin < lines.size() && !sametext(lines[begin], "#begin"))
+            ++begin;
 
         tdynamictext head;
         std::string headtext;
-        for (size_t i = 0; i < begin; ++i) headtext += lines[i] + "\r\n";
+        for (size_t i = 0; i < begin; ++i)
+            headtext += lines[i] + "\r\n";
         head.settext(headtext);
         width = std::max(head.getint("width"), 1);
         height = std::max(head.getint("height"), 1);
@@ -165,8 +167,9 @@ bool tvirtualmoviebasic::loadscript(const std::string& folder, const std::string
 
 bool tvirtualmoviebasic::writescript(const std::string& givenfolder, std::string& text) {
     text = "#init\r\nwidth: " + std::to_string(width) + "\r\nheight: " + std::to_string(height) +
-           "\r\ncolor: " + std::to_string(color) + "\r\nimage: background.bmp\r\nsound: music.snd\r\ndelay: " +
-           std::to_string(delay) + "\r\npowers: " + getpowers() + "\r\nfeathers: " + getfeathers() + "\r\n#begin\r\n";
+           "\r\ncolor: " + std::to_string(color) +
+           "\r\nimage: background.bmp\r\nsound: music.snd\r\ndelay: " + std::to_string(delay) +
+           "\r\npowers: " + getpowers() + "\r\nfeathers: " + getfeathers() + "\r\n#begin\r\n";
     for (const plat::point& f : frames) {
         for (int k = std::max(f.x, 0); k <= f.y && k < static_cast<int>(xs.size()); ++k)
             text += std::to_string(xs[k]) + " " + std::to_string(ys[k]) + " " + imagefilename(images[k]) + "\r\n";
@@ -245,9 +248,11 @@ bool tvirtualmoviebasic::readpackage(const std::string& data, std::string& error
             int position = 5, total = static_cast<int>(std::min<size_t>(data.size(), INT32_MAX));
             std::string name, tag, entry;
             int dataposition = 1, datalength = 0;
-            while (!failed && tmisc::archivenextraw(position, total, data, name, tag, dataposition, datalength, error)) {
+            while (!failed &&
+                   tmisc::archivenextraw(position, total, data, name, tag, dataposition, datalength, error)) {
                 entry.clear();
-                if (datalength > 0 && !tmisc::archivedata(data, dataposition, datalength, entry, error, maxentrybytes)) {
+                if (datalength > 0 &&
+                    !tmisc::archivedata(data, dataposition, datalength, entry, error, maxentrybytes)) {
                     failed = true;
                     break;
                 }

@@ -1,12 +1,12 @@
 #include "imaging/pixels/virtualbitmapanimated.h"
 
 #include "core/diag/frameworkstatistics.h"
-#include "imaging/formats/virtualmoviebasic.h"
 #include "core/diag/swallowed.h"
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/loading/imagefiles.h"
 #include "imaging/loading/imageload.h"
 

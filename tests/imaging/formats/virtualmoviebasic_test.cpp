@@ -1,7 +1,7 @@
 #include "imaging/formats/virtualmoviebasic.h"
 
-#include "tests/imaging/formats/moviebuilder.h"
 #include "platform/gfx/syscolors.h"
+#include "tests/imaging/formats/moviebuilder.h"
 #include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +64,18 @@ TEST_F(Movie, StripsFitTheBudgetAndTheBitmapCaps) {
         plat::color color;
         int stripframes; // 0: no strip
     };
-    for (const scenario& s : {scenario{100, 100, 50, 0, 50}, {100, 100, 1000, 0, 163}, {10, 8, 3, -1, 3},
-                              {300, 200, 100, 0, 54}, {10, 10, 0, 0, 0}}) {
+    for (const scenario& s : {scenario{100, 100, 50, 0, 50},
+                              {100, 100, 1000, 0, 163},
+                              {10, 8, 3, -1, 3},
+                              {300, 200, 100, 0, 54},
+                              {10, 10, 0, 0, 0}}) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h) + " " + std::to_string(s.frames));
         tvirtualmoviebasic m;
         setup(m, s.w, s.h, s.color);
         m.setdelay(80);
         const int image = addimage(m, 3, 3, blue);
-        for (int k = 0; k < s.frames; ++k) addframe(m, {{k % 5, 1, image}});
+        for (int k = 0; k < s.frames; ++k)
+            addframe(m, {{k % 5, 1, image}});
         tbitmapenhanced strip(1, 1);
         ASSERT_EQ(m.tostrip(&strip), s.stripframes > 0);
         if (s.stripframes == 0) continue;
@@ -96,7 +100,8 @@ TEST_F(Movie, PowerBlendsAndFeatherSoftens) {
     // A red square inside a white key border.
     const int image = addimage(m, 21, 21, white);
     for (int y = 1; y < 20; ++y)
-        for (int x = 1; x < 20; ++x) m.imagelist[image]->setpixel(x, y, red);
+        for (int x = 1; x < 20; ++x)
+            m.imagelist[image]->setpixel(x, y, red);
     addframe(m, {{0, 0, image}});
     struct scenario {
         const char* name;
@@ -104,8 +109,8 @@ TEST_F(Movie, PowerBlendsAndFeatherSoftens) {
         const char* feathers;
         int edge, centre; // red value at (1, 10) and (10, 10)
     };
-    for (const scenario& s : {scenario{"plain", "", "", 255, 255}, {"half power", "50", "", 127, 127},
-                              {"feather", "", "100", -1, 255}}) {
+    for (const scenario& s :
+         {scenario{"plain", "", "", 255, 255}, {"half power", "50", "", 127, 127}, {"feather", "", "100", -1, 255}}) {
         SCOPED_TRACE(s.name);
         m.setpowers(s.powers);
         m.setfeathers(s.feathers);
