@@ -105,11 +105,15 @@ TEST_F(ImageFiles, DataIsReencodedForTheFileNamesFormat) {
 }
 
 TEST_F(ImageFiles, MovieScriptsKeepTheirPath) {
-    put("clip.aas", "#init\r\n");
+    put("clip.aas", "#init\r\nwidth: 5\r\nheight: 4\r\n#begin\r\n0 0 a.bmp\r\n");
     tbitmapenhanced b;
+    b.allowmovie = 1;
     std::string error;
-    EXPECT_FALSE(loadimagefile(&b, "C:\\clip.aas", error));
+    EXPECT_TRUE(loadimagefile(&b, "C:\\clip.aas", error)) << error;
     EXPECT_EQ(b.scriptpath, "C:\\clip.aas");
+    EXPECT_EQ(b.info.frames, 1);
+    EXPECT_EQ(b.info.cellwidth, 5);
+    EXPECT_EQ(b.width(), 5);
 }
 
 } // namespace
