@@ -158,6 +158,10 @@ int tvirtualmoviebasic::featherof(int k) const {
     return std::clamp(feathers[k], 0, 100);
 }
 
+int tvirtualmoviebasic::placementcount() const {
+    return static_cast<int>(std::min({xs.size(), ys.size(), images.size()}));
+}
+
 plat::color tvirtualmoviebasic::transparentcolor() const {
     return color == -1 ? 0xFFFFFF : plat::clnone;
 }
@@ -185,7 +189,7 @@ void tvirtualmoviebasic::drawframeat(int x, int y, plat::color fill, plat::bitma
         const plat::point range = frames[std::clamp(frame, 0, framecount() - 1)];
         plat::bitmap mask;
         std::string error;
-        for (int k = std::max(range.x, 0); k <= range.y && k < static_cast<int>(xs.size()); ++k) {
+        for (int k = std::max(range.x, 0), last = std::min(range.y, placementcount() - 1); k <= last; ++k) {
             const int32_t index = images[k];
             if (index < 0 || index >= static_cast<int>(imagelist.size()) || !imagelist[index]) continue;
             tbitmapenhanced* image = imagelist[index].get();
@@ -351,6 +355,9 @@ void tvirtualmoviebasic::clear() {
         frames.clear();
         imagelist.clear();
         imagenames.clear();
+        nameindex_.clear();
+        indexed_ = 0;
+        firstfreed_ = -1;
         empty = true;
     } catch (...) {
         swallowed();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvex {
@@ -49,6 +50,8 @@ public:
     void applysettings();
 
     int framecount() const { return static_cast<int>(frames.size()); }
+    // Placements whose left, top and image are all there.
+    int placementcount() const;
     // Of the k-th placement within a frame, within 0..100 (100 and 0 without an entry).
     int powerof(int k) const;
     int featherof(int k) const;
@@ -125,6 +128,12 @@ private:
     bool writetempsound();
     bool sizeallowed() const;
     bool decodeimage(tbitmapenhanced* target, std::string& data, bool placement, std::string& error);
+
+    // Image indexes by lower-case name, so that registering many names stays linear; valid
+    // while the name list has the length registering left it at.
+    std::unordered_map<std::string, int> nameindex_;
+    size_t indexed_ = 0;
+    int firstfreed_ = -1;
 };
 
 } // namespace tolvex

@@ -69,28 +69,43 @@ bool tvirtualmoviebasic::moviekind(const std::string& data, std::string& kind) {
 }
 
 int tvirtualmoviebasic::registerimage(const std::string& name, bool load) {
-    for (size_t i = 0; i < imagenames.size(); ++i)
-        if (sametext(imagenames[i], name)) return static_cast<int>(i);
-    size_t slot = imagenames.size();
-    for (size_t i = 0; i < imagenames.size(); ++i)
-        if (imagenames[i].empty() && !imagelist[i]) {
-            slot = i;
-            break;
+    // The index covers the name list as registering left it; anything else rebuilds it.
+    const std::string key = lowercase(name);
+    const auto hit = nameindex_.find(key);
+    const bool stale = hit != nameindex_.end() &&
+                       (hit->second >= static_cast<int>(imagenames.size()) || !sametext(imagenames[hit->second], name));
+    if (stale || indexed_ != imagenames.size()) {
+        nameindex_.clear();
+        firstfreed_ = -1;
+        for (size_t i = 0; i < imagenames.size(); ++i) {
+            if (imagenames[i].empty() && i < imagelist.size() && !imagelist[i]) {
+                if (firstfreed_ < 0) firstfreed_ = static_cast<int>(i);
+            } else {
+                nameindex_.emplace(lowercase(imagenames[i]), static_cast<int>(i));
+            }
         }
+        indexed_ = imagenames.size();
+    }
+    if (const auto found = nameindex_.find(key); found != nameindex_.end()) return found->second;
     auto image = std::make_unique<tbitmapenhanced>(1, 1);
     if (load) {
         std::string error;
         if (!loadimagefile(image.get(), name, error)) loadimagefile(image.get(), name + ".bmp", error);
     }
     keytowhite(image.get(), true);
-    if (slot == imagenames.size()) {
-        imagenames.push_back(name);
-        imagelist.push_back(std::move(image));
-    } else {
+    int slot = firstfreed_;
+    if (slot >= 0) {
         imagenames[slot] = name;
         imagelist[slot] = std::move(image);
+        indexed_ = std::string::npos; // the next freed entry is looked for again
+    } else {
+        slot = static_cast<int>(imagenames.size());
+        imagenames.push_back(name);
+        imagelist.push_back(std::move(image));
+        nameindex_.emplace(key, slot);
+        indexed_ = imagenames.size();
     }
-    return static_cast<int>(slot);
+    return slot;
 }
 
 bool tvirtualmoviebasic::parsescript(const std::string& givenfolder, const std::string& text, bool loadfiles) {
@@ -171,7 +186,7 @@ bool tvirtualmoviebasic::writescript(const std::string& givenfolder, std::string
            "\r\nimage: background.bmp\r\nsound: music.snd\r\ndelay: " + std::to_string(delay) +
            "\r\npowers: " + getpowers() + "\r\nfeathers: " + getfeathers() + "\r\n#begin\r\n";
     for (const plat::point& f : frames) {
-        for (int k = std::max(f.x, 0); k <= f.y && k < static_cast<int>(xs.size()); ++k)
+        for (int k = std::max(f.x, 0), last = std::min(f.y, placementcount() - 1); k <= last; ++k)
             text += std::to_string(xs[k]) + " " + std::to_string(ys[k]) + " " + imagefilename(images[k]) + "\r\n";
         text += "\r\n";
     }

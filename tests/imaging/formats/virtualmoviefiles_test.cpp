@@ -153,6 +153,15 @@ TEST_F(MovieFiles, ScriptsReadHeadFramesAndComments) {
     m.loadscript("", "#begin\r\n1 1 a.bmp\r\n2 2 A.BMP\r\n3 3 b\r\n");
     EXPECT_EQ(m.images, (std::vector<int32_t>{0, 0, 1}));
     EXPECT_EQ(m.xs, (std::vector<int32_t>{1, 2, 3}));
+    // A freed entry is taken first.
+    m.imagenames[0].clear();
+    m.imagelist[0].reset();
+    tvirtualmoviebasic copy;
+    copy.assign(m);
+    EXPECT_EQ(copy.registerimage("c", false), 0);
+    EXPECT_EQ(copy.registerimage("d", false), 2);
+    EXPECT_EQ(copy.registerimage("B", false), 1);
+    EXPECT_EQ(copy.imagenames, (std::vector<std::string>{"c", "b", "d"}));
 }
 
 TEST_F(MovieFiles, ScriptIsWrittenByteForByteWithItsFiles) {
