@@ -239,7 +239,11 @@ step movierow(loadstate& s, std::string& data, std::string& error, bool script) 
         temporary = std::make_unique<tvirtualmoviebasic>(nullptr, true);
         movie = temporary.get();
     }
-    if (script ? !movie->loadscript(b->scriptpath, data) : !movie->loaddata(data, error)) return step::failed;
+    if (script && !movie->loadscript(b->scriptpath, data)) {
+        error = "Data corrupt"; // a size beyond the caps
+        return step::failed;
+    }
+    if (!script && !movie->loaddata(data, error)) return step::failed;
     error = "Out of memory";
     if (!copybitmap24(s.target, &movie->still)) return step::failed;
     if (b) {

@@ -2,6 +2,7 @@
 
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
 #include "platform/win/headless.h"
@@ -114,6 +115,10 @@ TEST_F(ImageFiles, MovieScriptsKeepTheirPath) {
     EXPECT_EQ(b.info.frames, 1);
     EXPECT_EQ(b.info.cellwidth, 5);
     EXPECT_EQ(b.width(), 5);
+    put("huge.aas", "#init\r\nwidth: 100000\r\n");
+    EXPECT_FALSE(loadimagefile(&b, "C:\\huge.aas", error));
+    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_FALSE(hasmovie(&b));
 }
 
 } // namespace
