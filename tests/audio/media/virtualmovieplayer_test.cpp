@@ -137,5 +137,31 @@ TEST_F(MoviePlayer, TheTemporarySoundGoesAfterStopAndAfterDestroy) {
     EXPECT_EQ(fake->openid, 0);
 }
 
+TEST_F(MoviePlayer, APassiveHolderGetsTheFrameOfTheSound) {
+    tvirtualmoviebasic passive(nullptr, true);
+    moviebuilder::setup(passive, 8, 4, 0);
+    passive.setdelay(100);
+    passive.applysettings();
+    const int image = addimage(passive, 3, 3, plat::rgb(255, 0, 0));
+    for (int k = 0; k < 4; ++k)
+        addframe(passive, {{k, 0, image}});
+    passive.sound = "RIFF....WAVE";
+    fake->lengths[passive.tempname()] = 400;
+    struct step {
+        int64_t position;
+        int frame; // the frame count: past the last frame
+    };
+    EXPECT_EQ(passive.syncframe(3), 0); // starts the sound at its beginning
+    for (const step& s : {step{250, 2}, {99, 0}, {400, 4}}) {
+        SCOPED_TRACE(s.position);
+        fake->positionms = s.position;
+        EXPECT_EQ(passive.syncframe(1), s.frame);
+    }
+    passive.stopsoundifplaying();
+    EXPECT_TRUE(passive.soundstale);
+    passive.tick(nullptr);
+    EXPECT_FALSE(plat::sys::fileexists(passive.tempname()));
+}
+
 } // namespace
 } // namespace tolvex
