@@ -148,7 +148,7 @@ bool tvirtualmoviebasic::parsescript(const std::string& givenfolder, const std::
             bool open = false; // the current frame has a placement
             for (size_t i = begin + 1; i < lines.size() && !sametext(lines[i], "#end"); ++i) {
                 const std::vector<std::string> items = splitfields(lines[i], ' ');
-                if (items.size() < 3 || lines[i].empty()) {
+                if (items.size() < 3) { // an empty line too
                     open = false;
                     continue;
                 }
