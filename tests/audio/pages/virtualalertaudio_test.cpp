@@ -60,6 +60,12 @@ protected:
         return int(std::find(page->names.begin(), page->names.end(), key) - page->names.begin());
     }
     void tick() { advance(1000); }
+    // The custom file as a change of the settings page brings it.
+    void custom(tvirtualalertaudio* page, const std::string& file) {
+        store->settext(page->sysptr + 1, file);
+        store->changed();
+        ASSERT_EQ(page->customfile, file);
+    }
     // The media file plays to its end: the player's 100 ms tick stops it.
     void mediaends() {
         fake->positionms = 1000000;
@@ -298,8 +304,8 @@ TEST_F(VirtualAlertAudio, TheCustomLinkSelectsThePickedFileAndPlaysIt) {
 }
 
 TEST_F(VirtualAlertAudio, AMissingCustomFileSoundsTheFallbackOncePerPlay) {
-    store->settext(541, "C:\\gone\\away.wav");
     tvirtualalertaudio* page = playing("custom", 3);
+    custom(page, "C:\\gone\\away.wav");
     for (int play = 1; play <= 3; ++play) {
         SCOPED_TRACE(play);
         tick();
@@ -312,6 +318,37 @@ TEST_F(VirtualAlertAudio, AMissingCustomFileSoundsTheFallbackOncePerPlay) {
     EXPECT_EQ(output.device->outputs().size(), 3u);
     EXPECT_EQ(opens(), 0);
     EXPECT_TRUE(headless::messageboxes().empty());
+}
+
+TEST_F(VirtualAlertAudio, ACustomFileOnAMissingDriveIsLookedForOnTheCurrentOne) {
+    root.put("sounds/bell.wav", "RIFF");
+    fake->lengths["C:\\sounds\\bell.wav"] = 1000;
+    tvirtualalertaudio* page = playing("custom", 1);
+    custom(page, "Q:\\sounds\\bell.wav"); // the folder is gone with its drive
+    tick();
+    ASSERT_EQ(opens(), 1);
+    EXPECT_EQ(fake->commands.front(), "open C:\\sounds\\bell.wav");
+    EXPECT_TRUE(output.device->outputs().empty()); // no fallback
+    mediaends();
+    EXPECT_EQ(page->remaining, 0);
+}
+
+TEST_F(VirtualAlertAudio, AnotherCustomFileRestartsAPlayThatIsUnderWay) {
+    root.put("a.wav", "RIFF");
+    root.put("b.wav", "RIFF");
+    const std::string a = plat::sys::systempath(root.n("a.wav")), b = plat::sys::systempath(root.n("b.wav"));
+    fake->lengths[a] = fake->lengths[b] = 5000;
+    tvirtualalertaudio* page = playing("custom", 0);
+    custom(page, a);
+    tick();
+    ASSERT_EQ(fake->commands.back(), "play -1");
+    custom(page, a.substr(0, a.size() - 5) + "A.WAV"); // the same name in another case changes nothing
+    EXPECT_FALSE(page->restart);
+    custom(page, b);
+    EXPECT_TRUE(page->restart);
+    tick();
+    EXPECT_EQ(opens(), 2);
+    EXPECT_EQ(fake->commands[size_t(fake->commands.size() - 2)], "open " + b);
 }
 
 TEST_F(VirtualAlertAudio, ATemporaryFileThatCannotBeWrittenSoundsTheFallback) {
