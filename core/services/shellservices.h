@@ -425,11 +425,49 @@ class tsplash : public trootobject {};
 // splash and the built-in file packs.
 void programstartup();
 
-// The program icon that animates while the program works; it does not exist yet, so keeping
-// it animating does nothing.
-class tvirtualiconanimated : public trootobject {
+// The program icon as 32 x 32 icon frames, made once from animation data, that animate while
+// the program reports activity (mode 1) and otherwise show frame 0.
+class tvirtualiconanimated : public tobjectex {
 public:
-    static void keepanimating(int) {}
+    // The timer runs at 500 ms until frames give another pace.
+    tvirtualiconanimated(bool toapplication, uint8_t startmode);
+    ~tvirtualiconanimated() override;
+    // Rebuilds the frames; data that does not load gives none and leaves the icon alone.
+    void setdata(const std::string& data);
+    // Animates at least until now + duration (fixed-point ms); never shortens.
+    void keepanimating(int64_t duration);
+    void tick(tobjectex* sender);
+    // Shows the current frame (frame 0 for -1), as the application icon when asked to.
+    void applyframe();
+    int64_t interval() const { return interval_; }
+
+    int32_t busy = 0;
+    int32_t lastappliedframe = -2;
+    int32_t currentframe = -1;
+    int timerslot = 0;
+    uint8_t applytoapplication = 0;
+    uint8_t mode = 0; // 0 static, 1 animate while activity is pending
+    uint8_t applying = 0;
+    std::vector<std::string> frames; // ICO data, one per frame
+    std::string source;
+    int64_t animateuntil = 0; // fixed-point ms of the tick clock
+
+private:
+    int64_t interval_ = 0;
+};
+
+// Shakes the front form once a second while alerts are pending.
+class talerts : public tobjectex {
+public:
+    talerts();
+    ~talerts() override;
+    void readsettings(tobjectex* sender);
+    void tick(tobjectex* sender);
+    int32_t pendingalerts = 0;
+    int32_t changecountseen = 0;
+    int listenerindex = -1;
+    int timerslot = 0;
+    uint8_t flag108 = 0, flag107 = 0;
 };
 
 class tpg : public trootobject {
@@ -512,8 +550,16 @@ public:
     plat::win::window* lastownerwindow = nullptr;
     // Set while the application is kept from showing its main form (started minimised).
     uint8_t hidemainform = 0;
-    // Passes the animate-icon setting to the tray icon; there is none yet.
-    void setanimateicon() {}
+    // The program icon; it animates in the tray and in every window's head bar.
+    std::unique_ptr<tvirtualiconanimated> animatedicon;
+    // The icon animates (slot 116) when there is animation data; run whenever settings apply.
+    void applyiconanimation();
+    // Keeps the program icon animating for 2 s more; not under "/help".
+    void showactivity();
+    // The application icon changed: the handler before, the tray icon, every window's icon.
+    void oniconchange(tobjectex* sender);
+    tnotifyevent previousiconchange;
+    std::unique_ptr<talerts> alerts;
     // The program-wide start options as the appearance loader last set them (1 on, 0 off);
     // nothing acts on them yet.
     uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
@@ -537,13 +583,14 @@ public:
     void startminimised() {}
     // The front form's size as showmainwindow left it.
     int32_t startwidth = 0, startheight = 0;
-    // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
-    static void showactivity();
-    // The system's volume control program; there is none to start here.
-    bool hasvolumecontrol() { return false; }
-    std::string volumecontrolpath() { return {}; }
-    // Starts the volume control program; there is none, so nothing happens.
-    void showvolumecontrol() {}
+    // The desktop's mixer program: the first of a short list found on PATH, else the last of
+    // them; looked up once per process.
+    std::string volumecontrolpath();
+    bool hasvolumecontrol();
+    // Starts it when it exists.
+    void showvolumecontrol();
+    std::string volumecontrol;
+    bool volumecontrolexists = false;
     // Records now as the time of the last keyboard or mouse input.
     void noteinput();
     int64_t lastinput = 0;
@@ -575,6 +622,9 @@ private:
     std::unique_ptr<tliteform> messagewindow_;
     std::unique_ptr<ttrayicon> tray_;
 };
+
+// The controller when it exists; never made for the question.
+tpg* runningpg();
 
 // The controller exists and is in its start phase (windows and alarms defer their work). A
 // controller is not made for the question: made in the middle of other work, it would announce

@@ -37,6 +37,11 @@ void tpg::create() {
     lastinput = now;
     updatecaption();
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
+    previousiconchange = applicationiconchange;
+    applicationiconchange = notifyof<&tpg::oniconchange>(this);
+    animatedicon = std::make_unique<tvirtualiconanimated>(true, 0);
+    animatedicon->setdata(trayicon);
+    alerts = std::make_unique<talerts>();
 }
 
 tpg::~tpg() {
@@ -49,6 +54,13 @@ tpg::~tpg() {
     }
     try {
         settrayicon(0);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        if (applicationiconchange == notifyof<&tpg::oniconchange>(this)) applicationiconchange = previousiconchange;
+        alerts.reset();
+        animatedicon.reset();
     } catch (...) {
         swallowed();
     }
@@ -79,10 +91,12 @@ void tpg::tick(tobjectex*) {
     }
 }
 
-void tpg::showactivity() {}
+tpg* runningpg() {
+    return dynamic_cast<tpg*>(pgslot);
+}
 
 bool programstarting() {
-    auto* pg = dynamic_cast<tpg*>(pgslot);
+    tpg* pg = runningpg();
     return pg != nullptr && pg->starting != 0;
 }
 

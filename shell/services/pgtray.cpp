@@ -89,6 +89,16 @@ void tpg::updatetrayicon() {
     }
 }
 
+void tpg::oniconchange(tobjectex* sender) {
+    try {
+        previousiconchange(sender);
+        updatetrayicon();
+        eachform([](tvirtualform& f) { f.iconchanged(); });
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tpg::setontop(int flag) {
     try {
         const uint8_t before = ontop;

@@ -518,6 +518,15 @@ void tvirtualform::reload() {
     layoutcontrol(rootpage, false, true, false);
 }
 
+void tvirtualform::iconchanged() {
+    try {
+        if (window_ && !popupwindow) window_->seticon(applicationicon.picture());
+        if (header != nullptr && header->head != nullptr) header->head->invalidate();
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tvirtualform::setcaption(const std::string& text) {
     if (text == caption_) return;
     caption_ = text;
