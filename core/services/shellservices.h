@@ -418,7 +418,59 @@ private:
     std::function<bool(const std::vector<std::string>&)> starter_;
 };
 
-class tsplash : public trootobject {};
+// The start-up splash: a borderless window with the splash picture (a gradient with the title
+// when there is none), information lines over its lower left part and a short reveal.
+class tsplash : public trootobject {
+public:
+    tsplash();
+    ~tsplash() override;
+    // An image, or the first "*a.bmp", "*a.jpg", "*a.jpgt", "*a.omi", "*a.tep" entry of a
+    // named-entry archive; false (the picture kept) when there is none.
+    bool loadpicture(const std::string& data, std::string& error);
+    // A 24-bit copy; none gives 400 x 350 of white.
+    void setpicture(const plat::bitmap* source);
+    // An empty name, the no-colour 0x1FFFFFFF and a size below 1 leave those unchanged.
+    void setfont(const std::string& name, uint32_t accent, uint32_t textcolor, int size, uint8_t style, int left,
+                 int bottom);
+    void showsplash();
+    // Waits 1 s while the window is shown, then hides it.
+    void hidelater();
+    // The reveal on the window's activation: it grows downward, then the lines slide in.
+    void activated();
+    void clicked();
+    void paint();
+    // The 450 x 250 accent gradient with the title, made when the picture is too small.
+    void makedefaultpicture();
+    bool shown() const;
+    plat::win::window* window() const { return window_.get(); }
+    // Where the splash waits between its steps (tests record instead of waiting).
+    void setwaiter(std::function<void(int milliseconds)> waiter);
+    // The information lines, bottom first.
+    std::vector<std::string> infolines() const;
+
+    int32_t textleft = 7, textbottom = 7;
+    uint8_t resizepending = 0;
+    uint8_t revealpending = 0;
+    uint8_t revealenabled = 1;
+    std::string fontname = "Arial";
+    int fontsize = 8;
+    uint8_t fontstyle = 0;
+    uint32_t fontcolor = 0xFFFFFF;
+    uint32_t accentcolor = 0x808080;
+    uint32_t backgroundcolor = 0x1FFFFFFF; // none: the lines are drawn transparently
+    int32_t textslide = 100;
+    int32_t reveal = 0;
+    plat::bitmap picture;
+    std::string title = "Tolvex";
+    std::string version;
+    std::string hintlines;
+    int32_t titlesize = 0; // the size the default picture's title took
+
+private:
+    void wait(int milliseconds);
+    std::unique_ptr<plat::win::window> window_;
+    std::function<void(int)> waiter_;
+};
 
 // The start-up sequence every program runs before its main window's pages are added: single
 // instance, stale presence files, this instance's presence file, the launcher marker, the
@@ -562,7 +614,8 @@ public:
     std::unique_ptr<talerts> alerts;
     // The program-wide start options as the appearance loader last set them (1 on, 0 off);
     // nothing acts on them yet.
-    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
+    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0;
+    uint8_t splashatstart = 1; // slot 99
     // 1 from the switch dispatcher until showmainwindow has shown the main window; windows and
     // alarms defer their work while it is set. started is set once that phase has ended.
     uint8_t starting = 0;
@@ -608,6 +661,9 @@ public:
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
+    // Shows the start splash when the splash setting is on and it was not shown at this start.
+    void showsplash();
+    uint8_t splashshown = 0;
     // The program information page; not built yet, so nothing shows.
     void showabout() {}
     // The controller hides the main window's tabs; nothing sets it yet.

@@ -14,6 +14,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "platform/gfx/font.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "core/services/runswitch.h"
@@ -100,6 +101,22 @@ bool programstarting() {
     return pg != nullptr && pg->starting != 0;
 }
 
+namespace {
+
+// The splash's title, picture, line font and version for this start.
+void preparesplash() {
+    tsplash* splash = getsplash();
+    if (splash == nullptr) return;
+    splash->title = activeswitch.empty() || activeswitch == "/restricted" ? "Tolvex" : apptitle;
+    std::string error;
+    splash->loadpicture(productpicture, error);
+    const bool wide = splash->picture.width() > 460;
+    splash->setfont(wide ? "" : "small fonts", tmisc::randomaccent(), 0xFFFFFF, wide ? 8 : 7, plat::fsbold, 10, 10);
+    splash->version = programversion(activeswitch);
+}
+
+} // namespace
+
 void programstartup() {
     tpg* pg = getpg();
     if (pg == nullptr) return;
@@ -116,7 +133,9 @@ void programstartup() {
             if (makerfoldercreate("System\\Critical\\Settings\\", true, folder))
                 getio()->savestring(folder + programname + ".menu", productversion, error);
         }
+        preparesplash();
         lastfilefolder = windowsdrive();
+        if ((pg->startoptions & tpg::nosplash) == 0 && hasprogramoptions()) pg->showsplash();
         std::string error;
         if (pg->filepacksoutdated() && activeswitch.empty() && maywrite) pg->unpackfiles(error, nullptr);
     } catch (...) {
@@ -183,6 +202,8 @@ void tpg::finishstartup() {
     if (programstate != 0) return;
     setminimised(0);
     plat::app::processmessages();
+    if (splashshown != 0)
+        if (tsplash* splash = getsplash()) splash->hidelater();
     if (programstate == 0 && startminimized != 0) startminimised();
 }
 

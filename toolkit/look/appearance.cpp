@@ -162,7 +162,7 @@ void setprogramoptions(tvirtualstorage& storage) {
     pg->settrayicon(pg->showtrayicon);
     pg->setontop(option(97));
     pg->startminimized = option(98);
-    pg->showsplash = option(99);
+    pg->splashatstart = option(99);
 }
 
 } // namespace
