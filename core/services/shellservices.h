@@ -612,8 +612,10 @@ public:
     void oniconchange(tobjectex* sender);
     tnotifyevent previousiconchange;
     std::unique_ptr<talerts> alerts;
-    // The program-wide start options as the appearance loader last set them (1 on, 0 off);
-    // nothing acts on them yet.
+    // The autostart entry (1 writes it afresh, 0 removes it); a program that may not start with
+    // the computer leaves an earlier one alone.
+    void setautostart(int mode);
+    // The program-wide start options as the appearance loader last set them (1 on, 0 off).
     uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0;
     uint8_t splashatstart = 1; // slot 99
     // 1 from the switch dispatcher until showmainwindow has shown the main window; windows and
@@ -630,10 +632,14 @@ public:
     // Lets waiting messages run around restoring the application, then starts minimised when
     // the setting asks for it.
     void finishstartup();
-    // Full screen as requested, and the start minimised; the desktop integration is not built,
-    // so both do nothing yet.
-    void syncfullscreen() {}
-    void startminimised() {}
+    // The main framework window in full screen (head bar hidden, no root border, the whole
+    // work area) while the request is set; off again, it takes back the window mode it had.
+    void syncfullscreen();
+    void fullscreenlayout(int flag);
+    void endlayout();
+    uint8_t savedwindowmode = 0;
+    // The main form is kept hidden and the application minimised.
+    void startminimised();
     // The front form's size as showmainwindow left it.
     int32_t startwidth = 0, startheight = 0;
     // The desktop's mixer program: the first of a short list found on PATH, else the last of
@@ -659,16 +665,18 @@ public:
     void setminimised(int flag);
     bool isminimised();
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    // While a modal window runs, the application's stay-on-top windows are lowered to normal.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
+    // Every 500 ms from the tick: whether the application was in front (lastownerwindow).
+    void watchowner();
     // Shows the start splash when the splash setting is on and it was not shown at this start.
     void showsplash();
     uint8_t splashshown = 0;
     // The program information page; not built yet, so nothing shows.
     void showabout() {}
-    // The controller hides the main window's tabs; nothing sets it yet.
-    uint8_t hidetabs = 0;
-    // 1 asks for the main framework window in full screen; the tick will apply it.
+    // 1 asks for the main framework window in full screen; the tick will apply it. The head
+    // bar also hides the main window's page tabs while it is set.
     uint8_t fullscreenrequest = 0;
 
 private:
@@ -677,6 +685,7 @@ private:
     std::function<void(int)> sleeper_;
     std::unique_ptr<tliteform> messagewindow_;
     std::unique_ptr<ttrayicon> tray_;
+    std::vector<tobjectex*> lowered_; // forms a modal run took off the top
 };
 
 // The controller when it exists; never made for the question.

@@ -22,6 +22,7 @@
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ tpg::~tpg() {
 void tpg::tick(tobjectex*) {
     try {
         const int64_t now = tickms();
+        if (now - lastownerchecktime >= 500 * msfixed) watchowner();
         if (starting == 0) syncfullscreen();
         if (now >= nextinformationtime) {
             writeinfover();
@@ -266,10 +268,83 @@ bool tpg::isminimised() {
 
 void tpg::modalnesting(int flag) {
     plat::app::processmessages();
-    if (flag != 0)
-        ++modalnestingcount;
-    else if (modalnestingcount > 0)
-        --modalnestingcount;
+    try {
+        if (flag != 0) {
+            ++modalnestingcount;
+            // A stay-on-top window would cover the modal one.
+            for (tobjectex* open : openforms) {
+                auto* form = dynamic_cast<tvirtualform*>(open);
+                if (form == nullptr || form->dying || form->handle() == nullptr || !form->handle()->stayontop())
+                    continue;
+                form->handle()->setstayontop(false);
+                lowered_.push_back(form);
+            }
+        } else if (modalnestingcount > 0) {
+            --modalnestingcount;
+            if (modalnestingcount == 0) {
+                for (tobjectex* open : openforms) {
+                    auto* form = dynamic_cast<tvirtualform*>(open);
+                    if (form == nullptr || form->dying || form->handle() == nullptr) continue;
+                    if (std::find(lowered_.begin(), lowered_.end(), open) != lowered_.end())
+                        form->handle()->setstayontop(true);
+                }
+                lowered_.clear();
+            }
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::startminimised() {
+    hidemainform = 1;
+    setminimised(1);
+}
+
+void tpg::syncfullscreen() {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->header == nullptr || form->header->head == nullptr)
+            return;
+        const bool full = form->header->head->visible == 0;
+        if (full == (fullscreenrequest != 0)) return;
+        if (tvirtualstorage* storage = getstorage()) storage->broadcast();
+        if (fullscreenrequest == 0) {
+            fullscreenlayout(0);
+            form->setwindowstate(savedwindowmode);
+            endlayout();
+        } else {
+            savedwindowmode = form->windowstate();
+            fullscreenlayout(1);
+            form->setwindowstate(statefull);
+            endlayout();
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::fullscreenlayout(int flag) {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->rootpage == nullptr) return;
+        form->rootpage->beginupdate();
+        if (form->header != nullptr && form->header->head != nullptr) form->header->head->setvisible(flag == 0);
+        form->rootpage->setborder(flag != 0 ? 0 : 5);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::endlayout() {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->rootpage == nullptr) return;
+        form->rootpage->endupdate();
+        form->rootpage->relayoutform();
+    } catch (...) {
+        swallowed();
+    }
 }
 
 } // namespace tolvex

@@ -137,6 +137,18 @@ void tpg::applyontop() {
     }
 }
 
+void tpg::watchowner() {
+    try {
+        lastownerchecktime = tickms();
+        // Every window of the application counts as owned by its main window; with none of
+        // them active another program is in front.
+        lastownerwindow = applicationactive() ? applicationwindow() : nullptr;
+        synctaskbar();
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tpg::synctaskbar() {
     try {
         // Without a tray that shows the icon, a minimised program would have no way back.
