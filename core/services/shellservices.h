@@ -590,9 +590,10 @@ public:
     void setontop(int flag);
     void applyontop();
     uint8_t trayiconmode = 0;
-    // The hidden message window's handle (the window made on first use): socket notices (1025)
-    // and tray clicks (1026) arrive there.
-    hwnd messagehandle();
+    // The hidden message window's handle: socket notices (1025) and tray clicks (1026) arrive
+    // there. It is an entry of the message table only, so no native window outlives a switch
+    // of the window back end.
+    hwnd messagehandle() const { return messagewindow_; }
     // The message window's procedure; answers 0. A tray click while starting, inside a modal
     // run, or while another is handled is dropped; otherwise it minimises a program in front
     // and restores one that is not.
@@ -683,7 +684,9 @@ private:
     hostreceiver receiver_;
     std::unique_ptr<plat::sys::file> activemarker_;
     std::function<void(int)> sleeper_;
-    std::unique_ptr<tliteform> messagewindow_;
+    void createmessagewindow();
+    void destroymessagewindow();
+    hwnd messagewindow_ = 0;
     std::unique_ptr<ttrayicon> tray_;
     std::vector<tobjectex*> lowered_; // forms a modal run took off the top
 };

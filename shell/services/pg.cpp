@@ -37,6 +37,7 @@ void tpg::create() {
     lastmessagetime = now;
     lastmousemove = now;
     lastinput = now;
+    createmessagewindow();
     updatecaption();
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
     previousiconchange = applicationiconchange;
@@ -60,6 +61,7 @@ tpg::~tpg() {
         swallowed();
     }
     try {
+        destroymessagewindow();
         if (applicationiconchange == notifyof<&tpg::oniconchange>(this)) applicationiconchange = previousiconchange;
         alerts.reset();
         animatedicon.reset();

@@ -34,26 +34,23 @@ plat::win::window* applicationwindow() {
     return main != nullptr ? main->handle() : nullptr;
 }
 
-lresult messagehook(tobjectex* owner, hwnd window, uint32_t message, wparam w, lparam l) {
-    if (auto* pg = dynamic_cast<tpg*>(owner)) pg->windowproc(window, message, w, l);
-    return 0;
+lresult messageproc(void* data, hwnd window, uint32_t message, wparam w, lparam l) {
+    return static_cast<tpg*>(data)->windowproc(window, message, w, l);
 }
 
 } // namespace
 
-hwnd tpg::messagehandle() {
-    // Made on first use: a native window held from the controller's start would outlive a
-    // switch of the window back end.
-    if (!messagewindow_) {
-        messagewindow_ = std::make_unique<tliteform>();
-        messagewindow_->owner = this;
-        messagewindow_->onhook = messagehook;
-        if (!messagewindow_->create(-1, -1, 0)) {
-            messagewindow_.reset();
-            return 0;
-        }
-    }
-    return messagewindow_->handle();
+void tpg::createmessagewindow() {
+    messagewindow_ = newmsgwindowhandle();
+    registermsgwindow(messagewindow_, &messageproc, this);
+    setsocketwindow(messagewindow_);
+}
+
+void tpg::destroymessagewindow() {
+    if (messagewindow_ == 0) return;
+    if (socketwindow() == messagewindow_) setsocketwindow(0);
+    if (tmsglist* table = getmsglist()) table->remove(messagewindow_);
+    messagewindow_ = 0;
 }
 
 void tpg::settrayicon(int mode) {
@@ -167,7 +164,7 @@ lresult tpg::windowproc(hwnd window, uint32_t message, wparam w, lparam l) {
     if (programstate >= 2) return 0;
     try {
         if (message == wm::socket) {
-            if (tnetwork* net = getnetwork()) net->onsocketevent(window, message, w, l);
+            if (auto* net = dynamic_cast<tnetwork*>(networkslot)) net->onsocketevent(window, message, w, l);
             return 0;
         }
         if (message != wm::trayicon || starting != 0 || modalnestingcount != 0 || trayguard != 0) return 0;
