@@ -612,6 +612,11 @@ public:
     // The application icon changed: the handler before, the tray icon, every window's icon.
     void oniconchange(tobjectex* sender);
     tnotifyevent previousiconchange;
+    // The application's minimise and restore handlers: all its windows follow, then the
+    // handlers before; a restore while starting is ignored.
+    void onminimize(tobjectex* sender);
+    void onrestore(tobjectex* sender);
+    tnotifyevent previousminimize, previousrestore;
     std::unique_ptr<talerts> alerts;
     // The autostart entry (1 writes it afresh, 0 removes it); a program that may not start with
     // the computer leaves an earlier one alone.

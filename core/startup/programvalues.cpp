@@ -41,6 +41,7 @@ std::string trayicon = productdata::trayicon;
 std::string productpicture = productdata::productpicture;
 ticon applicationicon;
 tnotifyevent applicationiconchange;
+tnotifyevent applicationminimize, applicationrestore;
 
 void setapplicationicon(const ticon& icon) {
     applicationicon = icon;

@@ -60,6 +60,8 @@ extern ticon applicationicon;
 // installs one keeps the one before and calls it.
 extern tnotifyevent applicationiconchange;
 void setapplicationicon(const ticon& icon);
+// The application's handlers for a window the user minimised or restored (the window as sender).
+extern tnotifyevent applicationminimize, applicationrestore;
 extern std::string editmenu;
 // The folder the file dialogs start in; start-up sets the system drive's root.
 extern std::string lastfilefolder;

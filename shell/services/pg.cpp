@@ -42,6 +42,10 @@ void tpg::create() {
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
     previousiconchange = applicationiconchange;
     applicationiconchange = notifyof<&tpg::oniconchange>(this);
+    previousminimize = applicationminimize;
+    applicationminimize = notifyof<&tpg::onminimize>(this);
+    previousrestore = applicationrestore;
+    applicationrestore = notifyof<&tpg::onrestore>(this);
     animatedicon = std::make_unique<tvirtualiconanimated>(true, 0);
     animatedicon->setdata(trayicon);
     alerts = std::make_unique<talerts>();
@@ -63,6 +67,8 @@ tpg::~tpg() {
     try {
         destroymessagewindow();
         if (applicationiconchange == notifyof<&tpg::oniconchange>(this)) applicationiconchange = previousiconchange;
+        if (applicationminimize == notifyof<&tpg::onminimize>(this)) applicationminimize = previousminimize;
+        if (applicationrestore == notifyof<&tpg::onrestore>(this)) applicationrestore = previousrestore;
         alerts.reset();
         animatedicon.reset();
     } catch (...) {
@@ -296,6 +302,17 @@ void tpg::modalnesting(int flag) {
     } catch (...) {
         swallowed();
     }
+}
+
+void tpg::onminimize(tobjectex* sender) {
+    setminimised(1);
+    callnotify(sender, previousminimize);
+}
+
+void tpg::onrestore(tobjectex* sender) {
+    if (starting != 0) return;
+    setminimised(0);
+    callnotify(sender, previousrestore);
 }
 
 void tpg::startminimised() {

@@ -338,6 +338,13 @@ void tvirtualform::handleevent(const plat::win::event& e) {
         case eventkind::move:
             bounds_ = window_ ? window_->bounds() : bounds_;
             break;
+        // Minimising or restoring one window is the application's.
+        case eventkind::minimized:
+            callnotify(this, applicationminimize);
+            break;
+        case eventkind::restored:
+            callnotify(this, applicationrestore);
+            break;
         case eventkind::activate:
         case eventkind::deactivate: {
             const uint8_t now = e.kind == eventkind::activate;

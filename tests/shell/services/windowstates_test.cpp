@@ -85,6 +85,34 @@ TEST_F(WindowStates, StartingMinimisedKeepsTheMainFormHiddenUntilARestore) {
     EXPECT_FALSE(pg->isminimised());
 }
 
+TEST_F(WindowStates, AWindowTheUserMinimisesTakesTheApplicationAlongAndTheHandlersBefore) {
+    int minimizes = 0, restores = 0;
+    delete pg; // made again over handlers of someone else's
+    applicationminimize = testing::counter(minimizes);
+    applicationrestore = testing::counter(restores);
+    pg = getpg();
+    tvirtualform other;
+    other.show();
+    plat::win::headless::injectminimized(*other.handle(), true);
+    EXPECT_TRUE(form->handle()->minimized());
+    EXPECT_EQ(minimizes, 1);
+    plat::win::headless::injectminimized(*form->handle(), false);
+    EXPECT_FALSE(other.handle()->minimized());
+    EXPECT_EQ(restores, 1);
+
+    // While starting a restore is left alone.
+    plat::win::headless::injectminimized(*other.handle(), true);
+    pg->starting = 1;
+    plat::win::headless::injectminimized(*other.handle(), false);
+    EXPECT_TRUE(form->handle()->minimized());
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(minimizes, 2);
+    delete pg;
+    EXPECT_EQ(applicationminimize, testing::counter(minimizes)) << "the handlers before come back";
+    applicationminimize = {};
+    applicationrestore = {};
+}
+
 TEST_F(WindowStates, AModalRunLowersStayOnTopWindowsUntilTheLastEnds) {
     tvirtualform other;
     other.show();
