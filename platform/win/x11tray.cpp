@@ -2,6 +2,9 @@
 // owner of _NET_SYSTEM_TRAY_S<screen> takes in when asked with a dock request.
 #include "platform/win/x11.h"
 
+#include "platform/app/app.h"
+#include "platform/gfx/canvas.h"
+
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@ namespace {
 
 constexpr long opcodedock = 0;
 constexpr int iconside = 32;
+constexpr uint32_t hoverms = 600; // the pointer rests this long before the tip shows
 
 } // namespace
 
@@ -33,6 +37,7 @@ public:
     }
 
     ~xtrayicon() override {
+        hidetip();
         b.trays.erase(std::find(b.trays.begin(), b.trays.end(), this));
         destroywindow();
         XFlush(b.dpy);
@@ -88,6 +93,18 @@ public:
         case Expose:
             if (ev.xexpose.count == 0) paint();
             break;
+        case EnterNotify:
+            // Trays show no tips of their own: the icon shows its tip after a hover.
+            if (hovertimer == 0 && !tipwindow)
+                hovertimer = plat::app::settimer(hoverms, false, [this] {
+                    hovertimer = 0;
+                    showtip();
+                });
+            break;
+        case LeaveNotify:
+        case ButtonPress:
+            hidetip();
+            break;
         case ButtonRelease:
             if (ev.xbutton.button == Button1)
                 click(mousebutton::left);
@@ -106,7 +123,8 @@ private:
         XSetWindowAttributes at{};
         // The tray's own background shows through where the icon is transparent.
         at.background_pixmap = ParentRelative;
-        at.event_mask = ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask;
+        at.event_mask =
+            ExposureMask | StructureNotifyMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask;
         width = height = iconside;
         xid = XCreateWindow(d, b.root, 0, 0, iconside, iconside, 0, CopyFromParent, InputOutput, CopyFromParent,
                             CWBackPixmap | CWEventMask, &at);
@@ -127,7 +145,49 @@ private:
         settip();
     }
 
+    // A hint pop-up with the tip, below the icon or above it at the bottom of the screen.
+    void showtip() {
+        if (tip_.empty() || !xid || !docked_) return;
+        font f;
+        f.name = "Tahoma";
+        f.size = 8;
+        bitmap scratch(1, 1);
+        canvas measure(scratch);
+        measure.font = f;
+        const int w = measure.textwidth(tip_) + 8, h = measure.textheight(tip_) + 4;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(b.dpy, xid, b.root, 0, 0, &x, &y, &child);
+        const int screenw = DisplayWidth(b.dpy, b.scr), screenh = DisplayHeight(b.dpy, b.scr);
+        y = y + height + 2 + h <= screenh ? y + height + 2 : y - h - 2;
+        x = std::clamp(x, 0, std::max(0, screenw - w));
+        createparams p;
+        p.kind = windowkind::popup;
+        p.activates = false;
+        p.classname = "TrayTip";
+        p.title = tip_;
+        p.bounds = {x, y, x + w, y + h};
+        tipwindow = plat::win::createwindow(p);
+        if (!tipwindow) return;
+        canvas c(tipwindow->buffer());
+        c.font = f;
+        c.brush.color = rgb(255, 255, 225);
+        c.pen.color = rgb(0, 0, 0);
+        c.rectangle(0, 0, w, h);
+        c.brush.style = brushstyle::clear;
+        c.textout(4, 2, tip_);
+        tipwindow->presentall();
+        tipwindow->show();
+    }
+
+    void hidetip() {
+        if (hovertimer != 0) plat::app::killtimer(hovertimer);
+        hovertimer = 0;
+        tipwindow.reset();
+    }
+
     void destroywindow() {
+        hidetip();
         if (gc) XFreeGC(b.dpy, gc);
         gc = nullptr;
         if (xid) XDestroyWindow(b.dpy, xid);
@@ -215,6 +275,8 @@ private:
     Atom selection = 0, opcode = 0, manageratom = 0, xembedinfo = 0;
     int width = iconside, height = iconside;
     bool docked_ = false;
+    int hovertimer = 0;
+    std::unique_ptr<window> tipwindow;
 };
 
 std::unique_ptr<trayicon> x11backend::addtrayicon(const picture32& icon, const std::string& tip) {

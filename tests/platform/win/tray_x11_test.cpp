@@ -1,8 +1,9 @@
 // The tray icon against a real XEmbed tray: trayer on an Xvfb server of the test's own, so that
 // no other test sees a tray manager own the selection.
+#include "platform/app/app.h"
 #include "platform/win/tray.h"
 #include "platform/win/win.h"
-#include "support/childprocess.h"
+#include "support/traymanager.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 using namespace plat;
 using namespace plat::win;
+using testsupport::ownxvfb;
+using testsupport::starttrayer;
 
 namespace {
 
@@ -33,51 +36,6 @@ bool within(const std::function<bool()>& done) {
         if (done()) return true;
     }
     return false;
-}
-
-// An Xvfb that picks its own display number and tells it through a pipe.
-struct ownxvfb {
-    ownxvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server = std::make_unique<childprocess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen",
-                                                                         "0", "640x480x24", "-nolisten", "tcp",
-                                                                         "-noreset", "+extension", "XTEST"},
-                                                "/dev/null", "", fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    // SIGTERM, so that the server removes its lock file and socket.
-    ~ownxvfb() {
-        if (server && server->pid > 0 && kill(server->pid, SIGTERM) == 0) {
-            waitpid(server->pid, nullptr, 0);
-            server->pid = -1;
-        }
-    }
-    std::unique_ptr<childprocess> server;
-    std::string display;
-};
-
-// trayer on the given display, as a user's panel would run it.
-std::unique_ptr<childprocess> starttrayer(const std::string& display) {
-    const char* before = std::getenv("DISPLAY");
-    const std::string saved = before ? before : "";
-    setenv("DISPLAY", display.c_str(), 1);
-    auto c = std::make_unique<childprocess>(
-        std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
-                                 "--height", "38", "--SetDockType", "false", "--SetPartialStrut", "false"},
-        "/dev/null");
-    if (before)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    return c;
 }
 
 picture32 twocolours() {
@@ -219,6 +177,61 @@ namespace {
 
 // The task-bar button's state: a property before the window maps, then requests to the root
 // that a window manager (here the probe, listening as one would) acts on.
+// The tip shows as a pop-up after the pointer rests on the icon, and goes when it leaves.
+TEST_F(trayx11, TheTipShowsAfterAHover) {
+    auto trayer = starttrayer(xvfb.display);
+    ASSERT_TRUE(within([&] { return managerruns(); }));
+    auto icon = addtrayicon(twocolours(), "Tolvex \xE2\x80\x93 clock");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(within([&] { return embedded(*icon); }));
+    const Atom name = XInternAtom(probe, "_NET_WM_NAME", False);
+    // A viewable override-redirect window on the root that carries the tip as its name.
+    const auto tipshown = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (!XQueryTree(probe, DefaultRootWindow(probe), &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes at{};
+            if (!XGetWindowAttributes(probe, children[i], &at) || !at.override_redirect ||
+                at.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(probe, children[i], name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
+                                   &data) == Success &&
+                data) {
+                found = std::string(reinterpret_cast<char*>(data), n) == icon->tip();
+                XFree(data);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    // The loop's timers run the hover delay.
+    const auto until = [&](bool shown) {
+        return within([&] {
+            plat::app::processmessages();
+            return tipshown() == shown;
+        });
+    };
+    EXPECT_FALSE(tipshown());
+    XWindowAttributes at{};
+    XGetWindowAttributes(probe, icon->nativeid(), &at);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(probe, icon->nativeid(), DefaultRootWindow(probe), at.width / 2, at.height / 2, &rx, &ry,
+                          &child);
+    XTestFakeMotionEvent(probe, 0, rx, ry, 0);
+    XSync(probe, False);
+    EXPECT_TRUE(until(true)) << "the tip after a hover";
+    XTestFakeMotionEvent(probe, 0, 600, 400, 0);
+    XSync(probe, False);
+    EXPECT_TRUE(until(false)) << "leaving the icon takes the tip away";
+}
+
 TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
     createparams p;
     p.bounds = {10, 10, 60, 60};
