@@ -1,7 +1,8 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
-// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player
-// and the system volume keeper ("MONVOL") are built so far.
+// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
+// the movie player ("MOVIEPLAYER") and the system volume keeper ("MONVOL") are built so far.
+#include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/monitorvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
@@ -35,8 +36,8 @@ template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
     return tvirtualcontrol::create<T>(r.form);
 }
 
-tvirtualcontrol* makenav(extensionrequest& r) {
-    return tvirtualcontrol::create<tvirtualnav>(r.form);
+template <class T> tvirtualcontrol* plain(extensionrequest& r) {
+    return tvirtualcontrol::create<T>(r.form);
 }
 
 // The keeper declares its own slot and shows no caption.
@@ -60,8 +61,9 @@ const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"PAGEVIEWER", &afterlabel<tpageviewer>},
-    {"NAV", &makenav},
+    {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
+    {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"MONVOL", &makemonvol},
 };
 
