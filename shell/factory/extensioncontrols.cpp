@@ -1,7 +1,7 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
-// them the folder panel ("NAV"), the security filter editors, the page viewer, the music and
-// movie players and the system volume keeper ("MONVOL") are built so far.
+// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
+// the movie player ("MOVIEPLAYER") and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/monitorvolume.h"
 #include "audio/player/virtualmusicplayer.h"
@@ -61,9 +61,9 @@ const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"PAGEVIEWER", &afterlabel<tpageviewer>},
-    {"NAV", &makenav},
-    {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
+    {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
+    {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"MONVOL", &makemonvol},
 };
 

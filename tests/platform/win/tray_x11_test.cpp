@@ -232,6 +232,72 @@ TEST_F(trayx11, TheTipShowsAfterAHover) {
     EXPECT_TRUE(until(false)) << "leaving the icon takes the tip away";
 }
 
+// A manager that names a visual with alpha gets an icon window of that visual, whose pixels
+// carry the picture's alpha (premultiplied); this test plays the manager itself.
+TEST_F(trayx11, AManagersAlphaVisualCarriesTheTransparency) {
+    XVisualInfo argb{};
+    if (!XMatchVisualInfo(probe, DefaultScreen(probe), 32, TrueColor, &argb)) GTEST_SKIP() << "no 32-bit visual";
+    picture32 half;
+    half.width = half.height = 8;
+    half.pixels.assign(64, 0x80FF0000u); // red at half opacity
+    auto icon = addtrayicon(half, "Tolvex");
+    ASSERT_NE(icon, nullptr);
+
+    const Window root = DefaultRootWindow(probe);
+    const Window manager = XCreateSimpleWindow(probe, root, 0, 0, 100, 40, 0, 0, 0);
+    const Atom visualatom = XInternAtom(probe, "_NET_SYSTEM_TRAY_VISUAL", False);
+    unsigned long id = argb.visualid;
+    XChangeProperty(probe, manager, visualatom, XA_VISUALID, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&id), 1);
+    XMapWindow(probe, manager);
+    XSetSelectionOwner(probe, selection, manager, CurrentTime);
+    XEvent announce{};
+    announce.xclient.type = ClientMessage;
+    announce.xclient.window = root;
+    announce.xclient.message_type = XInternAtom(probe, "MANAGER", False);
+    announce.xclient.format = 32;
+    announce.xclient.data.l[0] = CurrentTime;
+    announce.xclient.data.l[1] = static_cast<long>(selection);
+    announce.xclient.data.l[2] = static_cast<long>(manager);
+    XSendEvent(probe, root, False, StructureNotifyMask, &announce);
+    XSync(probe, False);
+
+    // The dock request names the window to take in.
+    const Atom opcode = XInternAtom(probe, "_NET_SYSTEM_TRAY_OPCODE", False);
+    Window asked = 0;
+    ASSERT_TRUE(within([&] {
+        while (XPending(probe) > 0) {
+            XEvent e{};
+            XNextEvent(probe, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+                asked = static_cast<Window>(e.xclient.data.l[2]);
+        }
+        return asked != 0;
+    }));
+    EXPECT_EQ(asked, icon->nativeid());
+    XWindowAttributes at{};
+    ASSERT_TRUE(XGetWindowAttributes(probe, asked, &at));
+    EXPECT_EQ(at.depth, 32);
+    EXPECT_EQ(XVisualIDFromVisual(at.visual), argb.visualid);
+
+    XReparentWindow(probe, asked, manager, 0, 0);
+    XResizeWindow(probe, asked, 32, 32);
+    XMapWindow(probe, asked);
+    XSync(probe, False);
+    ASSERT_TRUE(within([&] { return icon->docked(); }));
+    unsigned long centre = 0;
+    EXPECT_TRUE(within([&] {
+        XImage* img = XGetImage(probe, asked, 16, 16, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return false;
+        centre = XGetPixel(img, 0, 0) & 0xFFFFFFFF;
+        XDestroyImage(img);
+        return centre == 0x80800000u;
+    })) << std::hex << centre;
+    icon.reset();
+    XDestroyWindow(probe, manager);
+    XSync(probe, False);
+}
+
 TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
     createparams p;
     p.bounds = {10, 10, 60, 60};
@@ -256,14 +322,17 @@ TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
         }
         return got;
     };
+    // The window's requests travel on a connection of its own: the server may take the probe's
+    // question first, so the property is waited for rather than read once.
+    const auto statesbecome = [&](const std::vector<Atom>& want) { return within([&] { return states() == want; }); };
     w->setstayontop(true);
     w->setskiptaskbar(true);
     EXPECT_TRUE(w->skiptaskbar());
-    EXPECT_EQ(states(), (std::vector<Atom>{above, skip}));
+    EXPECT_TRUE(statesbecome({above, skip}));
     w->setskiptaskbar(false);
-    EXPECT_EQ(states(), (std::vector<Atom>{above}));
+    EXPECT_TRUE(statesbecome({above}));
     w->setstayontop(false);
-    EXPECT_TRUE(states().empty());
+    EXPECT_TRUE(statesbecome({}));
 
     XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
     XSync(probe, False);

@@ -1,5 +1,6 @@
 // The shell's extension factory: which control each keyword makes, whether a caption label comes
 // first, and what it leaves of the caption and the settings slot for the toolkit's factory.
+#include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/monitorvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "net/security/filtertextviews.h"
@@ -54,6 +55,7 @@ TEST_F(ExtensionControls, EachKeywordMakesItsControlAndLeavesCaptionAndSlotAsIts
         {"PAGEVIEWER", &is<tpageviewer>, true, true, 600},
         {"NAV", &is<tvirtualnav>, false, true, 600},
         {"MUSICPLAYER", &is<tvirtualmusicplayer>, false, false, -1},
+        {"MOVIEPLAYER", &is<tvirtualmovieplayer>, false, true, 600},
         // The keeper declares slot 600 itself, so the toolkit's factory must not.
         {"MONVOL", &is<tmonitorvolume>, false, false, -1},
     };

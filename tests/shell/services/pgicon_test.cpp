@@ -5,8 +5,8 @@
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
-#include "imaging/loading/imageload.h"
 #include "platform/sys/paths.h"
+#include "tests/shell/services/iconframes.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
@@ -19,25 +19,8 @@
 namespace tolvex {
 namespace {
 
-const plat::color cellcolours[] = {plat::rgb(200, 30, 10), plat::rgb(20, 160, 90), plat::rgb(40, 40, 220)};
-
-// Image data of frames cells of width x height side by side, each one solid colour.
-std::string animation(int frames, int width, int height, int delay) {
-    tbitmapenhanced b;
-    EXPECT_TRUE(b.setsize(width * frames, height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width * frames; ++x)
-            b.setpixel(x, y, cellcolours[x / width % 3]);
-    b.info.format = frames > 1 ? "ANM" : "BMP";
-    b.info.subformat = frames > 1 ? "BMP" : "";
-    b.info.frames = frames;
-    b.info.cellwidth = width;
-    b.info.cellheight = height;
-    b.info.delay = delay;
-    std::string data, error;
-    EXPECT_TRUE(saveimage(&b, data, error)) << error;
-    return data;
-}
+using testing::animation;
+using testing::cellcolours;
 
 // The red, green and blue of an icon pixel.
 uint32_t rgbat(const ticon& icon, int x, int y) {

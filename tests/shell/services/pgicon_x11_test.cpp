@@ -4,8 +4,8 @@
 #include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
-#include "imaging/loading/imageload.h"
 #include "support/processstate.h"
+#include "tests/shell/services/iconframes.h"
 #include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 #include "platform/win/win.h"
@@ -21,23 +21,6 @@
 
 namespace tolvex {
 namespace {
-
-// Two 32 x 32 frames, red then blue.
-std::string twoframes() {
-    tbitmapenhanced b;
-    EXPECT_TRUE(b.setsize(64, 32));
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 64; ++x) b.setpixel(x, y, x < 32 ? plat::rgb(220, 20, 20) : plat::rgb(20, 20, 220));
-    b.info.format = "ANM";
-    b.info.subformat = "BMP";
-    b.info.frames = 2;
-    b.info.cellwidth = 32;
-    b.info.cellheight = 32;
-    b.info.delay = 100;
-    std::string data, error;
-    EXPECT_TRUE(saveimage(&b, data, error)) << error;
-    return data;
-}
 
 // _NET_WM_ICON as the probe reads it: width, height, then the pixels.
 std::vector<uint32_t> servericon(Display* x, Window w) {
@@ -90,7 +73,7 @@ TEST_F(X11ProgramIcon, TheServerShowsFrameZeroThenFrameOneWhileAnimating) {
     tpg* pg = getpg();
     pg->animatedicon = std::make_unique<tvirtualiconanimated>(true, 1);
     tvirtualiconanimated& icon = *pg->animatedicon;
-    icon.setdata(twoframes());
+    icon.setdata(testing::animation(2, 32, 32, 100));
     ASSERT_EQ(icon.frames.size(), 2u);
     ticon frames[2];
     std::string error;
