@@ -1,9 +1,12 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
-// the movie player ("MOVIEPLAYER") and the system volume keeper ("MONVOL") are built so far.
+// the movie player ("MOVIEPLAYER"), the level meter, the audio recorder and the system volume
+// keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
+#include "audio/pages/audiorecord.h"
 #include "audio/pages/monitorvolume.h"
+#include "audio/pages/virtualvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
@@ -64,6 +67,8 @@ const extensionrow rows[] = {
     {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
+    {"AUDIOVOLUME", &plain<tvirtualvolume>},
+    {"AUDIORECORD", &plain<taudiorecord>},
     {"MONVOL", &makemonvol},
 };
 
