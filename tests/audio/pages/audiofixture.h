@@ -8,6 +8,7 @@
 #include "net/sockets/network.h"
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
+#include "platform/sound/midiout.h"
 #include "platform/sound/pcm.h"
 #include "platform/sound/pcmdevice.h"
 #include "tests/support/temproot.h"
