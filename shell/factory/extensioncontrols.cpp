@@ -1,9 +1,10 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
-// the movie player ("MOVIEPLAYER"), the level meter, the audio recorder and the system volume
-// keeper ("MONVOL") are built so far.
+// the movie player ("MOVIEPLAYER"), the level meter, the audio player pages, the audio recorder
+// and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
+#include "audio/pages/audioplay.h"
 #include "audio/pages/audiorecord.h"
 #include "audio/pages/monitorvolume.h"
 #include "audio/pages/virtualvolume.h"
@@ -68,6 +69,7 @@ const extensionrow rows[] = {
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"AUDIOVOLUME", &plain<tvirtualvolume>},
+    {"AUDIOPLAY", &plain<taudioplay>},
     {"AUDIORECORD", &plain<taudiorecord>},
     {"MONVOL", &makemonvol},
 };
