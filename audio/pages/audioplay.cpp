@@ -155,14 +155,17 @@ std::string taudioplay::source() const {
     return addbackslash(folder.empty() ? musicfolder() : folder);
 }
 
-std::string taudioplay::timetext() const {
-    std::string text = timecaption + " - ";
+std::string playtimetext(const std::string& caption, int position, const taudiobasic* engine, bool chosen) {
     int64_t ms = 0;
-    if (engine && timebar != nullptr && engine->playbytespersecond > 0)
-        ms = int64_t(timebar->position) * engine->playbuffersize * 1000 / engine->playbytespersecond;
-    text += tdates::durationtext(true, true, ":", ms * msfixed);
-    if (!currentfile.empty() && engine) text += " (" + engine->playformattext + ")";
+    if (engine != nullptr && engine->playbytespersecond > 0)
+        ms = int64_t(position) * engine->playbuffersize * 1000 / engine->playbytespersecond;
+    std::string text = caption + " - " + tdates::durationtext(true, true, ":", ms * msfixed);
+    if (chosen && engine != nullptr) text += " (" + engine->playformattext + ")";
     return text;
+}
+
+std::string taudioplay::timetext() const {
+    return playtimetext(timecaption, timebar != nullptr ? timebar->position : 0, engine.get(), !currentfile.empty());
 }
 
 void taudioplay::scrollchanged(tobjectex* sender) {

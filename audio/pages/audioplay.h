@@ -86,6 +86,9 @@ private:
 
 // The first half of a piece, cut to whole frames of the format.
 void keepfirsthalf(std::string& piece, const std::string& spec);
+// The time caption, " - " and the duration of a position in engine buffers, with the engine's
+// play format in brackets while a file is chosen.
+std::string playtimetext(const std::string& caption, int position, const taudiobasic* engine, bool chosen);
 // A list line: megabytes, a tab, the duration (empty for 0 when asked), a tab, the name.
 std::string soundlistline(const std::string& name, int64_t size, bool emptyzero);
 

@@ -5,6 +5,7 @@
 // and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/audioplay.h"
+#include "audio/pages/audioplaycompact.h"
 #include "audio/pages/audiorecord.h"
 #include "audio/pages/monitorvolume.h"
 #include "audio/pages/virtualvolume.h"
@@ -52,6 +53,14 @@ tvirtualcontrol* makemonvol(extensionrequest& r) {
     return keeper;
 }
 
+// The small player declares its own two slots.
+tvirtualcontrol* makeaudioplaycompact(extensionrequest& r) {
+    tvirtualcontrol* player = taudioplaycompact::createsysptr(r.form, r.slot);
+    r.caption.clear();
+    r.slot = -1;
+    return player;
+}
+
 // A player of its own settings slot, not the program's main player: it takes the caption.
 tvirtualcontrol* makemusicplayer(extensionrequest& r) {
     tvirtualcontrol* player = tvirtualmusicplayer::createsysptr(r.form, r.slot, r.caption, "", false);
@@ -70,6 +79,7 @@ const extensionrow rows[] = {
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"AUDIOVOLUME", &plain<tvirtualvolume>},
     {"AUDIOPLAY", &plain<taudioplay>},
+    {"AUDIOPLAYCOMPACT2", &makeaudioplaycompact},
     {"AUDIORECORD", &plain<taudiorecord>},
     {"MONVOL", &makemonvol},
 };
