@@ -9,6 +9,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
 #include "core/general/folderscan.h"
+#include "core/general/numbers.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
@@ -64,7 +65,7 @@ std::string soundlistline(const std::string& name, int64_t size, bool emptyzero)
         if (!spec.empty()) ms = ass->durationms(spec, size);
     }
     const std::string duration = ms == 0 && emptyzero ? "" : tdates::durationtext(true, false, ":", ms * msfixed);
-    return tmisc::mbtext(true, size) + "\t" + duration + "\t" + name;
+    return tmisc::mbtext(true, size * fixedone) + "\t" + duration + "\t" + name;
 }
 
 taudioplay::taudioplay(tvirtualform* owner) : tvirtualpage(owner) {

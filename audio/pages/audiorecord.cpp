@@ -8,6 +8,7 @@
 #include "core/general/dates.h"
 #include "core/general/generalroutines.h"
 #include "core/general/httpresponse.h"
+#include "core/general/numbers.h"
 #include "core/general/resulttexts.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
@@ -336,7 +337,7 @@ void taudiorecord::updatelabels() {
         std::string status;
         if (!webaddress.empty()) {
             status = captiontext("web stream") + " - " + sourcestatus;
-            if (bytesreceived > 0) status += " / " + tmisc::mbtext(true, bytesreceived);
+            if (bytesreceived > 0) status += " / " + tmisc::mbtext(true, bytesreceived * fixedone);
         } else {
             const bool open = engine && engine->isrecording();
             status = captiontext("internal soundcard") + " - " + (open ? std::string("OK") : captiontext("failure"));

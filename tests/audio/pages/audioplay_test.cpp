@@ -3,6 +3,7 @@
 #include "audio/services/audioservices.h"
 #include "audio/wave/audiobasic.h"
 #include "core/general/dates.h"
+#include "core/general/numbers.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
@@ -83,7 +84,7 @@ TEST_F(AudioPlay, ARawFileReachesTheDeviceByteForByteAndItsDurationMatchesSox) {
     const int64_t ms = getaudiostreams()->durationms("44100 16 2", int64_t(sound.size()));
     EXPECT_NEAR(double(ms), 1300.0, 1300 * 0.003);
     EXPECT_EQ(player->filelist->lines()[0],
-              tmisc::mbtext(true, int64_t(sound.size())) + "\t" + tdates::durationtext(true, false, ":", ms * msfixed) +
+              std::string("0.229 MB\t") + tdates::durationtext(true, false, ":", ms * msfixed) +
                   "\ttone.as44");
     play(0);
     EXPECT_TRUE(player->playing);
@@ -218,7 +219,7 @@ TEST_F(AudioPlayWeb, ListsTheLinkedFilesAndStreamsOneByteForByte) {
     EXPECT_EQ(player->names, std::vector<std::string>{"song.as44"});
     EXPECT_EQ(player->paths[0], server->base() + "/music/song.as44");
     EXPECT_EQ(player->filelist->lines()[0].substr(0, player->filelist->lines()[0].find('\t')),
-              tmisc::mbtext(true, 211680));
+              "0.211 MB");
     play(0);
     ASSERT_TRUE(rununtil([&] { return played().size() >= nonzero(sound).size(); }));
     EXPECT_EQ(played(), nonzero(sound));

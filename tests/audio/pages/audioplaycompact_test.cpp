@@ -3,6 +3,7 @@
 #include "audio/services/audioservices.h"
 #include "audio/wave/audiobasic.h"
 #include "core/general/dates.h"
+#include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
@@ -70,9 +71,9 @@ TEST_F(AudioPlayCompact, ThePopUpListsTheFilesAndAPickPlaysTheSamplesAfterTheHea
     showandarrange();
     const int64_t ms = getaudiostreams()->durationms("8000 16 1", int64_t(raw.size()));
     const std::vector<std::string> expected = {
-        tmisc::mbtext(true, int64_t(raw.size())) + "\t" + tdates::durationtext(true, false, ":", ms * msfixed) +
+        tmisc::mbtext(true, int64_t(raw.size()) * fixedone) + "\t" + tdates::durationtext(true, false, ":", ms * msfixed) +
             "\ta.au8",
-        tmisc::mbtext(true, int64_t(wave.size())) + "\t\tb.wav", // no duration for a WAVE file
+        tmisc::mbtext(true, int64_t(wave.size()) * fixedone) + "\t\tb.wav", // no duration for a WAVE file
     };
     std::vector<std::string> shown;
     testing::runduring({[&] {
