@@ -1,5 +1,6 @@
 #include "audio/pages/audioplay.h"
 
+#include "audio/pages/pageglyphs.h"
 #include "audio/pages/virtualvolume.h"
 #include "audio/player/filesound.h"
 #include "audio/player/musicfolder.h"
@@ -20,7 +21,6 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
-#include "imaging/transfer/imagedata.h"
 #include "net/client/clientfile.h"
 #include "net/client/webfolderscan.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -37,16 +37,6 @@ namespace tolvex {
 namespace {
 
 constexpr int columnwidth = 31;
-
-std::string blinking(const char* icon) {
-    std::string out;
-    makeblinkicon(builtinicon(icon), 750, out);
-    return out;
-}
-
-void setlabel(tvirtualcontrol* label, const std::string& text) {
-    if (label != nullptr && label->caption() != text) label->setcaption(text);
-}
 
 } // namespace
 
@@ -92,10 +82,10 @@ taudioplay::taudioplay(tvirtualform* owner) : tvirtualpage(owner) {
             refreshlink = link(captiontext("refresh"), builtinicon("*refresh*"));
             nextbutton = link(captiontext("next"), "");
             fastlink = link(captiontext("fast"), "");
-            playbutton = link(captiontext("play"), blinking("*play*"));
+            playbutton = link(captiontext("play"), blinkingicon("*play*"));
             if (playbutton != nullptr) playbutton->setglyphanimating(false);
             stopbutton = link(captiontext("stop"), "");
-            webbutton = link("", blinking("*web*"), tolvex::hinttext("Enable web streaming"));
+            webbutton = link("", blinkingicon("*web*"), tolvex::hinttext("Enable web streaming"));
             folderlink = link(captiontext("folder"), builtinicon("*folder*"));
             proxylink = link(captiontext("proxy") + "...", "");
         }
@@ -172,11 +162,11 @@ std::string taudioplay::timetext() const {
 void taudioplay::scrollchanged(tobjectex* sender) {
     try {
         if (sender == timebar && timebar != nullptr) {
-            setlabel(timelabel, timetext());
+            setcaptionifchanged(timelabel, timetext());
             if (timebar->dragging) weboffset = timebar->position;
         } else if (sender == volumebar && volumebar != nullptr && engine) {
             engine->setvolume(volumebar->maximum - volumebar->position);
-            setlabel(volumetext, std::to_string(engine->volume) + "%");
+            setcaptionifchanged(volumetext, std::to_string(engine->volume) + "%");
         }
     } catch (...) {
         swallowed();

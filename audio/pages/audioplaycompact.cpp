@@ -1,6 +1,7 @@
 #include "audio/pages/audioplaycompact.h"
 
 #include "audio/pages/audioplay.h"
+#include "audio/pages/pageglyphs.h"
 #include "audio/player/filesound.h"
 #include "audio/player/musicfolder.h"
 #include "audio/wave/audiobasic.h"
@@ -14,7 +15,6 @@
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
-#include "imaging/transfer/imagedata.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/forms/virtualform.h"
@@ -50,9 +50,7 @@ taudioplaycompact::taudioplaycompact(tvirtualform* owner, int slot) : tvirtualpa
         folderlink = link(captiontext("folder"), builtinicon("*folder*"), "Display sound folder");
         selectlink = link(captiontext("select"), "", "Select sound to play");
         fastlink = link(captiontext("fast"), "", nullptr);
-        std::string glyph;
-        makeblinkicon(builtinicon("*play*"), 750, glyph);
-        playbutton = link(captiontext("play"), glyph, nullptr);
+        playbutton = link(captiontext("play"), blinkingicon("*play*"), nullptr);
         if (playbutton != nullptr) playbutton->setglyphanimating(false);
 
         const tnotifyevent onscroll = notifyof<&taudioplaycompact::scrollchanged>(this);
@@ -115,7 +113,7 @@ void taudioplaycompact::scrollchanged(tobjectex* sender) {
         const std::string text = captiontext("volume") + " " + std::to_string(engine ? engine->volume : 0) + "% | " +
                                  playtimetext(timecaption, timebar != nullptr ? timebar->position : 0, engine.get(),
                                               !currentfile.empty());
-        if (statuslabel != nullptr && statuslabel->caption() != text) statuslabel->setcaption(text);
+        setcaptionifchanged(statuslabel, text);
     } catch (...) {
         swallowed();
     }

@@ -1,5 +1,6 @@
 #include "audio/pages/audiorecord.h"
 
+#include "audio/pages/pageglyphs.h"
 #include "audio/pages/virtualvolume.h"
 #include "audio/player/musicfolder.h"
 #include "audio/services/audioservices.h"
@@ -19,7 +20,6 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
-#include "imaging/transfer/imagedata.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -34,16 +34,6 @@ namespace tolvex {
 namespace {
 
 constexpr int columnwidth = 31;
-
-std::string twocells(const char* icon) {
-    std::string out;
-    makeblinkicon(builtinicon(icon), 750, out);
-    return out;
-}
-
-void setlabel(tvirtualcontrol* label, const std::string& text) {
-    if (label != nullptr && label->caption() != text) label->setcaption(text);
-}
 
 bool islatched(const tvirtualbutton* button) {
     return button != nullptr && button->down != 0;
@@ -77,11 +67,11 @@ taudiorecord::taudiorecord(tvirtualform* owner) : tvirtualpage(owner) {
             auto link = [&](const std::string& caption, const std::string& glyph) {
                 return dynamic_cast<tvirtualbutton*>(titlerow->addlinkleft(caption, glyph, onclick));
             };
-            recordlight = link("", twocells("*rec*"));
+            recordlight = link("", blinkingicon("*rec*"));
             if (recordlight != nullptr) recordlight->gapafter = 5;
             folderlink = link(captiontext("folder"), builtinicon("*folder*"));
-            pausebutton = link(captiontext("pause"), twocells("*stop*"));
-            monitorbutton = link(captiontext("monitor"), twocells("*volumes*"));
+            pausebutton = link(captiontext("pause"), blinkingicon("*stop*"));
+            monitorbutton = link(captiontext("monitor"), blinkingicon("*volumes*"));
             for (tvirtualbutton* b : {pausebutton, monitorbutton})
                 if (b != nullptr) b->setglyphanimating(false);
         }
@@ -201,10 +191,10 @@ void taudiorecord::scrollchanged(tobjectex* sender) {
         if (sender == triggerbar && triggerbar != nullptr) {
             triggerlevel = std::clamp(triggerbar->maximum - triggerbar->position, 0, 100);
             if (triggermeter != nullptr) triggermeter->setlevel(float(triggerlevel));
-            setlabel(triggertext, std::to_string(triggerlevel) + "%");
+            setcaptionifchanged(triggertext, std::to_string(triggerlevel) + "%");
         } else if (sender == monitorbar && monitorbar != nullptr && engine) {
             engine->setvolume(monitorbar->maximum - monitorbar->position);
-            setlabel(monitortext, std::to_string(engine->volume) + "%");
+            setcaptionifchanged(monitortext, std::to_string(engine->volume) + "%");
         }
     } catch (...) {
         swallowed();
@@ -332,7 +322,7 @@ void taudiorecord::updatelabels() {
             recordlight->setglyphanimating(recording);
         for (tvirtualbutton* b : {pausebutton, monitorbutton})
             if (b != nullptr && b->isglyphanimating() != (b->down != 0)) b->setglyphanimating(b->down != 0);
-        setlabel(chartlabel, detectioncaption + " (" + format() + ")");
+        setcaptionifchanged(chartlabel, detectioncaption + " (" + format() + ")");
         if (monitorbar != nullptr && monitorbar->isenabled() != ismonitoring()) monitorbar->setenabled(ismonitoring());
         std::string status;
         if (!webaddress.empty()) {
@@ -343,7 +333,7 @@ void taudiorecord::updatelabels() {
             status = captiontext("internal soundcard") + " - " + (open ? std::string("OK") : captiontext("failure"));
             sourcestatus = openingtext;
         }
-        setlabel(statuslabel, status);
+        setcaptionifchanged(statuslabel, status);
     } catch (...) {
         swallowed();
     }
