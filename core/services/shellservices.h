@@ -192,6 +192,18 @@ public:
     bool asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text);
     bool asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
                        std::string& text, bool filebutton, bool password = false);
+    // A one-line question whose editable drop list offers the choices (their first character
+    // separates them; the glyph marks the list's rows); OK and Cancel (pressed by itself after
+    // 60 s). The value changes only when accepted.
+    bool askchoice(tobjectex* anchor, std::string& value, const std::string& hint, const std::string& label,
+                   const std::string& glyph, const std::string& choices);
+    // The animation options of an icon or cursor: cells (at least 1) and delay (below 20 shown
+    // as 500; at least 20) as editable lists, the transparent and 32-bit flags as ticks. Each
+    // "1" of the mask enables its option in that order (missing positions count as "1"); the
+    // first enabled option takes the focus. A positive countdown presses OK by itself, a
+    // negative one Cancel. The values change only when accepted.
+    bool askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bool& transparent, bool& bits32,
+                        int countdown, const std::string& mask);
     // The find dialog at the anchor: an edit box with the search text and the find and (when
     // its handler is given) find-up buttons, which call their handlers without closing it;
     // Enter in the box finds too. The handlers get the pressed control as sender; its dialog

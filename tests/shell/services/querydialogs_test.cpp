@@ -4,10 +4,12 @@
 #include "imaging/pixels/virtualbitmapanimated.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualdroplist.h"
 #include "toolkit/text/virtualedit.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,115 @@ TEST_F(QueryDialogs, TheSkipReplaceIconAnimatesOnlyInTheEnhancedLook) {
         EXPECT_EQ(animating, enhanced);
     }
     enhancedlook = kept;
+}
+
+// The text of the dialog's editable drop lists and the state of its controls, in tree order.
+std::string optionstate(tvirtualdlg& d) {
+    std::string all;
+    for (int i = 0; i < d.mainbody->children->count(); ++i) {
+        tvirtualcontrol* c = d.mainbody->children->item(i);
+        if (auto* list = dynamic_cast<tvirtualdroplist*>(c))
+            all += list->gettext();
+        else if (auto* tick = dynamic_cast<tvirtualtick*>(c))
+            all += tick->checked() ? "on" : "off";
+        else
+            continue;
+        all += std::string(c->isenabled() ? "" : "(off)") + (d.focused == c ? "*" : "") + " ";
+    }
+    return all;
+}
+
+TEST_F(QueryDialogs, ChoiceAnswersTheListsText) {
+    std::string value = "500", shown;
+    auto record = look([&](tvirtualdlg& d) {
+        shown = optionstate(d);
+        auto* list = dynamic_cast<tvirtualdroplist*>(d.focused);
+        if (list != nullptr) shown += list->getitems();
+    });
+    EXPECT_TRUE(answering({record, stroke(XK_BackSpace), type("1"), press(1)}, [&] {
+        return misc.askchoice(nullptr, value, "Rate", "Rate", "", ";0 - Static;500 - 2fps");
+    }));
+    EXPECT_EQ(shown, "500* 0 - Static\r\n500 - 2fps\r\n");
+    EXPECT_EQ(value, "501");
+    EXPECT_FALSE(
+        answering({type("9"), press(2)}, [&] { return misc.askchoice(nullptr, value, "", "Rate", "", ";1;2"); }));
+    EXPECT_EQ(value, "501");
+}
+
+TEST_F(QueryDialogs, IconOptionsFollowTheMaskAndKeepTheirLimits) {
+    const struct {
+        const char* mask;
+        int cells, delay;
+        bool transparent, bits32;
+        std::vector<testing::dialogstep> keys; // typed into the focused control
+        const char* shown;
+        int cellsafter, delayafter;
+        bool transparentafter, bits32after;
+    } cases[] = {
+        // A delay below 20 shows as 500; typing 5 gives the least delay, 20.
+        {"01",
+         3,
+         0,
+         true,
+         false,
+         {stroke(XK_BackSpace), stroke(XK_BackSpace), stroke(XK_BackSpace), type("5")},
+         "3(off) 500* on off ",
+         3,
+         20,
+         true,
+         false},
+        // Text without digits gives one cell; a click ticks the first tick.
+        {"",
+         0,
+         40,
+         false,
+         false,
+         {stroke(XK_BackSpace), type("abc"), look([](tvirtualdlg& d) {
+              for (int i = 0; i < d.mainbody->children->count(); ++i)
+                  if (auto* tick = dynamic_cast<tvirtualtick*>(d.mainbody->children->item(i))) {
+                      testing::clickon(tick);
+                      return;
+                  }
+          })},
+         "1* 40 off off ",
+         1,
+         40,
+         true,
+         false},
+        // Only the last option enabled: it takes the focus.
+        {"0001", 7, 100, false, true, {}, "7(off) 100(off) off(off) on* ", 7, 100, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        int32_t cells = c.cells, delay = c.delay;
+        bool transparent = c.transparent, bits32 = c.bits32;
+        std::string shown;
+        std::vector<testing::dialogstep> steps{look([&](tvirtualdlg& d) { shown = optionstate(d); })};
+        steps.insert(steps.end(), c.keys.begin(), c.keys.end());
+        steps.push_back(press(1));
+        EXPECT_TRUE(answering(
+            steps, [&] { return misc.askiconoptions(nullptr, cells, delay, transparent, bits32, 0, c.mask); }));
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(cells, c.cellsafter);
+        EXPECT_EQ(delay, c.delayafter);
+        EXPECT_EQ(transparent, c.transparentafter);
+        EXPECT_EQ(bits32, c.bits32after);
+    }
+}
+
+TEST_F(QueryDialogs, IconOptionsCountDownOnTheButtonTheSignNames) {
+    int32_t cells = 2, delay = 0;
+    bool transparent = false, bits32 = false;
+    EXPECT_TRUE(answering({stroke(XK_BackSpace), type("5"), seconds(5)},
+                          [&] { return misc.askiconoptions(nullptr, cells, delay, transparent, bits32, 5, "1111"); }));
+    EXPECT_EQ(cells, 5);
+    EXPECT_EQ(delay, 500);
+    // Cancelled by itself: nothing changes.
+    EXPECT_FALSE(answering({stroke(XK_BackSpace), type("9"), seconds(5)}, [&] {
+        return misc.askiconoptions(nullptr, cells, delay, transparent, bits32, -5, "1111");
+    }));
+    EXPECT_EQ(cells, 5);
+    EXPECT_EQ(delay, 500);
 }
 
 // Records what the find dialog's handlers see through the dialog of their sender.
