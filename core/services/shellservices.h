@@ -47,10 +47,15 @@ public:
     static std::string middlepart(const std::string& text, int n);
     std::string limitpassword(const std::string& password) { return middlepart(password, passwordlimit); }
     // Enciphers (mode 1) or deciphers (mode 0) content in place with the password, limited
-    // first, at the password limit's pass count. The password is given: an empty one fails
-    // (the asking dialogs come later). An empty content opens at once.
+    // first, at the password limit's pass count. Without a password they ask for one at the
+    // anchor (in a box that masks it), and ask again after an empty one; a cancelled question
+    // fails, and so does a cipher error, shown in the cipher's words. opensecurecontent
+    // answers the password it used; an empty content opens at once.
     bool securecontent(tobjectex* anchor, const std::string& password, std::string& content);
     bool opensecurecontent(tobjectex* anchor, std::string& password, std::string& content);
+    // Asks for a password at the anchor (a masked box with a file button); true when one was
+    // given, which is then cut to its middle n characters (n clamped to 2..1000).
+    bool askpassword(tobjectex* anchor, std::string& password, int n);
 
     // 0x00, TAB, LF, CR, blank and 0xA0.
     static bool iswhitespace(char c);
@@ -421,8 +426,6 @@ public:
     // says so and stops. An empty text stays empty.
     static void decodevalue(std::string& text);
 
-    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
-    static bool askpassword(std::string& password);
     // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
     static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
 
