@@ -221,6 +221,13 @@ public:
     void finddialogex(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
                       const tnotifyevent& onfindup, std::string& text, std::string findcaption, std::string findglyph,
                       std::string findupcaption, std::string findupglyph, std::string title);
+    // The screen capture at the anchor, the target's size: true when a capture was taken, which
+    // the target then holds. An empty target (no 24-bit picture with a size) shows nothing.
+    bool capturedialog(tobjectex* anchor, plat::bitmap& target);
+    // The textures browser at the texture button, opened on the maker folder's
+    // "Files\Textures\" and the current name; on Select the name becomes the selected entry's
+    // file name. False when cancelled or when nothing is selected.
+    bool texturedialog(tobjectex* anchor, std::string& name);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);

@@ -4,10 +4,13 @@
 #include "core/io/tio.h"
 #include "core/services/filedialogs.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
+#include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/sys/paths.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualcontrol.h"
+#include "toolkit/controls/virtualpaint.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/icons/builtinicons.h"
@@ -17,6 +20,7 @@
 #include "toolkit/text/virtualbasetext.h"
 #include "toolkit/text/virtualdroplist.h"
 #include "toolkit/text/virtualedit.h"
+#include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
 
@@ -227,6 +231,59 @@ bool tmisc::askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bo
         delay = std::max(texttoint(delaylist->gettext()), 20);
         transparent = transparenttick->checked();
         bits32 = bitstick->checked();
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tmisc::capturedialog(tobjectex* anchor, plat::bitmap& target) {
+    try {
+        if (target.format() != plat::pixelformat::pf24bit || target.width() <= 0 || target.height() <= 0) return false;
+        countedbitmap shot = newbitmap24(target.width(), target.height());
+        if (!shot) return false;
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        if (d.header != nullptr && d.header->head != nullptr) d.header->head->setvisible(false);
+        d.setcaption(captiontext("capture"));
+        d.autosizeflag = 1;
+        d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "Cancel and close", 7);
+        d.currentpage->addchild("titlesmall", captiontext("capture preview"), {}, placerow);
+        auto* capture = dynamic_cast<tvirtualcapture*>(d.currentpage->addchild("capture", "", {}, placerow));
+        if (capture == nullptr) return false;
+        capture->bitmap = shot.get();
+        capture->closeoncapture = 1;
+        d.setfocuscontrol(capture);
+        if (!d.executeat(anchor, target.width(), target.height()) || d.modalresult != 1) return false;
+        return copybitmap24(&target, shot.get());
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tmisc::texturedialog(tobjectex* anchor, std::string& name) {
+    try {
+        const std::string title = captiontext("textures");
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        d.setcaption(title);
+        d.autosizeflag = 0;
+        d.seticon(dialogpicturetext(dialogpicture::information));
+        d.addbutton(captiontext("&select"), dialogpicturetext(dialogpicture::ok), "", 1);
+        d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", 2);
+        auto* viewer =
+            dynamic_cast<tvirtualanimationviewer*>(d.currentpage->addchild("animationviewer", title, {}, placerow));
+        if (viewer == nullptr) return false;
+        viewer->fillheight = 1;
+        viewer->showsupportlinks(false);
+        viewer->setsupportonly(false);
+        viewer->setpath(addbackslash(makerfolder("Files\\Textures")) + name);
+        if (!d.executeat(anchor, 450, 350) || d.modalresult != 1) return false;
+        const std::string chosen = plat::sys::lastelement(viewer->selectedname());
+        if (chosen.empty()) return false;
+        name = chosen;
         return true;
     } catch (...) {
         swallowed();

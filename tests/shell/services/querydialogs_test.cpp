@@ -1,16 +1,22 @@
 #include "core/general/textcodecs.h"
 #include "core/services/filedialogs.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+#include "platform/sys/paths.h"
+#include "platform/win/headless.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtualpaint.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/text/virtualdroplist.h"
 #include "toolkit/text/virtualedit.h"
+#include "tools/pages/toolcontrols.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +222,103 @@ TEST_F(QueryDialogs, IconOptionsCountDownOnTheButtonTheSignNames) {
     }));
     EXPECT_EQ(cells, 5);
     EXPECT_EQ(delay, 500);
+}
+
+TEST_F(QueryDialogs, CaptureTakesTheScreenAroundTheDragsEnd) {
+    plat::bitmap empty(0, 0), eight(4, 4, plat::pixelformat::pf8bit);
+    EXPECT_FALSE(misc.capturedialog(nullptr, empty)); // returns at once: no dialog to answer
+    EXPECT_FALSE(misc.capturedialog(nullptr, eight));
+
+    plat::bitmap screen(1024, 768);
+    for (int y = 0; y < 768; ++y)
+        for (int x = 0; x < 1024; ++x)
+            screen.setpixel(x, y, plat::rgb(x % 256, y % 256, 7));
+    plat::win::headless::setscreencontent(screen);
+    plat::bitmap target(40, 30);
+    target.clear(plat::rgb(1, 2, 3));
+    std::string bar, title;
+    bool headshown = true;
+    plat::point end;
+    auto drag = look([&](tvirtualdlg& d) {
+        using namespace plat::win::headless;
+        bar = buttons(d);
+        title = d.caption();
+        headshown = d.header->head->visible != 0;
+        tvirtualcapture* capture = nullptr;
+        for (int i = 0; i < d.mainbody->children->count() && capture == nullptr; ++i)
+            capture = dynamic_cast<tvirtualcapture*>(d.mainbody->children->item(i));
+        ASSERT_NE(capture, nullptr);
+        const plat::point start = testing::screencentre(capture);
+        end = {start.x + 10, start.y + 6};
+        injectmouse(mouseaction::down, plat::win::mousebutton::left, start.x, start.y);
+        injectmouse(mouseaction::move, plat::win::mousebutton::left, end.x, end.y);
+        injectmouse(mouseaction::up, plat::win::mousebutton::left, end.x, end.y);
+    });
+    // Cancelled: the target keeps its pixels.
+    EXPECT_FALSE(answering({press(7)}, [&] { return misc.capturedialog(nullptr, target); }));
+    EXPECT_EQ(target.pixel(0, 0), plat::rgb(1, 2, 3));
+    ASSERT_TRUE(answering({drag}, [&] { return misc.capturedialog(nullptr, target); }));
+    EXPECT_EQ(bar, "&Cancel=7/5 ");
+    EXPECT_EQ(title, captiontext("capture"));
+    EXPECT_FALSE(headshown);
+    ASSERT_EQ(target.width(), 40);
+    for (int y : {0, 29})
+        for (int x : {0, 39})
+            EXPECT_EQ(target.pixel(x, y), plat::rgb((end.x - 20 + x) % 256, (end.y - 15 + y) % 256, 7))
+                << x << "," << y;
+}
+
+class TextureQuestions : public QueryDialogs {
+protected:
+    void SetUp() override {
+        QueryDialogs::SetUp();
+        dataroot = plat::sys::systempath(folder.path());
+        for (const char* name : {"wood.jpg", "stone.png"})
+            folder.put(makername + "/Files/Textures/" + name, "picture");
+    }
+    const testsupport::scratchfolder folder;
+};
+
+TEST_F(TextureQuestions, SelectAnswersTheChosenFileName) {
+    const struct {
+        const char* given;
+        const char* pick; // the viewer's selection made by the user; none keeps the given one
+        int button;
+        bool accepted;
+        const char* after;
+    } cases[] = {
+        {"wood.jpg", nullptr, 1, true, "wood.jpg"},
+        {"wood.jpg", "stone.png", 1, true, "stone.png"},
+        {"wood.jpg", "stone.png", 2, false, "wood.jpg"}, // cancelled
+        {"gone.jpg", nullptr, 1, false, "gone.jpg"},     // nothing selected
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.given) + " " + (c.pick != nullptr ? c.pick : "-"));
+        std::string name = c.given, bar, folder, caption;
+        int width = 0, height = 0;
+        bool links = true;
+        auto pick = look([&](tvirtualdlg& d) {
+            bar = buttons(d);
+            width = d.width();
+            height = d.height();
+            tvirtualanimationviewer* viewer = nullptr;
+            for (int i = 0; i < d.mainbody->children->count() && viewer == nullptr; ++i)
+                viewer = dynamic_cast<tvirtualanimationviewer*>(d.mainbody->children->item(i));
+            ASSERT_NE(viewer, nullptr);
+            folder = viewer->folder();
+            caption = viewer->caption();
+            links = viewer->supportlinks != 0;
+            if (c.pick != nullptr) viewer->selectname(c.pick);
+        });
+        EXPECT_EQ(answering({pick, press(c.button)}, [&] { return misc.texturedialog(nullptr, name); }), c.accepted);
+        EXPECT_EQ(name, c.after);
+        EXPECT_EQ(bar, captiontext("&cancel") + "=2/5 " + captiontext("&select") + "=1/5 ");
+        EXPECT_EQ(width, 450);
+        EXPECT_EQ(height, 350);
+        EXPECT_EQ(folder, makerfolder("Files\\Textures"));
+        EXPECT_EQ(caption, captiontext("textures"));
+        EXPECT_FALSE(links);
+    }
 }
 
 // Records what the find dialog's handlers see through the dialog of their sender.
