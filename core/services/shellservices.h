@@ -21,6 +21,7 @@ namespace tolvex {
 class tfont;
 class tstringlist;
 class tvirtualform;
+class tvirtualbitmapanimated;
 
 class tmisc : public trootobject {
 public:
@@ -209,6 +210,9 @@ public:
     // negative one Cancel. The values change only when accepted.
     bool askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bool& transparent, bool& bits32,
                         int countdown, const std::string& mask);
+    // askiconoptions over an animated picture's cells, delay, transparency and 32-bit flag, no
+    // countdown; on acceptance the picture takes them (its frame timer restarts).
+    bool imagesettingsdialog(tvirtualbitmapanimated* picture, const std::string& mask, tobjectex* anchor = nullptr);
     // The find dialog at the anchor: an edit box with the search text and the find and (when
     // its handler is given) find-up buttons, which call their handlers without closing it;
     // Enter in the box finds too. The handlers get the pressed control as sender; its dialog

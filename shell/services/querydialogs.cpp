@@ -238,6 +238,22 @@ bool tmisc::askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bo
     }
 }
 
+bool tmisc::imagesettingsdialog(tvirtualbitmapanimated* picture, const std::string& mask, tobjectex* anchor) {
+    if (picture == nullptr) return false;
+    try {
+        tanimationinformation record = picture->info();
+        bool transparent = record.transparent != 0, bits32 = record.icon32 != 0;
+        if (!askiconoptions(anchor, record.frames, record.delay, transparent, bits32, 0, mask)) return false;
+        record.transparent = transparent ? 1 : 0;
+        record.icon32 = bits32 ? 1 : 0;
+        picture->applyanimation(record, true);
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
 bool tmisc::capturedialog(tobjectex* anchor, plat::bitmap& target) {
     try {
         if (target.format() != plat::pixelformat::pf24bit || target.width() <= 0 || target.height() <= 0) return false;

@@ -224,6 +224,26 @@ TEST_F(QueryDialogs, IconOptionsCountDownOnTheButtonTheSignNames) {
     EXPECT_EQ(delay, 500);
 }
 
+TEST_F(QueryDialogs, ImageSettingsApplyToThePicture) {
+    tvirtualbitmapanimated picture;
+    plat::bitmap strip(40, 10);
+    picture.assign(&strip);
+    tanimationinformation record = picture.info();
+    record.frames = 4;
+    record.delay = 100;
+    picture.applyanimation(record, false);
+    std::string shown;
+    EXPECT_TRUE(
+        answering({look([&](tvirtualdlg& d) { shown = optionstate(d); }), stroke(XK_BackSpace), type("2"), press(1)},
+                  [&] { return misc.imagesettingsdialog(&picture, "1111"); }));
+    EXPECT_EQ(shown, "4* 100 off off ");
+    EXPECT_EQ(picture.frames(), 2);
+    EXPECT_EQ(picture.cellwidth(), 20);
+    EXPECT_EQ(picture.delay(), 100);
+    EXPECT_FALSE(answering({press(2)}, [&] { return misc.imagesettingsdialog(&picture, "1111"); }));
+    EXPECT_EQ(picture.frames(), 2);
+}
+
 TEST_F(QueryDialogs, CaptureTakesTheScreenAroundTheDragsEnd) {
     plat::bitmap empty(0, 0), eight(4, 4, plat::pixelformat::pf8bit);
     EXPECT_FALSE(misc.capturedialog(nullptr, empty)); // returns at once: no dialog to answer
