@@ -192,7 +192,8 @@ bool tmisc::askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bo
                            int countdown, const std::string& mask) {
     try {
         const std::string enabled = mask + "1111";
-        const int32_t shownlength = delay < 20 ? 500 : delay;
+        // A delay below the least one shows as 500.
+        const int32_t shown = delay < 20 ? 500 : delay;
         tdialogowner holder;
         tvirtualdlg& d = *holder.dialog;
         makecompact(d, 150);
@@ -200,7 +201,7 @@ bool tmisc::askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bo
         tvirtualcontrol* controls[4] = {
             d.adddroplist(captiontext("cells"), std::to_string(std::max(cells, 1)),
                           ";1;2;3;4;5;6;7;8;9;10;20;30;40;50;60;70;80;90;100", ""),
-            d.adddroplist(captiontext("delay (ms)"), std::to_string(std::max(shownlength, 20)),
+            d.adddroplist(captiontext("delay (ms)"), std::to_string(shown),
                           ";20;25;30;35;40;50;75;100;150;200;250;300;333;400;500;600;700;750;800;900;1000;2000;5000",
                           ""),
             d.addtick(captiontext("transparent"), ""),
