@@ -179,6 +179,8 @@ public:
     // yet: nothing is printed (false).
     bool printobject(tobjectex* anchor, tobjectex* object);
     bool printobject(tobjectex* anchor, plat::bitmap* picture);
+    // The network tools' print dialog for a text.
+    bool printtext(tobjectex* anchor, const std::string& text);
     // Fetches an address through the open-address dialog (turldlg::download; the options are
     // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
