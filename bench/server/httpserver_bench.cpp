@@ -3,6 +3,9 @@
 // HTTP/1.0), the same files, wrk with "Connection: close". nginx and ours take turns within one
 // run, so that a loaded machine weighs on both alike; CPU per request (user and system time of
 // the serving process over the requests wrk counted) is the figure that survives such load.
+// Each server is pinned to a core of its own (the last two this process may use, or the two
+// of TOLVEX_BENCH_CPUS="a,b"), wrk to the others. TOLVEX_BENCH_SERVERHOST names another host
+// program to measure (an older build, for a before-and-after in one run).
 //
 // BM_HttpServerAgainstNginx: requests a second and CPU per request at 1, 16 and 100
 // connections for 1 KB and 64 KB; goals 0.8 of nginx's requests a second and at most 1.2 times
@@ -38,6 +41,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -200,6 +204,48 @@ double floodmedian(int port) {
     return median(times);
 }
 
+// The cores for nginx, ours and wrk, as taskset lists.
+struct cores {
+    std::string nginx, ours, rest;
+    cores() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        std::vector<int> usable;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int i = 0; i < CPU_SETSIZE; ++i)
+                if (CPU_ISSET(i, &set)) usable.push_back(i);
+        if (usable.size() < 3) return;
+        int a = usable[usable.size() - 2], b = usable.back();
+        if (const char* chosen = std::getenv("TOLVEX_BENCH_CPUS"); chosen != nullptr)
+            std::sscanf(chosen, "%d,%d", &a, &b);
+        nginx = std::to_string(a);
+        ours = std::to_string(b);
+        for (int i : usable)
+            if (i != a && i != b) rest += (rest.empty() ? "" : ",") + std::to_string(i);
+    }
+    // The command prefixed with a pin to the cores, or as it is when there are none.
+    static std::vector<std::string> on(const std::string& list, std::vector<std::string> args) {
+        if (!list.empty()) args.insert(args.begin(), {"taskset", "-c", list});
+        return args;
+    }
+};
+
+const cores& pins() {
+    static const cores c;
+    return c;
+}
+
+// wrk on the cores the servers leave free.
+std::string wrk(const std::string& arguments) {
+    const std::string& rest = pins().rest;
+    return run((rest.empty() ? std::string() : "taskset -c " + rest + " ") + "wrk " + arguments);
+}
+
+std::string serverhost() {
+    const char* other = std::getenv("TOLVEX_BENCH_SERVERHOST");
+    return other != nullptr && *other != 0 ? other : TOLVEX_SERVERHOST;
+}
+
 struct servers {
     std::string dir;
     int nginxport = 0, ourport = 0;
@@ -236,8 +282,9 @@ struct servers {
                   t + ";\n proxy_temp_path " + t + ";\n fastcgi_temp_path " + t + ";\n uwsgi_temp_path " + t +
                   ";\n scgi_temp_path " + t + ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) +
                   "; root " + dir + "/www; }\n}\n");
-        nginx = spawn({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
-        ours = spawn({TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"});
+        nginx = spawn(cores::on(pins().nginx,
+                                {"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"}));
+        ours = spawn(cores::on(pins().ours, {serverhost(), std::to_string(ourport), dir + "/www"}));
         if (!answers(nginxport)) failure = "nginx did not start: " + run("cat " + dir + "/error.log");
         if (failure.empty() && !answers(ourport)) failure = "the server host did not start";
         worker = workerof(nginx);
@@ -269,8 +316,7 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
         if (!failure.empty()) break;
         for (const std::string file : {"1k.bin", "64k.bin"})
             for (const int port : {s.nginxport, s.ourport})
-                run("wrk -t2 -c100 -d2s -H 'Connection: close' http://127.0.0.1:" + std::to_string(port) + "/" +
-                    file);
+                wrk("-t2 -c100 -d2s -H 'Connection: close' http://127.0.0.1:" + std::to_string(port) + "/" + file);
         for (const std::string file : {"1k.bin", "64k.bin"})
             for (const int connections : {1, 16, 100}) {
                 double rate[2] = {0, 0}, cpu[2] = {0, 0};
@@ -278,7 +324,7 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
                     const pid_t pid = mine ? s.ours : s.worker;
                     const double before = cpuseconds(pid);
                     const std::string out =
-                        run("wrk -t" + std::to_string(std::min(2, connections)) + " -c" + std::to_string(connections) +
+                        wrk("-t" + std::to_string(std::min(2, connections)) + " -c" + std::to_string(connections) +
                             " -d5s -H 'Connection: close' http://127.0.0.1:" +
                             std::to_string(mine ? s.ourport : s.nginxport) + "/" + file);
                     const double requests = requestcount(out);
@@ -312,7 +358,7 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
         });
-        const std::string big = run("wrk -t2 -c100 -d" + std::to_string(rssseconds) +
+        const std::string big = wrk("-t2 -c100 -d" + std::to_string(rssseconds) +
                                     "s --timeout 30s -H 'Connection: close' http://127.0.0.1:" +
                                     std::to_string(s.ourport) + "/10m.bin");
         sampling = false;
