@@ -158,9 +158,9 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         // A literal address needs no lookup: the socket connects in this call.
         const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
         plat::net::ip6 literal6{};
-        const bool six = named.host.size() > 2 && named.host.front() == '[' && named.host.back() == ']' &&
-                         plat::net::textip6(named.host.substr(1, named.host.size() - 2), literal6);
-        const int socket = opensocket(six ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const bool ipv6 = named.host.size() > 2 && named.host.front() == '[' && named.host.back() == ']' &&
+                          plat::net::textip6(named.host.substr(1, named.host.size() - 2), literal6);
+        const int socket = opensocket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
         // Unwatched, the socket would block the UI thread in its connect.
         if (socket >= 0 &&
             !watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdconnect | plat::net::fdclose))
@@ -198,7 +198,7 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.reserved = false;
         countobjectkind(oknetwork, countup);
         handle = s.handle;
-        if (six) {
+        if (ipv6) {
             stamp(s);
             s.port = named.port;
             if (plat::net::connect6(s.socket, literal6, s.port) != 0) {

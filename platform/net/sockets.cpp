@@ -60,8 +60,8 @@ struct watch {
 std::vector<watch> table;
 uint32_t generations = 0;
 int epollfd = -1;
-uint64_t rounds = 1;     // readiness batches taken from epoll
-bool inbatch = false;    // handling one now
+uint64_t rounds = 1;  // readiness batches taken from epoll
+bool inbatch = false; // handling one now
 
 watch* find(int socket) {
     if (socket < 0 || socket >= int(table.size()) || table[size_t(socket)].generation == 0) return nullptr;

@@ -319,7 +319,8 @@ TEST_F(ClientRedirect, AnIPv6LiteralIsFetchedOverIPv6) {
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
     a.sin6_addr = in6addr_loopback;
-    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0) {
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener, 1) != 0) {
         if (listener >= 0) ::close(listener);
         GTEST_SKIP() << "no IPv6 loopback here";
     }

@@ -17,15 +17,15 @@
 #include "support/commandoutput.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <functional>
 #include <future>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace tolvex {
@@ -471,7 +471,7 @@ TEST_F(tserverbasictest, AnOutsidePeerPastItsCapIsRefusedAtAccept) {
     EXPECT_EQ(third.get().substr(0, 12), "HTTP/1.0 403");
     ASSERT_TRUE(rununtil([&] { return loopback.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(loopback.get().substr(0, 15), "HTTP/1.0 200 OK");
-    EXPECT_TRUE(requests.size() == 1) << "the refused peer never reached the handler";
+    EXPECT_EQ(requests.size(), 1u) << "the refused peer never reached the handler";
     ::close(a);
     ::close(b);
     EXPECT_TRUE(quiet());
