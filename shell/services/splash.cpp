@@ -7,6 +7,7 @@
 #include "core/general/windowhelpers.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/effects/layeredtext.h"
@@ -304,6 +305,10 @@ void tsplash::hidelater() {
 
 void tpg::showsplash() {
     try {
+        // The appearance loader applies slot 99 only after the start-up sequence: read as the
+        // user left it, so that turning the splash off holds at the next start.
+        if (auto* storage = dynamic_cast<tvirtualstorage*>(storageslot))
+            splashatstart = storage->getbool(99) ? 1 : 0;
         if (splashatstart == 0 || splashshown != 0) return;
         splashshown = 1;
         if (tsplash* splash = getsplash()) splash->showsplash();

@@ -2,6 +2,7 @@
 // window and slides the lines in, pictures given to it, the click and the late hiding.
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/settings/storage.h"
 #include "imaging/effects/gradients.h"
 #include "imaging/loading/imageload.h"
 #include "tests/toolkit/forms/formfixture.h"
@@ -157,6 +158,23 @@ TEST_F(Splash, AClickOpensThePortalAndHidingWaitsASecond) {
     EXPECT_FALSE(splash->shown());
     splash->hidelater();
     EXPECT_EQ(waits.size(), 1u) << "a hidden splash does not wait";
+}
+
+// The controller shows the splash once per start, and not when the user turned it off.
+TEST_F(Splash, TheControllerShowsItOnceAndNotWhenTurnedOff) {
+    tvirtualstorage* store = getstorage();
+    for (uint8_t on : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(on));
+        tpg* pg = getpg();
+        store->setbool(99, on);
+        pg->showsplash();
+        EXPECT_EQ(pg->splashshown, on);
+        EXPECT_EQ(getsplash()->shown(), on == 1);
+        pg->showsplash();
+        EXPECT_EQ(pg->splashshown, on);
+        delete getsplash();
+        delete pg;
+    }
 }
 
 } // namespace

@@ -159,7 +159,9 @@ protected:
         std::istringstream lines(temp.get(entryfile().substr(root.size() + 1)));
         std::vector<std::string> args;
         for (std::string line; std::getline(lines, line);)
-            if (line.rfind("Exec=", 0) == 0) EXPECT_TRUE(parseexec(line.substr(5), args)) << line;
+            if (line.rfind("Exec=", 0) == 0) {
+                EXPECT_TRUE(parseexec(line.substr(5), args)) << line;
+            }
         return args;
     }
     tpg* pg = nullptr;
