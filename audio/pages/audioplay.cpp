@@ -278,6 +278,7 @@ void taudioplay::feed() {
         if (!engine->needsdata(100)) return;
         if (timebar->maximum >= timebar->position) {
             std::string piece;
+            bool waiting = false; // web bytes not there yet: no end of file
             if (!isweb()) {
                 int64_t size = 0, position = at + headerlength;
                 double stamp = 0;
@@ -295,7 +296,10 @@ void taudioplay::feed() {
                     at = int64_t(weboffset) * buffer;
                     weboffset = -1;
                 }
-                if (!download->read(piece, want, !dragging())) piece.clear();
+                if (!download->read(piece, want, !dragging())) {
+                    piece.clear();
+                    waiting = !download->isfinished();
+                }
                 at += int64_t(piece.size());
             }
             const bool short_ = int64_t(piece.size()) < want;
@@ -303,7 +307,7 @@ void taudioplay::feed() {
                 if (fastlink != nullptr && fastlink->down) keepfirsthalf(piece, engine->playformattext);
                 engine->queueplay(piece);
             }
-            if (short_) at = int64_t(timebar->maximum) * buffer;
+            if (short_ && !waiting) at = int64_t(timebar->maximum) * buffer;
             if (!dragging()) timebar->setposition(int(std::clamp<int64_t>(at / buffer, 0, INT32_MAX)));
         }
         if (!dragging() && nextbutton != nullptr && nextbutton->down && timebar->position == lastposition &&

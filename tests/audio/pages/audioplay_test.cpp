@@ -246,6 +246,11 @@ TEST_F(AudioPlayWeb, DraggingTheTimeLineAsksForThatOffset) {
             if (r.find(range) != std::string::npos) return true;
         return false;
     }));
+    // While the bytes from there are on their way the time line waits instead of jumping to
+    // the end.
+    ASSERT_TRUE(rununtil([&] { return memory->played().size() > before + 44000; }));
+    EXPECT_GE(player->timebar->position, half);
+    EXPECT_LT(player->timebar->position, player->timebar->maximum);
     run(2000);
     // After the jump the device gets the bytes from the offset on.
     const std::string after = memory->played().substr(before);
