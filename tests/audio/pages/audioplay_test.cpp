@@ -9,7 +9,7 @@
 #include "core/timers/tickclock.h"
 #include "net/client/clientfile.h"
 #include "tests/audio/pages/audiofixture.h"
-#include "tests/net/client/scriptserver.h"
+#include "tests/audio/pages/pythonsite.h"
 #include "tests/support/soxstat.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -186,23 +186,14 @@ TEST_F(AudioPlay, AMissingFolderGivesAnEmptyList) {
     EXPECT_TRUE(player->filelist->lines().empty());
 }
 
-// A web folder: a page of links with sizes, and files that honour "Range: bytes=N-".
+// A web folder: a page of links with sizes, and a file served with byte ranges.
 class AudioPlayWeb : public AudioPlay {
 protected:
-    std::unique_ptr<testing::scriptserver> site(const std::string& page, const std::string& file) {
-        return std::make_unique<testing::scriptserver>([page, file](const std::string& request) {
-            const std::string target = testing::scriptserver::targetof(request);
-            if (target == "/music/") return testing::scriptreply{"HTTP/1.0 200 OK\r\n\r\n" + page};
-            if (target != "/music/song.as44") return testing::scriptreply{"HTTP/1.0 404 Not Found\r\n\r\n"};
-            const size_t at = request.find("\r\nRange: bytes=");
-            const size_t from = at == std::string::npos ? 0 : std::stoul(request.substr(at + 15));
-            std::string head = from == 0 ? "HTTP/1.0 200 OK\r\n"
-                                         : "HTTP/1.0 206 Partial Content\r\nContent-Range: bytes " +
-                                               std::to_string(from) + "-" + std::to_string(file.size() - 1) + "/" +
-                                               std::to_string(file.size()) + "\r\n";
-            head += "Content-Length: " + std::to_string(file.size() - from) + "\r\n\r\n";
-            return testing::scriptreply{head + file.substr(from)};
-        });
+    std::unique_ptr<testing::pythonsite> site(const std::string& page, const std::string& file) {
+        auto server = std::make_unique<testing::pythonsite>(temproot, false);
+        server->put("/music/", page);
+        server->put("/music/song.as44", file);
+        return server;
     }
 };
 

@@ -5,7 +5,7 @@
 #include "core/general/textcodecs.h"
 #include "net/client/clientbasic.h"
 #include "tests/audio/pages/audiofixture.h"
-#include "tests/net/client/scriptserver.h"
+#include "tests/audio/pages/pythonsite.h"
 #include "tests/support/soxstat.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
@@ -173,22 +173,21 @@ TEST_F(AudioRecord, WithoutAnInputDeviceTheStatusSaysFailure) {
     EXPECT_EQ(recorder->statuslabel->caption(), source + "OK");
 }
 
-// A web source that answers its format with sound and everything else with 404.
+// A web source that answers its format with sound (holding the connection open, as a live
+// stream does) and everything else with 404.
 class AudioRecordWeb : public AudioRecord {
 protected:
-    std::unique_ptr<testing::scriptserver> source(const std::string& body, bool hold = false) {
-        return std::make_unique<testing::scriptserver>([body, hold](const std::string& request) {
-            if (testing::scriptserver::targetof(request) != "/44100-16-1")
-                return testing::scriptreply{"HTTP/1.0 404 Not Found\r\n\r\n"};
-            return testing::scriptreply{"HTTP/1.0 200 OK\r\n\r\n" + body, !hold};
-        });
+    std::unique_ptr<testing::pythonsite> source(const std::string& body) {
+        auto server = std::make_unique<testing::pythonsite>(temproot, true);
+        if (!body.empty()) server->put("/44100-16-1", body);
+        return server;
     }
 };
 
 TEST_F(AudioRecordWeb, AskForTheFormatAndRecordsTheToneByteForByte) {
     const std::string loud = tone();
     ASSERT_FALSE(loud.empty());
-    auto server = source(loud, true);
+    auto server = source(loud);
     settrigger(30);
     recorder->webaddress = server->base() + "/";
     ASSERT_TRUE(rununtil([&] { return !files("rec").empty(); }));
@@ -209,7 +208,7 @@ TEST_F(AudioRecordWeb, AnotherFormatGets404ShowsItAndAsksAgainLater) {
     recorder->setformat("8000 8 1");
     recorder->webaddress = server->base() + "/";
     ASSERT_TRUE(rununtil([&] { return server->requests().size() >= 2; }));
-    EXPECT_EQ(testing::scriptserver::targetof(server->requests()[0]), "/8000-8-1");
+    EXPECT_EQ(server->requests()[0].substr(0, 15), "GET /8000-8-1 H");
     EXPECT_EQ(server->requests()[0], server->requests()[1]);
     EXPECT_NE(recorder->sourcestatus.find("404"), std::string::npos);
     EXPECT_NE(recorder->statuslabel->caption().find("404"), std::string::npos);
