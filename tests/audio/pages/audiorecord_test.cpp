@@ -3,6 +3,7 @@
 #include "audio/pages/virtualvolume.h"
 #include "audio/wave/audiobasic.h"
 #include "core/general/textcodecs.h"
+#include "core/timers/tickclock.h"
 #include "net/client/clientbasic.h"
 #include "tests/audio/pages/audiofixture.h"
 #include "tests/audio/pages/pythonsite.h"
@@ -48,16 +49,24 @@ TEST_F(AudioRecord, AShortToneOverTheTriggerGivesOneFileOfAboutFiveSeconds) {
     ASSERT_FALSE(loud.empty());
     settrigger(30);
     memory->giveinput(silence(secondbytes) + loud + silence(15 * secondbytes));
-    run(17000);
+    uint32_t started = 0;
+    for (int step = 0; step < 170; ++step) {
+        run(100);
+        if (started == 0 && recorder->isrecording()) started = now;
+    }
+    ASSERT_NE(started, 0u);
     const auto made = files("rec");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_EQ(made[0].rfind("Recording-", 0), 0u);
     EXPECT_EQ(made[0].substr(made[0].size() - 5), ".AU44");
-    // Five seconds from the tick that saw the tone, one more for each later tick over it (the
-    // level holds while the loud buffers are the newest: at most three of them).
+    // At least 5 s from the tick that saw the tone, a second more for each later tick over the
+    // trigger: every buffer that arrived from the start to the end, the one that crossed the
+    // trigger included.
+    const int64_t ends = recorder->recordingend / msfixed;
+    EXPECT_GE(ends - started, 5000);
+    const int64_t predicted = ((ends - started) / 250 + 1) * bufferbytes;
     const int64_t length = int64_t(temproot.get("rec/" + made[0]).size());
-    EXPECT_GE(length, 5 * secondbytes - bufferbytes);
-    EXPECT_LE(length, 8 * secondbytes + bufferbytes);
+    EXPECT_NEAR(double(length), double(predicted), bufferbytes);
     const soxstat s = stat(made[0]);
     EXPECT_GT(s.maximum, 0.9);
     EXPECT_FALSE(recorder->isrecording());
