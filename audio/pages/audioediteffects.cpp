@@ -16,13 +16,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tolvex {
 
 namespace {
 
 // num / den to the nearest whole number, halves to the even one; den > 0.
-int64_t roundedeven(int64_t num, int64_t den) {
+inline int64_t roundedeven(int64_t num, int64_t den) {
     int64_t q = num / den, r = num % den;
     if (r < 0) {
         --q;
@@ -30,6 +31,46 @@ int64_t roundedeven(int64_t num, int64_t den) {
     }
     if (2 * r > den || (2 * r == den && (q & 1) != 0)) ++q;
     return q;
+}
+
+// x / 100 to the nearest whole number, halves to the even one: the quick form for the samples.
+inline int hundredth(int x) {
+    int q = x / 100;
+    const int r2 = 2 * (x - q * 100);
+    const int odd = q & 1;
+    q += static_cast<int>(r2 > 100 || (r2 == 100 && odd)) - static_cast<int>(r2 < -100 || (r2 == -100 && odd));
+    return q;
+}
+
+// Every period-th sample from the first: 16-bit little-endian signed, or 8-bit unsigned.
+void scale16(unsigned char* p, size_t first, size_t samples, size_t period, int factor) {
+    for (size_t i = first; i < samples; i += period) {
+        unsigned char* at = p + 2 * i;
+        const int v = static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
+        const auto s = static_cast<uint16_t>(std::clamp(hundredth(v * factor), -32768, 32767));
+        at[0] = static_cast<unsigned char>(s & 0xFF);
+        at[1] = static_cast<unsigned char>(s >> 8);
+    }
+}
+
+// Every sample with one factor, in a plain loop the compiler can run on vectors. v x factor is
+// exact in a float and its hundredth is near enough that a half stays a half and nothing else
+// becomes one; adding and taking off 1.5 x 2^23 then rounds it to the nearest, halves to even.
+void scale16all(unsigned char* p, size_t samples, int factor) {
+    const float f = static_cast<float>(factor), magic = 12582912.0f;
+    for (size_t i = 0; i < samples; ++i) {
+        int16_t v;
+        std::memcpy(&v, p + 2 * i, 2);
+        float y = static_cast<float>(v) * f / 100.0f;
+        y = (y + magic) - magic;
+        const int16_t s = static_cast<int16_t>(std::clamp(y, -32768.0f, 32767.0f));
+        std::memcpy(p + 2 * i, &s, 2);
+    }
+}
+
+void scale8(unsigned char* p, size_t first, size_t samples, size_t period, int factor) {
+    for (size_t i = first; i < samples; i += period)
+        p[i] = static_cast<unsigned char>(std::clamp(hundredth((p[i] - 128) * factor), -128, 127) + 128);
 }
 
 } // namespace
@@ -177,24 +218,21 @@ void taudioedit::scalems(int32_t m, int leftpercent, int rightpercent) {
     const int factors[2] = {std::clamp(leftpercent, 0, 200), std::clamp(rightpercent, 0, 200)};
     const size_t from = static_cast<size_t>(m) * bytesms;
     const size_t to = std::min(from + bytesms, data.size());
+    unsigned char* p = reinterpret_cast<unsigned char*>(data.data()) + from;
     const size_t step = is16bit ? 2 : 1;
-    int channel = 0;
-    for (size_t at = from; at + step <= to; at += step) {
+    const size_t samples = (to - from) / step;
+    const size_t period = channels == 2 ? 2 : 1; // the channel changes with every sample of a stereo sound
+    if (is16bit && factors[0] == factors[1]) {
+        if (factors[0] != 100) scale16all(p, samples, factors[0]);
+        return;
+    }
+    for (size_t channel = 0; channel < period; ++channel) {
         const int factor = factors[channel];
-        if (channels == 2) channel ^= 1;
-        if (factor == 100) continue;
-        if (is16bit) {
-            const int v = static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(data[at]) |
-                                                                     (static_cast<unsigned char>(data[at + 1]) << 8)));
-            const int s = static_cast<int>(std::clamp<int64_t>(roundedeven(int64_t(v) * factor, 100), -32768, 32767));
-            const auto u = static_cast<uint16_t>(s);
-            data[at] = static_cast<char>(u & 0xFF);
-            data[at + 1] = static_cast<char>(u >> 8);
-        } else {
-            const int v = static_cast<unsigned char>(data[at]) - 128;
-            const int s = static_cast<int>(std::clamp<int64_t>(roundedeven(int64_t(v) * factor, 100), -128, 127));
-            data[at] = static_cast<char>(s + 128);
-        }
+        if (factor == 100) continue; // unchanged
+        if (is16bit)
+            scale16(p, channel, samples, period, factor);
+        else
+            scale8(p, channel, samples, period, factor);
     }
 }
 

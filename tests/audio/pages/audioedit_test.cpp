@@ -430,6 +430,25 @@ TEST_F(AudioEdit, ScaleMsRoundsHalvesToEvenAndKeepsTheRange) {
     EXPECT_EQ(std::string(editor->data, 0, 4), std::string("\x00\x80\x82\x80", 4));
 }
 
+// Both channels with one factor take a quicker path: every 16-bit value against the exact rule.
+TEST_F(AudioEdit, ScaleMsGivesTheExactResultForEverySampleValue) {
+    std::string all;
+    for (int v = -32768; v <= 32767; ++v)
+        all += le16({v});
+    all.resize(88 * 1490, '\0'); // whole milliseconds
+    for (int factor : {0, 1, 3, 25, 50, 75, 99, 101, 125, 150, 199, 200}) {
+        SCOPED_TRACE(factor);
+        load(all, "44100 16 1");
+        for (int m = 0; m < editor->total; ++m)
+            editor->scalems(m, factor, factor);
+        for (int v = -32768; v <= 32767; ++v) {
+            const double exact = std::nearbyint(static_cast<double>(v) * factor / 100); // halves to even
+            const int expected = static_cast<int>(std::clamp(exact, -32768.0, 32767.0));
+            ASSERT_EQ(get16(editor->data, size_t(v + 32768)), expected) << v;
+        }
+    }
+}
+
 TEST_F(AudioEdit, CustomVolumeAndEchoTakeTheTypedValues) {
     struct row {
         const char* text;
