@@ -260,12 +260,12 @@ void taudioedit::snapshot() {
         const int32_t old = undoindex;
         undoindex = std::clamp(old + 1, 0, undoslots - 1);
         if (old == undoslots - 1) {
-            std::rotate(undo_.begin(), undo_.begin() + 1, undo_.end());
+            std::rotate(undoring.begin(), undoring.begin() + 1, undoring.end());
         } else {
             for (int i = old + 1; i < undoslots; ++i)
-                if (i >= 0) undo_[i] = undoslot{};
+                if (i >= 0) undoring[i] = undoslot{};
         }
-        undoslot& slot = undo_[undoindex];
+        undoslot& slot = undoring[undoindex];
         slot.data = data;
         slot.format = format();
         slot.position = position();
@@ -294,11 +294,11 @@ void taudioedit::swapwith(undoslot& slot) {
 }
 
 bool taudioedit::canundo() const {
-    return undoindex >= 0 && undoindex < undoslots && undo_[undoindex].state == 2;
+    return undoindex >= 0 && undoindex < undoslots && undoring[undoindex].state == 2;
 }
 
 bool taudioedit::canredo() const {
-    return undoindex >= -1 && undoindex <= undoslots - 2 && undo_[undoindex + 1].state == 2;
+    return undoindex >= -1 && undoindex <= undoslots - 2 && undoring[undoindex + 1].state == 2;
 }
 
 void taudioedit::undo() {
@@ -306,7 +306,7 @@ void taudioedit::undo() {
         if (!canundo()) return;
         const int32_t old = undoindex;
         undoindex = std::max(undoindex - 1, -1);
-        swapwith(undo_[old]);
+        swapwith(undoring[old]);
     } catch (...) {
         swallowed();
     }
@@ -316,19 +316,19 @@ void taudioedit::redo() {
     try {
         if (!canredo()) return;
         undoindex = std::min(undoindex + 1, undoslots - 1);
-        swapwith(undo_[undoindex]);
+        swapwith(undoring[undoindex]);
     } catch (...) {
         swallowed();
     }
 }
 
 void taudioedit::resetundo() {
-    undo_.fill(undoslot{});
+    undoring.fill(undoslot{});
     undoindex = -1;
 }
 
 void taudioedit::clearundo() {
-    undo_.fill(undoslot{});
+    undoring.fill(undoslot{});
     undoindex = 0;
 }
 
@@ -386,7 +386,7 @@ void taudioedit::updatestatus() {
                            duration(int64_t(maxms()) + 1);
         if (sellength() > 1) text += " [" + duration(sellength()) + "]";
         int64_t held = static_cast<int64_t>(data.size());
-        for (const undoslot& slot : undo_)
+        for (const undoslot& slot : undoring)
             if (slot.state == 2) held += static_cast<int64_t>(slot.data.size());
         text += " / " + tmisc::mbtext(true, static_cast<int64_t>(data.size()) * 10000) + " [" + ramtext + " " +
                 tmisc::mbtext(true, held * 10000) + "]";
@@ -715,21 +715,22 @@ void taudioedit::click(tobjectex* sender) {
     }
 }
 
+bool taudioedit::loadnamed(const std::string& name, std::string& bytes, std::string& spec) {
+    tass* audio = getaudiostreams();
+    if (audio == nullptr) return false;
+    std::string path = name, error;
+    if (!audio->loadaudiofile(this, path, false, error, bytes, spec)) {
+        report(error);
+        return false;
+    }
+    return fits(static_cast<int64_t>(bytes.size()));
+}
+
 bool taudioedit::openfile(const std::string& name) {
     try {
-        tass* audio = getaudiostreams();
-        if (audio == nullptr) return false;
-        std::string path = name, bytes, spec, error;
-        if (!audio->loadaudiofile(this, path, false, error, bytes, spec)) {
-            report(error);
-            return false;
-        }
-        if (!fits(static_cast<int64_t>(bytes.size()))) return false;
-        filename = path;
-        clear();
-        setformat(spec);
-        data.swap(bytes);
-        setup(position(), false);
+        std::string bytes, spec;
+        if (!loadnamed(name, bytes, spec)) return false;
+        replacesound(name, bytes, spec);
         return true;
     } catch (...) {
         swallowed();
@@ -741,22 +742,15 @@ bool taudioedit::dropfile(tvirtualform* owner, const std::string& name, int, int
     try {
         // Only the first of several dropped files is offered.
         if (owner != nullptr && owner->dropindex > 0) return false;
-        tass* audio = getaudiostreams();
-        if (audio == nullptr) return false;
-        std::string path = name, bytes, spec, error;
-        if (!audio->loadaudiofile(this, path, false, error, bytes, spec)) {
-            report(error);
-            return false;
-        }
-        if (!fits(static_cast<int64_t>(bytes.size()))) return false;
+        std::string bytes, spec;
+        if (!loadnamed(name, bytes, spec)) return false;
         tmisc* misc = getmisc();
         if (misc == nullptr || !misc->askyescancel(this, escapemarkup("Accept new audio stream?"))) return false;
         replacesound(name, bytes, spec);
-        return false;
     } catch (...) {
         swallowed();
-        return false;
     }
+    return false;
 }
 
 // Settings.

@@ -39,7 +39,7 @@ public:
     ~taudioedit() override;
 
     // Fields, in the designed order.
-    std::array<undoslot, undoslots> undo_{};
+    std::array<undoslot, undoslots> undoring{};
     int32_t undoindex = -1;
     std::unique_ptr<taudiobasic> engine;
     tvirtualcontrol* toolbar = nullptr;
@@ -151,7 +151,10 @@ private:
     void swapwith(undoslot& slot);
     // The new middle part's length decides the selection end; then refresh.
     void selectnewmiddle(int64_t middlebytes);
+    // The sound becomes the bytes and format given, at 0, with the undo ring emptied.
     void replacesound(const std::string& name, std::string& bytes, const std::string& spec);
+    // Loads the named file without a dialog; a failure or a sound too large is shown.
+    bool loadnamed(const std::string& name, std::string& bytes, std::string& spec);
     void report(const std::string& error) const;
     bool pastedsound(int32_t code, std::string& bytes, std::string& spec);
     void speed(int percent);
@@ -159,7 +162,6 @@ private:
     void volume(int percent);
     void fade(bool in);
     void distort();
-    bool menuopen(tpopmenu* holder) const { return holder != nullptr; }
 };
 
 } // namespace tolvex
