@@ -28,6 +28,8 @@ public:
 
     plat::color transparentcolor() const;
     int framecount() const { return 0; }
+    // Movies carry no sound track yet, so there is nothing to stop.
+    void stopsound() {}
 
     int width = 64;
     int height = 64;
