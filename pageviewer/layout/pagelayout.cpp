@@ -177,7 +177,7 @@ void tpageviewer::layoutdocument() {
     if (vscroll != nullptr) {
         const int line = markup ? std::max(3 * (slot0 ? slot0->maxheight : 0), 5) : avglineheight;
         const int ch = content != nullptr ? content->clientheight() : 0;
-        vscroll->setparams(0, vscroll->position, novscroll ? 0 : held(y), false);
+        vscroll->setparams(0, vscroll->position, novscroll || linetops.empty() ? 0 : held(y), false);
         vscroll->setsmallstep(line);
         vscroll->setlargestep(std::max(ch - line, line));
     }
