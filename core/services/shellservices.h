@@ -20,6 +20,7 @@ namespace tolvex {
 
 class tfont;
 class tstringlist;
+class tvirtualform;
 
 class tmisc : public trootobject {
 public:
@@ -191,6 +192,18 @@ public:
     bool asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text);
     bool asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
                        std::string& text, bool filebutton, bool password = false);
+    // The find dialog at the anchor: an edit box with the search text and the find and (when
+    // its handler is given) find-up buttons, which call their handlers without closing it;
+    // Enter in the box finds too. The handlers get the pressed control as sender; its dialog
+    // (owningdialog) holds the box as edit and the tag. The run ends when the owner window (may
+    // be none) goes away, and the owner is brought back to the front when it closes. The text
+    // receives what was typed however the dialog closes. Empty captions, glyphs and title of
+    // finddialogex take the defaults.
+    void finddialog(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                    const tnotifyevent& onfindup, std::string& text);
+    void finddialogex(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                      const tnotifyevent& onfindup, std::string& text, std::string findcaption, std::string findglyph,
+                      std::string findupcaption, std::string findupglyph, std::string title);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);

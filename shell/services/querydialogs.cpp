@@ -13,6 +13,7 @@
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/text/virtualbasetext.h"
+#include "toolkit/text/virtualedit.h"
 
 namespace tolvex {
 
@@ -161,6 +162,49 @@ bool tmisc::asktextorfile(tobjectex* anchor, int minimumwidth, const std::string
     } catch (...) {
         swallowed();
         return false;
+    }
+}
+
+void tmisc::finddialog(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                       const tnotifyevent& onfindup, std::string& text) {
+    finddialogex(anchor, owner, tag, onfind, onfindup, text, "", "", "", "", "");
+}
+
+void tmisc::finddialogex(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                         const tnotifyevent& onfindup, std::string& text, std::string findcaption,
+                         std::string findglyph, std::string findupcaption, std::string findupglyph, std::string title) {
+    try {
+        if (title.empty()) title = captiontext("find");
+        if (findglyph.empty()) findglyph = builtinicon("*find*");
+        if (findupglyph.empty()) findupglyph = builtinicon("*find*");
+        if (findcaption.empty()) findcaption = captiontext("&find");
+        if (findupcaption.empty()) findupcaption = captiontext("&find up");
+        tdialogowner holder;
+        tvirtualdlg& d = *holder.dialog;
+        makecompact(d, 450);
+        d.setcaption(title);
+        // Enter finds; only Close (or Esc) ends the dialog.
+        d.enteraccepts = 0;
+        d.tag = tag;
+        d.ownerwindow = owner;
+        if (onfindup.assigned())
+            if (tvirtualcontrol* up = d.addbuttonhandled(findupcaption, findupglyph, "Find up", 0, onfindup))
+                up->shortcuttext = "CTRL+U";
+        if (tvirtualcontrol* find = d.addbuttonhandled(findcaption, findglyph, "Find", 0, onfind))
+            find->shortcuttext = "CTRL+F";
+        if (tvirtualcontrol* close =
+                d.addbutton(escapemarkup("&Close"), dialogpicturetext(dialogpicture::cancel), "", 2))
+            close->shortcuttext = "CTRL+C";
+        auto* box = dynamic_cast<tvirtualedit*>(d.addedit(captiontext("Find Text"), text));
+        if (box == nullptr) return;
+        box->hinttext = "Type text to find";
+        box->onenter = onfind;
+        d.edit = box;
+        d.setfocuscontrol(box);
+        d.executeat(anchor, d.minimumwidth, 0);
+        text = box->gettext();
+    } catch (...) {
+        swallowed();
     }
 }
 

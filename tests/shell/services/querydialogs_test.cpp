@@ -18,6 +18,7 @@ namespace {
 using testing::answering;
 using testing::look;
 using testing::press;
+using testing::stroke;
 using testing::type;
 
 class QueryDialogs : public testing::dialogtest {
@@ -106,6 +107,82 @@ TEST_F(QueryDialogs, TheSkipReplaceIconAnimatesOnlyInTheEnhancedLook) {
     enhancedlook = kept;
 }
 
+// Records what the find dialog's handlers see through the dialog of their sender.
+struct findrecorder {
+    std::vector<std::string> calls;
+    void record(const char* which, tobjectex* sender) {
+        tvirtualdlg* d = owningdialog(sender);
+        const bool open = d != nullptr && d->isvisible();
+        calls.push_back(std::string(which) + ":" + (d != nullptr && d->edit != nullptr ? d->edit->gettext() : "?") +
+                        ":" + (d != nullptr ? std::to_string(d->tag) : "?") + (open ? "" : ":closed"));
+    }
+    void down(tobjectex* sender) { record("down", sender); }
+    void up(tobjectex* sender) { record("up", sender); }
+};
+
+TEST_F(QueryDialogs, FindButtonsSearchWhileTheDialogStaysOpen) {
+    findrecorder found;
+    std::string text = "ab", bar, title;
+    int width = 0;
+    bool focusonbox = false;
+    auto record = look([&](tvirtualdlg& d) {
+        bar = buttons(d);
+        title = d.caption();
+        width = d.minimumwidth;
+        focusonbox = d.focused != nullptr && d.focused == d.edit;
+    });
+    answering({record, type("c"), stroke(XK_Return), stroke('f', plat::win::ssctrl), stroke('u', plat::win::ssctrl),
+               look([](tvirtualdlg& d) { testing::clickon(testing::barbutton(d, 0)); }), press(2)},
+              [&] {
+                  misc.finddialog(nullptr, nullptr, 42, notifyof<&findrecorder::down>(&found),
+                                  notifyof<&findrecorder::up>(&found), text);
+                  return 0;
+              });
+    EXPECT_EQ(bar, "&Close=2/5 " + captiontext("&find") + "=0/5 " + captiontext("&find up") + "=0/5 ");
+    EXPECT_EQ(title, captiontext("find"));
+    EXPECT_EQ(width, 450);
+    EXPECT_TRUE(focusonbox);
+    // Enter, Ctrl+F, Ctrl+U, then the rightmost button (find up).
+    EXPECT_EQ(found.calls, (std::vector<std::string>{"down:abc:42", "down:abc:42", "up:abc:42", "up:abc:42"}));
+    EXPECT_EQ(text, "abc"); // closed with Close, the text still comes back
+}
+
+TEST_F(QueryDialogs, FindDialogEndsWithItsOwnerAndKeepsTheTextOnEscape) {
+    findrecorder found;
+    std::string text;
+    // Without a find-up handler there is no find-up button.
+    std::string bar;
+    answering({look([&](tvirtualdlg& d) { bar = buttons(d); }), type("xy"), stroke(XK_Escape)}, [&] {
+        misc.finddialogex(nullptr, nullptr, 0, notifyof<&findrecorder::down>(&found), {}, text, "&Go", "", "", "",
+                          "Search");
+        return 0;
+    });
+    EXPECT_EQ(bar, "&Close=2/5 &Go=0/5 ");
+    EXPECT_EQ(text, "xy");
+    EXPECT_TRUE(found.calls.empty());
+
+    // The owner going away ends the run; a freed owner is never reached afterwards.
+    for (bool freed : {false, true}) {
+        SCOPED_TRACE(freed);
+        auto* owner = new tvirtualform();
+        notmainform(owner);
+        owner->show();
+        text = "kept";
+        answering({type("!"), look([&](tvirtualdlg&) {
+                       if (freed)
+                           tvirtualform::freeform(owner);
+                       else
+                           owner->hide();
+                   })},
+                  [&] {
+                      misc.finddialog(nullptr, owner, 0, notifyof<&findrecorder::down>(&found), {}, text);
+                      return 0;
+                  });
+        EXPECT_EQ(text, "kept!");
+        tvirtualform::freeform(owner);
+    }
+}
+
 class TextQuestions : public QueryDialogs {
 protected:
     void TearDown() override {
@@ -135,7 +212,7 @@ TEST_F(TextQuestions, TheTextChangesOnlyWhenAccepted) {
 TEST_F(TextQuestions, TheFileButtonAnswersWithTheFileContent) {
     temp.put("docs/note.txt", "from the file");
     misc.lastdatafile = "C:\\";
-        const struct {
+    const struct {
         const char* chosen;
         const char* text;
         const char* lastdatafile;
