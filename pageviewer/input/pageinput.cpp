@@ -4,14 +4,19 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/textsplit.h"
+#include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/look/cursors.h"
+#include "toolkit/text/virtualedit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -388,6 +393,37 @@ int tpageviewer::searchpage(const std::string& text, bool select, bool up) {
         swallowed();
         return -1;
     }
+}
+
+void tpageviewer::findtext() {
+    try {
+        findbuffer = pagetext();
+        setmodal(true);
+        if (tmisc* misc = getmisc())
+            misc->finddialogex(this, form, 0, notifyof<&tpageviewer::onfinddown>(this),
+                               notifyof<&tpageviewer::onfindup>(this), findstore, "", "", "", "", "Find Text");
+    } catch (...) {
+        swallowed();
+    }
+    setmodal(false);
+    findbuffer.clear();
+    charitem.clear();
+    itemchar.clear();
+}
+
+void tpageviewer::onfindpress(tobjectex* sender, bool up) {
+    const tvirtualdlg* dialog = owningdialog(sender);
+    const std::string text = dialog != nullptr && dialog->edit != nullptr ? dialog->edit->gettext() : "";
+    if (!findnext(text, up))
+        if (tmisc* misc = getmisc()) misc->shownote(sender, escapemarkup("No further matches found"));
+}
+
+void tpageviewer::onfinddown(tobjectex* sender) {
+    onfindpress(sender, false);
+}
+
+void tpageviewer::onfindup(tobjectex* sender) {
+    onfindpress(sender, true);
 }
 
 bool tpageviewer::findnext(const std::string& text, bool up) {

@@ -339,6 +339,9 @@ private:
     void oncontentinput(tobjectex* sender);
     void oncontentwheel(tobjectex* sender);
     void oncontentrepeat(tobjectex* sender);
+    void onfinddown(tobjectex* sender);
+    void onfindup(tobjectex* sender);
+    void onfindpress(tobjectex* sender, bool up);
     void makeparts();
     void finishline(int first, int last, int64_t& y, int64_t& average);
     void paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom);
