@@ -18,6 +18,7 @@ tpageviewer::tpageviewer(tvirtualform* owner)
       metavalues(std::make_unique<tdynamictext>()) {
     border = 0;
     printable = 1;
+    setinteraction(interacthover | interactfocus);
     tooltiptext = "Dodurov Ozizave | Right click for menu or press \"CTRL+M\"";
     try {
         fonts[0] = new tfontmap();
@@ -58,6 +59,8 @@ void tpageviewer::makeparts() {
         content->attach();
         content->border = 0;
         content->partofparent = 1;
+        // The content takes the presses, the focus and so the wheel.
+        content->setinteraction(interacthover | interactfocus);
         content->onpaint = [this](tvirtualcontrol* c, plat::canvas& canvas) { paintcontent(c, canvas); };
         content->oninput = notifyof<&tpageviewer::oncontentinput>(this);
         content->onwheel = notifyof<&tpageviewer::oncontentwheel>(this);
