@@ -135,8 +135,7 @@ void tpageviewer::contentinput() {
                 partialpaint = false;
                 repaint();
             } else if (partial) {
-                partialpaint = true;
-                repaint();
+                paintdirtyitems();
             }
             if (release && selectanchor < 0) {
                 if (f.currentkey == 0) activatelink(hoverlink, false);
@@ -468,10 +467,6 @@ void tpageviewer::activatelink(const std::string& address, bool) {
         swallowed();
     }
     setmodal(false);
-}
-
-void tpageviewer::follow(const std::string& address) {
-    followed = address;
 }
 
 int64_t tpageviewer::sinceinput() const {

@@ -405,6 +405,31 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
     busy = std::max(busy - 1, 0);
 }
 
+void tpageviewer::paintdirtyitems() {
+    if (content == nullptr || form == nullptr || !content->isshowing() || !backbufferready) {
+        partialpaint = !backbufferready ? false : true;
+        repaint();
+        return;
+    }
+    std::vector<plat::rect> parts;
+    const plat::rect area{0, 0, content->clientwidth(), content->clientheight()};
+    const int vx = hscrollpos(), vy = vscrollpos();
+    for (int i = std::max(firstvisible, 0); i <= lastvisible && i <= lastitem; ++i) {
+        if (!items.itemdirty[i] || !items.itemonscreen[i]) continue;
+        const plat::rect r =
+            intersect({items.itemx[i] - vx, items.itemy[i] - vy, items.itemx[i] - vx + items.itemwidth[i],
+                       items.itemy[i] - vy + items.itemheight[i]},
+                      area);
+        if (r.left < r.right) parts.push_back(r);
+    }
+    // The first paint draws every dirty item into the back buffer; each puts its own part on screen.
+    for (const plat::rect& r : parts) {
+        partialpaint = true;
+        form->paintcontrolpart(content, r);
+    }
+    partialpaint = false;
+}
+
 bool tpageviewer::animationtick() {
     bool dirty = false;
     if (content == nullptr || !isshowing()) return false;
@@ -436,7 +461,7 @@ bool tpageviewer::animationtick() {
                         if (image->movie) image->movie->stopsound();
                         resanimated[n] = 0;
                         gourlpending = false;
-                        if (onpaintopen) onpaintopen(this);
+                        open(gourl);
                         continue;
                     }
                     frame = 0;

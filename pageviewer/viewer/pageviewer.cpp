@@ -59,8 +59,8 @@ void tpageviewer::makeparts() {
         content->attach();
         content->border = 0;
         content->partofparent = 1;
-        // The content takes the presses, the focus and so the wheel.
-        content->setinteraction(interacthover | interactfocus);
+        // The content takes the presses, the focus and so the wheel; its hover is its own.
+        content->setinteraction(interactfocus);
         content->onpaint = [this](tvirtualcontrol* c, plat::canvas& canvas) { paintcontent(c, canvas); };
         content->oninput = notifyof<&tpageviewer::oncontentinput>(this);
         content->onwheel = notifyof<&tpageviewer::oncontentwheel>(this);

@@ -232,7 +232,6 @@ public:
     // The scroll position the back buffer shows, so that a scroll repaints only the uncovered band.
     bool backbuffervalid = false, backbufferready = false;
     int32_t backbufferx = 0, backbuffery = 0;
-    std::function<void(tpageviewer*)> onpaintopen; // opens gourl once an animation ends (set by the loader)
 
     // Pointer input and find.
     std::string hoverlink, hoverimage, findbuffer, lastsearch, findstore;
@@ -281,6 +280,8 @@ public:
     static const markerkind markerkinds[8];
     static constexpr int notemarker = 7;
     void paintcontent(tvirtualcontrol* control, plat::canvas& canvas);
+    // Paints the items marked dirty at once and puts only their rectangles on screen.
+    void paintdirtyitems();
     bool animationtick();
     static int framedelay(int delay);
     void preparetile();
@@ -326,8 +327,9 @@ public:
     bool hasexternallinks() const;
     std::string linklist() const;
     void activatelink(const std::string& address, bool accept);
-    // Opening a followed link comes with the history; until then the address is only kept.
-    void follow(const std::string& address);
+    // Opening pages comes with the history; until then the address is only kept in followed.
+    void follow(const std::string& address) { open(address); }
+    void open(const std::string& address) { followed = address; }
     std::string followed;
     int64_t sinceinput() const;
     bool userisidle() const;

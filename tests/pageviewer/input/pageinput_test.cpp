@@ -130,7 +130,17 @@ TEST_F(PageInput, LinksToTheSameAddressLightTogether) {
     const int b = word("two", 30, 10, "http://host/other.html");
     const int c = word("three", 30, 10, "HTTP://HOST/same.html");
     viewer->layout();
+    form->show();
+    paintround();
+    const uint32_t paints = viewer->content->paints;
     mouse(mouseaction::move, on(a));
+    paintround();
+    // Only the two lit words were put on screen.
+    const plat::region& shown = headless::lastpresentedregion(*form->handle());
+    EXPECT_TRUE(shown.contains(on(a).x, on(a).y));
+    EXPECT_TRUE(shown.contains(on(c).x, on(c).y));
+    EXPECT_FALSE(shown.contains(on(b).x, on(b).y));
+    EXPECT_EQ(viewer->content->paints - paints, 2u); // one paint per lit word, nothing whole
     EXPECT_TRUE(viewer->items.itemhover[a]);
     EXPECT_TRUE(viewer->items.itemhover[c]);
     EXPECT_FALSE(viewer->items.itemhover[b]);

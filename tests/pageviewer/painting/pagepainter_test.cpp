@@ -394,18 +394,64 @@ TEST_F(PagePainter, ScrollingPaintsOnlyTheUncoveredBandAndEqualsAWholeRepaint) {
 }
 
 TEST_F(PagePainter, BlinkingItemsHideOnTheirPhaseAndStayWhenBlinkingCannotRun) {
-    page(60, 40);
+    viewer->parent = root();
+    root()->children->add(viewer, true);
+    viewer->placement = placenone;
+    viewer->attach();
     viewer->setvisible(true);
+    form->show();
+    page(60, 40);
+    ASSERT_TRUE(viewer->isshowing());
     const int i = item(itemrule, 20, 10, 0x0000FF);
     viewer->items.itemblink[i] = 1;
     viewer->contentitems = 1;
+    viewer->blinkrate = 500;
     viewer->layout();
-    viewer->blinkphase = true;
+    // The first tick hides blinking items and marks them for a repaint.
+    EXPECT_TRUE(viewer->animationtick());
+    EXPECT_TRUE(viewer->blinkphase);
+    EXPECT_FALSE(viewer->animationtick()); // not due yet
     paint();
     EXPECT_TRUE(same(screen, blank()));
-    viewer->blinkrate = 0; // stops blinking: the items show
-    viewer->animationtick();
-    if (viewer->isshowing()) EXPECT_FALSE(viewer->blinkphase);
+    viewer->blinkrate = 0; // blinking cannot run: the items show again and stay
+    EXPECT_TRUE(viewer->animationtick());
+    EXPECT_FALSE(viewer->blinkphase);
+    EXPECT_FALSE(viewer->animationtick());
+    paint();
+    plat::bitmap expected = blank();
+    fill(expected, rectof(i), 0x0000FF);
+    EXPECT_TRUE(same(screen, expected));
+}
+
+TEST_F(PagePainter, AnimationsAdvanceFramesAndTheGourlImageStopsOnItsLast) {
+    viewer->parent = root();
+    root()->children->add(viewer, true);
+    viewer->placement = placenone;
+    viewer->attach();
+    viewer->setvisible(true);
+    form->show();
+    page(60, 40);
+    auto strip = picture(4, 1, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF});
+    strip->info.frames = 4;
+    strip->info.cellwidth = strip->info.cellheight = 1;
+    strip->info.delay = 100;
+    const int n = viewer->addresource("anim.gif", true);
+    viewer->setresourceimage(n, std::move(strip));
+    const int i = image(4, 4, nullptr, "anim.gif");
+    viewer->gourl = "next.html";
+    viewer->gourlpending = true;
+    viewer->layout();
+    std::vector<int> frames;
+    for (int step = 0; step < 6; ++step) {
+        now += 100;
+        viewer->animationtick();
+        frames.push_back(viewer->resframe[n]);
+    }
+    EXPECT_EQ(frames, (std::vector<int>{1, 2, 3, 3, 3, 3}));
+    EXPECT_EQ(viewer->followed, "next.html");
+    EXPECT_FALSE(viewer->gourlpending);
+    paint();
+    EXPECT_EQ(screen.pixel(rectof(i).left, rectof(i).top), 0xFFFFFF); // the last frame stays
 }
 
 TEST_F(PagePainter, PrintPagePaintsOnePageAndRefusesOnesPastTheLast) {
