@@ -282,5 +282,28 @@ TEST_F(PageLayout, HostileSizesAreHeldAtTheCapAndStayInTheTable) {
     EXPECT_GE(viewer->firstvisible, 0);
 }
 
+TEST_F(PageLayout, HostileNestingAndAOneMegabyteWordLayOut) {
+    page(640, 480);
+    std::string nested = "<body>";
+    for (int i = 0; i < 100000; ++i)
+        nested += "<ul>";
+    parse(nested + "x");
+    viewer->layout();
+    EXPECT_LE(viewer->linetops.size(), viewer->items.count());
+    for (size_t i = 0; i < viewer->items.count(); ++i)
+        ASSERT_LE(viewer->items.itemx[i], tpageviewer::maxposition);
+
+    parse("<body>a " + std::string(1000000, 'w') + " b");
+    viewer->layout();
+    int word = 0;
+    for (size_t i = 0; i < viewer->items.count(); ++i)
+        if (viewer->items.itemwidth[i] > viewer->items.itemwidth[word]) word = static_cast<int>(i);
+    ASSERT_GT(viewer->items.itemwidth[word], 640);
+    EXPECT_EQ(x(word), 5); // alone on its line
+    EXPECT_GT(y(word), y(0));
+    EXPECT_EQ(viewer->hscroll->maximum, std::min<int64_t>(int64_t(5) + viewer->items.itemwidth[word] - 635,
+                                                          tpageviewer::maxposition));
+}
+
 } // namespace
 } // namespace tolvex::testing
