@@ -186,7 +186,7 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
 }
 
 void tpageviewer::sethoverhint() {
-    if (content != nullptr) content->hinttext = "[raw]" + hoverlink;
+    if (content != nullptr) content->tooltiptext = "[raw]" + hoverlink;
 }
 
 void tpageviewer::freeretired(bool now) {

@@ -9,6 +9,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/lines.h"
+#include "core/general/textroutines.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
@@ -250,7 +251,9 @@ void tvirtualform::sethintcontrol(tvirtualcontrol* control) {
     if (control == hintcontrol) return;
     hintcontrol = control;
     const bool shown = control != nullptr && control->visible;
-    const std::string text = shown ? control->tooltiptext : std::string();
+    std::string text = shown ? control->tooltiptext : std::string();
+    // "[raw]" only asks for the text to be shown unchanged, which every hint here is.
+    if (text.size() >= 5 && lowercase(text.substr(0, 5)) == "[raw]") text.erase(0, 5);
     hinthidepause = shown ? control->tooltiptime : 3000;
     if (text != hint) {
         showhint(false);

@@ -153,7 +153,7 @@ TEST_F(NoticePages, RebuildWithLayoutLaysTheDocumentOut) {
 TEST_F(NoticePages, TheHoverHintShowsTheLinkRaw) {
     viewer->hoverlink = "http://host/<a>";
     viewer->sethoverhint();
-    EXPECT_EQ(viewer->content->hinttext, "[raw]http://host/<a>");
+    EXPECT_EQ(viewer->content->tooltiptext, "[raw]http://host/<a>");
 }
 
 } // namespace

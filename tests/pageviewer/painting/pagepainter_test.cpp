@@ -281,7 +281,7 @@ TEST_F(PagePainter, AHoverChangeRepaintsOnlyTheDirtyItemsAndMatchesAWholeRepaint
     viewer->backbuffervalid = false;
     paint();
     EXPECT_TRUE(same(partial, screen));
-    EXPECT_EQ(viewer->content->hinttext, "[raw]same.html");
+    EXPECT_EQ(viewer->content->tooltiptext, "[raw]same.html");
 }
 
 TEST_F(PagePainter, MarkerLinesStackUpwardsAndDoneEndsThem) {

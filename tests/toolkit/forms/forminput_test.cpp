@@ -545,6 +545,13 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(form->hint, "");
 }
 
+TEST_F(FormInput, AHintMarkedRawShowsWithoutItsMark) {
+    make(2);
+    probes[0]->tooltiptext = "[RAW]http://host/<a>";
+    headless::injectmouse(mouseaction::move, mousebutton::left, at(probes[0]).x, at(probes[0]).y);
+    EXPECT_EQ(form->hint, "http://host/<a>");
+}
+
 TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
     make(2);
     probes[0]->tooltiptext = "Save";
