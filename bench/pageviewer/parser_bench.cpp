@@ -154,6 +154,7 @@ void Paint(benchmark::State& state) {
         host.viewer->paintcontent(host.viewer->content, canvas);
     }
     state.SetLabel(step ? "ScrollStep" : "Paint/800x600");
+    state.counters["painted"] = host.viewer->paintedlast;
 }
 BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -90,11 +90,16 @@ void tpageviewer::finishline(int first, int last, int64_t& y, int64_t& average) 
             items.itemy[k] = held(top + h - ih);
     };
     for (int k = first; k <= last; ++k) {
-        if (!isvisiblekind(items.itemkind[k])) continue;
+        // Every item lies within its line, so the visible range can be found by halving.
+        if (!isvisiblekind(items.itemkind[k])) {
+            items.itemy[k] = top;
+            continue;
+        }
         items.itemx[k] = held(items.itemx[k] + shift);
         place(k, items.itemvalign[k], false);
         if (items.itemkind[k] == itemimagekind) place(k, items.itemimagealign[k], true);
     }
+    linestarts_.push_back(first);
     linetops.push_back(top);
     y = std::min<int64_t>(y + h, maxposition);
     linebottoms.push_back(held(y));
@@ -106,6 +111,7 @@ void tpageviewer::layoutdocument() {
     linetops.clear();
     linebottoms.clear();
     lineheights.clear();
+    linestarts_.clear();
     const int clientw = content != nullptr ? content->clientwidth() : 0;
     const int64_t r = std::max(clientw - marginright, 20);
     int64_t x = marginleft, y = margintop, average = 0;
@@ -227,29 +233,40 @@ void tpageviewer::paginate() {
 
 void tpageviewer::updatevisible() {
     const int count = std::min<int>(lastitem + 1, static_cast<int>(items.count()));
-    for (int k = 0; k < count; ++k)
-        if (items.itemkind[k] != 0) items.itemonscreen[k] = 0;
+    // Only the last range can hold items marked on screen.
+    for (int k = std::max(firstvisible, 0); k <= lastvisible && k < count; ++k)
+        items.itemonscreen[k] = 0;
     firstvisible = lastvisible = -1;
     const int64_t v = vscrollpos(), x = hscrollpos();
     const int64_t hc = content != nullptr ? content->clientheight() : 0;
     const int64_t wc = content != nullptr ? content->clientwidth() : 0;
     auto bottom = [&](int k) { return int64_t(items.itemy[k]) + items.itemheight[k]; };
-    int k = 0;
-    while (k < count && bottom(k) < v)
-        ++k;
-    if (k >= count) return;
-    firstvisible = k;
-    for (int j = k; j < count; ++j)
-        if (bottom(j) >= v && items.itemy[j] <= v + hc) lastvisible = j;
-    if (lastvisible < 0) {
-        firstvisible = -1;
-        return;
-    }
-    for (int j = firstvisible; j <= lastvisible; ++j) {
-        items.itemhover[j] = 0;
-        items.itemdirty[j] = 0;
-        items.itemonscreen[j] = isvisiblekind(items.itemkind[j]) && bottom(j) >= v && items.itemy[j] < v + hc &&
-                                int64_t(items.itemx[j]) + items.itemwidth[j] >= x && items.itemx[j] < x + wc;
+    // Lines are in order and every item lies within its line: halving over the lines gives the
+    // items the linear scans of the range would find.
+    auto findrange = [&] {
+        const size_t lines = linestarts_.size();
+        const size_t firstline =
+            static_cast<size_t>(std::lower_bound(linebottoms.begin(), linebottoms.end(), v) - linebottoms.begin());
+        if (firstline >= lines || count == 0) return;
+        int k = linestarts_[firstline];
+        while (k < count && bottom(k) < v)
+            ++k;
+        if (k >= count) return;
+        const size_t lastline =
+            static_cast<size_t>(std::upper_bound(linetops.begin(), linetops.end(), v + hc) - linetops.begin());
+        int j = (lastline < lines ? linestarts_[lastline] : count) - 1;
+        while (j >= k && !(bottom(j) >= v && items.itemy[j] <= v + hc))
+            --j;
+        if (j < k) return;
+        firstvisible = k;
+        lastvisible = j;
+    };
+    findrange();
+    for (int i = std::max(firstvisible, 0); i <= lastvisible; ++i) {
+        items.itemhover[i] = 0;
+        items.itemdirty[i] = 0;
+        items.itemonscreen[i] = isvisiblekind(items.itemkind[i]) && bottom(i) >= v && items.itemy[i] < v + hc &&
+                                int64_t(items.itemx[i]) + items.itemwidth[i] >= x && items.itemx[i] < x + wc;
     }
     for (const auto& [item, control] : items.itemcontrol) {
         if (control == nullptr || item > lastitem) continue;

@@ -9,6 +9,7 @@
 #include "core/timers/tickclock.h"
 #include "imaging/filters/filters.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/pixels/stretch.h"
 #include "pageviewer/painting/canvasbasic.h"
 #include "platform/win/win.h"
@@ -18,6 +19,7 @@
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolvex {
 
@@ -36,6 +38,23 @@ plat::color keyof(const tbitmapenhanced* image) {
     if (image == nullptr) return plat::clnone;
     if (image->movie) return image->movie->transparentcolor();
     return image->info.transparent && image->width() > 0 ? image->pixel(0, 0) : plat::clnone;
+}
+
+// Moves the rows of a 24-bit picture up by dy (down when negative) in place.
+void shiftrows(plat::bitmap& b, int dy) {
+    const int h = b.height();
+    const size_t stride = static_cast<size_t>(b.stride());
+    if (dy > 0)
+        for (int y = 0; y + dy < h; ++y)
+            std::memcpy(b.row(y), b.row(y + dy), stride);
+    else
+        for (int y = h - 1; y + dy >= 0; --y)
+            std::memcpy(b.row(y), b.row(y + dy), stride);
+}
+
+// A movie's frames, else the strip's cells side by side.
+int framesof(const tbitmapenhanced* image) {
+    return image->movie ? image->movie->framecount() : std::max(image->info.frames, 1);
 }
 
 void tryresize(plat::bitmap& b, int w, int h) {
@@ -132,8 +151,12 @@ void tpageviewer::paintimage(plat::canvas& canvas, int item, int32_t viewy, int3
         const plat::color key = keyof(image);
         if (key != plat::clnone) fillbackground();
         plat::bitmap* source = image;
-        const int frames = std::max(image->info.frames, 1);
-        if (frames > 1) {
+        const int frames = framesof(image);
+        if (image->movie && frames > 0) {
+            cellbitmap.reset(std::max(image->movie->width, 1), std::max(image->movie->height, 1), 0);
+            image->movie->drawframe(std::clamp(image->info.currentcell, 0, frames - 1), &cellbitmap, plat::clnone);
+            source = &cellbitmap;
+        } else if (frames > 1) {
             const int cw = std::max(image->info.cellwidth > 0 ? image->info.cellwidth : image->width() / frames, 1);
             const int chh = std::max(image->info.cellheight > 0 ? image->info.cellheight : image->height(), 1);
             tryresize(cellbitmap, cw, chh);
@@ -369,7 +392,7 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
             if (backbuffer.width() != cw || backbuffer.height() != ch) backbuffer.reset(cw, ch, 0);
             plat::canvas full(backbuffer);
             if (shift) {
-                full.copyrect({0, -dy, cw, ch - dy}, backbuffer, {0, 0, cw, ch});
+                shiftrows(backbuffer, dy);
                 bandtop = dy > 0 ? ch - dy : 0;
                 bandbottom = dy > 0 ? ch : -dy;
                 full.setclip(plat::region::fromrect(plat::rect{0, bandtop, cw, bandbottom}));
@@ -453,8 +476,9 @@ bool tpageviewer::animationtick() {
                 const size_t n = animcursor++ % count;
                 tbitmapenhanced* image = resimage_[n];
                 if (image == nullptr || !resanimated[n] || now < resnextframe[n]) continue;
-                const int frames = std::max(image->info.frames, 1);
+                const int frames = framesof(image);
                 int frame = resframe[n] + 1;
+                if (playsounds && !muted && image->movie) frame = image->movie->syncframe(frame);
                 if (frame < 0) frame = 0;
                 if (frame >= frames) {
                     if (static_cast<int>(n) == firstresource && gourlpending && !gourl.empty()) {

@@ -146,7 +146,7 @@ void tpageviewer::setresourceimage(int n, std::unique_ptr<tbitmapenhanced> image
     delete resimage_[n];
     resimage_[n] = image.release();
     const tbitmapenhanced* b = resimage_[n];
-    resanimated[n] = b && (b->info.frames > 1 || b->hasmovie) ? 1 : 0;
+    resanimated[n] = b && (b->info.frames > 1 || b->movie) ? 1 : 0;
     resframe[n] = 0;
     resnextframe[n] = 0;
 }

@@ -361,6 +361,7 @@ private:
     std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
     bool resolvename(const std::string& address, std::string& out);
     std::vector<tbitmapenhanced*> resimage_;
+    std::vector<int32_t> linestarts_;                   // the first item of each line
     std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
     int64_t inflatedbudget_ = 0;
     int32_t tagstart_ = 0; // 0-based "<" of the tag being read

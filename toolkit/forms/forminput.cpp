@@ -40,7 +40,8 @@ struct busyguard {
 };
 
 void noteinput() {
-    if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->noteinput(); // input before the controller exists counts from its making
+    if (auto* pg = dynamic_cast<tpg*>(pgslot))
+        pg->noteinput(); // input before the controller exists counts from its making
 }
 
 bool isalnumupper(int k) {
@@ -53,7 +54,8 @@ void collect(tvirtualcontrol* c, bool visibleonly, bool enabledonly, tvirtualcon
     if (enabledonly && !c->enabled) return;
     out.add(c);
     if (!c->children) return;
-    for (int i = 0; i < c->children->count(); ++i) collect(c->children->item(i), visibleonly, enabledonly, out);
+    for (int i = 0; i < c->children->count(); ++i)
+        collect(c->children->item(i), visibleonly, enabledonly, out);
 }
 
 } // namespace
@@ -219,11 +221,21 @@ void tvirtualform::mousekeys(int key) {
     const plat::point p = plat::win::cursorpos();
     plat::point to = p;
     switch (key) {
-    case 37: to.x -= step; break;
-    case 38: to.y -= step; break;
-    case 39: to.x += step; break;
-    case 40: to.y += step; break;
-    case 36: to = {plat::win::screenwidth() / 2, plat::win::screenheight() / 2}; break;
+    case 37:
+        to.x -= step;
+        break;
+    case 38:
+        to.y -= step;
+        break;
+    case 39:
+        to.x += step;
+        break;
+    case 40:
+        to.y += step;
+        break;
+    case 36:
+        to = {plat::win::screenwidth() / 2, plat::win::screenheight() / 2};
+        break;
     case 13:
     case 32: {
         const auto button = key == 13 ? plat::win::mousebutton::left : plat::win::mousebutton::right;
@@ -232,7 +244,8 @@ void tvirtualform::mousekeys(int key) {
         plat::win::sendbutton(button, false);
         return;
     }
-    default: return;
+    default:
+        return;
     }
     if (to.x != p.x || to.y != p.y) plat::win::setcursorpos(to.x, to.y);
 }
@@ -294,7 +307,8 @@ void tvirtualform::showhint(bool flag) {
         usefont(measure);
         const int lineheight = measure.textheight("#");
         int w = 0;
-        for (const std::string& line : lines) w = std::max(w, measure.textwidth(line));
+        for (const std::string& line : lines)
+            w = std::max(w, measure.textwidth(line));
         w += 8;
         const int h = static_cast<int>(lines.size()) * lineheight + 6;
         const plat::point c = plat::win::cursorpos();
@@ -639,14 +653,29 @@ void tvirtualform::dispatchinput() {
             plat::rect b = bounds();
             int dx = 0, dy = 0;
             switch (currentkey) {
-            case 33: dy = -page; break;
-            case 34: dy = page; break;
-            case 37: dx = -step; break;
-            case 38: dy = -step; break;
-            case 39: dx = step; break;
-            case 40: dy = step; break;
-            case 36: center(); break;
-            default: break;
+            case 33:
+                dy = -page;
+                break;
+            case 34:
+                dy = page;
+                break;
+            case 37:
+                dx = -step;
+                break;
+            case 38:
+                dy = -step;
+                break;
+            case 39:
+                dx = step;
+                break;
+            case 40:
+                dy = step;
+                break;
+            case 36:
+                center();
+                break;
+            default:
+                break;
             }
             if (dx != 0 || dy != 0) setbounds({b.left + dx, b.top + dy, b.right + dx, b.bottom + dy});
         }
@@ -674,7 +703,8 @@ void tvirtualform::wmdropfiles(const std::vector<std::string>& names) {
     try {
         tvirtualcontrol* c = nullptr;
         if (!hittest(lastmousepos.x, lastmousepos.y, false, true, c)) return;
-        while (c->parent != nullptr && !(c->visible && c->isenabled() && c->acceptsdrops)) c = c->parent;
+        while (c->parent != nullptr && !(c->visible && c->isenabled() && c->acceptsdrops))
+            c = c->parent;
         if (!c->acceptsdrops) return;
         dropcount = static_cast<int32_t>(names.size());
         for (size_t i = 0; i < names.size(); ++i) {
