@@ -18,14 +18,9 @@ class PageInput : public viewertest {
 protected:
     // The viewer in the window at 10, 100 (below the head bar), its content w x h with no bars.
     void page(int w, int h) {
-        viewer->parent = root();
-        root()->children->add(viewer, true);
-        viewer->placement = placenone;
-        viewer->attach();
-        viewer->setvisible(true);
+        showinwindow();
         viewer->showvscroll = viewer->showhscroll = false;
         viewer->marginleft = viewer->marginright = viewer->margintop = 5;
-        showandarrange();
         viewer->setbounds(10, 100, w, h);
     }
     int word(const std::string& text, int w = 30, int h = 10, const std::string& link = "") {

@@ -301,8 +301,8 @@ TEST_F(PageLayout, HostileNestingAndAOneMegabyteWordLayOut) {
     ASSERT_GT(viewer->items.itemwidth[word], 640);
     EXPECT_EQ(x(word), 5); // alone on its line
     EXPECT_GT(y(word), y(0));
-    EXPECT_EQ(viewer->hscroll->maximum, std::min<int64_t>(int64_t(5) + viewer->items.itemwidth[word] - 635,
-                                                          tpageviewer::maxposition));
+    EXPECT_EQ(viewer->hscroll->maximum,
+              std::min<int64_t>(int64_t(5) + viewer->items.itemwidth[word] - 635, tpageviewer::maxposition));
 }
 
 } // namespace

@@ -394,12 +394,7 @@ TEST_F(PagePainter, ScrollingPaintsOnlyTheUncoveredBandAndEqualsAWholeRepaint) {
 }
 
 TEST_F(PagePainter, BlinkingItemsHideOnTheirPhaseAndStayWhenBlinkingCannotRun) {
-    viewer->parent = root();
-    root()->children->add(viewer, true);
-    viewer->placement = placenone;
-    viewer->attach();
-    viewer->setvisible(true);
-    form->show();
+    showinwindow();
     page(60, 40);
     ASSERT_TRUE(viewer->isshowing());
     const int i = item(itemrule, 20, 10, 0x0000FF);
@@ -424,12 +419,7 @@ TEST_F(PagePainter, BlinkingItemsHideOnTheirPhaseAndStayWhenBlinkingCannotRun) {
 }
 
 TEST_F(PagePainter, AnimationsAdvanceFramesAndTheGourlImageStopsOnItsLast) {
-    viewer->parent = root();
-    root()->children->add(viewer, true);
-    viewer->placement = placenone;
-    viewer->attach();
-    viewer->setvisible(true);
-    form->show();
+    showinwindow();
     page(60, 40);
     auto strip = picture(4, 1, {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF});
     strip->info.frames = 4;
