@@ -66,12 +66,27 @@ void tpageviewer::contentinput() {
         tvirtualform& f = *form;
         if (f.iskeyinput()) {
             if (f.phase != phasepress) return;
-            const int key = f.currentkey;
-            if (key == keypageup || key == keypagedown || key == keyend || key == keyhome || key == keyup ||
-                key == keydown) {
-                if (vscroll != nullptr) vscroll->handleinput();
-            } else if ((key == keyleft || key == keyright) && hscroll != nullptr) {
-                hscroll->handleinput();
+            // What the bars do with these keys, done for them: they are not the focused control.
+            struct keyrow {
+                int key;
+                bool vertical;
+                int part; // the bar's parts: 1 line back, 2 page back, 3 minimum, 4, 5, 6 forward
+            };
+            static const keyrow keys[] = {{keypageup, true, 2}, {keypagedown, true, 5}, {keyhome, true, 3},
+                                          {keyend, true, 6},    {keyup, true, 1},       {keydown, true, 4},
+                                          {keyleft, false, 1},  {keyright, false, 4}};
+            for (const keyrow& row : keys) {
+                tvirtualscrollbar* bar = row.vertical ? vscroll : hscroll;
+                if (row.key != f.currentkey || bar == nullptr) continue;
+                const int pos = bar->position;
+                const int64_t to[] = {0,
+                                      int64_t(pos) - bar->linestep,
+                                      int64_t(pos) - bar->pagestep,
+                                      bar->minimum,
+                                      int64_t(pos) + bar->linestep,
+                                      int64_t(pos) + bar->pagestep,
+                                      bar->maximum};
+                setscroll(bar, static_cast<int>(std::clamp<int64_t>(to[row.part], bar->minimum, bar->maximum)));
             }
             return;
         }

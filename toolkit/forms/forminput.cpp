@@ -261,12 +261,13 @@ std::string tvirtualform::hovertext() {
 }
 
 void tvirtualform::sethintcontrol(tvirtualcontrol* control) {
-    if (control == hintcontrol) return;
-    hintcontrol = control;
     const bool shown = control != nullptr && control->visible;
     std::string text = shown ? control->tooltiptext : std::string();
     // "[raw]" only asks for the text to be shown unchanged, which every hint here is.
     if (text.size() >= 5 && lowercase(text.substr(0, 5)) == "[raw]") text.erase(0, 5);
+    // The same control may change its hint with the part under the pointer (a page's links).
+    if (control == hintcontrol && text == hint) return;
+    hintcontrol = control;
     hinthidepause = shown ? control->tooltiptime : 3000;
     if (text != hint) {
         showhint(false);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 namespace tolvex::testing {
 namespace {
 
@@ -141,7 +143,9 @@ TEST_F(PageInput, LinksToTheSameAddressLightTogether) {
     EXPECT_FALSE(viewer->items.itemhover[b]);
     EXPECT_EQ(viewer->hoverlink, "http://host/Same.html");
     EXPECT_EQ(viewer->content->cursorkind, 1);
+    EXPECT_EQ(form->hint, "http://host/Same.html");
     mouse(mouseaction::move, on(b));
+    EXPECT_EQ(form->hint, "http://host/other.html"); // the hint follows the link
     EXPECT_FALSE(viewer->items.itemhover[a]);
     EXPECT_TRUE(viewer->items.itemhover[b]);
     const plat::rect r = viewer->content->clientrectonform();
@@ -174,6 +178,24 @@ TEST_F(PageInput, WheelNotchesScrollByLineStepsTimesTheModifiersFactor) {
         EXPECT_EQ(viewer->vscrollpos() - before, r.steps * viewer->vscroll->linestep);
         EXPECT_EQ(viewer->wheeldepth, 0);
     }
+}
+
+TEST_F(PageInput, NavigationKeysGoToTheScrollBars) {
+    page(200, 50);
+    for (int n = 0; n < 500; ++n) {
+        word("w");
+        viewer->additem(itemlinebreak);
+    }
+    viewer->layout();
+    const plat::rect c = viewer->content->clientrectonform();
+    mouse(mouseaction::down, {c.left + 150, c.top + 20});
+    mouse(mouseaction::up, {c.left + 150, c.top + 20});
+    headless::injectkeystroke(XK_Next);
+    EXPECT_EQ(viewer->vscrollpos(), viewer->vscroll->pagestep);
+    headless::injectkeystroke(XK_End);
+    EXPECT_EQ(viewer->vscrollpos(), viewer->vscroll->maximum);
+    headless::injectkeystroke(XK_Home);
+    EXPECT_EQ(viewer->vscrollpos(), 0);
 }
 
 TEST_F(PageInput, PageTextsMapCharactersToItems) {
