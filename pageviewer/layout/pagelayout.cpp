@@ -263,6 +263,8 @@ void tpageviewer::updatevisible() {
     };
     findrange();
     for (int i = std::max(firstvisible, 0); i <= lastvisible; ++i) {
+        // Pixels of a lit or changed item cannot be kept by shifting the back buffer.
+        if (items.itemhover[i] || items.itemdirty[i]) backbuffervalid = false;
         items.itemhover[i] = 0;
         items.itemdirty[i] = 0;
         items.itemonscreen[i] = isvisiblekind(items.itemkind[i]) && bottom(i) >= v && items.itemy[i] < v + hc &&
@@ -362,11 +364,14 @@ bool tpageviewer::printpage(plat::bitmap* bitmap, int32_t, int32_t& page, int32_
 void tpageviewer::refreshlayout() {
     if (content == nullptr || !content->canpaint()) return;
     partialpaint = false;
+    backbuffervalid = false;
     layout();
     content->invalidate();
 }
 
 void tpageviewer::repaint() {
+    // Whatever asked for this may have changed what the back buffer shows.
+    if (!partialpaint) backbuffervalid = false;
     if (content != nullptr && content->canpaint()) content->invalidate();
 }
 

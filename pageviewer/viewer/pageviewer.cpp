@@ -79,8 +79,9 @@ void tpageviewer::makeparts() {
 void tpageviewer::onbarscroll(tobjectex*) {
     if (dying) return;
     updatevisible();
+    // A scroll alone keeps the back buffer: the next paint shifts it.
     partialpaint = false;
-    repaint();
+    if (content != nullptr && content->canpaint()) content->invalidate();
 }
 
 tpageviewer::~tpageviewer() {

@@ -384,6 +384,13 @@ TEST_F(PagePainter, ScrollingPaintsOnlyTheUncoveredBandAndEqualsAWholeRepaint) {
     EXPECT_GE(viewer->paintedlast, 20);
     EXPECT_TRUE(same(shifted, viewer->backbuffer));
 
+    // A selection made with a scroll (find) is no scroll alone: the repaint is whole.
+    viewer->items.itemkind[2 * 5010] = itemword;
+    viewer->items.itemtext.set(2 * 5010, "needle");
+    ASSERT_EQ(viewer->searchpage("needle", true, false), 2 * 5010);
+    paint();
+    EXPECT_GE(viewer->paintedlast, 20);
+
     // With a background image every scroll repaints everything.
     viewer->background = picture(1, 1, {0x00FF00});
     viewer->layoutneeded = true;
