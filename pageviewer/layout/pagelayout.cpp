@@ -170,12 +170,12 @@ void tpageviewer::layoutdocument() {
     }
     if (start < count) finishline(start, count - 1, y, average);
 
-    int64_t docwidth = 0, docheight = 0;
-    for (int k = 0; k < count; ++k) {
-        if (!isvisiblekind(items.itemkind[k])) continue;
-        docwidth = std::max(docwidth, int64_t(items.itemx[k]) + items.itemwidth[k]);
-        docheight = std::max(docheight, int64_t(items.itemy[k]) + items.itemheight[k]);
-    }
+    // The tile tables follow the client area instead of the document (tiles are anchored to
+    // the viewport), so only the width is needed here.
+    int64_t docwidth = 0;
+    for (int k = 0; k < count; ++k)
+        if (isvisiblekind(items.itemkind[k]))
+            docwidth = std::max(docwidth, int64_t(items.itemx[k]) + items.itemwidth[k]);
     avglineheight = static_cast<int32_t>(std::max<int64_t>(average, 10));
 
     const tfontmap* slot0 = fonts[0];
@@ -193,7 +193,6 @@ void tpageviewer::layoutdocument() {
         hscroll->setsmallstep(line);
         hscroll->setlargestep(std::max(clientw - line, line));
     }
-    (void)docheight; // the tile tables follow the client area (tiles are anchored to the viewport)
 }
 
 void tpageviewer::paginate() {

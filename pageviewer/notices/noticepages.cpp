@@ -137,8 +137,10 @@ void tpageviewer::datapage(std::string& out) const {
 }
 
 void tpageviewer::rebuild(bool reset, bool withlayout) {
+    bool locked = false;
     try {
         if (content != nullptr) content->beginupdate();
+        locked = content != nullptr;
         const bool pagesource = !currentaddressvalue.empty() && !source.empty();
         bgcolor = pagesource ? 0xFFFFFF : static_cast<uint32_t>(standardcolors.background);
         hilitecolor = static_cast<uint32_t>(standardcolors.hover);
@@ -174,7 +176,8 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
-        if (content != nullptr) content->unlockupdate(false);
+        if (locked) content->unlockupdate(false);
+        locked = false;
         if (withlayout) {
             layoutneeded = true;
             layout();
@@ -183,6 +186,7 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
     } catch (...) {
         swallowed();
     }
+    if (locked) content->unlockupdate(false);
 }
 
 void tpageviewer::sethoverhint() {
