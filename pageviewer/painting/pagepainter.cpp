@@ -124,11 +124,11 @@ void tpageviewer::paintbackground(plat::canvas& canvas, const plat::rect& r) {
     const plat::rect area{0, 0, content->clientwidth(), content->clientheight()};
     const plat::rect part = intersect(r, area);
     if (part.left >= part.right) return;
-    plat::bitmap piece(part.right - part.left, part.bottom - part.top);
+    plat::bitmap patch(part.right - part.left, part.bottom - part.top);
     // Anchored at the clipped corner, so a rectangle cut at the viewport's edge keeps its tiles
     // where the viewport puts them.
-    tilebitmap(piece, {-part.left, -part.top, piece.width() - 1, piece.height() - 1});
-    canvas.draw(part.left, part.top, piece);
+    tilebitmap(patch, {-part.left, -part.top, patch.width() - 1, patch.height() - 1});
+    canvas.draw(part.left, part.top, patch);
 }
 
 void tpageviewer::paintimage(plat::canvas& canvas, int item, int32_t viewy, int32_t viewx) {
