@@ -163,14 +163,18 @@ TEST_F(AlsaConfig, AutoWithoutAnAlsaDeviceTakesNullWithOneLine) {
     EXPECT_EQ(err, "tolvex: no sound output device; sound is off\n");
 }
 
-TEST_F(AlsaConfig, TheSynthesiserOpensThroughAlsaAndStopsItsDriverWhenIdle) {
+TEST_F(AlsaConfig, TheSynthesiserPlaysThroughAlsaAndStopsItsDriverWhenIdle) {
     // ALSA's null output proves the path opens; it is not paced, so nothing here is timed by it.
     use("pcm.!default { type null }\n");
     ASSERT_TRUE(alsadefaultopens());
     synthdevice synth;
     synth.idlestop = 300;
     ASSERT_TRUE(synth.open(0)) << synth.lasterror();
+    EXPECT_FALSE(synth.loaded()); // made when the block first plays
+    EXPECT_TRUE(synth.send(0, 0x643C90));
+    EXPECT_TRUE(synth.loaded());
     EXPECT_TRUE(synth.driverrunning());
+    EXPECT_TRUE(synth.send(0, 0x003C80));
     auto waitfor = [&](bool running) {
         for (int i = 0; i < 200 && synth.driverrunning() != running; ++i)
             plat::sys::sleepms(20);
