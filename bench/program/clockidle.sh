@@ -5,7 +5,7 @@
 # its X server over 60 s once both are at rest, and their wake-ups, the clock once with its
 # settings window and once with the dial alone; the same while the hour chimes; the dial's
 # paints from the program's state file, the time from the program's entry to its first dial
-# paint, and the memory 10 s after a start.
+# paint and the CPU the process used until then, and the memory 10 s after a start.
 # Needs xdotool for the dial alone.
 # Usage: clockidle.sh <release build folder> [seconds]
 set -euo pipefail
@@ -96,8 +96,9 @@ echo "== clock at rest"
 # A minute past the hour, so that no run reaches the next chime.
 measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" TOLVEX_TIME="2026-01-05 12:01:00" \
     "$work/root/prog/tolvex" /nomenu
-grep -E '^(dialpaints|firstpaint)=' "$work/state" |
-    sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /"
+grep -E '^(dialpaints|firstpaint|firstpaintcpu)=' "$work/state" |
+    sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /
+         s/^firstpaintcpu=/tolvex   CPU of the process from its start to the first dial paint (us): /"
 if command -v xdotool >/dev/null; then
     beforerest=unmapsettings measure dial env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_TIME="2026-01-05 12:01:00" \
         "$work/root/prog/tolvex" /nomenu
