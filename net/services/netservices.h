@@ -21,6 +21,8 @@ public:
     virtual void addproxyauthorization(std::string&, const std::string&) {}
     virtual void addsiteauthorization(std::string&, const std::string&) {}
     virtual bool asksitecredentials(const std::string&) { return false; }
+    // The print dialog for a text; there is no printing layer yet, so nothing is printed.
+    virtual bool printtext(tobjectex*, const std::string&) { return false; }
     // The local services map node and the web panel; no local services run yet.
     std::string lsmurl() { return {}; }
     std::string webpanelurl() { return {}; }

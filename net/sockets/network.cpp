@@ -13,6 +13,7 @@
 #include "core/timers/timerservice.h"
 #include "net/http/httpmessage.h"
 #include "net/lookups/lookups.h"
+#include "platform/app/app.h"
 #include "platform/net/sockets.h"
 
 #include <algorithm>
@@ -154,7 +155,13 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
     const int index = reserveslot();
     if (index < 0) return;
     try {
-        const int socket = opensocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const tparseurl parsed = parseurlport("http://" + url, "", 80, punofragment);
+        // A literal address needs no lookup: the socket connects in this call.
+        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        plat::net::ip6 literal6{};
+        const bool ipv6 = named.host.size() > 2 && named.host.front() == '[' && named.host.back() == ']' &&
+                          plat::net::textip6(named.host.substr(1, named.host.size() - 2), literal6);
+        const int socket = opensocket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
         // Unwatched, the socket would block the UI thread in its connect.
         if (socket >= 0 &&
             !watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdconnect | plat::net::fdclose))
@@ -163,7 +170,6 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
             slots_[size_t(index)].reserved = false;
             return;
         }
-        const tparseurl parsed = parseurlport("http://" + url, "", 80, punofragment);
         host = parsed.host;
         if (parsed.port != 80) host += ":" + std::to_string(parsed.port);
         target = parsed.path + parsed.filename + parsed.query;
@@ -193,8 +199,15 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.reserved = false;
         countobjectkind(oknetwork, countup);
         handle = s.handle;
-        // A literal address needs no lookup: the socket connects in this call.
-        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        if (ipv6) {
+            stamp(s);
+            s.port = named.port;
+            if (plat::net::connect6(s.socket, literal6, s.port) != 0) {
+                s.reason = reasonconnect;
+                markclosing(s);
+            }
+            return;
+        }
         if (const uint32_t literal = literaladdress(named.host); literal != 0) {
             connectslot(s, literal, uint16_t(named.port));
             return;
@@ -668,6 +681,16 @@ void tnetwork::setonread(uint64_t handle, tnotifyevent event) {
 
 void tnetwork::setonwrite(uint64_t handle, tnotifyevent event) {
     if (slot* s = find(handle)) s->onwrite = event;
+}
+
+void tnetwork::notifywritable(uint64_t handle) {
+    if (find(handle) == nullptr) return;
+    // Looked up again when it runs: the connection or the network may be gone by then.
+    plat::app::post([handle] {
+        tnetwork* net = getnetwork();
+        slot* s = net != nullptr && programstate < 2 ? net->find(handle) : nullptr;
+        if (s != nullptr && s->onwrite.assigned()) s->onwrite(net);
+    });
 }
 
 void tnetwork::shortenonforbidden(uint64_t handle, const std::string& reply) {
