@@ -137,7 +137,16 @@ int midisend(midihandle handle, uint32_t message) {
         std::lock_guard<std::recursive_mutex> g(statelock);
         const int block = blockof(handle);
         if (block < 0) return midiinvalidhandle;
-        return device->send(block, message) ? midiok : midierror;
+        if (device->send(block, message)) return midiok;
+        // The synthesiser is made at a block's first message, so a font it cannot read shows
+        // here rather than at the open: told once, like a failed open.
+        if (!told) {
+            const std::string why = device->lasterror();
+            notice("tolvex: the MIDI output does not play" + (why.empty() ? "" : " (" + why + ")") +
+                   "; MIDI is silent for now");
+            told = true;
+        }
+        return midierror;
     } catch (...) {
         sys::swallowed();
         return midierror;

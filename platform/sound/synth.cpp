@@ -434,7 +434,7 @@ bool renderdevice::finishfile() {
     catchup();
     renderto(wav_.frames() + uint64_t(tailms) * samplerate / 1000);
     const bool ok = wav_.finish();
-    if (!ok) error_ = wav_.error();
+    if (!ok && !wav_.error().empty()) error_ = wav_.error(); // else the synthesiser's failure stays
     return ok;
 }
 
@@ -466,7 +466,9 @@ bool renderdevice::close(int block) {
         notesoff(block);
     }
     closeblock(block);
-    if (openblocks_.empty() && wav_.active()) return finishfile();
+    // The block is free whatever becomes of the file: a failed finish stays in lasterror, and
+    // a close answered false would be asked again for a block that is already gone.
+    if (openblocks_.empty() && wav_.active()) finishfile();
     return true;
 }
 

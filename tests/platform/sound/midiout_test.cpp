@@ -94,6 +94,22 @@ TEST_F(MidiOut, AFailedOpenPausesOpensAndIsToldOnce) {
     EXPECT_EQ(notices.size(), 2u);
 }
 
+TEST_F(MidiOut, AFontTheSynthesiserCannotReadIsToldOnceAtTheFirstMessage) {
+    if (::access(defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
+    const testsupport::scratchfolder folder;
+    folder.put("broken.sf2", "RIFF\x04\x00\x00\x00sfbk");
+    usedevice(std::make_shared<renderdevice>(folder.n("out.wav"), folder.n("broken.sf2")));
+    midihandle h = 0;
+    ASSERT_EQ(midiopen(h), midiok); // the file is there: the open reads nothing of it
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(midisend(h, 0x643C90), midierror);
+    EXPECT_EQ(midisend(h, 0x003C80), midierror);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("tolvex: the MIDI output does not play (fluidsynth: ", 0), 0u) << notices[0];
+    EXPECT_EQ(midiclose(h), midiok); // the block is free; no file is left
+    EXPECT_FALSE(std::filesystem::exists(folder.n("out.wav")));
+}
+
 TEST_F(MidiOut, AFailedCloseKeepsTheHandle) {
     midihandle h = 0;
     ASSERT_EQ(midiopen(h), midiok);
