@@ -120,6 +120,7 @@ public:
     bool volumesequal();
     // Whether a default printer was found at creation, and its name.
     bool hasprinter = false;
+    bool hasdefaultprinter() const { return hasprinter; }
     std::string defaultprintername;
     // Reads the printing system's default destination into defaultprintername (at most 79
     // characters); true when there is one. No scheduler answers false at once.
