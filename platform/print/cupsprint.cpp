@@ -46,9 +46,21 @@ int pixels(int hundredths, int dpi) {
     return int(int64_t(hundredths) * dpi / hundredthsperinch);
 }
 
+// The user's media option, else the queue's default media; libcups' own default would take
+// Letter first whenever the queue supports it.
+bool defaultmedia(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, cups_size_t& size) {
+    const char* chosen = cupsGetOption("media", dest->num_options, dest->options);
+    if (chosen != nullptr && cupsGetDestMediaByName(http, dest, info, chosen, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+        return true;
+    ipp_attribute_t* media = cupsFindDestDefault(http, dest, info, "media");
+    const char* name = media != nullptr ? ippGetString(media, 0, nullptr) : nullptr;
+    if (name != nullptr && cupsGetDestMediaByName(http, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size)) return true;
+    return cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size) != 0;
+}
+
 bool readpage(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, pageinfo& out) {
     cups_size_t size{};
-    if (!cupsGetDestMediaDefault(http, dest, info, 0, &size)) return false;
+    if (!defaultmedia(http, dest, info, size)) return false;
     const int areawidth = size.width - size.left - size.right;
     const int arealength = size.length - size.top - size.bottom;
     if (areawidth <= 0 || arealength <= 0) return false;
@@ -105,7 +117,9 @@ bool printpage(const std::string& printer, const plat::bitmap& picture, const st
         reason = "no such printer: " + lasterror();
         return false;
     }
-    httpptr http(cupsConnectDest(dest.get(), CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr));
+    // The scheduler that lists the queue takes its jobs (its own socket included); the queue's
+    // advertised address may name another port.
+    httpptr http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr));
     if (!http) {
         reason = "no connection to the scheduler: " + lasterror();
         return false;
