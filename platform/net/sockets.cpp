@@ -309,8 +309,11 @@ bool parsenetns(const std::string& value, uint32_t& prefix) {
 // Another network namespace than the first process's: a private network a test made.
 bool innetworknamespace() {
     struct stat own{}, first{};
-    if (::stat("/proc/self/ns/net", &own) != 0 || ::stat("/proc/1/ns/net", &first) != 0) return false;
-    return own.st_ino != first.st_ino || own.st_dev != first.st_dev;
+    if (::stat("/proc/self/ns/net", &own) != 0) return false;
+    if (::stat("/proc/1/ns/net", &first) == 0) return own.st_ino != first.st_ino || own.st_dev != first.st_dev;
+    // Where process 1 is hidden, the kernel's first namespace, whose number is fixed, stands in.
+    constexpr ino_t initialnamespace = 0xEFFFFFF9;
+    return own.st_ino != initialnamespace;
 }
 
 int guardmode() {
