@@ -407,6 +407,8 @@ void ttools::upkeep() {
         deleteoldfiles(file, 1);
     }
     if (maintaining()) {
+        // This computer's own printers join the list it shares, once per process.
+        loadlocalprinters();
         for (ttoolinfo& r : printlist)
             if (r.inuse && r.address != 0 && r.expiry < now) {
                 r = ttoolinfo{};
