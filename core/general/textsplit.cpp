@@ -97,6 +97,17 @@ void splitat(const std::string& text, char separator, std::string& before, std::
     }
 }
 
+std::vector<std::string> splitfields(const std::string& text, char separator) {
+    std::vector<std::string> fields(1);
+    for (char c : text) {
+        if (c == separator)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
 bool findtextfrom(int& position, const std::string& text, const std::string& sought) {
     if (text.empty() || sought.empty() || sought.size() > text.size()) return false;
     const size_t from = static_cast<size_t>(std::max(position, 1) - 1);

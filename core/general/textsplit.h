@@ -4,11 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tolvex {
 
 // Splits at the first separator (0 means "|"); without one, before is the whole text.
 void splitat(const std::string& text, char separator, std::string& before, std::string& after);
+// The fields between separators, each separator counting ("a,,b" is three fields); an empty
+// text is one empty field.
+std::vector<std::string> splitfields(const std::string& text, char separator);
 // The first position at or after position where sought stands (ASCII case ignored).
 bool findtextfrom(int& position, const std::string& text, const std::string& sought);
 // Name against a ";"-separated list of masks with "*" (a "?" is literal here).

@@ -324,10 +324,11 @@ public:
     // The next record with its data decoded; another tag gives empty data and success.
     static bool archivenext(int& position, int& total, const std::string& archive, std::string& name, std::string& data,
                             std::string& error);
-    // One record's data: "C!0" as stored, "C!1" inflated under the core's cap ("Out of memory"
-    // past it, "Data corrupt" when it does not inflate); another tag is "Data corrupt".
+    // One record's data: "C!0" as stored, "C!1" inflated under the core's cap or the smaller
+    // limit given ("Out of memory" past it, "Data corrupt" when it does not inflate); another
+    // tag is "Data corrupt".
     static bool archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
-                            std::string& error);
+                            std::string& error, int64_t limit = -1);
 
     // Folder packs: the files of a path ending in a mask ("C:\\site\\*"), with subfolders
     // when asked, as records under their relative names ("sub\\name"), packed when asked.

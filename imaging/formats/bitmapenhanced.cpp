@@ -1,6 +1,7 @@
 #include "imaging/formats/bitmapenhanced.h"
 
 #include "core/services/counters.h"
+#include "imaging/formats/virtualmoviebasic.h"
 
 namespace tolvex {
 

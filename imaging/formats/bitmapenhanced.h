@@ -2,7 +2,6 @@
 // loaders found out about it (format, frames, flags) and, for movies, the movie itself.
 #pragma once
 
-#include "imaging/formats/virtualmoviebasic.h"
 #include "platform/gfx/bitmap.h"
 
 #include <cstdint>
@@ -10,6 +9,8 @@
 #include <string>
 
 namespace tolvex {
+
+class tvirtualmoviebasic;
 
 struct tanimationinformation {
     std::string format;    // upper-case format name, "BMP", "GIF", "TEP", "ANM" ...

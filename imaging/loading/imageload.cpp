@@ -16,6 +16,7 @@
 #include "imaging/formats/sanpicture.h"
 #include "imaging/formats/tepwriter.h"
 #include "imaging/formats/textpicture.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/formats/xbitmap.h"
 #include "imaging/loading/drawgraphic.h"
 #include "imaging/loading/imageformats.h"
@@ -238,9 +239,13 @@ step movierow(loadstate& s, std::string& data, std::string& error, bool script) 
         temporary = std::make_unique<tvirtualmoviebasic>(nullptr, true);
         movie = temporary.get();
     }
-    if (script ? !movie->loadscript(b->scriptpath, data) : !movie->loaddata(data, error)) return step::failed;
+    if (script && !movie->loadscript(b->scriptpath, data)) {
+        error = "Data corrupt"; // a size beyond the caps
+        return step::failed;
+    }
+    if (!script && !movie->loaddata(data, error)) return step::failed;
     error = "Out of memory";
-    if (!copybitmap24(s.target, &movie->background)) return step::failed;
+    if (!copybitmap24(s.target, &movie->still)) return step::failed;
     if (b) {
         b->info.framelist.clear();
         b->info.transparent = movie->transparentcolor() != plat::clnone;
@@ -669,6 +674,10 @@ bool encodeimage(plat::bitmap* image, bool cutandflip, std::string& out, std::st
 
 bool encodeimage(tbitmapenhanced* image, bool cutandflip, std::string& out, std::string& error) {
     return encodeinto(image, image, cutandflip, out, error);
+}
+
+bool isencoderformat(const std::string& format) {
+    return encoders().count(uppercase(format)) > 0;
 }
 
 bool saveimage(plat::bitmap* image, std::string& out, std::string& error) {

@@ -41,6 +41,8 @@ bool encodejpegfitted(plat::bitmap* picture, std::string& out, std::string& erro
 // formats that keep no flip flags.
 bool encodeimage(plat::bitmap* image, bool cutandflip, std::string& out, std::string& error);
 bool encodeimage(tbitmapenhanced* image, bool cutandflip, std::string& out, std::string& error);
+// Whether the encoder knows the format name (any case).
+bool isencoderformat(const std::string& format);
 bool saveimage(plat::bitmap* image, std::string& out, std::string& error);
 bool saveimage(tbitmapenhanced* image, std::string& out, std::string& error);
 

@@ -6,6 +6,7 @@
 #include "core/services/getters.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/loading/imagefiles.h"
 #include "imaging/loading/imageload.h"
 
@@ -259,9 +260,9 @@ void tvirtualbitmapanimated::tick(tobjectex*) {
     try {
         if (canrepaint()) repaintcalls();
         if (!animating_) return;
-        // A movie would name the frame its sound has reached; none can play yet, so the
-        // frames simply follow each other.
-        const int next = info_.currentcell + 1;
+        // A movie names the frame its sound has reached.
+        int next = info_.currentcell + 1;
+        if (movieinuse_ && movie_) next = movie_->syncframe(next);
         info_.currentcell = next < info_.frames ? next : 0;
     } catch (...) {
         swallowed();
@@ -288,8 +289,9 @@ void tvirtualbitmapanimated::draw(plat::canvas* canvas, const plat::rect& area, 
     const int cellx = cellshown() * info_.cellwidth;
     try {
         if (movieinuse_ && movie_) {
-            // The movie draws its current frame into its own bitmap.
-            canvas->draw(area.left, area.top, movie_->frame);
+            // The movie draws the cell into its own bitmap.
+            movie_->drawframe(cellshown(), &movie_->canvas, keyreplacement);
+            canvas->draw(area.left, area.top, movie_->canvas);
             return;
         }
         plat::color key = plat::clnone;
@@ -330,7 +332,8 @@ void tvirtualbitmapanimated::drawtobitmap(plat::bitmap* target, const plat::rect
     };
     try {
         if (movieinuse_ && movie_) {
-            const plat::bitmap& frame = movie_->frame;
+            movie_->drawframe(cellshown(), &movie_->canvas, keyreplacement);
+            const plat::bitmap& frame = movie_->canvas;
             for (int r = 0; r < frame.height() && r < info_.cellheight; ++r)
                 put(frame.row(info_.flipv ? frame.height() - 1 - r : r), std::min(frame.width(), info_.cellwidth),
                     area.top + r, false);
@@ -381,10 +384,10 @@ bool tvirtualbitmapanimated::tostrip(plat::bitmap* target) {
                 std::memcpy(target->row(y), row, bytes);
             }
         } else {
-            // Every frame the movie gives, until its frame changes size.
-            const plat::bitmap& frame = movie_->frame;
-            if (frame.width() != cw || frame.height() != ch) return false;
+            const plat::bitmap& frame = movie_->canvas;
             for (int f = 0; f < n; ++f) {
+                movie_->drawframe(f, &movie_->canvas, plat::clnone);
+                if (frame.width() != cw || frame.height() != ch) return false;
                 for (int y = 0; y < ch; ++y)
                     std::memcpy(target->row(y) + static_cast<ptrdiff_t>(f) * cw * 3, frame.row(y),
                                 static_cast<size_t>(cw) * 3);

@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "imaging/formats/framestrips.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
@@ -186,7 +187,7 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
         data.clear();
         tvirtualmoviebasic movie(nullptr, true);
         if (!movie.loadfile(filename, error)) return false;
-        if (!movie.savedata(data, "aan", subformat.empty() ? "EAN" : subformat, error)) {
+        if (!movie.savedata(data, "aan", error, subformat.empty() ? "EAN" : subformat)) {
             data.clear();
             return false;
         }

@@ -1,7 +1,8 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors and the system volume keeper
-// ("MONVOL") are built so far.
+// ("MONVOL") and the movie player ("MOVIEPLAYER") are built so far.
+#include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/monitorvolume.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
@@ -33,8 +34,8 @@ template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
     return tvirtualcontrol::create<T>(r.form);
 }
 
-tvirtualcontrol* makenav(extensionrequest& r) {
-    return tvirtualcontrol::create<tvirtualnav>(r.form);
+template <class T> tvirtualcontrol* plain(extensionrequest& r) {
+    return tvirtualcontrol::create<T>(r.form);
 }
 
 // The keeper declares its own slot and shows no caption.
@@ -49,7 +50,8 @@ tvirtualcontrol* makemonvol(extensionrequest& r) {
 const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
-    {"NAV", &makenav},
+    {"NAV", &plain<tvirtualnav>},
+    {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"MONVOL", &makemonvol},
 };
 

@@ -82,13 +82,12 @@ bool tmisc::archivestore(int& used, std::string& buffer, const std::string& name
     return archiveadd(used, buffer, name, data, error, false);
 }
 
-bool tmisc::archivestorecopy(int& used, std::string& buffer, std::string name, std::string data,
-                             std::string& error) {
+bool tmisc::archivestorecopy(int& used, std::string& buffer, std::string name, std::string data, std::string& error) {
     return archiveadd(used, buffer, name, data, error, false);
 }
 
-bool tmisc::archivenextraw(int& position, int& total, const std::string& archive, std::string& name,
-                           std::string& tag, int& dataposition, int& datalength, std::string& error) {
+bool tmisc::archivenextraw(int& position, int& total, const std::string& archive, std::string& name, std::string& tag,
+                           int& dataposition, int& datalength, std::string& error) {
     error = "Data corrupt";
     resetoutputs(name, tag, dataposition, datalength);
     try {
@@ -141,7 +140,7 @@ bool tmisc::archivenext(int& position, int& total, const std::string& archive, s
 }
 
 bool tmisc::archivedata(const std::string& archive, int dataposition, int datalength, std::string& data,
-                        std::string& error) {
+                        std::string& error, int64_t limit) {
     data.clear();
     error = "Data corrupt";
     try {
@@ -157,7 +156,8 @@ bool tmisc::archivedata(const std::string& archive, int dataposition, int datale
         if (record.substr(0, 3) != "C!1") return false;
         // As the I/O service unpacks, but telling damaged data from data past the cap.
         bool overlimit = false;
-        if (!zlibrun(record.substr(3), data, false, nullptr, "", maxinflated, &overlimit)) {
+        const int64_t cap = limit < 0 ? maxinflated : std::min<int64_t>(limit, inflationcap());
+        if (!zlibrun(record.substr(3), data, false, nullptr, "", cap, &overlimit)) {
             error = overlimit ? "Out of memory" : "Data corrupt";
             return false;
         }

@@ -6,6 +6,7 @@
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/boxes.h"
@@ -53,6 +54,14 @@ plat::rect paintcentred(tvirtualcontrol* control, plat::canvas& canvas, plat::bi
 }
 
 } // namespace
+
+void showmoviecanvas(tvirtualcontrol* owner, plat::bitmap* canvas) {
+    auto* paint = dynamic_cast<tvirtualpaint*>(owner);
+    if (paint == nullptr) return;
+    paint->bitmap = canvas;
+    paint->passive = 1;
+    paint->interaction = 0;
+}
 
 tvirtualpaint::tvirtualpaint(tvirtualform* owner) : tvirtualcontrol(owner) {
     heightmode = 0;

@@ -2,6 +2,7 @@
 
 #include "core/io/tio.h"
 #include "imaging/loading/imageload.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
 #include "platform/win/headless.h"
@@ -105,11 +106,19 @@ TEST_F(ImageFiles, DataIsReencodedForTheFileNamesFormat) {
 }
 
 TEST_F(ImageFiles, MovieScriptsKeepTheirPath) {
-    put("clip.aas", "#init\r\n");
+    put("clip.aas", "#init\r\nwidth: 5\r\nheight: 4\r\n#begin\r\n0 0 a.bmp\r\n");
     tbitmapenhanced b;
+    b.allowmovie = 1;
     std::string error;
-    EXPECT_FALSE(loadimagefile(&b, "C:\\clip.aas", error));
+    EXPECT_TRUE(loadimagefile(&b, "C:\\clip.aas", error)) << error;
     EXPECT_EQ(b.scriptpath, "C:\\clip.aas");
+    EXPECT_EQ(b.info.frames, 1);
+    EXPECT_EQ(b.info.cellwidth, 5);
+    EXPECT_EQ(b.width(), 5);
+    put("huge.aas", "#init\r\nwidth: 100000\r\n");
+    EXPECT_FALSE(loadimagefile(&b, "C:\\huge.aas", error));
+    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_FALSE(hasmovie(&b));
 }
 
 } // namespace

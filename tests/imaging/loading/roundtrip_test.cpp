@@ -257,7 +257,7 @@ TEST(BadInput, FailsWithItsReasonAndOnePixel) {
          "Data corrupt"},
         {"SAN picture past the caps", sanhead + sanpicture(hugebmp) + std::string(2, '\0'), "Data corrupt"},
         {"SAN picture of no format", sanhead + sanpicture("junk") + std::string(2, '\0'), "Out of memory"},
-        {"movie package", "AAN#whatever", "Unknown format"},
+        {"damaged movie package", "AAN#whatever", "Data corrupt"},
         {"movie script without a script path", "#init\r\n", "File not found"},
     };
     for (const auto& c : cases) {

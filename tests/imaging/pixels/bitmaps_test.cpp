@@ -1,6 +1,7 @@
 #include "imaging/pixels/bitmaps.h"
 
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/formats/virtualmoviebasic.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,7 @@ TEST(Counting, BitmapsAndEnhancedBitmapsAreCountedWhileTheyLive) {
         auto e = newbitmapenhanced(2, 2);
         e->movie = std::make_unique<tvirtualmoviebasic>();
         EXPECT_EQ(objectkindvalue(okbitmap), bitmaps + 1);
-        EXPECT_EQ(objectkindvalue(okbitmapenhanced), enhanced + 1);
+        EXPECT_EQ(objectkindvalue(okbitmapenhanced), enhanced + 3); // the movie's canvas and background
         plat::bitmap* raw = newbitmap8(1, 1).release();
         freeobj(raw);
         EXPECT_EQ(raw, nullptr);

@@ -13,6 +13,7 @@
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/forms/virtualform.h"
 
+#include "tests/imaging/formats/moviebuilder.h"
 #include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
@@ -317,6 +318,45 @@ TEST_F(VirtualBitmapAnimated, ExportsCellsWithTheirRecordOrRefuses) {
     tvirtualbitmapanimated empty;
     EXPECT_FALSE(empty.tostrip(&target));
     EXPECT_EQ(target.width(), 6);
+}
+
+TEST_F(VirtualBitmapAnimated, AMovieSuppliesTheCells) {
+    // A 6 x 4 blue movie whose frame k holds a red square at (k, 0).
+    std::string package, error;
+    {
+        tvirtualmoviebasic m;
+        moviebuilder::setup(m, 6, 4, rgb(0, 0, 255));
+        m.setdelay(60);
+        const int image = moviebuilder::addimage(m, 3, 3, rgb(255, 0, 0));
+        for (int k = 0; k < 3; ++k)
+            moviebuilder::addframe(m, {{k, 0, image}});
+        ASSERT_TRUE(m.savedata(package, "AAN", error, "BMP")) << error;
+    }
+    tvirtualbitmapanimated picture;
+    picture.allowmovie = 1;
+    ASSERT_TRUE(picture.loadfromdata(package, error)) << error;
+    ASSERT_TRUE(picture.moviein());
+    EXPECT_EQ(picture.frames(), 3);
+    EXPECT_EQ(picture.cellwidth(), 6);
+    const auto squareat = [&] {
+        plat::bitmap b(6, 4);
+        picture.drawtobitmap(&b, {0, 0, 6, 4}, nullptr, plat::clnone, plat::clnone);
+        for (int x = 0; x < 6; ++x)
+            if (b.pixel(x, 1) == rgb(255, 0, 0)) return x;
+        return -1;
+    };
+    std::vector<int> shown{squareat()};
+    picture.restonfirst = 0;
+    for (uint32_t t : {60u, 120u, 180u}) {
+        tickat(t);
+        shown.push_back(squareat());
+    }
+    EXPECT_EQ(shown, (std::vector<int>{0, 1, 2, 0})); // without sound the cells follow each other
+    tbitmapenhanced strip(1, 1);
+    ASSERT_TRUE(picture.tostrip(&strip));
+    EXPECT_EQ(strip.width(), 18);
+    EXPECT_EQ(strip.pixel(12 + 2, 1), rgb(255, 0, 0));
+    EXPECT_EQ(strip.pixel(12 + 1, 1), rgb(0, 0, 255));
 }
 
 TEST_F(VirtualBitmapAnimated, CountsColoursOfTheWholeStrip) {

@@ -1,9 +1,16 @@
 #include "imaging/transfer/imagetransfer.h"
 
 #include "core/services/objectex.h"
+#include "core/services/shellservices.h"
+#include "imaging/formats/virtualmoviebasic.h"
+#include "imaging/loading/imagefiles.h"
+#include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+
+#include "tests/imaging/formats/moviebuilder.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +216,84 @@ TEST(Movies, NothingPlaysWithoutAMovie) {
     EXPECT_FALSE(moviestrip(&target, nullptr, error));
     EXPECT_EQ(error, "Task failed");
     EXPECT_FALSE(moviefiletodata("C:\\nothing.aas", "", data, error));
+    EXPECT_EQ(data, "");
+}
+
+// A package of a 6 x 4 blue movie of three frames, each placing a red square one step further.
+std::string moviepackage() {
+    tvirtualmoviebasic m;
+    moviebuilder::setup(m, 6, 4, plat::rgb(0, 0, 255));
+    m.setdelay(60);
+    const int image = moviebuilder::addimage(m, 3, 3, plat::rgb(255, 0, 0));
+    for (int k = 0; k < 3; ++k)
+        moviebuilder::addframe(m, {{k, 0, image}});
+    std::string data, error;
+    EXPECT_TRUE(m.savedata(data, "AAN", error, "BMP")) << error;
+    return data;
+}
+
+using MovieImages = frameworkroottest;
+
+TEST_F(MovieImages, PackagesLoadAsPicturesWithTheirMovie) {
+    const std::string package = moviepackage();
+    std::string data = package, error;
+    tbitmapenhanced picture;
+    picture.allowmovie = 1;
+    ASSERT_TRUE(loadimage(&picture, data, error)) << error;
+    ASSERT_TRUE(hasmovie(&picture));
+    EXPECT_EQ(picture.info.frames, 3);
+    EXPECT_EQ(picture.info.cellwidth, 6);
+    EXPECT_EQ(picture.info.cellheight, 4);
+    EXPECT_EQ(picture.info.delay, 60);
+    EXPECT_EQ(picture.info.transparent, 0);
+    // The picture is the still: frame 0.
+    EXPECT_EQ(picture.width(), 6);
+    EXPECT_EQ(picture.pixel(1, 1), plat::rgb(255, 0, 0));
+    EXPECT_EQ(picture.pixel(5, 3), plat::rgb(0, 0, 255));
+
+    // Without movies allowed, and into a plain bitmap, only the still.
+    for (const bool enhanced : {true, false}) {
+        SCOPED_TRACE(enhanced);
+        tbitmapenhanced e;
+        plat::bitmap plain;
+        data = package;
+        ASSERT_TRUE(enhanced ? loadimage(&e, data, error) : loadimage(&plain, data, error)) << error;
+        EXPECT_FALSE(hasmovie(&e));
+        const plat::bitmap& b = enhanced ? e : plain;
+        EXPECT_EQ(b.width(), 6);
+        EXPECT_EQ(b.pixel(1, 1), plat::rgb(255, 0, 0));
+    }
+
+    // The strip, saved in a strip format and read back.
+    tbitmapenhanced strip;
+    ASSERT_TRUE(moviestrip(&strip, &picture, error)) << error;
+    EXPECT_EQ(strip.width(), 18);
+    EXPECT_EQ(strip.info.frames, 3);
+    EXPECT_EQ(strip.pixel(6 + 2, 1), plat::rgb(255, 0, 0)); // frame 1's square starts one step on
+    EXPECT_EQ(strip.pixel(6 + 0, 1), plat::rgb(0, 0, 255));
+    strip.info.format = "EAN";
+    std::string saved;
+    ASSERT_TRUE(saveimage(&strip, saved, error)) << error;
+    tbitmapenhanced back;
+    ASSERT_TRUE(loadimage(&back, saved, error)) << error;
+    EXPECT_EQ(back.info.frames, 3);
+    EXPECT_EQ(back.width(), 18);
+    EXPECT_EQ(back.pixel(6 + 2, 1), plat::rgb(255, 0, 0));
+}
+
+TEST_F(MovieImages, MovieFilesBecomePackageData) {
+    put("clip.aan", moviepackage());
+    std::string data, error;
+    ASSERT_TRUE(moviefiletodata("C:\\clip.aan", "", data, error)) << error;
+    EXPECT_EQ(data.substr(0, 4), "AAN#");
+    // The frames inside are in the default sub-format, which reads back.
+    tbitmapenhanced picture;
+    picture.allowmovie = 1;
+    ASSERT_TRUE(loadimage(&picture, data, error)) << error;
+    EXPECT_EQ(picture.info.frames, 3);
+    EXPECT_EQ(picture.pixel(1, 1), plat::rgb(255, 0, 0));
+    EXPECT_FALSE(moviefiletodata("C:\\clip.mov", "", data, error));
+    EXPECT_EQ(error, "Unknown format");
     EXPECT_EQ(data, "");
 }
 

@@ -83,6 +83,26 @@ TEST(tmisc, ArchiveMatchesTheHandBuiltLayoutAndPackedRecordsInflateWithZlib) {
     }
 }
 
+TEST(tmisc, ArchiveDataInflatesWithinTheCallersLimit) {
+    processstate state;
+    int used = 0;
+    std::string archive, error, name, tag, data;
+    ASSERT_TRUE(tmisc::archiveadd(used, archive, "a", std::string(5000, 'a'), error, true)) << error;
+    int position = 0, total = 0, dataposition = 0, datalength = 0;
+    ASSERT_TRUE(tmisc::archivenextraw(position, total, archive, name, tag, dataposition, datalength, error));
+    struct limitcase {
+        int64_t limit;
+        bool ok;
+        const char* error;
+    };
+    for (const limitcase& c : {limitcase{4999, false, "Out of memory"}, {5000, true, ""}, {-1, true, ""}}) {
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ(tmisc::archivedata(archive, dataposition, datalength, data, error, c.limit), c.ok);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(data.size(), c.ok ? 5000u : 0u);
+    }
+}
+
 TEST(tmisc, ArchiveCutsLongNamesToTheLargest16BitLength) {
     processstate state;
     int used = 0;
