@@ -5,6 +5,7 @@
 #include "net/server/serverbasic.h"
 #include "tests/net/tools/toolsfixture.h"
 #include "tests/support/childprocess.h"
+#include "tests/support/commandoutput.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,7 @@ std::string ping(const std::string& key, uint32_t address, uint32_t port) {
 class pythonmonitor {
 public:
     explicit pythonmonitor(const std::string& folder)
-        : out_(folder + "/monitor.txt"), ready_(folder + "/ready"), port_(testing::freeudp()),
+        : out_(folder + "/monitor.txt"), ready_(folder + "/ready"), port_(testing::freeudpport()),
           child_({"/usr/bin/env", "python3", "-c",
                   "import socket,sys,time\n"
                   "s=socket.socket(socket.AF_INET,socket.SOCK_DGRAM)\n"
@@ -60,6 +61,15 @@ private:
 class LanTools : public testing::toolstest {
 protected:
     void later(uint32_t ms) { now += ms; }
+    // Listing on and its channels bound before any peer takes a port; the next cycle reads the
+    // snippets again.
+    void openlisting() {
+        listonservicesmap = true;
+        cycle();
+        ASSERT_TRUE(tools->discovery->islistening());
+        ASSERT_TRUE(tools->servicebroadcaster->islistening());
+        later(10000);
+    }
     void learnnode(const std::string& key, uint16_t port) {
         ASSERT_TRUE(getio()->savesharedsnippet(key, le32(ip(127, 0, 0, 1)) + le32(port)));
     }
@@ -127,6 +137,7 @@ TEST_F(LanTools, APingOverTheNetworkIsHeardWhileListingIsOn) {
 }
 
 TEST_F(LanTools, TheAliveRecordReachesAMonitorWithTheExactLines) {
+    openlisting();
     pythonmonitor monitor(root.path());
     ASSERT_TRUE(rununtil([&] { return monitor.ready(); }, 20000));
     apptitle = "Clock";
@@ -137,8 +148,7 @@ TEST_F(LanTools, TheAliveRecordReachesAMonitorWithTheExactLines) {
     hostlink.clear();
     startdatetime = 46000.0 + 10.0 / 24; // 10:00
     learnnode("nmnode", monitor.port());
-    listonservicesmap = true;
-    cycle(); // opens the channels
+    later(10000);
     // Started at 10:00 and asked at 10:05.
     starttick = tickms() - 5 * 60000 * msfixed;
     tools->forcecycle = true;
@@ -150,20 +160,17 @@ TEST_F(LanTools, TheAliveRecordReachesAMonitorWithTheExactLines) {
 }
 
 TEST_F(LanTools, WithListingOffNothingIsSentAndNoPortIsOpen) {
+    openlisting();
     testing::udppeer node;
     learnnode("nmnode", node.port());
-    learnnode("lsmnode", node.port());
-    listonservicesmap = true;
     cycle();
-    ASSERT_TRUE(tools->discovery->islistening());
-    ASSERT_TRUE(tools->servicebroadcaster->islistening());
-    node.take();
+    EXPECT_EQ(node.payloads().size(), 1u); // the alive record, while listing is on
     listonservicesmap = false;
     for (int i = 0; i < 3; ++i)
         cycle();
     EXPECT_FALSE(tools->discovery->islistening());
     EXPECT_FALSE(tools->servicebroadcaster->islistening());
-    EXPECT_TRUE(node.take().empty());
+    EXPECT_TRUE(node.payloads().empty());
 }
 
 TEST_F(LanTools, ServersWithAPagePathAreListedOnTheMapEachCycle) {
@@ -171,27 +178,18 @@ TEST_F(LanTools, ServersWithAPagePathAreListedOnTheMapEachCycle) {
     listed.pagepath = "/page.html";
     listed.nametext = "Pages";
     listed.categorytext = "Tools";
-    for (tserverbasic* s : {&listed, &unlisted})
-        s->setports("0");
-    uint16_t tcp[2] = {};
-    for (int i = 0; i < 2; ++i) {
-        testing::udppeer probe; // a UDP port number is as good a guess for TCP
-        tcp[i] = probe.port();
-    }
-    listed.setports(std::to_string(tcp[0]));
-    unlisted.setports(std::to_string(tcp[1]));
-    ASSERT_TRUE(rununtil([&] { return listed.islistening() && unlisted.islistening(); }));
+    listed.setports(std::to_string(freeport()));
+    unlisted.setports(std::to_string(freeport()));
+    ASSERT_TRUE(rununtil([&] { return listed.islistening() && unlisted.islistening(); }, 20000));
     EXPECT_EQ(countonlineservers(), 1);
+    openlisting();
     testing::udppeer map;
     learnnode("lsmnode", map.port());
-    listonservicesmap = true;
-    cycle(); // opens the channels
-    map.take();
     cycle();
     cycle();
     std::string version;
     listed.version(version);
-    const std::vector<std::string> got = map.take();
+    const std::vector<std::string> got = map.payloads();
     ASSERT_EQ(got.size(), 2u);
     for (const std::string& record : got)
         EXPECT_EQ(record, "a: http://127.0.0.1:" + std::to_string(listed.port) + "/page.html\r\nl: Pages\r\nv: " +

@@ -7,15 +7,12 @@
 #include "net/tools/tools.h"
 #include "net/udp/udpbasic.h"
 #include "tests/net/netfixture.h"
+#include "tests/net/udppeer.h"
+#include "tests/support/commandoutput.h"
 #include "tests/support/temproot.h"
 #include "toolkit/look/appearance.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,49 +26,35 @@ constexpr uint32_t ip(int a, int b, int c, int d) {
     return uint32_t(a) | uint32_t(b) << 8 | uint32_t(c) << 16 | uint32_t(d) << 24;
 }
 
-// A datagram socket on 127.0.0.1 speaking the channel's packet form.
-class udppeer {
+// A peer speaking the channel's packet form: "u" messages with fresh numbers out, payloads in.
+class udppeer : public rawpeer {
 public:
-    udppeer() {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-        fcntl(socket_, F_SETFL, O_NONBLOCK);
-    }
-    ~udppeer() { ::close(socket_); }
-    uint16_t port() const { return port_; }
-    // A "u" message with a fresh number.
-    void send(uint16_t to, const std::string& payload) { sendraw(to, "u" + le32(++number_) + le32(0x5EED) + payload); }
-    void sendraw(uint16_t to, const std::string& bytes) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(to);
-        ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    // The payloads of the messages that arrived so far.
-    std::vector<std::string> take() {
+    void send(uint16_t to, const std::string& payload) { sendto(to, "u" + le32(++number_) + le32(0x5EED) + payload); }
+    std::vector<std::string> payloads() {
         std::vector<std::string> out;
-        char buffer[2048];
-        for (ssize_t k; (k = ::recv(socket_, buffer, sizeof buffer, 0)) >= 9;)
-            out.emplace_back(buffer + 9, size_t(k) - 9);
+        for (const std::string& d : take())
+            if (d.size() >= 9) out.push_back(d.substr(9));
         return out;
     }
 
 private:
-    int socket_ = -1;
-    uint16_t port_ = 0;
     uint32_t number_ = 0;
 };
 
-inline uint16_t freeudp() {
-    udppeer probe;
-    return probe.port();
+// A number free for TCP and UDP alike, and not among the others: the print broadcaster and the
+// web panel share it.
+inline uint16_t freesharedport(const std::vector<uint16_t>& others) {
+    for (;;) {
+        const uint16_t port = uint16_t(freeport());
+        const int u = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(port);
+        const bool free = ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(u);
+        if (free && std::find(others.begin(), others.end(), port) == others.end()) return port;
+    }
 }
 
 class toolstest : public nettest {
@@ -88,11 +71,12 @@ protected:
         checklanaddress();
         if (tmisc* misc = getmisc()) misc->hasprinter = false;
         tools = trootobject::createinslot<ttools>(&toolsslot);
-        tools->maintainerports = std::to_string(freeudp());
-        tools->discoveryports = std::to_string(freeudp());
-        const int service = freeudp(), print = freeudp();
-        tools->serviceportlow = tools->serviceporthigh = service;
-        tools->printportlow = tools->printporthigh = print;
+        std::vector<uint16_t> ports = freeudpports(3);
+        ports.push_back(freesharedport(ports));
+        tools->maintainerports = std::to_string(ports[0]);
+        tools->discoveryports = std::to_string(ports[1]);
+        tools->serviceportlow = tools->serviceporthigh = ports[2];
+        tools->printportlow = tools->printporthigh = ports[3];
     }
     void TearDown() override {
         webservices = saved[0];
