@@ -83,6 +83,22 @@ public:
     // editor keeps a sound and ten undo copies.
     static constexpr int64_t maxaudiobytes = 128000000;
 
+    // Sound kinds by content ("MID", "RMI", "WAV", "PCS", "SSD"; the first 20 bytes in any
+    // case); false and an empty kind when none fits.
+    bool soundkind(const std::string& data, std::string& kind);
+    void soundkindof(const std::string& data, std::string& kind) { soundkind(data, kind); }
+    // Whether the extension (of a file name, or bare) is MID, RMI, WAV, PCS or SSD.
+    bool issoundext(const std::string& nameorext);
+    // The user's name of the extension's kind ("midi", "wave", "pc speaker", "system sound");
+    // false and an empty name for other extensions.
+    bool soundkindname(const std::string& nameorext, std::string& name);
+    // "PCS1#bursts,pause,beeps|..." as one piece of tones, returning at once; other text plays
+    // the default group 2, 50, 60.
+    void playpcspeaker(const std::string& text);
+    // "SSD1#name": the tone of the named system sound (the simple beep for unknown names);
+    // other text plays nothing.
+    void playsystemsound(const std::string& text);
+
     // The unit words: hz, bit, ch, mono, stereo.
     std::string units[5];
 };

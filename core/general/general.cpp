@@ -14,8 +14,13 @@ namespace tolvex {
 
 namespace {
 
-std::function<void()>& beephandler() {
-    static std::function<void()> handler = [] { plat::win::beep(); };
+// Without the sound layer the display bell rings once for the whole series.
+void bellonce(int, int, int) {
+    plat::win::beep();
+}
+
+std::function<void(int, int, int)>& beephandler() {
+    static std::function<void(int, int, int)> handler = bellonce;
     return handler;
 }
 
@@ -63,18 +68,14 @@ void beeprepeat(int series, int pausems, int beeps) {
     try {
         pausems = std::clamp(pausems, 5, 2000);
         beeps = std::clamp(beeps, 5, 500);
-        for (int s = 0; s < series; ++s) {
-            if (s > 0) plat::sys::sleepms(static_cast<uint32_t>(pausems));
-            for (int b = 0; b < beeps; ++b)
-                if (beephandler()) beephandler()();
-        }
+        if (series > 0 && beephandler()) beephandler()(series, pausems, beeps);
     } catch (...) {
         swallowed();
     }
 }
 
-void setbeephandler(std::function<void()> handler) {
-    beephandler() = std::move(handler);
+void setbeephandler(std::function<void(int series, int pausems, int beeps)> handler) {
+    beephandler() = handler ? std::move(handler) : bellonce;
 }
 
 } // namespace tolvex

@@ -25,9 +25,11 @@ tgeneral* getgeneral();
 bool elapsed100ms();
 // Lets window messages run, sleeping 1 ms in turn, until ms milliseconds have passed.
 void pumpwait(int ms);
-// Series of system beeps (5..500 per series) with a pause (5..2000 ms) between series.
+// Series of beeps (5..500 per series) with a pause (5..2000 ms) between series. The whole
+// series goes to the beep handler at once, clamped, and nothing waits for it to sound.
 void beeprepeat(int series, int pausems, int beeps);
-// The system beep; the sound layer sets it (tests count). Without one nothing sounds.
-void setbeephandler(std::function<void()> handler);
+// Who sounds the series: the sound layer sets it (tests record). An empty handler restores
+// the default, the display bell rung once.
+void setbeephandler(std::function<void(int series, int pausems, int beeps)> handler);
 
 } // namespace tolvex

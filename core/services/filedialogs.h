@@ -22,6 +22,12 @@ bool askfolder(tvirtualcontrol* anchor, std::string& folder);
 // The favourite folders as a page of links, answering the chosen one; folder is in/out.
 bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
 
+// The open dialog with a system filter text ("name|masks|name|masks|..."), the entry of the
+// 1-based filter index selected, starting in the initial folder's folder part (or the path's
+// when none is given). True when a file was chosen; path is then that file, as it was chosen.
+bool systemopendialog(const std::string& defaultext, const std::string& filter, std::string& path, int filterindex,
+                      const std::string& initialfolder);
+
 // A cursor file (ico, cur, ani) from the cursor folder; path is in/out.
 bool opencursordialog(tvirtualcontrol* anchor, std::string& path);
 

@@ -278,6 +278,10 @@ void tclientremote::sendreply() {
         }
         replying = true;
         requestcomplete = false;
+        // Started from outside this connection's own step (a held request answered later):
+        // nothing else would wake it before the next pump round.
+        if (!inpump_)
+            if (tnetwork* net = getnetwork()) net->notifywritable(handle);
     } catch (...) {
         swallowed();
     }

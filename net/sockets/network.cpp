@@ -13,6 +13,7 @@
 #include "core/timers/timerservice.h"
 #include "net/http/httpmessage.h"
 #include "net/lookups/lookups.h"
+#include "platform/app/app.h"
 #include "platform/net/sockets.h"
 
 #include <algorithm>
@@ -668,6 +669,16 @@ void tnetwork::setonread(uint64_t handle, tnotifyevent event) {
 
 void tnetwork::setonwrite(uint64_t handle, tnotifyevent event) {
     if (slot* s = find(handle)) s->onwrite = event;
+}
+
+void tnetwork::notifywritable(uint64_t handle) {
+    if (find(handle) == nullptr) return;
+    // Looked up again when it runs: the connection or the network may be gone by then.
+    plat::app::post([handle] {
+        tnetwork* net = getnetwork();
+        slot* s = net != nullptr && programstate < 2 ? net->find(handle) : nullptr;
+        if (s != nullptr && s->onwrite.assigned()) s->onwrite(net);
+    });
 }
 
 void tnetwork::shortenonforbidden(uint64_t handle, const std::string& reply) {

@@ -97,6 +97,10 @@ public:
     void setclientaddress(uint64_t handle, uint32_t address);
     void setonread(uint64_t handle, tnotifyevent event);
     void setonwrite(uint64_t handle, tnotifyevent event);
+    // The owner's write handler runs at the next turn of the loop, as if the socket had just
+    // become writable: a reply started from outside a notice (its edge long consumed) goes out
+    // without waiting for the next pump round.
+    void notifywritable(uint64_t handle);
     void shortenonforbidden(uint64_t handle, const std::string& reply);
     // The peer sends nothing more: its close need not wait for input.
     void setinputended(uint64_t handle);

@@ -1,7 +1,10 @@
 #include "core/services/filedialogs.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/folders.h"
+
+#include <vector>
 
 namespace tolvex {
 
@@ -57,6 +60,36 @@ bool opencursordialog(tvirtualcontrol* anchor, std::string& path) {
                                 safecaptiontext("animated cursor") + " (ani)\r\n" + safecaptiontext("cursor") +
                                 " (cur)\r\n" + safecaptiontext("icon") + " (ico)";
     return opendialog(anchor, formats, makerfolder("Files\\Cursors\\"), path, entry, "");
+}
+
+bool systemopendialog(const std::string&, const std::string& filter, std::string& path, int filterindex,
+                      const std::string& initialfolder) {
+    try {
+        // The filter's name and mask pairs as the format lines of our own dialog.
+        std::vector<std::string> parts;
+        size_t start = 0;
+        for (size_t bar = filter.find('|'); bar != std::string::npos; bar = filter.find('|', start)) {
+            parts.push_back(filter.substr(start, bar - start));
+            start = bar + 1;
+        }
+        if (start < filter.size()) parts.push_back(filter.substr(start));
+        std::string formats, entry;
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+            const std::string line = parts[i] + " (" + parts[i + 1] + ")";
+            formats += (formats.empty() ? "" : "\r\n") + line;
+            if (int(i / 2) + 1 == filterindex) entry = line;
+        }
+        const std::string& from = initialfolder.empty() ? path : initialfolder;
+        const size_t cut = from.find_last_of("\\:");
+        std::string chosen =
+            cut == std::string::npos ? path : from.substr(0, cut + 1) + path.substr(path.find_last_of("\\:") + 1);
+        if (!opendialog(nullptr, formats, "", chosen, entry, "") || chosen.empty()) return false;
+        path = chosen;
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
 }
 
 void setfiledialoganswer(std::function<bool(bool save, const std::string& formats, std::string& path)> answer) {

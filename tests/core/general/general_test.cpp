@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <vector>
 
 using namespace tolvex;
 
@@ -50,15 +51,29 @@ TEST_F(GeneralTest, PumpwaitRunsUntilTheTimeHasPassed) {
     pumpwait(-5);
 }
 
-TEST_F(GeneralTest, BeeprepeatClampsTheBeeps) {
-    int beeps = 0;
-    setbeephandler([&] { ++beeps; });
-    beeprepeat(2, 1, 1); // at least 5 per series
-    EXPECT_EQ(beeps, 10);
-    beeps = 0;
-    beeprepeat(1, 5, 9999);
-    EXPECT_EQ(beeps, 500);
-    beeps = 0;
-    beeprepeat(0, 5, 5);
-    EXPECT_EQ(beeps, 0);
+TEST_F(GeneralTest, BeeprepeatHandsTheClampedSeriesOverAtOnce) {
+    struct call {
+        int series, pause, beeps;
+        bool operator==(const call&) const = default;
+    };
+    std::vector<call> calls;
+    setbeephandler([&](int series, int pause, int beeps) { calls.push_back({series, pause, beeps}); });
+    const struct {
+        int series, pause, beeps;
+        std::vector<call> expected;
+    } rows[] = {
+        {2, 1, 1, {{2, 5, 5}}},            // at least 5 ms and 5 beeps
+        {1, 9999, 9999, {{1, 2000, 500}}}, // at most 2,000 ms and 500 beeps
+        {3, 50, 60, {{3, 50, 60}}},        // in range: unchanged
+        {0, 5, 5, {}},                     // no series: nothing sounds
+        {-4, 5, 5, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.series);
+        calls.clear();
+        const uint32_t before = tick;
+        beeprepeat(r.series, r.pause, r.beeps);
+        EXPECT_EQ(calls, r.expected);
+        EXPECT_EQ(tick, before); // nothing waits
+    }
 }

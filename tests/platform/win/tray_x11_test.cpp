@@ -243,14 +243,17 @@ TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
         }
         return got;
     };
+    // The window's requests travel on a connection of its own: the server may take the probe's
+    // question first, so the property is waited for rather than read once.
+    const auto statesbecome = [&](const std::vector<Atom>& want) { return within([&] { return states() == want; }); };
     w->setstayontop(true);
     w->setskiptaskbar(true);
     EXPECT_TRUE(w->skiptaskbar());
-    EXPECT_EQ(states(), (std::vector<Atom>{above, skip}));
+    EXPECT_TRUE(statesbecome({above, skip}));
     w->setskiptaskbar(false);
-    EXPECT_EQ(states(), (std::vector<Atom>{above}));
+    EXPECT_TRUE(statesbecome({above}));
     w->setstayontop(false);
-    EXPECT_TRUE(states().empty());
+    EXPECT_TRUE(statesbecome({}));
 
     XSelectInput(probe, DefaultRootWindow(probe), SubstructureNotifyMask);
     XSync(probe, False);

@@ -21,11 +21,11 @@
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualchart.h"
 #include "toolkit/controls/virtualcolor.h"
-#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualmousecursor.h"
 #include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualprogress.h"
+#include "toolkit/controls/virtualrows.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fonts.h"
@@ -117,7 +117,6 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"texture", typeid(tvirtualtexture), true, ""},
         {"file", typeid(tvirtualfile), true, ""},
         {"settime", typeid(tsettime), true, "Cap"},
-        {"alertaudio3", typeid(tvirtualalertaudio), true, ""},
         {"color", typeid(tvirtualcolor), false, "Cap"},
         {"rows", typeid(tvirtualrows), true, ""},
         {"nav", typeid(tvirtualnav), false, "Cap"},
@@ -366,18 +365,23 @@ TEST_F(ControlFactory, StarAndHiddenDeclareTheirSlot) {
 TEST_F(ControlFactory, ControlsThatTakeTheirSlotAreNotBound) {
     tvirtualcontrol* page = freshpage();
     // The alarm declares its own slot: an integer defaulting to 0, not the factory's "3".
-    auto* alarm = dynamic_cast<talarmbasic*>(
-        form->newcontrol("alarm", "Cap", "alarm text", "", placerow, page, {}, 750, tvirtualstorage::typeflag, "3", ""));
+    auto* alarm = dynamic_cast<talarmbasic*>(form->newcontrol("alarm", "Cap", "alarm text", "", placerow, page, {}, 750,
+                                                              tvirtualstorage::typeflag, "3", ""));
     ASSERT_NE(alarm, nullptr);
     EXPECT_EQ(alarm->sysptr, 750);
     EXPECT_EQ(alarm->captionprefix, "alarm text");
     EXPECT_EQ(alarm->caption(), "Cap");
     EXPECT_EQ(store->slottype(750), tvirtualstorage::typeint);
     EXPECT_EQ(store->getint(750), 0);
-    auto* sound = dynamic_cast<tvirtualalertaudio*>(
-        form->newcontrol("alertaudio3", "", "sound", "", placerow, page, {}, 751, tvirtualstorage::typeint, "3", ""));
+    // The sound chooser needs its slot (without one it says so): its caption goes to a label.
+    const int before = page->children->count();
+    auto* sound = dynamic_cast<tvirtualalertaudio*>(form->newcontrol("alertaudio3", "Cap", "sound", "", placerow, page,
+                                                                     {}, 751, tvirtualstorage::typeint, "3", ""));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->sysptr, 751);
+    ASSERT_EQ(page->children->count(), before + 2);
+    EXPECT_EQ(page->children->item(before)->caption(), "Cap");
+    EXPECT_EQ(page->children->item(before + 1), sound);
     EXPECT_EQ(dynamic_cast<tvirtualfile*>(add("file", "", "C:\\x.txt", page))->filetext, "C:\\x.txt");
     EXPECT_EQ(dynamic_cast<tvirtualfilelist*>(add("filelist", "", "*.txt", page))->filter, "*.txt");
     EXPECT_EQ(dynamic_cast<tsettime*>(add("settime", "", "12:00", page))->captionprefix, "12:00");
