@@ -42,8 +42,10 @@ int defaultdpi(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
     return x > 0 && x <= 9600 ? x : 0;
 }
 
+// To the nearest pixel: an A4 area at 300 dpi is the 2,480 x 3,508 that its 0.01 mm figures
+// only just miss.
 int pixels(int hundredths, int dpi) {
-    return int(int64_t(hundredths) * dpi / hundredthsperinch);
+    return int((int64_t(hundredths) * dpi + hundredthsperinch / 2) / hundredthsperinch);
 }
 
 // The user's media option, else the queue's default media; libcups' own default would take

@@ -1,8 +1,12 @@
 #include "platform/print/pdfpage.h"
 
+#include "platform/sys/swallowed.h"
+
 #include <zlib.h>
 
+#include <algorithm>
 #include <charconv>
+#include <thread>
 #include <vector>
 
 namespace plat::print {
@@ -17,38 +21,82 @@ std::string points(int hundredths) {
     return std::string(buffer, r.ptr);
 }
 
-// The picture's rows as RGB, deflated; empty on failure.
-std::string deflatedrgb(const plat::bitmap& picture) {
+// Rows first to last as RGB, deflated raw (no header); the last part finishes the stream, the
+// others end on a byte boundary so that the parts join into one stream. adler receives the
+// checksum of the part's bytes.
+bool deflaterows(const plat::bitmap& picture, int first, int last, bool final, std::string& out, uLong& adler) {
     z_stream z{};
-    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return {};
-    std::string out;
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    adler = adler32(0, nullptr, 0);
     std::vector<uint8_t> row(size_t(picture.width()) * 3);
     std::vector<uint8_t> chunk(1 << 16);
     bool ok = true;
-    for (int y = 0; ok && y < picture.height(); ++y) {
+    const auto pump = [&](int flush) {
+        int r = Z_OK;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = uInt(chunk.size());
+            r = deflate(&z, flush);
+            if (r == Z_STREAM_ERROR) return false;
+            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        return true;
+    };
+    for (int y = first; ok && y < last; ++y) {
         const uint8_t* p = picture.row(y);
         for (size_t x = 0; x < row.size(); x += 3) {
             row[x] = p[x + 2];
             row[x + 1] = p[x + 1];
             row[x + 2] = p[x];
         }
+        adler = adler32(adler, row.data(), uInt(row.size()));
         z.next_in = row.data();
         z.avail_in = uInt(row.size());
-        const int flush = y + 1 == picture.height() ? Z_FINISH : Z_NO_FLUSH;
-        int r = Z_OK;
-        do {
-            z.next_out = chunk.data();
-            z.avail_out = uInt(chunk.size());
-            r = deflate(&z, flush);
-            if (r == Z_STREAM_ERROR) {
-                ok = false;
-                break;
-            }
-            out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - z.avail_out);
-        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        ok = pump(Z_NO_FLUSH);
     }
+    ok = ok && pump(final ? Z_FINISH : Z_SYNC_FLUSH);
     deflateEnd(&z);
-    return ok ? out : std::string();
+    return ok;
+}
+
+// The picture's rows as one zlib stream, a large picture compressed in parts side by side (the
+// parts' raw streams joined, their checksums combined); empty on failure.
+std::string deflatedrgb(const plat::bitmap& picture) {
+    const int64_t bytes = int64_t(picture.width()) * picture.height() * 3;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int parts = std::clamp(int(bytes / (4 << 20)), 1, std::min(cores, 8));
+    std::vector<std::string> pieces(static_cast<size_t>(parts));
+    std::vector<uLong> adlers(static_cast<size_t>(parts));
+    std::vector<char> done(static_cast<size_t>(parts), 0);
+    const auto work = [&](int i) {
+        const int first = int(int64_t(picture.height()) * i / parts);
+        const int last = int(int64_t(picture.height()) * (i + 1) / parts);
+        done[size_t(i)] = deflaterows(picture, first, last, i + 1 == parts, pieces[size_t(i)], adlers[size_t(i)]);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int i = 1; i < parts; ++i)
+            helpers.emplace_back(work, i);
+    } catch (...) {
+        // No thread to spare: the rest is done here.
+        for (int i = int(helpers.size()) + 1; i < parts; ++i)
+            work(i);
+    }
+    work(0);
+    for (std::thread& t : helpers)
+        t.join();
+    std::string out = "\x78\x01";
+    uLong adler = adler32(0, nullptr, 0);
+    for (int i = 0; i < parts; ++i) {
+        if (!done[size_t(i)]) return {};
+        out += pieces[size_t(i)];
+        const int first = int(int64_t(picture.height()) * i / parts);
+        const int last = int(int64_t(picture.height()) * (i + 1) / parts);
+        adler = adler32_combine(adler, adlers[size_t(i)], z_off_t(int64_t(last - first) * picture.width() * 3));
+    }
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((adler >> shift) & 0xFF);
+    return out;
 }
 
 } // namespace
@@ -88,6 +136,7 @@ std::string pdfpage(const plat::bitmap& picture, const pdfplacement& place) {
                std::to_string(xref) + "\n%%EOF\n";
         return out;
     } catch (...) {
+        plat::sys::swallowed();
         return {};
     }
 }

@@ -60,9 +60,9 @@ const char* const smallppd = R"ppd(*PPD-Adobe: "4.3"
 )ppd";
 const char* const genericpdf = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
 
-// Points of a printable area at the resolution, as whole device pixels.
+// Points of a printable area at the resolution, to the nearest device pixel.
 int pixels(double points, int dpi) {
-    return int(points / 72 * dpi);
+    return int(points / 72 * dpi + 0.5);
 }
 
 // Red on the left half, blue on the right.

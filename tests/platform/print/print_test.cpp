@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include <zlib.h>
+
 namespace {
 
 // Red on the left half, blue on the right, the left half's top ten rows green.
@@ -57,6 +59,31 @@ TEST(PdfPage, OnePageOfTheMediaHoldsThePictureOverThePrintableArea) {
     EXPECT_EQ(at(80, 74), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(at(25, 10), (std::vector<int>{0, 255, 0})); // the picture's first rows are at the top
     EXPECT_EQ(at(102, 145), (std::vector<int>{255, 255, 255}));
+}
+
+TEST(PdfPage, ALargePictureIsCompressedInPartsThatFormOneStream) {
+    // 1,600 x 1,800 is 8.6 MB, two parts or more; rows of changing bytes so that no row repeats.
+    plat::bitmap b(1600, 1800);
+    uint32_t seed = 1;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width() * 3; ++x) {
+            seed = seed * 1103515245 + 12345;
+            b.row(y)[x] = uint8_t((seed >> 16) & 0x0F) + uint8_t(x / 64);
+        }
+    const std::string pdf = plat::print::pdfpage(b, {21000, 29700, 0, 0, 21000, 29700});
+    const size_t start = pdf.find("/FlateDecode");
+    ASSERT_NE(start, std::string::npos);
+    const size_t from = pdf.find("stream\n", start) + 7, to = pdf.rfind("\nendstream");
+    std::vector<uint8_t> raw(size_t(b.width()) * b.height() * 3 + 1);
+    uLongf length = uLongf(raw.size());
+    ASSERT_EQ(uncompress(raw.data(), &length, reinterpret_cast<const Bytef*>(pdf.data() + from), uLong(to - from)), Z_OK);
+    ASSERT_EQ(length, uLongf(raw.size() - 1));
+    for (int y = 0; y < b.height(); y += 97)
+        for (int x = 0; x < b.width(); x += 89) {
+            const uint8_t* p = b.row(y) + x * 3;
+            const uint8_t* q = raw.data() + (size_t(y) * b.width() + x) * 3;
+            ASSERT_TRUE(q[0] == p[2] && q[1] == p[1] && q[2] == p[0]) << x << "," << y;
+        }
 }
 
 TEST(PdfPage, NoPictureGivesNoDocument) {
