@@ -86,9 +86,10 @@ void tpg::openpackedcontent() {
         packedpayload.erase(0, 4);
         if (kind == "raw:") {
         } else if (kind == "sec:") {
-            // Secured content asks for its password; until that prompt exists it ends here as
-            // a cancelled prompt does.
-            fatalstop();
+            // A cancelled or failed prompt stops without a further message (a cipher error was
+            // shown already).
+            tmisc* misc = getmisc();
+            if (misc == nullptr || !misc->opensecurecontent(nullptr, contentpassword, packedpayload)) fatalstop();
         } else {
             showerror("Unknown format");
             fatalstop();

@@ -3,6 +3,10 @@
 // HTTP/1.0), the same files, wrk with "Connection: close". nginx and ours take turns within one
 // run, so that a loaded machine weighs on both alike; CPU per request (user and system time of
 // the serving process over the requests wrk counted) is the figure that survives such load.
+// Each server is pinned to a core of its own (the last ones this process may use, or those of
+// TOLVEX_BENCH_CPUS="a,b[,c]"), wrk to the others. TOLVEX_BENCH_BASELINE names another build
+// of the host program, measured in the same turns as a third server (before and after a change
+// in one run); TOLVEX_BENCH_REPEATS turns per case (1 by default) give medians.
 //
 // BM_HttpServerAgainstNginx: requests a second and CPU per request at 1, 16 and 100
 // connections for 1 KB and 64 KB; goals 0.8 of nginx's requests a second and at most 1.2 times
@@ -33,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -200,10 +205,54 @@ double floodmedian(int port) {
     return median(times);
 }
 
+const char* baselinehost() {
+    const char* other = std::getenv("TOLVEX_BENCH_BASELINE");
+    return other != nullptr && *other != 0 ? other : nullptr;
+}
+
+// The cores for nginx, ours, the baseline and wrk, as taskset lists.
+struct cores {
+    std::string nginx, ours, baseline, rest;
+    cores() {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        std::vector<int> usable;
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            for (int i = 0; i < CPU_SETSIZE; ++i)
+                if (CPU_ISSET(i, &set)) usable.push_back(i);
+        if (usable.size() < 4) return;
+        const size_t n = usable.size();
+        int a = usable[n - 2], b = usable[n - 1], c = baselinehost() != nullptr ? usable[n - 3] : -1;
+        if (const char* chosen = std::getenv("TOLVEX_BENCH_CPUS"); chosen != nullptr)
+            std::sscanf(chosen, "%d,%d,%d", &a, &b, &c);
+        nginx = std::to_string(a);
+        ours = std::to_string(b);
+        if (c >= 0) baseline = std::to_string(c);
+        for (int i : usable)
+            if (i != a && i != b && i != c) rest += (rest.empty() ? "" : ",") + std::to_string(i);
+    }
+    // The command prefixed with a pin to the cores, or as it is when there are none.
+    static std::vector<std::string> on(const std::string& list, std::vector<std::string> args) {
+        if (!list.empty()) args.insert(args.begin(), {"taskset", "-c", list});
+        return args;
+    }
+};
+
+const cores& pins() {
+    static const cores c;
+    return c;
+}
+
+// wrk on the cores the servers leave free.
+std::string wrk(const std::string& arguments) {
+    const std::string& rest = pins().rest;
+    return run((rest.empty() ? std::string() : "taskset -c " + rest + " ") + "wrk " + arguments);
+}
+
 struct servers {
     std::string dir;
-    int nginxport = 0, ourport = 0;
-    pid_t nginx = 0, ours = 0, worker = 0;
+    int nginxport = 0, ourport = 0, baselineport = 0;
+    pid_t nginx = 0, ours = 0, worker = 0, baseline = 0;
     std::string failure;
 
     servers() {
@@ -227,6 +276,9 @@ struct servers {
         ourport = freeport();
         while (ourport == nginxport)
             ourport = freeport();
+        if (baselinehost() != nullptr)
+            while (baselineport == 0 || baselineport == nginxport || baselineport == ourport)
+                baselineport = freeport();
         const std::string t = dir + "/tmp";
         write(dir + "/nginx.conf",
               "worker_processes 1;\ndaemon off;\npid " + dir + "/nginx.pid;\nerror_log " + dir +
@@ -236,13 +288,18 @@ struct servers {
                   t + ";\n proxy_temp_path " + t + ";\n fastcgi_temp_path " + t + ";\n uwsgi_temp_path " + t +
                   ";\n scgi_temp_path " + t + ";\n server { listen 127.0.0.1:" + std::to_string(nginxport) +
                   "; root " + dir + "/www; }\n}\n");
-        nginx = spawn({"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"});
-        ours = spawn({TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"});
+        nginx = spawn(
+            cores::on(pins().nginx, {"nginx", "-p", dir + "/", "-e", dir + "/error.log", "-c", dir + "/nginx.conf"}));
+        ours = spawn(cores::on(pins().ours, {TOLVEX_SERVERHOST, std::to_string(ourport), dir + "/www"}));
+        if (baselineport != 0)
+            baseline = spawn(cores::on(pins().baseline, {baselinehost(), std::to_string(baselineport), dir + "/www"}));
         if (!answers(nginxport)) failure = "nginx did not start: " + run("cat " + dir + "/error.log");
         if (failure.empty() && !answers(ourport)) failure = "the server host did not start";
+        if (failure.empty() && baselineport != 0 && !answers(baselineport)) failure = "the baseline did not start";
         worker = workerof(nginx);
     }
     ~servers() {
+        stop(baseline);
         stop(ours);
         stop(nginx);
         std::error_code ec;
@@ -267,40 +324,54 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
     const int rssseconds = seconds != nullptr ? std::max(10, std::atoi(seconds)) : 60;
     for (auto _ : state) {
         if (!failure.empty()) break;
+        // nginx, ours and the baseline (when there is one) take turns.
+        struct turn {
+            const char* name;
+            int port;
+            pid_t pid;
+        };
+        std::vector<turn> turns = {{"nginx", s.nginxport, s.worker}, {"tolvex", s.ourport, s.ours}};
+        if (s.baselineport != 0) turns.push_back({"baseline", s.baselineport, s.baseline});
+        const char* repeattext = std::getenv("TOLVEX_BENCH_REPEATS");
+        const int repeats = repeattext != nullptr ? std::max(1, std::atoi(repeattext)) : 1;
         for (const std::string file : {"1k.bin", "64k.bin"})
-            for (const int port : {s.nginxport, s.ourport})
-                run("wrk -t2 -c100 -d2s -H 'Connection: close' http://127.0.0.1:" + std::to_string(port) + "/" +
-                    file);
+            for (const turn& t : turns)
+                wrk("-t2 -c100 -d2s -H 'Connection: close' http://127.0.0.1:" + std::to_string(t.port) + "/" + file);
         for (const std::string file : {"1k.bin", "64k.bin"})
             for (const int connections : {1, 16, 100}) {
-                double rate[2] = {0, 0}, cpu[2] = {0, 0};
-                for (const bool mine : {false, true}) {
-                    const pid_t pid = mine ? s.ours : s.worker;
-                    const double before = cpuseconds(pid);
-                    const std::string out =
-                        run("wrk -t" + std::to_string(std::min(2, connections)) + " -c" + std::to_string(connections) +
-                            " -d5s -H 'Connection: close' http://127.0.0.1:" +
-                            std::to_string(mine ? s.ourport : s.nginxport) + "/" + file);
-                    const double requests = requestcount(out);
-                    rate[mine] = figureafter(out, "Requests/sec:");
-                    cpu[mine] = requests > 0 ? (cpuseconds(pid) - before) / requests * 1e6 : 0;
-                    if (out.find("Socket errors") != std::string::npos || out.find("Non-2xx") != std::string::npos)
-                        failure += std::string(mine ? "tolvex " : "nginx ") + file + ": " + out;
-                }
+                std::vector<std::vector<double>> rates(turns.size()), cpus(turns.size());
+                for (int r = 0; r < repeats; ++r)
+                    for (size_t i = 0; i < turns.size(); ++i) {
+                        const double before = cpuseconds(turns[i].pid);
+                        const std::string out =
+                            wrk("-t" + std::to_string(std::min(2, connections)) + " -c" + std::to_string(connections) +
+                                " -d5s -H 'Connection: close' http://127.0.0.1:" + std::to_string(turns[i].port) + "/" +
+                                file);
+                        const double requests = requestcount(out);
+                        rates[i].push_back(figureafter(out, "Requests/sec:"));
+                        cpus[i].push_back(requests > 0 ? (cpuseconds(turns[i].pid) - before) / requests * 1e6 : 0);
+                        if (out.find("Socket errors") != std::string::npos || out.find("Non-2xx") != std::string::npos)
+                            failure += std::string(turns[i].name) + " " + file + ": " + out;
+                    }
                 const std::string key = file.substr(0, file.find('.')) + "_c" + std::to_string(connections);
-                state.counters["nginx_rps_" + key] = rate[0];
-                state.counters["tolvex_rps_" + key] = rate[1];
-                state.counters["ratio_rps_" + key] = rate[0] > 0 ? rate[1] / rate[0] : 0;
-                state.counters["nginx_cpu_us_" + key] = cpu[0];
-                state.counters["tolvex_cpu_us_" + key] = cpu[1];
-                state.counters["ratio_cpu_" + key] = cpu[0] > 0 ? cpu[1] / cpu[0] : 0;
-                std::printf("%-10s nginx %8.0f req/s %6.1f us/req | tolvex %8.0f req/s %6.1f us/req | "
-                            "ratio %.2f, cpu %.2fx\n",
-                            key.c_str(), rate[0], cpu[0], rate[1], cpu[1], rate[0] > 0 ? rate[1] / rate[0] : 0,
-                            cpu[0] > 0 ? cpu[1] / cpu[0] : 0);
+                const double nginxrate = median(rates[0]), nginxcpu = median(cpus[0]);
+                std::printf("%-9s", key.c_str());
+                for (size_t i = 0; i < turns.size(); ++i) {
+                    const double rate = median(rates[i]), cpu = median(cpus[i]);
+                    state.counters[std::string(turns[i].name) + "_rps_" + key] = rate;
+                    state.counters[std::string(turns[i].name) + "_cpu_us_" + key] = cpu;
+                    std::printf(" | %s %6.0f req/s %5.1f us/req", turns[i].name, rate, cpu);
+                    if (i > 0)
+                        std::printf(" (%.2f, %.2fx)", nginxrate > 0 ? rate / nginxrate : 0,
+                                    nginxcpu > 0 ? cpu / nginxcpu : 0);
+                }
+                std::printf("\n");
                 std::fflush(stdout);
-                if (rate[1] < 0.8 * rate[0]) failure += "below 0.8 of nginx's requests a second for " + key + "; ";
-                if (cpu[1] > 1.2 * cpu[0]) failure += "above 1.2 times nginx's CPU per request for " + key + "; ";
+                const double rate = median(rates[1]), cpu = median(cpus[1]);
+                state.counters["ratio_rps_" + key] = nginxrate > 0 ? rate / nginxrate : 0;
+                state.counters["ratio_cpu_" + key] = nginxcpu > 0 ? cpu / nginxcpu : 0;
+                if (rate < 0.8 * nginxrate) failure += "below 0.8 of nginx's requests a second for " + key + "; ";
+                if (cpu > 1.2 * nginxcpu) failure += "above 1.2 times nginx's CPU per request for " + key + "; ";
             }
 
         // Resident memory while 100 connections fetch 10 MB each.
@@ -312,9 +383,9 @@ void BM_HttpServerAgainstNginx(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::seconds(1));
             }
         });
-        const std::string big = run("wrk -t2 -c100 -d" + std::to_string(rssseconds) +
-                                    "s --timeout 30s -H 'Connection: close' http://127.0.0.1:" +
-                                    std::to_string(s.ourport) + "/10m.bin");
+        const std::string big =
+            wrk("-t2 -c100 -d" + std::to_string(rssseconds) +
+                "s --timeout 30s -H 'Connection: close' http://127.0.0.1:" + std::to_string(s.ourport) + "/10m.bin");
         sampling = false;
         sampler.join();
         if (!samples.empty()) {

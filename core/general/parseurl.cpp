@@ -95,7 +95,10 @@ tparseurl parseurlex(const std::string& address, const std::string& base, int ex
             p += 2;
         }
         if (hashost) {
-            const size_t e = text.find_first_of("/:\\?#", p);
+            // An IPv6 literal keeps its brackets: its colons are not the port's.
+            size_t close = p < text.size() && text[p] == '[' ? text.find(']', p) : std::string::npos;
+            if (close != std::string::npos && close > text.find_first_of("/\\?#", p)) close = std::string::npos;
+            const size_t e = text.find_first_of("/:\\?#", close == std::string::npos ? p : close);
             const size_t hostend = e == std::string::npos ? text.size() : e;
             r.host = text.substr(p, hostend - p);
             p = hostend;

@@ -425,7 +425,6 @@ std::string reportimage(const std::string& icon) {
 
 bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& filelist, std::string& report,
                    std::string& error, int rounds, int mode, bool showprogress) {
-    (void)owner;
     error = "One or more tasks failed";
     const bool html = sametext(report, "html");
     report.clear();
@@ -437,7 +436,7 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
     };
     if (password.size() < 2) {
         std::string asked;
-        if (tmisc::askpassword(asked)) password = asked.substr(0, static_cast<size_t>(rounds < 0 ? 0 : rounds));
+        if (tmisc* misc = getmisc(); misc != nullptr && misc->askpassword(owner, asked, rounds)) password = asked;
     }
     if (password.size() < 2) {
         error = "Password required";

@@ -88,6 +88,9 @@ public:
     bool loadfilepart(const std::string& filename, std::string& data, std::string& error, int64_t& size,
                       int64_t& position, int64_t count, double& datetime,
                       plat::sys::sharemode share = plat::sys::sharemode::denynone);
+    // The same from a file already open for reading.
+    bool loadfilepart(plat::sys::file& opened, std::string& data, std::string& error, int64_t& size, int64_t& position,
+                      int64_t count, double& datetime);
     bool loadfile(const std::string& filename, std::string& data, std::string& error);
     bool loadfileretry(const std::string& filename, std::string& data, std::string& error, int retries);
     // Written to a temporary file beside the target and renamed over it: a failed save leaves

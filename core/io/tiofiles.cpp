@@ -68,7 +68,22 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
             if (tmisc::fileexists(filename)) error = inuse;
             return false;
         }
-        error = inuse;
+        return loadfilepart(f, data, error, size, position, count, datetime);
+    } catch (...) {
+        swallowed();
+        data.clear();
+        return false;
+    }
+}
+
+bool tio::loadfilepart(plat::sys::file& f, std::string& data, std::string& error, int64_t& size, int64_t& position,
+                       int64_t count, double& datetime) {
+    datetime = plat::sys::localnow();
+    size = 0;
+    data.clear();
+    error = inuse;
+    try {
+        if (!f.isopen()) return false;
         const plat::sys::filetime ft = f.openedwrite();
         if (ft != 0) datetime = plat::sys::filetimetolocal(ft);
         size = f.openedsize();

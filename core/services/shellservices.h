@@ -20,6 +20,8 @@ namespace tolvex {
 
 class tfont;
 class tstringlist;
+class tvirtualform;
+class tvirtualbitmapanimated;
 
 class tmisc : public trootobject {
 public:
@@ -46,10 +48,15 @@ public:
     static std::string middlepart(const std::string& text, int n);
     std::string limitpassword(const std::string& password) { return middlepart(password, passwordlimit); }
     // Enciphers (mode 1) or deciphers (mode 0) content in place with the password, limited
-    // first, at the password limit's pass count. The password is given: an empty one fails
-    // (the asking dialogs come later). An empty content opens at once.
+    // first, at the password limit's pass count. Without a password they ask for one at the
+    // anchor (in a box that masks it), and ask again after an empty one; a cancelled question
+    // fails, and so does a cipher error, shown in the cipher's words. opensecurecontent
+    // answers the password it used; an empty content opens at once.
     bool securecontent(tobjectex* anchor, const std::string& password, std::string& content);
     bool opensecurecontent(tobjectex* anchor, std::string& password, std::string& content);
+    // Asks for a password at the anchor (a masked box with a file button); true when one was
+    // given, which is then cut to its middle n characters (n clamped to 2..1000).
+    bool askpassword(tobjectex* anchor, std::string& password, int n);
 
     // 0x00, TAB, LF, CR, blank and 0xA0.
     static bool iswhitespace(char c);
@@ -173,6 +180,8 @@ public:
     // yet: nothing is printed (false).
     bool printobject(tobjectex* anchor, tobjectex* object);
     bool printobject(tobjectex* anchor, plat::bitmap* picture);
+    // The network tools' print dialog for a text.
+    bool printtext(tobjectex* anchor, const std::string& text);
     // Fetches an address through the open-address dialog (turldlg::download; the options are
     // its wait flag: 0 fetches at once). True for status 200; the error is the status line.
     bool downloadurl(std::string& address, std::string& content, int options, int& status, std::string& error);
@@ -192,6 +201,40 @@ public:
     bool asktext(tobjectex* anchor, const std::string& hint, const std::string& label, std::string& text);
     bool asktextorfile(tobjectex* anchor, int minimumwidth, const std::string& hint, const std::string& label,
                        std::string& text, bool filebutton, bool password = false);
+    // A one-line question whose editable drop list offers the choices (their first character
+    // separates them; the glyph marks the list's rows); OK and Cancel (pressed by itself after
+    // 60 s). The value changes only when accepted.
+    bool askchoice(tobjectex* anchor, std::string& value, const std::string& hint, const std::string& label,
+                   const std::string& glyph, const std::string& choices);
+    // The animation options of an icon or cursor: cells (at least 1) and delay (below 20 shown
+    // as 500; at least 20) as editable lists, the transparent and 32-bit flags as ticks. Each
+    // "1" of the mask enables its option in that order (missing positions count as "1"); the
+    // first enabled option takes the focus. A positive countdown presses OK by itself, a
+    // negative one Cancel. The values change only when accepted.
+    bool askiconoptions(tobjectex* anchor, int32_t& cells, int32_t& delay, bool& transparent, bool& bits32,
+                        int countdown, const std::string& mask);
+    // askiconoptions over an animated picture's cells, delay, transparency and 32-bit flag, no
+    // countdown; on acceptance the picture takes them (its frame timer restarts).
+    bool imagesettingsdialog(tvirtualbitmapanimated* picture, const std::string& mask, tobjectex* anchor = nullptr);
+    // The find dialog at the anchor: an edit box with the search text and the find and (when
+    // its handler is given) find-up buttons, which call their handlers without closing it;
+    // Enter in the box finds too. The handlers get the pressed control as sender; its dialog
+    // (owningdialog) holds the box as edit and the tag. The run ends when the owner window (may
+    // be none) goes away, and the owner is brought back to the front when it closes. The text
+    // receives what was typed however the dialog closes. Empty captions, glyphs and title of
+    // finddialogex take the defaults.
+    void finddialog(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                    const tnotifyevent& onfindup, std::string& text);
+    void finddialogex(tobjectex* anchor, tvirtualform* owner, int32_t tag, const tnotifyevent& onfind,
+                      const tnotifyevent& onfindup, std::string& text, std::string findcaption, std::string findglyph,
+                      std::string findupcaption, std::string findupglyph, std::string title);
+    // The screen capture at the anchor, the target's size: true when a capture was taken, which
+    // the target then holds. An empty target (no 24-bit picture with a size) shows nothing.
+    bool capturedialog(tobjectex* anchor, plat::bitmap& target);
+    // The textures browser at the texture button, opened on the maker folder's
+    // "Files\Textures\" and the current name; on Select the name becomes the selected entry's
+    // file name. False when cancelled or when nothing is selected.
+    bool texturedialog(tobjectex* anchor, std::string& name);
     // A text report shown as a page with the title. The page is not built yet: the last report
     // is only kept.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);
@@ -398,8 +441,6 @@ public:
     // says so and stops. An empty text stays empty.
     static void decodevalue(std::string& text);
 
-    // Asks the user for a password; there is no dialog yet, so nothing is asked (false).
-    static bool askpassword(std::string& password);
     // The pixel width of a text in the named font at a pixel height and style (plat fontstyle bits).
     static int textwidth(const std::string& fontname, int height, uint8_t style, const std::string& text);
 

@@ -24,6 +24,7 @@ bool restricted = false;
 bool datawritable = false;
 bool standardinstance = true;
 std::string packedpayload;
+std::string contentpassword;
 std::string packedsettings;
 std::string packedscheme;
 bool packedfullscreen = false;

@@ -39,6 +39,8 @@ extern bool datawritable;
 extern bool standardinstance;
 extern std::string packedpayload;
 extern std::string packedsettings;
+// The password the packed secured content opened with, kept in memory only.
+extern std::string contentpassword;
 extern std::string packedscheme;
 extern bool packedfullscreen;
 extern std::string exename;

@@ -155,7 +155,13 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
     const int index = reserveslot();
     if (index < 0) return;
     try {
-        const int socket = opensocket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        const tparseurl parsed = parseurlport("http://" + url, "", 80, punofragment);
+        // A literal address needs no lookup: the socket connects in this call.
+        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        plat::net::ip6 literal6{};
+        const bool ipv6 = named.host.size() > 2 && named.host.front() == '[' && named.host.back() == ']' &&
+                          plat::net::textip6(named.host.substr(1, named.host.size() - 2), literal6);
+        const int socket = opensocket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP);
         // Unwatched, the socket would block the UI thread in its connect.
         if (socket >= 0 &&
             !watch(socket, plat::net::fdread | plat::net::fdwrite | plat::net::fdconnect | plat::net::fdclose))
@@ -164,7 +170,6 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
             slots_[size_t(index)].reserved = false;
             return;
         }
-        const tparseurl parsed = parseurlport("http://" + url, "", 80, punofragment);
         host = parsed.host;
         if (parsed.port != 80) host += ":" + std::to_string(parsed.port);
         target = parsed.path + parsed.filename + parsed.query;
@@ -194,8 +199,15 @@ void tnetwork::connect(const std::string& url, const std::string& proxy, uint64_
         s.reserved = false;
         countobjectkind(oknetwork, countup);
         handle = s.handle;
-        // A literal address needs no lookup: the socket connects in this call.
-        const tparseurl named = proxy.empty() ? parsed : parseurlport("http://" + proxy, "", 80, punofragment);
+        if (ipv6) {
+            stamp(s);
+            s.port = named.port;
+            if (plat::net::connect6(s.socket, literal6, s.port) != 0) {
+                s.reason = reasonconnect;
+                markclosing(s);
+            }
+            return;
+        }
         if (const uint32_t literal = literaladdress(named.host); literal != 0) {
             connectslot(s, literal, uint16_t(named.port));
             return;

@@ -65,6 +65,8 @@ public:
     virtual void addproxyauthorization(std::string&, const std::string&) {}
     virtual void addsiteauthorization(std::string&, const std::string&) {}
     virtual bool asksitecredentials(const std::string&) { return false; }
+    // The print dialog for a text, which does not exist yet: nothing is printed.
+    virtual bool printtext(tobjectex*, const std::string&) { return false; }
 
     // The 500 ms timer.
     void tick(tobjectex* sender = nullptr);

@@ -401,16 +401,24 @@ bool twebserver::folderexists(const std::string& storage) const {
     return probe(storage).kind == plat::sys::pathkind::folder;
 }
 
+const twebserver::tprobe* twebserver::known(const std::string& path) const {
+    if (answering_)
+        for (const tprobe& found : probes_)
+            if (found.path == path) return &found;
+    return nullptr;
+}
+
 const twebserver::tprobe& twebserver::probe(const std::string& storage) const {
     std::string path = storage;
     while (path.size() > 3 && path.back() == '\\')
         path.pop_back();
-    if (answering_)
-        for (const tprobe& known : probes_)
-            if (known.path == path) return known;
+    if (const tprobe* found = known(path)) return *found;
     if (!answering_ || probes_.size() >= 8) probes_.clear();
     tprobe found;
-    found.kind = plat::sys::kindbelow(sharedfolder, path, found.linked);
+    // Only a request's own looks open files: they are closed when it is answered.
+    if (answering_) found.opened = std::make_unique<plat::sys::file>();
+    found.kind = plat::sys::kindbelow(sharedfolder, path, found.linked, found.opened.get());
+    if (found.opened != nullptr && !found.opened->isopen()) found.opened.reset();
     found.path = std::move(path);
     probes_.push_back(std::move(found));
     return probes_.back();
@@ -429,8 +437,11 @@ bool twebserver::readrange(const std::string& storage, std::string& data, double
     const bool quiet = io->quiet;
     io->quiet = true;
     // A reply's read leaves no share mark: one lock call per open, not two.
+    const tprobe* found = known(storage);
     const bool done =
-        io->loadfilepart(storage, data, error, size, position, maximum, date, plat::sys::sharemode::unmarked);
+        found != nullptr && found->opened != nullptr
+            ? io->loadfilepart(*found->opened, data, error, size, position, maximum, date)
+            : io->loadfilepart(storage, data, error, size, position, maximum, date, plat::sys::sharemode::unmarked);
     io->quiet = quiet;
     return done;
 }

@@ -6,9 +6,11 @@
 
 #include "core/general/parseurl.h"
 #include "core/services/objectex.h"
+#include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -99,6 +101,9 @@ private:
         std::string path; // without a trailing "\"
         plat::sys::pathkind kind = plat::sys::pathkind::missing;
         bool linked = false;
+        // A plain file reached without links, open from the look itself: the reply's first
+        // read takes it instead of opening the path again.
+        std::unique_ptr<plat::sys::file> opened;
     };
 
     std::unordered_map<const tclientremote*, int64_t> readends_;
@@ -110,6 +115,8 @@ private:
     mutable std::string realroot_, realrootof_;
 
     const tprobe& probe(const std::string& storage) const;
+    // What this request found for the path already, or nothing.
+    const tprobe* known(const std::string& path) const;
     // Folder mode: the real path (links followed) lies inside the shared folder's.
     bool inside(const std::string& storage) const;
     void internalreply(const std::string& name, std::string& header, std::string& body);

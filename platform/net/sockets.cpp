@@ -57,6 +57,7 @@ struct watch {
     bool lingering = false;   // closed by its owner; drained until the peer closes
     bool heard = false;       // lingering: input came in since the last look
     bool inputended = false;  // the peer sends nothing more
+    uint64_t emptiedin = 0;   // the readiness round whose read took all that was waiting (0: none)
     uint32_t interest = 0;    // what epoll watches now (0: not in the set)
     uint32_t wanted = 0;      // what it should watch; less than interest until a readiness shows the difference
 };
@@ -64,6 +65,8 @@ struct watch {
 std::vector<watch> table;
 uint32_t generations = 0;
 int epollfd = -1;
+uint64_t rounds = 1;  // readiness batches taken from epoll
+bool inbatch = false; // handling one now
 
 watch* find(int socket) {
     if (socket < 0 || socket >= int(table.size()) || table[size_t(socket)].generation == 0) return nullptr;
@@ -269,11 +272,14 @@ void dispatch(int, short) {
     epoll_event events[64];
     // One batch per round keeps the loop fair to the other descriptors and timers.
     const int n = epoll_wait(epollfd, events, 64, 0);
+    ++rounds;
+    inbatch = true;
     for (int i = 0; i < n; ++i) {
         const int socket = int(uint32_t(events[i].data.u64));
         const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
         handle(socket, generation, events[i].events);
     }
+    inbatch = false;
 }
 
 bool setnonblocking(int socket) {
@@ -467,6 +473,9 @@ bool release(int socket) {
     if (w == nullptr) return false;
     const bool linger = w->stream && !w->listening && !w->connecting && !w->unconnected && !w->eof && !w->lingering;
     const bool watched = w->interest != 0, ended = w->inputended;
+    // A read that found less than it asked for, within this same batch of readiness, saw
+    // nothing else waiting: with the peer's input complete there is nothing to drop.
+    const bool emptied = ended && inbatch && w->emptiedin == rounds;
     if (watched && !linger) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
     *w = watch{};
     if (!linger) return false;
@@ -477,7 +486,7 @@ bool release(int socket) {
     // closed already, or that has sent all it will with nothing left waiting, needs no
     // wait (closing the descriptor ends its watch too).
     bool heard = false;
-    if (discard(socket, &heard) || (ended && !heard)) return false;
+    if (emptied || discard(socket, &heard) || (ended && !heard)) return false;
     ::shutdown(socket, SHUT_WR);
     if (lingerers >= maxlingerers) {
         if (watched) epoll_ctl(epollfd, EPOLL_CTL_DEL, socket, nullptr);
@@ -501,10 +510,12 @@ bool release(int socket) {
     return true;
 }
 
-int connect(int socket, uint32_t address, uint16_t port) {
+namespace {
+
+int connectto(int socket, bool refusing, const sockaddr* address, socklen_t length) {
     watch* w = find(socket);
     if (w != nullptr) w->unconnected = false;
-    if (refuse(address)) {
+    if (refusing) {
         if (w != nullptr) {
             w->closeposted = true;
             w->eof = w->broken = true;
@@ -514,9 +525,8 @@ int connect(int socket, uint32_t address, uint16_t port) {
         }
         return EACCES;
     }
-    const sockaddr_in a = makeaddress(address, port);
     ++sends;
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) {
+    if (::connect(socket, address, length) == 0) {
         if (w != nullptr) {
             w->connecting = true; // readiness confirms it with a connect notice
             update(socket);
@@ -532,6 +542,38 @@ int connect(int socket, uint32_t address, uint16_t port) {
         return 0;
     }
     return error;
+}
+
+} // namespace
+
+int connect(int socket, uint32_t address, uint16_t port) {
+    const sockaddr_in a = makeaddress(address, port);
+    return connectto(socket, refuse(address), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+}
+
+bool textip6(const std::string& text, ip6& address) {
+    in6_addr a{};
+    if (text.find(':') == std::string::npos || inet_pton(AF_INET6, text.c_str(), &a) != 1) return false;
+    std::memcpy(address.data(), &a, address.size());
+    return true;
+}
+
+bool isloopback6(const ip6& address) {
+    static constexpr uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
+    bool one = address[15] == 1;
+    for (size_t i = 0; i < 15; ++i)
+        one = one && address[i] == 0;
+    return one || (std::memcmp(address.data(), mapped, sizeof mapped) == 0 && address[12] == 127);
+}
+
+int connect6(int socket, const ip6& address, uint16_t port) {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_port = htons(port);
+    std::memcpy(&a.sin6_addr, address.data(), address.size());
+    const bool refusing = loopbackonly() && !isloopback6(address);
+    if (refusing) ++refused;
+    return connectto(socket, refusing, reinterpret_cast<const sockaddr*>(&a), sizeof a);
 }
 
 namespace {
@@ -564,6 +606,7 @@ int recv(int socket, void* buffer, int n) {
     if (k < 0) lasterr = errno;
     if (watch* w = find(socket)) {
         if (k == 0 && n > 0 && w->stream) w->eof = true;
+        w->emptiedin = inbatch && k > 0 && k < n ? rounds : 0;
         update(socket);
     }
     return k < 0 ? -1 : int(k);

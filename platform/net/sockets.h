@@ -10,6 +10,7 @@
 // TOLVEX_NET=netns:<private /24> that network is allowed too inside a test's namespace.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -63,6 +64,13 @@ void inputended(int socket);
 // 0 when the connect started or finished (the connect notice follows), else the errno.
 // Refused destinations answer 0 and get a connect notice with EACCES.
 int connect(int socket, uint32_t address, uint16_t port);
+// IPv6 destinations, for sockets of that family: the 16 bytes in network order.
+using ip6 = std::array<uint8_t, 16>;
+// The address an IPv6 literal names ("::1", without brackets); false when it names none.
+bool textip6(const std::string& text, ip6& address);
+// ::1, or an IPv4 loopback address in IPv6 form.
+bool isloopback6(const ip6& address);
+int connect6(int socket, const ip6& address, uint16_t port);
 // Bytes moved, or -1 with lasterror(). Sends never raise SIGPIPE.
 int send(int socket, const void* data, int n);
 // Bytes, 0 at the end of the stream, -1 with lasterror().

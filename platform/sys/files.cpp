@@ -206,6 +206,25 @@ bool file::openflags(const std::string& path, openmode mode, sharemode share, in
     return true;
 }
 
+bool file::adoptread(int fd, const struct stat& status) {
+    close();
+    if (fd < 0) return failwith(syserror::other);
+    if (!S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return failwith(S_ISDIR(status.st_mode) ? syserror::accessdenied : syserror::other);
+    }
+    if (!claimshare(fd, false, sharemode::unmarked)) {
+        ::close(fd);
+        return failwith(syserror::inuse);
+    }
+    fd_ = fd;
+    pos_ = 0;
+    openedsize_ = int64_t(status.st_size);
+    openedwrite_ = filetimefromtimespec(status.st_mtim);
+    setlasterror(syserror::none);
+    return true;
+}
+
 void file::close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;

@@ -13,6 +13,8 @@
 #include "platform/sys/datetime.h"
 #include "platform/sys/errors.h"
 
+struct stat;
+
 namespace plat::sys {
 
 // The designed attribute bits.
@@ -54,6 +56,9 @@ public:
     // Creates or empties a file that only this user may read and write, never through a
     // symbolic link (one in its place fails the open).
     bool openprivate(const std::string& path, sharemode share);
+    // Takes over a descriptor opened for reading whose status the caller found: a plain file
+    // is kept (share mode unmarked); anything else, or a denial of reading, closes it.
+    bool adoptread(int fd, const struct stat& status);
     // Whether the name still refers to the file this stream holds (not deleted or replaced).
     bool isnamed(const std::string& path) const;
     void close();

@@ -1,6 +1,7 @@
 #include "platform/sys/paths.h"
 
 #include "platform/sys/errors.h"
+#include "platform/sys/files.h"
 
 #include <algorithm>
 #include <cctype>
@@ -221,8 +222,9 @@ std::string resolvedpath(const std::string& syspath) {
     return systempath(out);
 }
 
-pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked) {
+pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked, file* opened) {
     linked = false;
+    if (opened != nullptr) opened->close();
     std::string base, native;
     if (!tonative(withbackslash(folder), base) || !tonative(syspath, native)) return pathkind::missing;
     auto kindof = [](const struct stat& info) {
@@ -239,6 +241,22 @@ pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& 
     // Element by element: a missing one, or a plain file on the way, ends the walk.
     for (size_t end = native.find('/', base.size());; end = native.find('/', end + 1)) {
         const std::string upto = native.substr(0, end);
+        if (end == std::string::npos && opened != nullptr) {
+            // The last element opened instead of looked at: its status comes with the
+            // descriptor. Not blocking keeps a pipe from holding the open; a link, or a
+            // refusal, is looked at as below.
+            const int fd = ::open(upto.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return pathkind::missing;
+            if (fd >= 0) {
+                const bool known = ::fstat(fd, &info) == 0;
+                if (known && S_ISREG(info.st_mode)) {
+                    opened->adoptread(fd, info);
+                    return pathkind::file;
+                }
+                ::close(fd);
+                if (known) return kindof(info);
+            }
+        }
         if (::lstat(upto.c_str(), &info) != 0) return pathkind::missing;
         if (S_ISLNK(info.st_mode)) {
             linked = true;

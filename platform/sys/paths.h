@@ -47,8 +47,12 @@ std::string resolvedpath(const std::string& syspath);
 // folder without following links (the folder's own elements are not looked at). When one of
 // them is a link, linked is set and the kind is that of where the links lead; only the
 // resolved path can then tell where that is. A path outside the folder counts as linked.
+// With opened given, a plain file with no link on its way is also opened for reading there
+// (share mode unmarked), so that serving it takes one look at it instead of two; opened
+// stays closed for anything else, or when the share mode refuses the read.
 enum class pathkind { missing, file, folder, other };
-pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked);
+class file;
+pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked, file* opened = nullptr);
 
 // Adds a trailing "\" unless there is one already (the empty text stays empty).
 std::string withbackslash(const std::string& path);

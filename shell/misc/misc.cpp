@@ -71,11 +71,3 @@ int alignoffset(int mode, int start, int end, int size) {
 
 } // namespace tolvex
 
-namespace tolvex {
-
-bool tmisc::askpassword(std::string& password) {
-    password.clear();
-    return false;
-}
-
-} // namespace tolvex

@@ -8,7 +8,9 @@
 #include "core/general/lines.h"
 #include "core/general/randomsource.h"
 #include "core/general/tbt.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/services/messagepages.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 
@@ -67,26 +69,70 @@ std::string tmisc::middlepart(const std::string& text, int n) {
     return copy(text, std::max(1, (length - n) / 2), n);
 }
 
-bool tmisc::securecontent(tobjectex*, const std::string& password, std::string& content) {
+namespace {
+
+// The asking loop of secured content: a given password is used as it is; without one the user
+// is asked, and asked again after an empty answer. Cipher errors show in the cipher's words.
+bool cryptwithpassword(tmisc& misc, tobjectex* anchor, std::string& password, std::string& content, int mode,
+                       const std::string& label, const std::string& hint, const std::string& required) {
+    for (;;) {
+        if (password.empty() &&
+            !misc.asktextorfile(anchor, 300, hinttext(hint), escapemarkup(label), password, true, true))
+            return false;
+        password = misc.limitpassword(password);
+        if (password.empty()) {
+            showerrorpage(required);
+            continue;
+        }
+        // Worked on a copy: a failed pass leaves the content as it was.
+        std::string error, result;
+        if (tbtcrypttext(password, content, result, error, misc.passwordlimit, mode)) {
+            content = std::move(result);
+            return true;
+        }
+        showerrorpage(error);
+        return false;
+    }
+}
+
+} // namespace
+
+bool tmisc::securecontent(tobjectex* anchor, const std::string& password, std::string& content) {
     try {
-        const std::string key = limitpassword(password);
-        if (key.empty()) return false;
-        std::string error;
-        return tbtcryptinplace(key, content, error, passwordlimit, 1);
+        std::string key = password;
+        return cryptwithpassword(*this, anchor, key, content, 1, "Type password to secure content",
+                                 "Long passwords present better security | Password length 1-100 characters",
+                                 "A password is required to secure content");
     } catch (...) {
         swallowed();
         return false;
     }
 }
 
-bool tmisc::opensecurecontent(tobjectex*, std::string& password, std::string& content) {
+bool tmisc::opensecurecontent(tobjectex* anchor, std::string& password, std::string& content) {
     if (content.empty()) return true;
     try {
-        const std::string key = limitpassword(password);
-        if (key.empty()) return false;
-        std::string error;
-        if (!tbtcryptinplace(key, content, error, passwordlimit, 0)) return false;
+        std::string key = password;
+        if (!cryptwithpassword(*this, anchor, key, content, 0, "Type password to view content",
+                               "A password is required to view secured content",
+                               "A password is required to view secured content"))
+            return false;
         password = key;
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tmisc::askpassword(tobjectex* anchor, std::string& password, int n) {
+    try {
+        std::string asked;
+        if (!asktextorfile(anchor, 300, hinttext("A password is required to encode or decode secure content"),
+                           escapemarkup("Type password"), asked, true, true) ||
+            asked.empty())
+            return false;
+        password = middlepart(asked, n);
         return true;
     } catch (...) {
         swallowed();

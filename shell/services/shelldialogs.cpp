@@ -2,6 +2,9 @@
 // page exists yet: each answers that nothing was done.
 #include "core/services/shellservices.h"
 
+#include "core/services/getters.h"
+#include "net/services/netservices.h"
+
 namespace tolvex {
 
 bool tmisc::printobject(tobjectex*, tobjectex*) {
@@ -10,6 +13,11 @@ bool tmisc::printobject(tobjectex*, tobjectex*) {
 
 bool tmisc::printobject(tobjectex*, plat::bitmap*) {
     return false;
+}
+
+bool tmisc::printtext(tobjectex* anchor, const std::string& text) {
+    ttools* tools = gettools();
+    return tools != nullptr && tools->printtext(anchor, text);
 }
 
 void tmisc::showreport(tobjectex*, const std::string& title, const std::string& text) {

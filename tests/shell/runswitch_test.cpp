@@ -92,6 +92,19 @@ TEST_F(RunSwitch, ASecondPlainStartEndsWhileTheFirstRunsAndAfterAKillAThirdRuns)
     EXPECT_EQ(finish(third, true), 0);
 }
 
+// Without a display a modal run is cancelled at once: the password prompt of a secured copy
+// answers as cancelled, and the program stops.
+TEST_F(RunSwitch, ASecuredCopyWithoutADisplayStopsAtItsPasswordPrompt) {
+    tolvex::tmisc misc;
+    std::string copy, error;
+    ASSERT_TRUE(misc.packprogram("/play", "key", "Play", "", "", "", "", "content", false, copy, error, "P")) << error;
+    const fs::path packed = install("sec/tolvex", copy.substr(1));
+    const fs::path messages = root / "messages.txt";
+    EXPECT_EQ(run(packed, {}, false, messages), 1);
+    EXPECT_EQ(readall(messages).find("not supported"), std::string::npos) << readall(messages);
+    EXPECT_FALSE(fs::exists(state)); // stopped before any window was built
+}
+
 class PackedContent : public tolvex::frameworktest {
 protected:
     // In a child that is about to stop: the boxes it showed go to its standard error on exit.

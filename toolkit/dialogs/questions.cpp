@@ -1,5 +1,6 @@
 #include "toolkit/dialogs/questions.h"
 
+#include <climits>
 #include <memory>
 
 #include "core/diag/swallowed.h"
@@ -49,30 +50,6 @@ std::string badge(plat::color face, const std::string& sign) {
     return "anm:c2,d750,t1#" + text;
 }
 
-// Cancel counts down on a negative count, OK or Yes on a positive one.
-void countdowns(tvirtualcontrol* cancel, tvirtualcontrol* accept, int count) {
-    if (count < 0 && cancel != nullptr) cancel->setcountdown(-count);
-    if (count > 0 && accept != nullptr) accept->setcountdown(count);
-}
-
-// The message text: wrapped, read-only, no border.
-void addmessage(tvirtualdlg& dialog, const std::string& text) {
-    if (tvirtualcontrol* view = dialog.addtext("", text, true)) view->border = 0;
-}
-
-std::string orcaption(const std::string& given, const std::string& fallback) {
-    return given.empty() ? fallback : given;
-}
-
-// The bar of the input dialogs: Cancel, then OK under the caller's caption, with the countdown.
-void addcancelok(tvirtualdlg& dialog, const std::string& okcaption, int count) {
-    tvirtualcontrol* cancel =
-        dialog.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", answercancel);
-    tvirtualcontrol* ok = dialog.addbutton(orcaption(okcaption, escapemarkup("&OK")),
-                                           dialogpicturetext(dialogpicture::ok), "", answeryes);
-    countdowns(cancel, ok, count);
-}
-
 // The accepted result of execute, with the dialog's own modal result for the three answers.
 bool executed(tvirtualdlg& dialog) {
     return dialog.execute();
@@ -89,7 +66,29 @@ std::string afterlastseparator(const std::string& name) {
     return p == std::string::npos ? name : name.substr(p + 1);
 }
 
+// Cancel counts down on a negative count, OK or Yes on a positive one.
+void countdowns(tvirtualcontrol* cancel, tvirtualcontrol* accept, int count) {
+    if (count < 0 && cancel != nullptr) cancel->setcountdown(count == INT_MIN ? INT_MAX : -count);
+    if (count > 0 && accept != nullptr) accept->setcountdown(count);
+}
+
+std::string orcaption(const std::string& given, const std::string& fallback) {
+    return given.empty() ? fallback : given;
+}
+
 } // namespace
+
+void addmessage(tvirtualdlg& dialog, const std::string& text) {
+    if (tvirtualcontrol* view = dialog.addtext("", text, true)) view->border = 0;
+}
+
+void addcancelok(tvirtualdlg& dialog, const std::string& okcaption, int count) {
+    tvirtualcontrol* cancel =
+        dialog.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "", answercancel);
+    tvirtualcontrol* ok = dialog.addbutton(orcaption(okcaption, escapemarkup("&OK")),
+                                           dialogpicturetext(dialogpicture::ok), "", answeryes);
+    countdowns(cancel, ok, count);
+}
 
 const std::string& dialogpicturetext(dialogpicture which) {
     static const std::string error = badge(plat::rgb(200, 30, 30), "!");

@@ -15,9 +15,15 @@ namespace tolvex {
 enum class dialogpicture { error, information, query, cancel, no, ok, choices };
 const std::string& dialogpicturetext(dialogpicture which);
 
+class tvirtualdlg;
+// The message of a question: a wrapped, read-only text view without a border.
+void addmessage(tvirtualdlg& dialog, const std::string& text);
+// The bar of the input dialogs: "&cancel", then OK under the caption ("&OK" when empty). A
+// positive count presses OK by itself after that many seconds, a negative one Cancel.
+void addcancelok(tvirtualdlg& dialog, const std::string& okcaption, int count);
+
 // Runs a built dialog by the mode: own modal loop (set) or standard modal run; true when
 // accepted (the standard run accepts 1 and 6).
-class tvirtualdlg;
 bool rundialog(tvirtualdlg* dialog, bool ownloop);
 
 // One "&OK" with a countdown of max(count, 0); the title "Dialog" when empty, the information

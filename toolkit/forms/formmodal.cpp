@@ -289,7 +289,9 @@ int tvirtualform::runmodal() {
         // Shown modally, the form takes the keyboard at once, as the own loop's form does.
         show();
         if (handle() != nullptr) handle()->activate();
-        while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated())
+        // A run that belongs to an owner window ends when that window goes away.
+        while (modalresult == 0 && isvisible() && !dying && programstate == 0 && !plat::app::terminated() &&
+               (ownerwindow == nullptr || ownerwindow->isvisible()))
             plat::app::waitmessages();
         if (modalresult == 0) modalresult = 2;
         hide();

@@ -180,6 +180,12 @@ void tvirtualform::teardown() {
         if (window_) window_->acceptfiles(false);
         if (tmt* timers = gettimers()) timers->removetimer(ticktimer);
         leaveopenforms();
+        // Runs owned by this window end with it, and never reach it again.
+        for (tobjectex* o : openforms)
+            if (auto* f = dynamic_cast<tvirtualform*>(o); f != nullptr && f->ownerwindow == this) {
+                f->ownerwindow = nullptr;
+                if (f->standardrun || f->ownloop) f->endmodal(2);
+            }
         if (mainpages == this) mainpages = nullptr;
         if (mainone == this) mainone = nullptr;
         if (ownedform == this) ownedform = nullptr;

@@ -97,6 +97,20 @@ TEST(ParseUrl, Cases) {
     EXPECT_EQ(r.hostwithport, "host:81");
     EXPECT_EQ(r.scheme, "http");
 
+    // An IPv6 literal keeps its brackets; its colons are not a port.
+    r = parseurl("http://[::1]:8080/a.txt", "", 0);
+    EXPECT_EQ(r.host, "[::1]");
+    EXPECT_EQ(r.port, 8080);
+    EXPECT_EQ(r.filename, "a.txt");
+    EXPECT_EQ(r.hostwithport, "[::1]:8080");
+    r = parseurl("http://[fe80::2]/", "", 0);
+    EXPECT_EQ(r.host, "[fe80::2]");
+    EXPECT_EQ(r.port, 80);
+    // A bracket closed only in the path opens no literal.
+    r = parseurl("http://[a/b]", "", 0);
+    EXPECT_EQ(r.host, "[a");
+    EXPECT_EQ(r.filename, "b]");
+
     r = parseurl("http://host/", "", 0);
     EXPECT_EQ(r.path, "/");
     EXPECT_EQ(r.filename, "");

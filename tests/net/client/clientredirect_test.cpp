@@ -7,6 +7,9 @@
 
 #include <chrono>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <thread>
 
 namespace tolvex {
@@ -307,6 +310,51 @@ TEST_F(ClientRedirect, ALiteralAddressIsFetchedWithoutWaitingForATimer) {
         EXPECT_EQ(client->receivedcontent, "fast");
     }
     EXPECT_EQ(getlookups()->count(), 0);
+}
+
+// An IPv6 literal connects over IPv6 without a lookup, and the Host header keeps its brackets;
+// under the loopback guard any other IPv6 destination is refused before it is tried.
+TEST_F(ClientRedirect, AnIPv6LiteralIsFetchedOverIPv6) {
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_loopback;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener, 1) != 0) {
+        if (listener >= 0) ::close(listener);
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    socklen_t length = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length);
+    const std::string port = std::to_string(ntohs(a.sin6_port));
+    std::string request;
+    std::thread peer([&] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 30000) != 1) return;
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        timeval limit{30, 0};
+        setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char buffer[4096];
+        for (ssize_t k; request.find("\r\n\r\n") == std::string::npos && (k = ::recv(c, buffer, sizeof buffer, 0)) > 0;)
+            request.append(buffer, size_t(k));
+        const std::string reply = "HTTP/1.0 200 OK\r\nContent-Length: 3\r\n\r\nsix";
+        ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(c);
+    });
+    EXPECT_TRUE(fetch("http://[::1]:" + port + "/six"));
+    peer.join();
+    ::close(listener);
+    EXPECT_EQ(result, 200);
+    EXPECT_EQ(client->receivedcontent, "six");
+    EXPECT_NE(request.find("\r\nHost: [::1]:" + port + "\r\n"), std::string::npos) << request;
+    EXPECT_EQ(getlookups()->count(), 0);
+
+    dones = 0;
+    const int64_t refused = plat::net::refusals();
+    EXPECT_TRUE(fetch("http://[2001:db8::1]/"));
+    EXPECT_NE(result, 200);
+    EXPECT_EQ(plat::net::refusals(), refused + 1);
 }
 
 TEST_F(ClientRedirect, AnEndlessBodyStopsAtTheDefaultCap) {

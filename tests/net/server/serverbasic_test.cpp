@@ -17,10 +17,13 @@
 #include "support/commandoutput.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <functional>
 #include <future>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -433,6 +436,45 @@ TEST_F(tserverbasictest, SlowHeadersAndBodiesTimeOutWith903) {
         EXPECT_EQ(laststatus(), "903");
     }
     EXPECT_TRUE(requests.empty());
+}
+
+// A peer outside the loopback range counts for its address from accept: past the cap its next
+// connection is answered 403 before it sends a byte, while a loopback peer is still served. The
+// outside address lives in a network namespace of the test's own (this thread's, and that of
+// the threads it starts), given back at the end.
+TEST_F(tserverbasictest, AnOutsidePeerPastItsCapIsRefusedAtAccept) {
+    if (geteuid() != 0) GTEST_SKIP() << "a private network namespace needs root";
+    struct namespaceback {
+        int fd = ::open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+        ~namespaceback() {
+            if (fd >= 0 && setns(fd, CLONE_NEWNET) != 0) ADD_FAILURE() << "the namespace was not given back";
+            if (fd >= 0) ::close(fd);
+        }
+    } back;
+    ASSERT_GE(back.fd, 0);
+    ASSERT_EQ(unshare(CLONE_NEWNET), 0);
+    ASSERT_EQ(std::system("ip link set lo up && ip addr add 10.54.0.1/24 dev lo"), 0);
+    ASSERT_GT(listen(), 0);
+    const int port = server->port;
+    server->setperipcap(2);
+    const int a = connectto(port, "10.54.0.1"), b = connectto(port, "10.54.0.1");
+    ASSERT_TRUE(a >= 0 && b >= 0);
+    ASSERT_TRUE(rununtil([&] { return server->inuse() == 2; }));
+    auto third = std::async(std::launch::async, [port] {
+        const int s = connectto(port, "10.54.0.1");
+        const std::string reply = s >= 0 ? readall(s) : "<no connection>";
+        if (s >= 0) ::close(s);
+        return reply;
+    });
+    auto loopback = std::async(std::launch::async, [port] { return exchange(port, "GET / HTTP/1.0\r\n\r\n"); });
+    ASSERT_TRUE(rununtil([&] { return third.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(third.get().substr(0, 12), "HTTP/1.0 403");
+    ASSERT_TRUE(rununtil([&] { return loopback.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(loopback.get().substr(0, 15), "HTTP/1.0 200 OK");
+    EXPECT_EQ(requests.size(), 1u) << "the refused peer never reached the handler";
+    ::close(a);
+    ::close(b);
+    EXPECT_TRUE(quiet());
 }
 
 TEST_F(tserverbasictest, BusySlotsLeaveNewcomersWaitingAndTheAddressCapAnswers403) {

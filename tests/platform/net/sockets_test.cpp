@@ -96,6 +96,13 @@ protected:
         if (s >= 0) opened.push_back(s);
         return s;
     }
+    // A new connection to the listener (client) and its accepted end.
+    int acceptedend(notices& n, int listening, uint16_t port, int& client) {
+        client = connected(n, port);
+        const int before = n.count(listening, fdaccept);
+        EXPECT_TRUE(pumpuntil([&] { return n.count(listening, fdaccept) > before; }));
+        return take(listening);
+    }
     std::vector<int> opened;
 };
 
@@ -186,6 +193,44 @@ TEST_F(Sockets, ReleaseLingersOnlyWhileInputMayStillCome) {
     closedbyus(a);
 }
 
+// A read that found less than it asked for is trusted only within the same batch of
+// readiness: a release there closes at once, while one made later looks at the input again.
+TEST_F(Sockets, AReadThatEmptiedTheInputIsTrustedOnlyInItsOwnBatch) {
+    notices n;
+    uint16_t port = 0;
+    const int l = listener(n, port);
+    int c = -1;
+    const int a = acceptedend(n, l, port, c);
+    ASSERT_GE(a, 0);
+    int released = -1;
+    ASSERT_TRUE(asyncselect(a, fdread | fdclose, [&](int s, uint32_t word) {
+        if (eventof(word) != fdread || released >= 0) return;
+        char buffer[64];
+        EXPECT_EQ(plat::net::recv(s, buffer, sizeof buffer), 3);
+        inputended(s);
+        released = release(s) ? 1 : 0;
+    }));
+    ASSERT_EQ(::send(c, "GET", 3, 0), 3);
+    ASSERT_TRUE(pumpuntil([&] { return released >= 0; }));
+    EXPECT_EQ(released, 0) << "closed at once";
+    opened.erase(std::find(opened.begin(), opened.end(), a));
+    ::close(a);
+    char buffer[16];
+    EXPECT_EQ(::recv(c, buffer, sizeof buffer, 0), 0) << "the client sees the end";
+
+    // The same read outside a batch, with more input come since: the release still lingers.
+    int c2 = -1;
+    const int b = acceptedend(n, l, port, c2);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(::send(c2, "GET", 3, 0), 3);
+    ASSERT_TRUE(pumpuntil([&] { return n.count(b, fdread) > 0; }));
+    EXPECT_EQ(plat::net::recv(b, buffer, sizeof buffer), 3);
+    inputended(b);
+    ASSERT_EQ(::send(c2, "more", 4, 0), 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(release(b));
+}
+
 TEST_F(Sockets, AcceptIsReportedOncePerWaitingConnection) {
     notices n;
     uint16_t port = 0;
@@ -206,9 +251,8 @@ TEST_F(Sockets, ResetGivesOneCloseWithTheError) {
     notices n;
     uint16_t port = 0;
     const int l = listener(n, port);
-    const int c = connected(n, port);
-    ASSERT_TRUE(pumpuntil([&] { return n.count(l, fdaccept) == 1; }));
-    const int a = take(l);
+    int c = -1;
+    const int a = acceptedend(n, l, port, c);
     ASSERT_GE(a, 0);
     ASSERT_TRUE(pumpuntil([&] { return n.count(c, fdwrite) == 1; }));
     const linger hard{1, 0};

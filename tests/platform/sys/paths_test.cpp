@@ -1,4 +1,5 @@
 #include "platform/sys/errors.h"
+#include "platform/sys/files.h"
 #include "platform/sys/paths.h"
 #include "support/temproot.h"
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -126,6 +128,7 @@ TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
     std::filesystem::create_symlink("docs", n("share/via"));
     std::filesystem::create_symlink("../outside.txt", n("share/leak.txt"));
     std::filesystem::create_symlink("missing", n("share/dangling"));
+    ASSERT_EQ(mkfifo(n("share/pipe").c_str(), 0600), 0);
     struct kindcase {
         const char* path;
         pathkind kind;
@@ -147,12 +150,31 @@ TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
         {"C:\\share\\dangling", pathkind::missing, true},
         {"C:\\outside.txt", pathkind::file, true},
         {"C:\\sharex\\a.txt", pathkind::missing, true},
+        {"C:\\share\\pipe", pathkind::other, false},
     };
     for (const kindcase& c : table) {
         bool linked = !c.linked;
         EXPECT_EQ(kindbelow("C:\\share", c.path, linked), c.kind) << c.path;
         EXPECT_EQ(linked, c.linked) << c.path;
+        // Asked to open: only a plain file with no link on the way is opened.
+        file opened;
+        linked = !c.linked;
+        EXPECT_EQ(kindbelow("C:\\share", c.path, linked, &opened), c.kind) << c.path;
+        EXPECT_EQ(linked, c.linked) << c.path;
+        EXPECT_EQ(opened.isopen(), c.kind == pathkind::file && !c.linked) << c.path;
     }
+    file opened;
+    bool linked = true;
+    ASSERT_EQ(kindbelow("C:\\share", "C:\\share\\docs\\b.txt", linked, &opened), pathkind::file);
+    char byte = 0;
+    EXPECT_EQ(opened.openedsize(), 1);
+    EXPECT_EQ(opened.read(&byte, 1), 1);
+    EXPECT_EQ(byte, 'b');
+    // A file whose open denies reading is found but not opened.
+    file denying;
+    ASSERT_TRUE(denying.open("C:\\share\\a.txt", openmode::read, sharemode::exclusive));
+    EXPECT_EQ(kindbelow("C:\\share", "C:\\share\\a.txt", linked, &opened), pathkind::file);
+    EXPECT_FALSE(opened.isopen());
 }
 
 TEST(pathtext, elementsAndBackslashes) {

@@ -3,13 +3,19 @@
 #include <filesystem>
 
 #include "core/general/randomsource.h"
+#include "core/general/tbt.h"
+#include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "imaging/loading/imageformats.h"
 #include "platform/sys/paths.h"
-#include "core/services/shellservices.h"
 #include "support/processstate.h"
 #include "support/temproot.h"
+#include "tests/toolkit/dialogs/dialogtest.h"
+#include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/pages/virtualpage.h"
+#include "toolkit/text/virtualbasetext.h"
 
 namespace tolvex {
 namespace {
@@ -58,13 +64,11 @@ TEST(tmisc, SecuredContentOpensOnlyWithItsPassword) {
     processstate state;
     tmisc misc;
     std::string content = "a secret card", password = "key";
-    EXPECT_FALSE(misc.securecontent(nullptr, "", content)); // no password, no asking yet
-    EXPECT_EQ(content, "a secret card");
     ASSERT_TRUE(misc.securecontent(nullptr, password, content));
     EXPECT_NE(content, "a secret card");
     std::string copy = content, wrong = "other";
-    misc.opensecurecontent(nullptr, wrong, copy);
-    EXPECT_NE(copy, "a secret card");
+    EXPECT_FALSE(misc.opensecurecontent(nullptr, wrong, copy));
+    EXPECT_EQ(copy, content); // a failed pass leaves the content as it was
     ASSERT_TRUE(misc.opensecurecontent(nullptr, password, content));
     EXPECT_EQ(content, "a secret card");
     std::string empty, none;
@@ -213,6 +217,130 @@ TEST(tmisc, StackStringsPopWhatWasPushedAndDefaultsWhenShort) {
     const std::string kept = damaged;
     EXPECT_EQ(tmisc::poptext(damaged, "none"), "none");
     EXPECT_EQ(damaged, kept);
+}
+
+// The password prompts, answered through the dialog fixture.
+class PasswordPrompts : public testing::dialogtest {
+protected:
+    void TearDown() override {
+        packedpayload.clear();
+        contentpassword.clear();
+        testing::dialogtest::TearDown();
+    }
+    // The label's caption and the text box's hint of the prompt.
+    static std::string prompt(tvirtualdlg& d) {
+        std::string all;
+        for (int i = 0; i < d.mainbody->children->count(); ++i) {
+            tvirtualcontrol* c = d.mainbody->children->item(i);
+            if (dynamic_cast<tvirtualbasetext*>(c) != nullptr)
+                all += "[" + c->hinttext + "]";
+            else
+                all += c->caption();
+        }
+        return all;
+    }
+    // The pixels of the focused box's client area on the dialog's back buffer.
+    static std::vector<plat::color> boxpixels(tvirtualdlg& d) {
+        std::vector<plat::color> all;
+        if (d.focused == nullptr || d.handle() == nullptr) return all;
+        const plat::rect r = d.focused->clientrectonform();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                all.push_back(d.handle()->buffer().pixel(x, y));
+        return all;
+    }
+    tmisc misc;
+};
+
+TEST_F(PasswordPrompts, AnEmptyAnswerIsAskedAgainAndAWrongOneShowsTheCiphersError) {
+    std::vector<testing::messagerecord> errors;
+    std::string asked;
+    int width = 0;
+    auto record = testing::look([&](tvirtualdlg& d) {
+        asked = prompt(d);
+        width = d.minimumwidth;
+    });
+    std::string content = "a secret card";
+    ASSERT_TRUE(testing::answering(
+        {record, testing::press(1), testing::acknowledge(errors), testing::type("key"), testing::press(1)},
+        [&] { return misc.securecontent(nullptr, "", content); }));
+    EXPECT_EQ(asked, "Type password to secure content[Long passwords present better security | Password length "
+                     "1-100 characters]");
+    EXPECT_EQ(width, 300);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, "A password is required to secure content");
+    const std::string secured = content;
+    std::string expected, unused, cipher;
+    EXPECT_FALSE(tbtcrypttext("bad", secured, unused, cipher, misc.passwordlimit, 0));
+    ASSERT_FALSE(cipher.empty());
+
+    errors.clear();
+    std::string password;
+    EXPECT_FALSE(testing::answering({record, testing::type("bad"), testing::press(1), testing::acknowledge(errors)},
+                                    [&] { return misc.opensecurecontent(nullptr, password, content); }));
+    EXPECT_EQ(asked, "Type password to view content[A password is required to view secured content]");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, cipher);
+    EXPECT_EQ(content, secured);
+    EXPECT_EQ(password, "");
+    // Cancelled: a plain false, nothing shown.
+    EXPECT_FALSE(
+        testing::answering({testing::press(2)}, [&] { return misc.opensecurecontent(nullptr, password, content); }));
+    ASSERT_TRUE(testing::answering({testing::type("key"), testing::press(1)},
+                                   [&] { return misc.opensecurecontent(nullptr, password, content); }));
+    EXPECT_EQ(content, "a secret card");
+    EXPECT_EQ(password, "key");
+}
+
+TEST_F(PasswordPrompts, AskPasswordKeepsTheMiddleOfALongAnswer) {
+    std::string asked, password = "before";
+    EXPECT_TRUE(testing::answering(
+        {testing::look([&](tvirtualdlg& d) { asked = prompt(d); }), testing::type("0123456789"), testing::press(1)},
+        [&] { return misc.askpassword(nullptr, password, 4); }));
+    EXPECT_EQ(asked, "Type password[A password is required to encode or decode secure content]");
+    EXPECT_EQ(password, "2345");
+    EXPECT_FALSE(testing::answering({testing::press(1)}, [&] { return misc.askpassword(nullptr, password, 4); }));
+    EXPECT_EQ(password, "2345");
+}
+
+// The prompt's box shows what a plain box holding the mask characters shows, never the typed
+// text: the typed run is compared with two runs of the text question.
+TEST_F(PasswordPrompts, TheBoxShowsMaskCharactersNeverTheTypedText) {
+    std::vector<plat::color> masked, expected, plain;
+    char mask = 0;
+    auto take = [&](std::vector<plat::color>& into) {
+        return testing::look([&into, &mask](tvirtualdlg& d) {
+            into = boxpixels(d);
+            if (auto* box = dynamic_cast<tvirtualbasetext*>(d.focused); box != nullptr && box->maskchar() != 0)
+                mask = box->maskchar();
+        });
+    };
+    std::string password, content = "x";
+    testing::answering({testing::type("secret"), take(masked), testing::press(2)},
+                       [&] { return misc.opensecurecontent(nullptr, password, content); });
+    ASSERT_NE(mask, 0);
+    std::string text;
+    testing::answering({testing::type(std::string(6, mask)), take(expected), testing::press(2)},
+                       [&] { return misc.asktextorfile(nullptr, 300, "", "", text, true); });
+    testing::answering({testing::type("secret"), take(plain), testing::press(2)},
+                       [&] { return misc.asktextorfile(nullptr, 300, "", "", text, true); });
+    ASSERT_FALSE(masked.empty());
+    EXPECT_TRUE(masked == expected);
+    EXPECT_FALSE(masked == plain); // the comparison does see the text
+}
+
+// Packed secured content (a copy made with a password) opens once the password is typed.
+TEST_F(PasswordPrompts, PackedSecuredContentOpensAfterThePassword) {
+    std::string copy, error, lines;
+    ASSERT_TRUE(misc.packprogram("/ecc", "key", "Card", "", "", "", "", "the card", false, copy, error, "program"));
+    ASSERT_TRUE(readappendedpack(copy, lines, packedpayload));
+    ASSERT_EQ(packedpayload.substr(0, 4), "sec:");
+    testing::answering({testing::type("key"), testing::press(1)}, [&] {
+        getpg()->openpackedcontent();
+        return 0;
+    });
+    EXPECT_EQ(packedpayload, "the card");
+    EXPECT_EQ(contentpassword, "key");
 }
 
 } // namespace
