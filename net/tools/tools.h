@@ -169,6 +169,27 @@ public:
     } job;
     int64_t progresstotal = 0; // bytes of the encoded page
 
+    // The print dialog's choices, kept in the print settings file.
+    static constexpr int sourcecount = 7, pagerangecount = 3;
+    struct printchoices {
+        bool number = false, greyscale = false, smooth = false, stretch = false, allframes = false, flipv = false,
+             fliph = false, invert = false;
+        int orientation = 0, copies = 1, source = 0, printer = 0, pagerange = 0, from = 1, to = 1;
+        std::string printfromfile, printfromfolder, printfromurl;
+    } choices;
+    // The pages of the chosen source and the current one, as the page range last found them.
+    int sourcepages = 1, currentpage = 0;
+    static std::string printsettingsfile();
+    void loadprintsettings();
+    void saveprintsettings();
+    bool printersavailable() const;
+    std::string printerlabel(uint32_t address) const;
+    bool ismultipage() const { return choices.source == 0 || choices.source == 5; }
+    // Zero-based first and last page to print.
+    void pagerange(int& first, int& last) const;
+    // Every file of the chosen folder, full paths, sorted, one a line.
+    void listfolderfiles(int& count, std::string& text) const;
+
     // Proxy settings, reloaded at most every 30 s.
     bool useproxy = false, includelocal = false;
     std::string proxyaddress, proxyuser, proxypassword;
