@@ -68,4 +68,8 @@ bool unprotectdata(const std::string& protecteddata, std::string& plain) {
     return false;
 }
 
+bool isprotecteddata(const std::string& data) {
+    return data.compare(0, 4, "ZEV4") == 0;
+}
+
 } // namespace tolvex

@@ -16,4 +16,7 @@ bool protectdata(const std::string& plain, std::string& protecteddata);
 // False (and empty data) when there is no usable key or the data was not protected under it.
 bool unprotectdata(const std::string& protecteddata, std::string& plain);
 
+// Whether the data has the form protectdata gives (whatever key it was made under).
+bool isprotecteddata(const std::string& data);
+
 } // namespace tolvex

@@ -41,6 +41,8 @@ std::string readpassword(const std::string& stored) {
     const std::string raw = io->base64decode(stored);
     std::string plain;
     if (unprotectdata(raw, plain)) return plain;
+    // Protected under a key that is gone or not trusted: no password rather than its cipher text.
+    if (isprotecteddata(raw)) return {};
     return raw;
 }
 

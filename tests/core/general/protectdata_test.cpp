@@ -30,6 +30,8 @@ TEST_F(ProtectData, RoundTripsUnderOneKeyAndRefusesOtherData) {
     ASSERT_TRUE(protectdata("pass word", b));
     EXPECT_NE(a, b); // a fresh seed each time
     EXPECT_EQ(a.find("pass word"), std::string::npos);
+    EXPECT_TRUE(isprotecteddata(a));
+    EXPECT_FALSE(isprotecteddata("old-pw"));
     for (const std::string* p : {&a, &b}) {
         EXPECT_TRUE(unprotectdata(*p, plain));
         EXPECT_EQ(plain, "pass word");

@@ -216,8 +216,8 @@ TEST_F(ProxySettings, BadFilesAndUntrustedKeys) {
     reload();
     EXPECT_EQ(tools->proxypassword, "old-pw");
 
-    // A key others may read, or of the wrong size, is not used: the password reads as the
-    // base64 text's bytes, never as the password, and the next save makes a new key.
+    // A key others may read, or of the wrong size, is not used: the password reads as empty,
+    // and the next save makes a new key.
     struct row {
         const char* name;
         std::function<void()> spoil;
@@ -236,7 +236,7 @@ TEST_F(ProxySettings, BadFilesAndUntrustedKeys) {
         r.spoil();
         reload();
         EXPECT_TRUE(tools->useproxy);
-        EXPECT_NE(tools->proxypassword, "pw-" + std::string(r.name));
+        EXPECT_EQ(tools->proxypassword, "");
         tools->proxypassword = "again";
         tools->saveproxysettings();
         EXPECT_EQ(modeof(keyfile()), 0600);
