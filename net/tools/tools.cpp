@@ -57,6 +57,10 @@ void ttools::create() {
         for (tclientredirect* c : {downloadclient.get(), printjobclient.get()}) {
             c->rate = clientrate;
             c->askcredentials = true;
+            c->callerdone = {[](void* data, tobjectex* sender) {
+                                 static_cast<ttools*>(data)->ondone(dynamic_cast<tclientredirect*>(sender));
+                             },
+                             this};
             c->callerbuilder = [this](tclientbasic* sender, const std::string& target, std::string& request,
                                       const std::string& host) { buildrequest(sender, target, request, host); };
         }

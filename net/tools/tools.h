@@ -190,6 +190,13 @@ public:
     // Every file of the chosen folder, full paths, sorted, one a line.
     void listfolderfiles(int& count, std::string& text) const;
 
+    // The print run's page counter and the download state (0 idle or running, 1 picture
+    // loaded, 2 printed, negative: the complement of the failure's code).
+    int pagecounter = 0, downloadstate = 0;
+    // The done notice of both clients: failed pages go to the print error text, a download
+    // into the page bitmap.
+    void ondone(tclientredirect* client);
+
     // Proxy settings, reloaded at most every 30 s.
     bool useproxy = false, includelocal = false;
     std::string proxyaddress, proxyuser, proxypassword;

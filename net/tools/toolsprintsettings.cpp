@@ -5,6 +5,10 @@
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
 #include "core/general/folderscan.h"
+#include "core/general/resulttexts.h"
+#include "core/general/textcodecs.h"
+#include "imaging/loading/imageload.h"
+#include "net/client/clientredirect.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
@@ -131,6 +135,28 @@ void ttools::listfolderfiles(int& count, std::string& text) const {
         swallowed();
         count = 0;
         text.clear();
+    }
+}
+
+void ttools::ondone(tclientredirect* client) {
+    try {
+        if (client == nullptr) return;
+        const int status = client->resultcode;
+        if (client == printjobclient.get()) {
+            if (status == 200 || status == 904) return;
+            const int code = status == 404 ? errorcodeoftext("Task failed") : status;
+            printerrortext +=
+                captiontext("page") + " " + std::to_string(pagecounter) + " => " + resulttext(code, false) + "\r\n";
+        } else if (client == downloadclient.get()) {
+            if (status != 200) {
+                downloadstate = ~status;
+                return;
+            }
+            std::string data = client->receivedcontent, error;
+            downloadstate = loadimage(&pagebitmap, data, error) ? 1 : ~errorcodeoftext("Unknown format");
+        }
+    } catch (...) {
+        swallowed();
     }
 }
 

@@ -1,6 +1,10 @@
 // The print dialog's choices: the settings file with its bounds, the page range, the printer
 // labels and the chosen folder's files.
+#include "core/general/resulttexts.h"
+#include "core/general/textcodecs.h"
 #include "core/startup/folders.h"
+#include "net/client/clientredirect.h"
+#include "net/web/html.h"
 #include "platform/sys/paths.h"
 #include "tests/net/tools/toolsfixture.h"
 
@@ -125,6 +129,50 @@ TEST_F(PrintSettings, PrinterLabelsAndFolderFiles) {
     tools->choices.printfromfolder.clear();
     tools->listfolderfiles(count, text);
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(PrintSettings, DoneNoticesCollectFailedPagesAndLoadDownloads) {
+    tclientredirect& job = *tools->printjobclient;
+    const std::string failed = resulttext(errorcodeoftext("Task failed"), false);
+    struct row {
+        int status;
+        std::string added;
+    } rows[] = {
+        {200, ""}, {904, ""}, {404, failed}, {500, resulttext(500, false)},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.status);
+        tools->printerrortext = "before\r\n";
+        tools->pagecounter = 3;
+        job.resultcode = r.status;
+        tools->ondone(&job);
+        EXPECT_EQ(tools->printerrortext, "before\r\n" + (r.added.empty() ? "" : captiontext("page") + " 3 => " + r.added +
+                                                                             "\r\n"));
+    }
+    EXPECT_NE(failed.find("Task"), std::string::npos) << failed;
+
+    tclientredirect& download = *tools->downloadclient;
+    struct drow {
+        int status;
+        std::string data;
+        int state;
+    } drows[] = {
+        {200, gethtml()->iconimage("gif"), 1},
+        {200, "not a picture", ~errorcodeoftext("Unknown format")},
+        {404, "", ~404},
+        {904, "", ~904},
+    };
+    for (const drow& r : drows) {
+        SCOPED_TRACE(r.status);
+        tools->downloadstate = 0;
+        tools->printerrortext.clear();
+        download.resultcode = r.status;
+        download.receivedcontent = r.data;
+        tools->ondone(&download);
+        EXPECT_EQ(tools->downloadstate, r.state);
+        EXPECT_EQ(tools->printerrortext, "");
+        if (r.state == 1) EXPECT_GT(tools->pagebitmap.width(), 1);
+    }
 }
 
 } // namespace
