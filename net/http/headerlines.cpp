@@ -105,12 +105,10 @@ void tmisc::setheader(std::string& block, const std::string& name, const std::st
 
 void tmisc::putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value) {
     try {
-        const size_t limit = headerlength(message);
-        std::string header = message.substr(0, limit);
+        // Both look only at the header part, so the body that may follow needs no copy.
         std::string existing;
-        if (!overwrite && headervalue(header, name, existing)) return;
-        setheader(header, name, value);
-        message = header + message.substr(limit);
+        if (!overwrite && headervalue(message, name, existing)) return;
+        setheader(message, name, value);
     } catch (...) {
         swallowed();
     }
