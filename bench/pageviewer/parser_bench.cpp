@@ -1,6 +1,9 @@
 // The page parser against libxml2's HTML parser on the same generated page (words, links,
-// paragraphs, rules, fonts), and the parser alone on hostile pages of two sizes.
+// paragraphs, rules, fonts), the parser alone on hostile pages of two sizes, and the viewer's
+// layout, first paint, whole repaint and scroll step on an 800 x 600 content page.
 #include "pageviewer/viewer/pageviewer.h"
+#include "platform/gfx/canvas.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
 
@@ -58,6 +61,8 @@ struct viewerhost {
         form = std::make_unique<tvirtualform>();
         viewer = new tpageviewer(form.get());
         viewer->currentaddressvalue = "*/bench/index.html";
+        viewer->showvscroll = viewer->showhscroll = false;
+        viewer->setboundsex(0, 0, 800, 600, true);
     }
     ~viewerhost() {
         tvirtualcontrol* control = viewer;
@@ -98,7 +103,60 @@ void Libxml2Parse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
-BENCHMARK(Libxml2Parse)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Libxml2Parse)->Arg(1000000)->Arg(102400)->Unit(benchmark::kMillisecond);
+
+// Parse and line layout of the generated page (2,000,000 bytes take the long-text path).
+void ParseLayout(benchmark::State& state) {
+    viewerhost host;
+    const std::string text = page(static_cast<size_t>(state.range(0)));
+    for (auto _ : state) {
+        host.parse(text);
+        host.viewer->layout();
+        benchmark::DoNotOptimize(host.viewer->linetops.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["lines"] = static_cast<double>(host.viewer->linetops.size());
+}
+BENCHMARK(ParseLayout)->Arg(1000000)->Arg(2000000)->Unit(benchmark::kMillisecond);
+
+// What a user waits for: rebuild (parse), layout and the first whole repaint.
+void FirstPaint(benchmark::State& state) {
+    viewerhost host;
+    host.viewer->source = page(static_cast<size_t>(state.range(0)));
+    plat::bitmap screen(800, 600);
+    plat::canvas canvas(screen);
+    for (auto _ : state) {
+        host.viewer->rebuild(true, true);
+        host.viewer->paintcontent(host.viewer->content, canvas);
+    }
+}
+BENCHMARK(FirstPaint)->Arg(102400)->Unit(benchmark::kMillisecond);
+
+// A laid-out page half way down: the whole repaint, and a three-line scroll step.
+void Paint(benchmark::State& state) {
+    viewerhost host;
+    host.viewer->source = page(1000000);
+    host.viewer->rebuild(true, true);
+    host.viewer->vscroll->setposition(host.viewer->vscroll->maximum / 2);
+    plat::bitmap screen(800, 600);
+    plat::canvas canvas(screen);
+    const bool step = state.range(0) != 0;
+    const int lines = 3 * host.viewer->vscroll->linestep;
+    int direction = 1;
+    host.viewer->paintcontent(host.viewer->content, canvas);
+    for (auto _ : state) {
+        if (step) {
+            host.viewer->vscroll->setposition(host.viewer->vscrollpos() + direction * lines);
+            direction = -direction;
+        } else {
+            host.viewer->backbuffervalid = false;
+        }
+        host.viewer->paintcontent(host.viewer->content, canvas);
+    }
+    state.SetLabel(step ? "ScrollStep" : "Paint/800x600");
+    state.counters["painted"] = host.viewer->paintedlast;
+}
+BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Hostile pages: state.range(0) is the kind, state.range(1) the size.
 void Hostile(benchmark::State& state) {

@@ -14,6 +14,7 @@
 #include "core/io/tzof.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/timers/tickclock.h"
 #include "toolkit/fonts/fontmap.h"
 
 #include <algorithm>
@@ -268,15 +269,27 @@ void tpageviewer::parsesymbol(const std::string& name, tdynamicvars* store) {
 }
 
 void tpageviewer::cleardocument() {
+    // Form controls are retired rather than freed: an input handler of one may be running.
+    if (!items.itemcontrol.empty()) {
+        if (content != nullptr) content->beginupdate();
+        for (auto& [item, control] : items.itemcontrol) {
+            if (control == nullptr) continue;
+            control->setvisible(false);
+            control->setparent(nullptr);
+            retired.push_back(control);
+        }
+        retiredue = tickms() + 5000 * msfixed;
+        if (content != nullptr) content->unlockupdate(false);
+    }
     items.clear();
     lastitem = -1;
     itemcount = 0;
 }
 
-void tpageviewer::resetparser() {
+void tpageviewer::resetparser(bool resources) {
     curalign = 4;
     curvalign = 3;
-    curwrap = !wrapoverride;
+    curwrap = wrapfor(true);
     boldcount = italiccount = underlinecount = strikecount = 0;
     facestack.clear();
     sizestack.clear();
@@ -290,32 +303,34 @@ void tpageviewer::resetparser() {
     formaction = "/";
     metadupes = 0;
     title.clear();
-    faviconaddress.clear();
-    faviconname.clear();
-    backgroundaddress.clear();
-    backgroundname.clear();
-    soundaddress.clear();
-    soundname.clear();
-    soundloop = 0;
     metavalues->clear();
-    stored->clear();
-    overrides->clear();
-    gourl.clear();
-    gourlpending = false;
-    blinkrate = 500;
     contentitems = 0;
-    resaddress.clear();
-    resdata.clear();
-    resstatus.clear();
-    reskind.clear();
-    resfirst.clear();
-    resimage_.clear();
-    resindex_.clear();
     pendingimages.clear();
     pendingpage.clear();
-    firstresource = -1;
     inflatedbudget_ = maxinflatedpage;
     storecount_ = overridecount_ = metacount_ = fieldcount_ = 0;
+    if (resources) {
+        faviconaddress.clear();
+        faviconname.clear();
+        backgroundaddress.clear();
+        backgroundname.clear();
+        soundaddress.clear();
+        soundname.clear();
+        soundloop = 0;
+        stored->clear();
+        overrides->clear();
+        gourl.clear();
+        gourlpending = false;
+        blinkrate = 500;
+        resaddress.clear();
+        resdata.clear();
+        resstatus.clear();
+        reskind.clear();
+        resfirst.clear();
+        freeresourceimages();
+        resindex_.clear();
+        firstresource = -1;
+    }
     curcolor = textcolor;
     cursizelevel = 3;
     cursize = sizeforlevel(cursizelevel);

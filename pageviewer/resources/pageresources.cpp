@@ -2,6 +2,8 @@
 // the look-ups of loaded resources by address.
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "imaging/formats/bitmapenhanced.h"
+
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
@@ -61,6 +63,9 @@ int tpageviewer::addresource(const std::string& address, bool first) {
         reskind.push_back(static_cast<uint8_t>(addresskind(address)));
         resfirst.push_back(0);
         resimage_.push_back(nullptr);
+        resanimated.push_back(0);
+        resframe.push_back(0);
+        resnextframe.push_back(0);
         resindex_.emplace(key, index);
     }
     if (first && firstresource < 0) {
@@ -134,6 +139,34 @@ tbitmapenhanced* tpageviewer::imageforaddress(const std::string& address) const 
     int index = -1;
     findimageresource(address, image, index);
     return image;
+}
+
+void tpageviewer::setresourceimage(int n, std::unique_ptr<tbitmapenhanced> image) {
+    if (n < 0 || n >= static_cast<int>(resimage_.size())) return;
+    delete resimage_[n];
+    resimage_[n] = image.release();
+    const tbitmapenhanced* b = resimage_[n];
+    resanimated[n] = b && (b->info.frames > 1 || b->movie) ? 1 : 0;
+    resframe[n] = 0;
+    resnextframe[n] = 0;
+}
+
+void tpageviewer::freeresourceimages() {
+    for (auto*& image : resimage_) {
+        delete image;
+        image = nullptr;
+    }
+    resimage_.clear();
+    resanimated.clear();
+    resframe.clear();
+    resnextframe.clear();
+}
+
+tbitmapenhanced* tpageviewer::itemimageof(int item) const {
+    if (!isitem(item)) return nullptr;
+    if (auto found = items.itemimage.find(item); found != items.itemimage.end()) return found->second;
+    const int n = resourceindex(items.itemsrc.at(item));
+    return n >= 0 && n < static_cast<int>(resimage_.size()) ? resimage_[n] : nullptr;
 }
 
 } // namespace tolvex

@@ -4,8 +4,11 @@
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
 #include "core/general/parseurl.h"
+#include "imaging/formats/bitmapenhanced.h"
 #include "net/web/virtualfiles.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
@@ -15,6 +18,7 @@ tpageviewer::tpageviewer(tvirtualform* owner)
       metavalues(std::make_unique<tdynamictext>()) {
     border = 0;
     printable = 1;
+    setinteraction(interacthover | interactfocus);
     tooltiptext = "Dodurov Ozizave | Right click for menu or press \"CTRL+M\"";
     try {
         fonts[0] = new tfontmap();
@@ -22,12 +26,72 @@ tpageviewer::tpageviewer(tvirtualform* owner)
         resetfonts("times new roman", "courier new");
         sethome();
         resetparser();
+        makeparts();
     } catch (...) {
         swallowed();
     }
 }
 
+namespace {
+
+// The picture of an image that failed: a red cross on a white field that is its key colour.
+std::unique_ptr<tbitmapenhanced> makebadimage() {
+    auto b = std::make_unique<tbitmapenhanced>(16, 16);
+    b->clear(0xFFFFFF);
+    for (int i = 2; i < 14; ++i) {
+        b->setpixel(i, i, 0x0000FF);
+        b->setpixel(15 - i, i, 0x0000FF);
+    }
+    b->info.transparent = 1;
+    return b;
+}
+
+} // namespace
+
+void tpageviewer::makeparts() {
+    badimage = makebadimage();
+    if (form == nullptr) return;
+    content = tvirtualcontrol::create<tvirtualpage>(form);
+    if (content != nullptr) {
+        content->parent = this;
+        children->add(content, true);
+        content->placement = placenone;
+        content->attach();
+        content->border = 0;
+        content->partofparent = 1;
+        // The content takes the presses, the focus and so the wheel; its hover is its own.
+        content->setinteraction(interactfocus);
+        content->onpaint = [this](tvirtualcontrol* c, plat::canvas& canvas) { paintcontent(c, canvas); };
+        content->oninput = notifyof<&tpageviewer::oncontentinput>(this);
+        content->onwheel = notifyof<&tpageviewer::oncontentwheel>(this);
+        content->onautorepeat = notifyof<&tpageviewer::oncontentrepeat>(this);
+        content->setvisible(true);
+    }
+    vscroll = addpartscrollbar(this, true, "");
+    hscroll = addpartscrollbar(this, false, "");
+    for (auto* bar : {vscroll, hscroll}) {
+        if (bar == nullptr) continue;
+        bar->setparams(0, 0, 0, false);
+        bar->onchange = notifyof<&tpageviewer::onbarscroll>(this);
+    }
+}
+
+void tpageviewer::onbarscroll(tobjectex*) {
+    if (dying) return;
+    updatevisible();
+    // A scroll alone keeps the back buffer: the next paint shifts it.
+    partialpaint = false;
+    if (content != nullptr && content->canpaint()) content->invalidate();
+}
+
 tpageviewer::~tpageviewer() {
+    try {
+        teardown();
+        freeretired(true);
+        freeresourceimages();
+    } catch (...) {
+        swallowed();
+    }
     for (auto*& slot : fonts) {
         delete slot;
         slot = nullptr;

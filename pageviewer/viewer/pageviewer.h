@@ -6,6 +6,7 @@
 #pragma once
 
 #include "pageviewer/markup/itemtable.h"
+#include "platform/gfx/bitmap.h"
 #include "toolkit/pages/virtualpage.h"
 
 #include <array>
@@ -23,6 +24,7 @@ class tdynamicvars;
 class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
+class tvirtualscrollbar;
 
 // The text after the first "?" (empty when there is none).
 std::string querytext(const std::string& address);
@@ -82,6 +84,7 @@ public:
     int32_t metadupes = 0;
     int32_t pagevolume = -1; // the last "volume" level the page asked for, -1 for none
     std::string parsedsource;
+    std::string source, postdata; // what the next rebuild shows, and the document's post data
     bool backgroundstale = false;
     int32_t formcount = 0;
     std::string formmethod = "GET", formenctype, formaction = "/";
@@ -91,7 +94,8 @@ public:
             offermonitor = 1, offerproxy = 1;
     // Flags of the role presets.
     bool loadwhenshown = false, noactivity = false, plainnotices = false, quietupdates = false, generated = false,
-         layoutatonce = true, reopeninternal = false, logstats = false, logview = false, wrapoverride = false;
+         layoutatonce = true, reopeninternal = false, logstats = false, logview = false;
+    uint8_t wrapoverride = 0; // 1 forces wrapping on, 2 off, 0 follows the page
     std::string heading = "*";
     std::function<void(tpageviewer*, std::string&)> ontext; // converts plain text of help and status pages
 
@@ -163,7 +167,8 @@ public:
     std::string decodedaddress(const std::string& address) const;
     void parsesymbol(const std::string& name, tdynamicvars* store = nullptr);
     void cleardocument();
-    void resetparser();
+    // With resources, also forgets what only a new page resets (resources, stores, page icon and sound).
+    void resetparser(bool resources = true);
 
     // Text styles and attribute values.
     uint32_t colorvalue(const std::string& name, tdynamicvars& store) const;
@@ -195,8 +200,159 @@ public:
     bool findimageresource(const std::string& address, tbitmapenhanced*& image, int& index) const;
     tbitmapenhanced* imageforaddress(const std::string& address) const;
 
+    // Positions are held here so that sums of hostile sizes stay inside 32 bits.
+    static constexpr int64_t maxposition = int64_t(1) << 30;
+    static constexpr int maxanimatedpertick = 50;
+
+    // The parts: the content page the document is drawn on and its two scroll bars.
+    tvirtualpage* content = nullptr;
+    tvirtualscrollbar *hscroll = nullptr, *vscroll = nullptr;
+    bool showvscroll = true, showhscroll = true, novscroll = false, sourceon = false;
+    bool layoutenabled = true, layoutchanged = false, showlinebounds = false, imagecaption = true;
+    long double linespacing = 1.0L;
+    int32_t avglineheight = 10, lastprintpage = 0, statuscode = 0;
+    std::vector<int32_t> linetops, linebottoms, lineheights, pagetops, pagebottoms, tilecolumns, tilerows;
+    int32_t firstvisible = -1, lastvisible = -1;
+
+    // Painting state.
+    plat::bitmap tile{1, 1}, imagework{1, 1}, cellbitmap{1, 1}, backbuffer{1, 1};
+    std::unique_ptr<tbitmapenhanced> badimage, background;
+    plat::bitmap* printbitmap = nullptr;
+    bool partialpaint = false, blinkphase = false, mutedseen = false, muted = false, stilled = false,
+         stilldefault = false, markingsstale = false;
+    int32_t busy = 0, hoveritem = -1, selectanchor = -1;
+    int64_t nextblink = 0; // fixed-point ms of the tick clock
+    size_t animcursor = 0;
+    // Per-resource animation state, beside the resource list.
+    std::vector<uint8_t> resanimated;
+    std::vector<int32_t> resframe;
+    std::vector<int64_t> resnextframe;
+    // Items painted by the last paint, and whether it was a whole repaint: for measurement.
+    int32_t paintedlast = 0;
+    // The scroll position the back buffer shows, so that a scroll repaints only the uncovered band.
+    bool backbuffervalid = false, backbufferready = false;
+    int32_t backbufferx = 0, backbuffery = 0;
+
+    // Pointer input and find.
+    std::string hoverlink, hoverimage, findbuffer, lastsearch, findstore;
+    bool overcontent = false, vscrollpressed = false, hscrollpressed = false, panningy = false, panningx = false;
+    bool allowselect = true, panvertical = true, panhorizontal = true, panalways = false;
+    uint8_t wheelaxis = 0;
+    int32_t panypos = 0, panxpos = 0, wheeldepth = 0;
+    int64_t lastinput = 0; // fixed-point ms of the tick clock
+    std::vector<int32_t> charitem, itemchar;
+    uint8_t dialogresult = 0;
+    std::vector<tvirtualcontrol*> retired;
+    int64_t retiredue = 0;
+
+    // Layout.
+    bool canlayout() override;
+    void layout() override;
+    void showparts();
+    void layoutdocument();
+    void paginate();
+    void updatevisible();
+    bool lineofrow(int32_t y, int32_t& linetop, int32_t& linebottom) const;
+    void gotopage(int page);
+    int pageat(int32_t y) const;
+    bool hasvisiblerange() const;
+    int firstvisibleitem() const;
+    int lastvisibleitem() const;
+    int hscrollpos() const;
+    int vscrollpos() const;
+    bool isitem(int i) const { return i >= 0 && i <= lastitem && i < static_cast<int>(items.count()); }
+    static bool isvisiblekind(int kind) { return kind > 100 && kind < 256; }
+    bool wrapfor(bool wish) const { return wrapoverride == 1 ? true : wrapoverride == 2 ? false : wish; }
+    void setscroll(tvirtualscrollbar* bar, int position);
+    void refreshlayout();
+    void repaint();
+
+    // Printing.
+    bool printpage(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight) override;
+    int printpagecount() override { return lastprintpage + 1; }
+    int printcurrentpage() override { return pageat(vscrollpos()); }
+
+    // Painting.
+    struct markerkind {
+        const char* name;
+        uint32_t color;
+    };
+    static const markerkind markerkinds[8];
+    static constexpr int notemarker = 7;
+    void paintcontent(tvirtualcontrol* control, plat::canvas& canvas);
+    // Paints the items marked dirty at once and puts only their rectangles on screen.
+    void paintdirtyitems();
+    bool animationtick();
+    static int framedelay(int delay);
+    void preparetile();
+    void paintbackground(plat::canvas& canvas, const plat::rect& r);
+    void tilebitmap(plat::bitmap& bitmap, const plat::rect& r);
+    void paintimage(plat::canvas& canvas, int item, int32_t viewy, int32_t viewx);
+    tbitmapenhanced* itemimageof(int item) const;
+    // Hands a decoded image to resource n (the viewer owns it from then on).
+    void setresourceimage(int n, std::unique_ptr<tbitmapenhanced> image);
+
+    // Notice pages and the rebuild.
+    void pagehead(const std::string& icon, const std::string& title, std::string& out,
+                  const std::string& suffix = "") const;
+    void blankpage(std::string& out) const;
+    void datanotice(std::string& out) const;
+    void nocontentnotice(std::string& out) const;
+    void notfoundnotice(const std::string& address, std::string& out) const;
+    void datapage(std::string& out) const;
+    void rebuild(bool reset, bool withlayout);
+    void sethoverhint();
+    void freeretired(bool now);
+
+    // Pointer input, selection and find.
+    void handleinput() override;
+    void mousewheel() override;
+    void autorepeat() override;
+    void contentinput();
+    int itemat(int x, int y) const;
+    bool updatehover(int x, int y);
+    bool extendselection(int x, int y);
+    bool clearselection();
+    bool hasselection() const;
+    bool selectall();
+    bool unselectall();
+    std::string itemcopytext(int item) const;
+    std::string selectedtext();
+    std::string pagetext();
+    int charofitem(int item) const;
+    void findtext();
+    int searchpage(const std::string& text, bool select, bool up);
+    // One press of the find dialog's buttons; false when nothing further was found.
+    bool findnext(const std::string& text, bool up);
+    bool hasexternallinks() const;
+    std::string linklist() const;
+    void activatelink(const std::string& address, bool accept);
+    // Opening pages comes with the history; until then the address is only kept in followed.
+    void follow(const std::string& address) { open(address); }
+    void open(const std::string& address) { followed = address; }
+    std::string followed;
+    int64_t sinceinput() const;
+    bool userisidle() const;
+    bool canshowproperties() const { return true; }
+
 private:
     struct parsestate;
+    void onbarscroll(tobjectex* sender);
+    void oncontentinput(tobjectex* sender);
+    void oncontentwheel(tobjectex* sender);
+    void oncontentrepeat(tobjectex* sender);
+    void onfinddown(tobjectex* sender);
+    void onfindup(tobjectex* sender);
+    void onfindpress(tobjectex* sender, bool up);
+    void makeparts();
+    void finishline(int first, int last, int64_t& y, int64_t& average);
+    void paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom);
+    void paintmarkers(plat::canvas& canvas, int item, const plat::rect& r);
+    void paintnote(plat::canvas& canvas);
+    void paintprintmarks(plat::canvas& canvas);
+    void paintstalenotice(plat::canvas& canvas);
+    void freeresourceimages();
+    std::string textof(bool selectedonly);
     void readtag(parsestate& state);
     void readstoretag(parsestate& state, bool override);
     void readinput(parsestate& state);
@@ -205,6 +361,7 @@ private:
     std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
     bool resolvename(const std::string& address, std::string& out);
     std::vector<tbitmapenhanced*> resimage_;
+    std::vector<int32_t> linestarts_;                   // the first item of each line
     std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
     int64_t inflatedbudget_ = 0;
     int32_t tagstart_ = 0; // 0-based "<" of the tag being read

@@ -24,6 +24,15 @@ protected:
         viewer = nullptr;
         pagetest::TearDown();
     }
+    // Puts the viewer into the shown window, placed by hand.
+    void showinwindow() {
+        viewer->parent = root();
+        root()->children->add(viewer, true);
+        viewer->placement = placenone;
+        viewer->attach();
+        viewer->setvisible(true);
+        showandarrange();
+    }
     // Parses the page into an emptied table, as the rebuild does.
     void parse(std::string text) {
         viewer->cleardocument();

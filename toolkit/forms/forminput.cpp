@@ -9,6 +9,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/generalroutines.h"
 #include "core/general/lines.h"
+#include "core/general/textroutines.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
@@ -39,7 +40,8 @@ struct busyguard {
 };
 
 void noteinput() {
-    if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->noteinput(); // input before the controller exists counts from its making
+    if (auto* pg = dynamic_cast<tpg*>(pgslot))
+        pg->noteinput(); // input before the controller exists counts from its making
 }
 
 bool isalnumupper(int k) {
@@ -52,7 +54,8 @@ void collect(tvirtualcontrol* c, bool visibleonly, bool enabledonly, tvirtualcon
     if (enabledonly && !c->enabled) return;
     out.add(c);
     if (!c->children) return;
-    for (int i = 0; i < c->children->count(); ++i) collect(c->children->item(i), visibleonly, enabledonly, out);
+    for (int i = 0; i < c->children->count(); ++i)
+        collect(c->children->item(i), visibleonly, enabledonly, out);
 }
 
 } // namespace
@@ -218,11 +221,21 @@ void tvirtualform::mousekeys(int key) {
     const plat::point p = plat::win::cursorpos();
     plat::point to = p;
     switch (key) {
-    case 37: to.x -= step; break;
-    case 38: to.y -= step; break;
-    case 39: to.x += step; break;
-    case 40: to.y += step; break;
-    case 36: to = {plat::win::screenwidth() / 2, plat::win::screenheight() / 2}; break;
+    case 37:
+        to.x -= step;
+        break;
+    case 38:
+        to.y -= step;
+        break;
+    case 39:
+        to.x += step;
+        break;
+    case 40:
+        to.y += step;
+        break;
+    case 36:
+        to = {plat::win::screenwidth() / 2, plat::win::screenheight() / 2};
+        break;
     case 13:
     case 32: {
         const auto button = key == 13 ? plat::win::mousebutton::left : plat::win::mousebutton::right;
@@ -231,7 +244,8 @@ void tvirtualform::mousekeys(int key) {
         plat::win::sendbutton(button, false);
         return;
     }
-    default: return;
+    default:
+        return;
     }
     if (to.x != p.x || to.y != p.y) plat::win::setcursorpos(to.x, to.y);
 }
@@ -247,10 +261,13 @@ std::string tvirtualform::hovertext() {
 }
 
 void tvirtualform::sethintcontrol(tvirtualcontrol* control) {
-    if (control == hintcontrol) return;
-    hintcontrol = control;
     const bool shown = control != nullptr && control->visible;
-    const std::string text = shown ? control->tooltiptext : std::string();
+    std::string text = shown ? control->tooltiptext : std::string();
+    // "[raw]" only asks for the text to be shown unchanged, which every hint here is.
+    if (text.size() >= 5 && lowercase(text.substr(0, 5)) == "[raw]") text.erase(0, 5);
+    // The same control may change its hint with the part under the pointer (a page's links).
+    if (control == hintcontrol && text == hint) return;
+    hintcontrol = control;
     hinthidepause = shown ? control->tooltiptime : 3000;
     if (text != hint) {
         showhint(false);
@@ -291,7 +308,8 @@ void tvirtualform::showhint(bool flag) {
         usefont(measure);
         const int lineheight = measure.textheight("#");
         int w = 0;
-        for (const std::string& line : lines) w = std::max(w, measure.textwidth(line));
+        for (const std::string& line : lines)
+            w = std::max(w, measure.textwidth(line));
         w += 8;
         const int h = static_cast<int>(lines.size()) * lineheight + 6;
         const plat::point c = plat::win::cursorpos();
@@ -636,14 +654,29 @@ void tvirtualform::dispatchinput() {
             plat::rect b = bounds();
             int dx = 0, dy = 0;
             switch (currentkey) {
-            case 33: dy = -page; break;
-            case 34: dy = page; break;
-            case 37: dx = -step; break;
-            case 38: dy = -step; break;
-            case 39: dx = step; break;
-            case 40: dy = step; break;
-            case 36: center(); break;
-            default: break;
+            case 33:
+                dy = -page;
+                break;
+            case 34:
+                dy = page;
+                break;
+            case 37:
+                dx = -step;
+                break;
+            case 38:
+                dy = -step;
+                break;
+            case 39:
+                dx = step;
+                break;
+            case 40:
+                dy = step;
+                break;
+            case 36:
+                center();
+                break;
+            default:
+                break;
             }
             if (dx != 0 || dy != 0) setbounds({b.left + dx, b.top + dy, b.right + dx, b.bottom + dy});
         }
@@ -671,7 +704,8 @@ void tvirtualform::wmdropfiles(const std::vector<std::string>& names) {
     try {
         tvirtualcontrol* c = nullptr;
         if (!hittest(lastmousepos.x, lastmousepos.y, false, true, c)) return;
-        while (c->parent != nullptr && !(c->visible && c->isenabled() && c->acceptsdrops)) c = c->parent;
+        while (c->parent != nullptr && !(c->visible && c->isenabled() && c->acceptsdrops))
+            c = c->parent;
         if (!c->acceptsdrops) return;
         dropcount = static_cast<int32_t>(names.size());
         for (size_t i = 0; i < names.size(); ++i) {

@@ -13,8 +13,8 @@
 #include "core/services/counters.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
-#include "imaging/regions/windowshape.h"
 #include "imaging/pixels/bitmaps.h"
+#include "imaging/regions/windowshape.h"
 #include "platform/win/win.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/fonts/fontmap.h"
@@ -120,6 +120,16 @@ bool tvirtualform::paintcontrol(tvirtualcontrol* control, bool withchildren, boo
     if (defer && !paintnow && repaintpending) return false;
     markdirty(control, withchildren);
     return false;
+}
+
+bool tvirtualform::paintcontrolpart(tvirtualcontrol* control, const plat::rect& clientpart) {
+    if (control == nullptr || clientpart.empty()) return false;
+    const plat::rect client = clientof(control);
+    partrect_ = plat::rect{client.left + clientpart.left, client.top + clientpart.top, client.left + clientpart.right,
+                           client.top + clientpart.bottom};
+    const bool painted = paintimmediately(control, false);
+    partrect_.reset();
+    return painted;
 }
 
 bool tvirtualform::paintimmediately(tvirtualcontrol* control, bool withchildren) {
@@ -293,6 +303,11 @@ bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
         if (control->formrect.empty()) return false;
         const plat::region own = regionof(control->formrect, curved(control));
         visibleregion = first ? own : plat::region::combine(visibleregion, own, plat::region::op::and_);
+        if (visibleregion.empty()) return false;
+    }
+    if (partrect_) {
+        visibleregion =
+            plat::region::combine(visibleregion, plat::region::fromrect(*partrect_), plat::region::op::and_);
         if (visibleregion.empty()) return false;
     }
 

@@ -163,6 +163,8 @@ public:
     virtual void reload();
 
     void setcaption(const std::string& text);
+    // The application icon changed: the native window and the head bar show the new one.
+    void iconchanged();
     std::string caption() const { return caption_; }
     void setminwidth(int n) { minwidth = std::max(n, 0); }
     void setminheight(int n) { minheight = std::max(n, 0); }
@@ -270,6 +272,9 @@ public:
     // Paints at once, for what must show in the state of this moment: the paint handler's
     // whole tree, the caret's phase, a list's repaint of the rows its snapshot says changed.
     bool paintimmediately(tvirtualcontrol* control, bool withchildren);
+    // Paints a control alone at once, clipped to a rectangle of its client area, and presents only
+    // that rectangle: for controls that repaint a few small parts of themselves.
+    bool paintcontrolpart(tvirtualcontrol* control, const plat::rect& clientpart);
     // The dirty set: a control in it is painted once however often it was asked for, with its
     // children when any request asked for them.
     void markdirty(tvirtualcontrol* control, bool withchildren);
@@ -327,6 +332,7 @@ private:
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
     // The control alone, without its children; false when it may not paint now.
     bool paintalone(tvirtualcontrol* control, plat::canvas& target);
+    std::optional<plat::rect> partrect_; // on the form: what paintalone is held to
     void dropdirty();
     // Appends the control's child indexes from the root down to paths_; false (nothing
     // appended) when it is not in the tree.

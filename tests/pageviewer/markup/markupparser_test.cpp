@@ -117,7 +117,7 @@ TEST_F(MarkupParser, AnAnchorWithOnlyANameClearsTheLink) {
     parse("<body><a href=x.html>in<a name=Top>out");
     const auto& t = viewer->items;
     EXPECT_EQ(t.itemkind[1], itemanchor);
-    EXPECT_EQ(t.itemcolor[1], 0x1ED91FCAu);  // the CRC-32 of "top"
+    EXPECT_EQ(t.itemcolor[1], 0x1ED91FCAu); // the CRC-32 of "top"
     EXPECT_FALSE(t.itemislink[2]);
 }
 

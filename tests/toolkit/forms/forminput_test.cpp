@@ -20,11 +20,11 @@ namespace tolvex {
 namespace {
 
 namespace headless = plat::win::headless;
+using headless::mouseaction;
 using plat::win::mousebutton;
 using plat::win::ssalt;
 using plat::win::ssctrl;
 using plat::win::ssshift;
-using headless::mouseaction;
 
 // A control that records what reaches it.
 class probe : public tvirtualcontrol {
@@ -94,8 +94,12 @@ protected:
         return {b.left + (c->visiblerect.left + c->visiblerect.right) / 2 + dx,
                 b.top + (c->visiblerect.top + c->visiblerect.bottom) / 2 + dy};
     }
-    void press(plat::point p, mousebutton b = mousebutton::left) { headless::injectmouse(mouseaction::down, b, p.x, p.y); }
-    void release(plat::point p, mousebutton b = mousebutton::left) { headless::injectmouse(mouseaction::up, b, p.x, p.y); }
+    void press(plat::point p, mousebutton b = mousebutton::left) {
+        headless::injectmouse(mouseaction::down, b, p.x, p.y);
+    }
+    void release(plat::point p, mousebutton b = mousebutton::left) {
+        headless::injectmouse(mouseaction::up, b, p.x, p.y);
+    }
     void clickat(plat::point p) {
         press(p);
         release(p);
@@ -121,7 +125,8 @@ protected:
         canvas.font.name = standardcolors.fontname;
         canvas.font.color = standardcolors.font;
         const int lineheight = canvas.textheight("#");
-        for (size_t i = 0; i < lines.size(); ++i) canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
+        for (size_t i = 0; i < lines.size(); ++i)
+            canvas.textout(4, 3 + static_cast<int>(i) * lineheight, lines[i]);
         return picture;
     }
 };
@@ -137,7 +142,8 @@ TEST_F(FormInput, TabMovesTheFocusInTreeOrderAndWraps) {
         EXPECT_EQ(form->focused, probes[static_cast<size_t>(s.expected)]) << s.expected;
     }
     // One candidate keeps the focus.
-    for (size_t i = 1; i < 4; ++i) probes[i]->tabstop = 0;
+    for (size_t i = 1; i < 4; ++i)
+        probes[i]->tabstop = 0;
     form->setfocuscontrol(probes[0]);
     headless::injectkeystroke(XK_Tab);
     EXPECT_EQ(form->focused, probes[0]);
@@ -299,7 +305,8 @@ TEST_F(FormInput, ACountdownCountsDownAndClicksOnce) {
     probes[0]->setcountdown(-1);
     EXPECT_TRUE(shown.empty());
     probes[0]->setcountdown(3);
-    for (int i = 0; i < 4; ++i) advance(1000);
+    for (int i = 0; i < 4; ++i)
+        advance(1000);
     EXPECT_EQ(shown, (std::vector<std::string>{"Go [3]", "Go [2]", "Go [1]", "Go"}));
     EXPECT_EQ(probes[0]->clicks, 1);
     advance(1000);
@@ -545,6 +552,13 @@ TEST_F(FormInput, HoverSetsTheHelpLineAndTheHintShowsAfterRest) {
     EXPECT_EQ(form->hint, "");
 }
 
+TEST_F(FormInput, AHintMarkedRawShowsWithoutItsMark) {
+    make(2);
+    probes[0]->tooltiptext = "[RAW]http://host/<a>";
+    headless::injectmouse(mouseaction::move, mousebutton::left, at(probes[0]).x, at(probes[0]).y);
+    EXPECT_EQ(form->hint, "http://host/<a>");
+}
+
 TEST_F(FormInput, HoverAndItsHintEndWhenThePointerLeavesTheWindow) {
     make(2);
     probes[0]->tooltiptext = "Save";
@@ -579,14 +593,16 @@ TEST_F(FormInput, AHintShowsOneLineForEachLineBreak) {
     plat::canvas measure(scratch);
     measure.font.name = standardcolors.fontname;
     int widest = 0;
-    for (const std::string& line : lines) widest = std::max(widest, measure.textwidth(line));
+    for (const std::string& line : lines)
+        widest = std::max(widest, measure.textwidth(line));
     const plat::rect hb = form->hintwindow->bounds();
     EXPECT_EQ(hb.width(), widest + 8);
     EXPECT_EQ(hb.height(), 3 * measure.textheight("#") + 6);
     const plat::bitmap expected = hintpicture(hb, lines);
     int differing = 0;
     for (int y = 0; y < hb.height(); ++y)
-        for (int x = 0; x < hb.width(); ++x) differing += shown.pixel(x, y) != expected.pixel(x, y);
+        for (int x = 0; x < hb.width(); ++x)
+            differing += shown.pixel(x, y) != expected.pixel(x, y);
     EXPECT_EQ(differing, 0);
 }
 
@@ -656,7 +672,8 @@ TEST_F(VirtualControl, PrintingNeedsAPrintableControlAndA24BitBitmap) {
     plain->printable = 1;
     EXPECT_FALSE(plain->printto(&b, 800, page, 600));
     tvirtualcontrol* freed[] = {c, plain};
-    for (tvirtualcontrol* f : freed) tvirtualcontrol::freecontrol(f);
+    for (tvirtualcontrol* f : freed)
+        tvirtualcontrol::freecontrol(f);
 }
 
 TEST(MenusKeyletter, TakesTheFirstCharacterInUpperCase) {

@@ -1,0 +1,208 @@
+// Sample pages shown by a viewer in a framework window on the test script's Xvfb, read back from
+// the X server and compared with golden pictures; the headless picture of each page must equal
+// the X11 one. TOLVEX_UPDATE_GOLDEN=1 rewrites the goldens from the X11 pictures.
+#include "pageviewer/viewer/pageviewer.h"
+#include "platform/gfx/bmp.h"
+#include "platform/win/win.h"
+#include "tests/toolkit/forms/formfixture.h"
+#include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+
+// GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
+#include <gtest/gtest.h>
+
+#include "tests/platform/win/x11session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace tolvex::testing {
+namespace {
+
+// TOLVEX_TEST_DATA names tests/data; the pages live beside this folder's tests.
+const std::string testsdir = std::string(TOLVEX_TEST_DATA).substr(0, std::string(TOLVEX_TEST_DATA).rfind('/'));
+const std::string pagesdir = testsdir + "/pageviewer/data/pages/";
+const std::string goldendir = testsdir + "/pageviewer/data/golden/";
+constexpr int pagewidth = 400, pageheight = 240;
+
+std::string readfile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool run(const std::vector<std::string>& args) {
+    std::string command;
+    for (const auto& a : args)
+        command += "'" + a + "' ";
+    return std::system(command.c_str()) == 0;
+}
+
+// PNG through ImageMagick, the pictures themselves as BMP.
+bool readpng(const std::string& png, plat::bitmap& out) {
+    const std::string bmp = ::testing::TempDir() + "/golden-read.bmp";
+    if (!run({"/usr/bin/convert", png, "-type", "TrueColor", "BMP3:" + bmp})) return false;
+    return plat::decodebmp(readfile(bmp), out);
+}
+
+bool writepng(const plat::bitmap& b, const std::string& png) {
+    std::string data;
+    if (!plat::encodebmp(b, data)) return false;
+    const std::string bmp = ::testing::TempDir() + "/golden-write.bmp";
+    std::ofstream(bmp, std::ios::binary) << data;
+    return run({"/usr/bin/convert", bmp, png});
+}
+
+class PageScreenshot : public formtest {
+protected:
+    std::unique_ptr<tvirtualform> form;
+    tpageviewer* viewer = nullptr;
+    x11session session;
+
+    void SetUp() override {
+        if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+        formtest::SetUp();
+        createfontmaps();
+        roundedcorners = false;
+    }
+    void TearDown() override {
+        closeform();
+        session.stop();
+        freefontmaps();
+        formtest::TearDown();
+    }
+    void closeform() {
+        viewer = nullptr;
+        form.reset();
+    }
+    // A window holding a viewer that shows the markup; its content page is pagewidth x pageheight.
+    void openform(const std::string& markup) {
+        form = std::make_unique<tvirtualform>();
+        form->setbounds({50, 40, 50 + pagewidth + 40, 40 + pageheight + 120});
+        viewer = new tpageviewer(form.get());
+        viewer->parent = form->rootpage;
+        form->rootpage->children->add(viewer, true);
+        viewer->placement = placenone;
+        viewer->attach();
+        viewer->setvisible(true);
+        viewer->showvscroll = viewer->showhscroll = false;
+        form->show();
+        form->arrange();
+        viewer->setbounds(10, 80, pagewidth, pageheight);
+        viewer->currentaddressvalue = "http://host/page.html";
+        viewer->source = markup;
+        viewer->rebuild(true, true);
+        form->repaintwindow();
+    }
+    plat::rect contentrect() const { return viewer->content->clientrectonform(); }
+    plat::bitmap bufferpart() const {
+        const plat::rect r = contentrect();
+        plat::bitmap out(r.width(), r.height());
+        const plat::bitmap& b = form->handle()->buffer();
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                out.setpixel(x, y, b.pixel(r.left + x, r.top + y));
+        return out;
+    }
+    // The content as the X server shows it, once it equals the back buffer (bounded polling).
+    plat::bitmap serverpart() {
+        const plat::rect r = contentrect();
+        const plat::rect b = form->bounds();
+        const plat::bitmap want = bufferpart();
+        plat::bitmap got(r.width(), r.height());
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            plat::win::waitevents(10);
+            paintround();
+            XImage* image = XGetImage(session.probe, DefaultRootWindow(session.probe), b.left + r.left, b.top + r.top,
+                                      unsigned(r.width()), unsigned(r.height()), AllPlanes, ZPixmap);
+            if (image == nullptr) continue;
+            for (int y = 0; y < r.height(); ++y)
+                for (int x = 0; x < r.width(); ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    got.setpixel(x, y, plat::rgb(int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)));
+                }
+            XDestroyImage(image);
+            if (differing(got, want, 0) == 0) break;
+        }
+        return got;
+    }
+    static int differing(const plat::bitmap& a, const plat::bitmap& b, int tolerance) {
+        if (a.width() != b.width() || a.height() != b.height()) return a.width() * a.height() + 1;
+        int off = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const plat::color p = a.pixel(x, y), q = b.pixel(x, y);
+                if (std::abs(plat::getr(p) - plat::getr(q)) > tolerance ||
+                    std::abs(plat::getg(p) - plat::getg(q)) > tolerance ||
+                    std::abs(plat::getb(p) - plat::getb(q)) > tolerance)
+                    ++off;
+            }
+        return off;
+    }
+    // Compares with the golden picture; on failure writes the actual and a difference picture.
+    void checkgolden(const std::string& name, const plat::bitmap& actual) {
+        const std::string golden = goldendir + name + ".png";
+        const char* update = std::getenv("TOLVEX_UPDATE_GOLDEN");
+        if (update != nullptr && std::string(update) == "1") {
+            ASSERT_TRUE(writepng(actual, golden)) << golden;
+            return;
+        }
+        plat::bitmap expected;
+        ASSERT_TRUE(readpng(golden, expected)) << "no golden picture " << golden;
+        ASSERT_EQ(expected.width(), actual.width());
+        ASSERT_EQ(expected.height(), actual.height());
+        const int off = differing(actual, expected, 24);
+        // At most 0.5 % of the pixels may be off by more than 24 in a channel.
+        if (off * 200 > actual.width() * actual.height()) {
+            plat::bitmap diff(actual.width(), actual.height());
+            for (int y = 0; y < diff.height(); ++y)
+                for (int x = 0; x < diff.width(); ++x)
+                    diff.setpixel(x, y, actual.pixel(x, y) == expected.pixel(x, y) ? 0xFFFFFF : 0x0000FF);
+            const std::string base = ::testing::TempDir() + "/" + name;
+            writepng(actual, base + "-actual.png");
+            writepng(diff, base + "-difference.png");
+            ADD_FAILURE() << off << " pixels differ from " << golden << "; see " << base << "-actual.png and " << base
+                          << "-difference.png";
+        }
+    }
+};
+
+TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
+    std::string notice;
+    openform("");
+    viewer->notfoundnotice("http://host/a\"b<c>", notice);
+    closeform();
+    const std::pair<std::string, std::string> pages[] = {
+        {"styles", readfile(pagesdir + "styles.html")},
+        {"links", readfile(pagesdir + "links.html")},
+        {"tabs", readfile(pagesdir + "tabs.html")},
+        {"notice", notice},
+    };
+    std::vector<plat::bitmap> headless;
+    for (const auto& [name, markup] : pages) {
+        ASSERT_FALSE(markup.empty()) << name;
+        openform(markup);
+        headless.push_back(bufferpart());
+        closeform();
+    }
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].first);
+        openform(pages[i].second);
+        const plat::bitmap shown = serverpart();
+        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+        checkgolden(pages[i].first, shown);
+        closeform();
+    }
+}
+
+} // namespace
+} // namespace tolvex::testing
