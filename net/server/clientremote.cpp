@@ -18,11 +18,6 @@
 
 namespace tolvex {
 
-namespace {
-
-
-} // namespace
-
 tclientremote::tclientremote(tserverbasic* owner, int index) : slotindex(index), server(owner) {
     try {
         if (tnetwork* net = getnetwork()) pumpindex = net->addpump(notifyof<&tclientremote::pump>(this));
