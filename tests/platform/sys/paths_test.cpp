@@ -44,10 +44,10 @@ TEST_F(pathfacade, systemToNativeWithARoot) {
     // A root that changes between conversions is followed at once, and ".." stops at it.
     {
         const testsupport::scopedenv moved{"TOLVEX_ROOT", "//opt/./other/"};
-        EXPECT_EQ(nativepath("C:\a\b.txt"), "/opt/other/a/b.txt");
-        EXPECT_EQ(nativepath("C:\a\..\..\b.txt"), "");
+        EXPECT_EQ(nativepath("C:\\a\\b.txt"), "/opt/other/a/b.txt");
+        EXPECT_EQ(nativepath("C:\\a\\..\\..\\b.txt"), "");
     }
-    EXPECT_EQ(nativepath("C:\a\b.txt"), "/srv/tolvex/a/b.txt");
+    EXPECT_EQ(nativepath("C:\\a\\b.txt"), "/srv/tolvex/a/b.txt");
 }
 
 TEST_F(pathfacade, nativeToSystemWithARoot) {
