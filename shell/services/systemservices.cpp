@@ -10,7 +10,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
-#include "platform/sys/printers.h"
+#include "platform/print/print.h"
 
 #include <cctype>
 
@@ -28,9 +28,18 @@ bool startswithtext(const std::string& text, const std::string& start) {
 
 } // namespace
 
+bool tmisc::hasprinter() {
+    if (printerknown < 0) printerknown = defaultprinter() ? 1 : 0;
+    return printerknown == 1;
+}
+
+void tmisc::sethasprinter(bool has) {
+    printerknown = has ? 1 : 0;
+}
+
 bool tmisc::defaultprinter() {
     try {
-        defaultprintername = plat::sys::defaultprinter().substr(0, 79);
+        defaultprintername = plat::print::defaultprinter().substr(0, 79);
     } catch (...) {
         swallowed();
         defaultprintername.clear();
