@@ -1,10 +1,14 @@
 // The page parser against libxml2's HTML parser on the same generated page (words, links,
 // paragraphs, rules, fonts), the parser alone on hostile pages of two sizes, and the viewer's
-// layout, first paint, whole repaint and scroll step on an 800 x 600 content page.
+// layout, first paint, whole repaint and scroll step on an 800 x 600 content page (the last two
+// through a headless window, until the pixels are on its screen).
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/canvas.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
+#include "toolkit/forms/formclass.h"
 #include "toolkit/forms/virtualform.h"
 
 #include <benchmark/benchmark.h>
@@ -132,29 +136,45 @@ void FirstPaint(benchmark::State& state) {
 }
 BENCHMARK(FirstPaint)->Arg(102400)->Unit(benchmark::kMillisecond);
 
-// A laid-out page half way down: the whole repaint, and a three-line scroll step.
+// A laid-out page half way down, shown in a headless framework window: the whole repaint and a
+// three-line scroll step, each until its pixels are on the window's screen.
 void Paint(benchmark::State& state) {
+    plat::win::useheadless();
+    registervirtualformclass();
     viewerhost host;
-    host.viewer->source = page(1000000);
-    host.viewer->rebuild(true, true);
-    host.viewer->vscroll->setposition(host.viewer->vscroll->maximum / 2);
-    plat::bitmap screen(800, 600);
-    plat::canvas canvas(screen);
+    tpageviewer* viewer = host.viewer;
+    viewer->parent = host.form->rootpage;
+    host.form->rootpage->children->add(viewer, true);
+    viewer->placement = placenone;
+    viewer->attach();
+    viewer->setvisible(true);
+    host.form->setbounds({0, 0, 900, 700});
+    host.form->show();
+    viewer->setboundsex(10, 50, 800, 600, true); // below the form's head bar
+    host.form->arrange();
+    viewer->source = page(1000000);
+    viewer->rebuild(true, true);
+    viewer->vscroll->setposition(viewer->vscroll->maximum / 2);
+    auto settle = [&] {
+        host.form->paintdirty();
+        plat::win::flushpresents();
+    };
+    settle();
     const bool step = state.range(0) != 0;
-    const int lines = 3 * host.viewer->vscroll->linestep;
+    const int lines = 3 * viewer->vscroll->linestep;
     int direction = 1;
-    host.viewer->paintcontent(host.viewer->content, canvas);
     for (auto _ : state) {
         if (step) {
-            host.viewer->vscroll->setposition(host.viewer->vscrollpos() + direction * lines);
+            viewer->vscroll->setposition(viewer->vscrollpos() + direction * lines);
             direction = -direction;
         } else {
-            host.viewer->backbuffervalid = false;
+            viewer->repaint();
         }
-        host.viewer->paintcontent(host.viewer->content, canvas);
+        settle();
     }
     state.SetLabel(step ? "ScrollStep" : "Paint/800x600");
-    state.counters["painted"] = host.viewer->paintedlast;
+    state.counters["painted"] = viewer->paintedlast;
+    state.counters["presented"] = plat::win::headless::lastpresented(*host.form->handle()).height();
 }
 BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

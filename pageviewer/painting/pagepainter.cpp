@@ -42,14 +42,12 @@ plat::color keyof(const tbitmapenhanced* image) {
 
 // Moves the rows of a 24-bit picture up by dy (down when negative) in place.
 void shiftrows(plat::bitmap& b, int dy) {
-    const int h = b.height();
-    const size_t stride = static_cast<size_t>(b.stride());
+    // Rows are packed: the rows that stay are one block.
+    const size_t stride = static_cast<size_t>(b.stride()), rows = static_cast<size_t>(b.height() - std::abs(dy));
     if (dy > 0)
-        for (int y = 0; y + dy < h; ++y)
-            std::memcpy(b.row(y), b.row(y + dy), stride);
+        std::memmove(b.row(0), b.row(dy), stride * rows);
     else
-        for (int y = h - 1; y + dy >= 0; --y)
-            std::memcpy(b.row(y), b.row(y + dy), stride);
+        std::memmove(b.row(-dy), b.row(0), stride * rows);
 }
 
 // A movie's frames, else the strip's cells side by side.
@@ -377,9 +375,6 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
         const int vx = hscrollpos(), vy = vscrollpos();
         paintedlast = 0;
         int32_t bandtop = INT32_MIN, bandbottom = INT32_MAX;
-        bool dirtyleft = false;
-        for (int i = std::max(firstvisible, 0); i <= lastvisible && i <= lastitem; ++i)
-            dirtyleft = dirtyleft || items.itemdirty[i];
         if (partialpaint) {
             // Dirty items go into the back buffer too, so that it keeps showing the screen.
             plat::canvas back(backbuffer);
@@ -387,8 +382,8 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
         } else {
             // A scroll alone shifts what the back buffer shows and paints the uncovered band.
             const int dy = vy - backbuffery;
-            const bool shift = backbuffervalid && vx == backbufferx && dy != 0 && std::abs(dy) < ch &&
-                               !withbackground && !note && !markingsstale && !dirtyleft && !printing;
+            const bool shift = canshiftbackbuffer();
+            shiftedlast = shift;
             if (backbuffer.width() != cw || backbuffer.height() != ch) backbuffer.reset(cw, ch, 0);
             plat::canvas full(backbuffer);
             if (shift) {
@@ -414,7 +409,7 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
             backbufferx = vx;
             backbuffery = vy;
         }
-        canvas.draw(0, 0, backbuffer);
+        canvas.draw(0, 0, backbuffer); // a scroll clips this to what did not move on screen
         if (printing) {
             printbitmap->reset(cw, ch, 0);
             plat::canvas print(*printbitmap);
@@ -426,6 +421,40 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
     }
     partialpaint = false;
     busy = std::max(busy - 1, 0);
+}
+
+bool tpageviewer::canshiftbackbuffer() const {
+    const int cw = content->clientwidth(), ch = content->clientheight(), dy = vscrollpos() - backbuffery;
+    if (!backbuffervalid || !backbufferready || partialpaint || printbitmap != nullptr || backbuffer.width() != cw ||
+        backbuffer.height() != ch || hscrollpos() != backbufferx || dy == 0 || std::abs(dy) >= ch)
+        return false;
+    // A viewport-fixed picture (tiles, the note, the notice) or a changed item needs all of it.
+    const bool note =
+        editingmarkers && form != nullptr && !form->buttondown && isitem(hoveritem) && items.itemmarks[hoveritem] != 0;
+    if ((showimages && background != nullptr) || note || markingsstale) return false;
+    for (int i = std::max(firstvisible, 0); i <= lastvisible && i <= lastitem; ++i)
+        if (items.itemdirty[i]) return false;
+    return true;
+}
+
+bool tpageviewer::scrollinplace() {
+    if (content == nullptr || form == nullptr || !content->isshowing() || !canshiftbackbuffer()) return false;
+    const int cw = content->clientwidth(), ch = content->clientheight(), dy = vscrollpos() - backbuffery;
+    const plat::rect moved = form->scrollcontrol(content, {0, 0, cw, ch}, -dy);
+    if (moved.empty()) return false;
+    // What nothing moved into: the band that came free, and rows kept out of the move.
+    const plat::rect above{0, 0, cw, std::max(moved.top, moved.top - dy)},
+        below{0, std::min(moved.bottom, moved.bottom - dy), cw, ch};
+    shiftedlast = false;
+    form->paintcontrolpart(content, dy > 0 ? below : above); // shifts the back buffer, paints the band
+    if (!shiftedlast) return false;
+    const plat::rect& rest = dy > 0 ? above : below;
+    if (!rest.empty()) {
+        partialpaint = true; // the back buffer is whole: it only goes on screen
+        form->paintcontrolpart(content, rest);
+        partialpaint = false;
+    }
+    return true;
 }
 
 void tpageviewer::paintdirtyitems() {

@@ -79,9 +79,9 @@ void tpageviewer::makeparts() {
 void tpageviewer::onbarscroll(tobjectex*) {
     if (dying) return;
     updatevisible();
-    // A scroll alone keeps the back buffer: the next paint shifts it.
+    // A scroll alone keeps the back buffer: it shifts, and so do the pixels on screen.
     partialpaint = false;
-    if (content != nullptr && content->canpaint()) content->invalidate();
+    if (content != nullptr && content->canpaint() && !scrollinplace()) content->invalidate();
 }
 
 tpageviewer::~tpageviewer() {

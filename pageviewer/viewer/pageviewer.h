@@ -232,6 +232,8 @@ public:
     // The scroll position the back buffer shows, so that a scroll repaints only the uncovered band.
     bool backbuffervalid = false, backbufferready = false;
     int32_t backbufferx = 0, backbuffery = 0;
+    // Whether the last whole paint shifted the back buffer (a partial paint leaves it).
+    bool shiftedlast = false;
 
     // Pointer input and find.
     std::string hoverlink, hoverimage, findbuffer, lastsearch, findstore;
@@ -282,6 +284,11 @@ public:
     void paintcontent(tvirtualcontrol* control, plat::canvas& canvas);
     // Paints the items marked dirty at once and puts only their rectangles on screen.
     void paintdirtyitems();
+    // Whether the next whole paint may shift the back buffer: only the vertical position changed.
+    bool canshiftbackbuffer() const;
+    // A scroll alone: moves the pixels on screen and paints only the band that came free. False
+    // when it cannot (the caller repaints the whole view).
+    bool scrollinplace();
     bool animationtick();
     static int framedelay(int delay);
     void preparetile();

@@ -50,5 +50,7 @@ void screenchanged();
 // Window geometry rules shared by the back ends.
 int clampside(int64_t v, int minimum);
 rect clampbounds(const rect& r, int minwidth, int minheight);
+// Moves the pixels of dest - (dx, dy) to dest within one bitmap; dest lies inside it.
+void movepixels(bitmap& b, const rect& dest, int dx, int dy);
 
 } // namespace plat::win::detail

@@ -223,6 +223,7 @@ public:
         lastrect = area.bounds();
         lastregion = std::move(area);
     }
+    void scrollscreen(const rect& dest, int dx, int dy) override { detail::movepixels(screenimage(), dest, dx, dy); }
 
     void setshape(region s) override {
         if (hasshape && s == shape) return;

@@ -58,6 +58,23 @@ rect clampbounds(const rect& r, int minwidth, int minheight) {
     return rect{r.left, r.top, r.left + w, r.top + h};
 }
 
+void movepixels(bitmap& b, const rect& dest, int dx, int dy) {
+    const int bpp = b.bytesperpixel();
+    const size_t bytes = static_cast<size_t>(dest.width()) * bpp;
+    if (dx == 0 && dest.width() == b.width()) { // whole rows are one block
+        std::memmove(b.row(dest.top), b.row(dest.top - dy), bytes * static_cast<size_t>(dest.height()));
+        return;
+    }
+    auto move = [&](int y) { std::memmove(b.row(y) + dest.left * bpp, b.row(y - dy) + (dest.left - dx) * bpp, bytes); };
+    // Rows go in the order that reads each source row before it is overwritten.
+    if (dy > 0)
+        for (int y = dest.bottom - 1; y >= dest.top; --y)
+            move(y);
+    else
+        for (int y = dest.top; y < dest.bottom; ++y)
+            move(y);
+}
+
 } // namespace detail
 
 void window::deliver(const event& e) {
@@ -115,6 +132,24 @@ void window::present(const region& r) {
         region::combine(r, region::fromrect({0, 0, buffer_.width(), buffer_.height()}), region::op::and_);
     if (area.empty()) return;
     damage_ = damage_.empty() ? area : region::combine(damage_, area, region::op::or_);
+}
+
+void window::scroll(const rect& r, int dx, int dy) {
+    if (kind_ == windowkind::message || (dx == 0 && dy == 0)) return;
+    const rect area{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, buffer_.width()),
+                    std::min(r.bottom, buffer_.height())};
+    const rect dest{std::max(area.left, area.left + dx), std::max(area.top, area.top + dy),
+                    std::min(area.right, area.right + dx), std::min(area.bottom, area.bottom + dy)};
+    if (area.empty() || dest.empty()) return;
+    detail::movepixels(buffer_, dest, dx, dy);
+    if (!damage_.empty()) {
+        const region in = region::fromrect(area), to = region::fromrect(dest);
+        region moved = region::combine(damage_, in, region::op::and_);
+        moved.offset(dx, dy);
+        moved = region::combine(moved, to, region::op::and_);
+        damage_ = region::combine(region::combine(damage_, to, region::op::diff), moved, region::op::or_);
+    }
+    scrollscreen(dest, dx, dy);
 }
 
 region window::takedamage() {

@@ -153,6 +153,11 @@ public:
     void presentall() { present(rect{0, 0, buffer_.width(), buffer_.height()}); }
     // What was presented and is not on screen yet.
     const region& damage() const { return damage_; }
+    // Moves the pixels of area (client coordinates) by dx, dy in the back buffer and on screen
+    // together, without sending them again. Pixels moved out of area are dropped; the part of
+    // area that nothing moved into keeps its old pixels, for the caller to paint and present.
+    // Damage not yet on screen moves with its pixels.
+    void scroll(const rect& area, int dx, int dy);
 
     // The window keeps only the pixels of the region (client coordinates); cleared, the
     // whole rectangle. Setting the same shape again costs only the comparison.
@@ -189,6 +194,8 @@ protected:
     rect applybounds(const rect& next);
     // The damage cut to the buffer, leaving none behind (empty: nothing to show).
     region takedamage();
+    // Moves what the screen shows of dest - (dx, dy) to dest; the back buffer has moved already.
+    virtual void scrollscreen(const rect& dest, int dx, int dy) = 0;
 
     windowkind kind_;
     rect bounds_;

@@ -335,6 +335,34 @@ public:
         if (shmimage && now - sharedused >= sharedkeepms) freeshared();
     }
 
+    // The server copies the window's own pixels; what it cannot copy (parts of the source that
+    // are covered or off screen) it reports as graphics exposures, which the back buffer fills.
+    void scrollscreen(const rect& dest, int dx, int dy) override {
+        if (!visible_ || minimized_ || !viewable) return; // nothing shown to keep: mapping exposes all
+        forgetshown(dest);
+        if (scrolls.size() >= maxscrolls) { // the server is far behind: send the pixels instead
+            present(dest);
+            return;
+        }
+        scrolls.push_back({NextRequest(b.dpy), dest, dx, dy});
+        XCopyArea(b.dpy, xid, xid, gc, dest.left - dx, dest.top - dy, static_cast<unsigned>(dest.width()),
+                  static_cast<unsigned>(dest.height()), dest.left, dest.top);
+    }
+
+    // An exposure the server sent before it made one of our copies: the copy moved the unpainted
+    // pixels along, so their new place needs painting too.
+    rect widenexposure(rect r, unsigned long serial) const {
+        for (const scrollcopy& s : scrolls)
+            if (s.serial > serial)
+                r = unite(r, intersect(rect{r.left + s.dx, r.top + s.dy, r.right + s.dx, r.bottom + s.dy}, s.dest));
+        return r;
+    }
+
+    // The server made every copy up to this request: older exposures have all arrived.
+    void endscrolls(unsigned long serial) {
+        std::erase_if(scrolls, [serial](const scrollcopy& s) { return s.serial <= serial; });
+    }
+
     // The screen lost these pixels (an exposure): the image no longer shows what is there.
     void forgetshown(const rect& r) {
         if (!shown.empty()) shown = region::combine(shown, region::fromrect(r), region::op::diff);
@@ -632,6 +660,15 @@ private:
     unsigned long shmserial = 0; // the request number of that put
     XImage* plain = nullptr;
     size_t plainbytes = 0;
+    // Copies of the window's pixels whose exposures (or the word that there are none) are still
+    // to come.
+    struct scrollcopy {
+        unsigned long serial; // the copy's request number
+        rect dest;
+        int dx, dy;
+    };
+    static constexpr size_t maxscrolls = 64;
+    std::vector<scrollcopy> scrolls;
 
     friend class x11backend;
 
@@ -712,8 +749,19 @@ void xwindow::setcursorpicture(const picture32& p, int hotx, int hoty) {
 
 void xwindow::onevent(XEvent& ev) {
     switch (ev.type) {
+    case GraphicsExpose: {
+        const XGraphicsExposeEvent& g = ev.xgraphicsexpose;
+        present(rect{g.x, g.y, g.x + g.width, g.y + g.height});
+        if (g.count == 0) endscrolls(g.serial);
+        break;
+    }
+    case NoExpose:
+        endscrolls(ev.xnoexpose.serial);
+        break;
     case Expose: {
-        const rect r{ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height};
+        const rect r = widenexposure(
+            {ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width, ev.xexpose.y + ev.xexpose.height},
+            ev.xexpose.serial);
         forgetshown(r);
         if (exposed.empty())
             exposed = r;

@@ -264,25 +264,11 @@ bool tvirtualform::paintcontrolnow(tvirtualcontrol* control, bool withchildren) 
     return true;
 }
 
-bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
-    // The canvas's clip and origin are as this found them: a paint nested in another's leaves
-    // the outer one's, and children start from the state their parent started from.
-    plat::canvassaver keep(target);
-    plat::canvas* canvas = &target;
-    tvirtualcontrol* root = rootpage;
-    const int cw = clientwidth(), ch = clientheight();
-    const bool outline = (resizing || moving) && (fastresize || snapzone != 0);
-    if (settingsnotifying() || dying || !isvisible()) return false;
-    if (control != root && !control->canpaint()) return false;
-    if (!control->visible || control->detached || (control != root && control->parent == nullptr)) return false;
-    if (!overlapsclient(control->formrect, cw, ch)) return false;
-
-    // The visible region: the ancestors' client areas down to the control's own rectangle.
-    plat::region visibleregion;
-    if (control == root) {
+// The visible region: the ancestors' client areas down to the control's own rectangle.
+bool tvirtualform::visibleregionof(tvirtualcontrol* control, plat::region& visibleregion) {
+    if (control == rootpage) {
         visibleregion = regionof(control->formrect, curved(control));
     } else {
-        if (outline) return false;
         std::vector<tvirtualcontrol*> chain;
         tvirtualcontrol* c = control;
         while (c != nullptr && static_cast<int>(chain.size()) < walklimit) {
@@ -305,6 +291,69 @@ bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
         visibleregion = first ? own : plat::region::combine(visibleregion, own, plat::region::op::and_);
         if (visibleregion.empty()) return false;
     }
+    return true;
+}
+
+plat::rect tvirtualform::scrollcontrol(tvirtualcontrol* control, const plat::rect& clientpart, int dy) {
+    if (control == nullptr || clientpart.empty() || dy == 0 || dying || !isvisible() || window_ == nullptr ||
+        ispainting() || inpainthandler || !paintallowed || settingsnotifying() || resizing || moving || flickerfree ||
+        control->buffered || !control->canpaint() || repaintpending || rootpage == nullptr ||
+        clientwidth() != rootpage->width || clientheight() != rootpage->height || rootpage->children->changed)
+        return {};
+    // The pixels on screen must be the control's alone and up to date: nothing waits to paint
+    // over them, no child or overlapping sibling shows in them.
+    for (int i = 0; i < control->children->count(); ++i)
+        if (childpaintable(control->children->item(i))) return {};
+    const plat::rect client = clientof(control);
+    plat::rect part{client.left + clientpart.left, client.top + clientpart.top, client.left + clientpart.right,
+                    client.top + clientpart.bottom};
+    for (tvirtualcontrol* c = control; c != nullptr && c->parent != nullptr; c = c->parent) {
+        if (c->dirtymark != 0 || c->parent->dirtymark != 0) return {};
+        for (int i = 0; i < c->parent->children->count(); ++i) {
+            tvirtualcontrol* s = c->parent->children->item(i);
+            if (s == c || !childpaintable(s)) continue;
+            const plat::rect& o = s->formrect;
+            if (o.left < part.right && part.left < o.right && o.top < part.bottom && part.top < o.bottom) return {};
+        }
+    }
+    // Only rows the control shows across the whole width move: rounded corners keep theirs.
+    plat::region visible;
+    if (!visibleregionof(control, visible)) return {};
+    int top = part.bottom, bottom = part.top; // the longest run of whole rows
+    for (int y = part.top, runtop = part.top; y < part.bottom;) {
+        const plat::rect* band = nullptr;
+        for (const plat::rect& r : visible.rects())
+            if (r.top <= y && y < r.bottom && r.left <= part.left && r.right >= part.right) band = &r;
+        int next = y + 1;
+        if (band != nullptr) {
+            next = std::min(band->bottom, part.bottom);
+            if (next - runtop > bottom - top) top = runtop, bottom = next;
+        } else {
+            runtop = next;
+        }
+        y = next;
+    }
+    part.top = top, part.bottom = bottom;
+    if (part.height() <= std::abs(dy)) return {};
+    window_->scroll(part, 0, dy);
+    return {part.left - client.left, part.top - client.top, part.right - client.left, part.bottom - client.top};
+}
+
+bool tvirtualform::paintalone(tvirtualcontrol* control, plat::canvas& target) {
+    // The canvas's clip and origin are as this found them: a paint nested in another's leaves
+    // the outer one's, and children start from the state their parent started from.
+    plat::canvassaver keep(target);
+    plat::canvas* canvas = &target;
+    tvirtualcontrol* root = rootpage;
+    const int cw = clientwidth(), ch = clientheight();
+    const bool outline = (resizing || moving) && (fastresize || snapzone != 0);
+    if (settingsnotifying() || dying || !isvisible()) return false;
+    if (control != root && !control->canpaint()) return false;
+    if (!control->visible || control->detached || (control != root && control->parent == nullptr)) return false;
+    if (!overlapsclient(control->formrect, cw, ch)) return false;
+    if (control != root && outline) return false;
+    plat::region visibleregion;
+    if (!visibleregionof(control, visibleregion)) return false;
     if (partrect_) {
         visibleregion =
             plat::region::combine(visibleregion, plat::region::fromrect(*partrect_), plat::region::op::and_);

@@ -275,6 +275,11 @@ public:
     // Paints a control alone at once, clipped to a rectangle of its client area, and presents only
     // that rectangle: for controls that repaint a few small parts of themselves.
     bool paintcontrolpart(tvirtualcontrol* control, const plat::rect& clientpart);
+    // Moves what the control shows of clientpart (client coordinates) on screen by dy rows
+    // without painting, and answers the rectangle that moved (client coordinates): the caller
+    // paints the rest of clientpart. Empty, with nothing moved, when the control's pixels there
+    // are not its own alone or not up to date.
+    plat::rect scrollcontrol(tvirtualcontrol* control, const plat::rect& clientpart, int dy);
     // The dirty set: a control in it is painted once however often it was asked for, with its
     // children when any request asked for them.
     void markdirty(tvirtualcontrol* control, bool withchildren);
@@ -332,6 +337,8 @@ private:
     bool paintcontrolnow(tvirtualcontrol* control, bool withchildren);
     // The control alone, without its children; false when it may not paint now.
     bool paintalone(tvirtualcontrol* control, plat::canvas& target);
+    // False when the control shows nowhere (or cannot be reached from the root).
+    bool visibleregionof(tvirtualcontrol* control, plat::region& visibleregion);
     std::optional<plat::rect> partrect_; // on the form: what paintalone is held to
     void dropdirty();
     // Appends the control's child indexes from the root down to paths_; false (nothing

@@ -6,6 +6,7 @@
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/pixels/stretch.h"
 #include "pageviewer/painting/canvasbasic.h"
+#include "platform/win/headless.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/look/appearance.h"
@@ -398,6 +399,71 @@ TEST_F(PagePainter, ScrollingPaintsOnlyTheUncoveredBandAndEqualsAWholeRepaint) {
     viewer->vscroll->setparams(0, 6000, viewer->vscroll->maximum, true);
     paint();
     EXPECT_GE(viewer->paintedlast, 20);
+}
+
+// In a shown window a scroll moves the window's pixels and puts only what came free on screen;
+// the screen then equals a whole repaint. A sibling lying over the content stops the move.
+TEST_F(PagePainter, ScrollingInAWindowPresentsOnlyTheBandAndEqualsAWholeRepaint) {
+    showinwindow();
+    page(200, 120);
+    for (int n = 0; n < 400; ++n) {
+        item(itemrule, 5 + n % 50, 12, static_cast<uint32_t>(n * 2654435761u) & 0xFFFFFF);
+        item(itemlinebreak, 0, 0);
+    }
+    viewer->setboundsex(20, 60, 200, 120, true); // clear of the head bar
+    form->arrange();
+    viewer->layout();
+    plat::win::window& w = *form->handle();
+    auto screenpart = [&] {
+        const plat::rect r = viewer->content->clientrectonform();
+        plat::bitmap out(r.width(), r.height());
+        for (int y = 0; y < r.height(); ++y)
+            for (int x = 0; x < r.width(); ++x)
+                out.setpixel(x, y, plat::win::headless::presented(w).pixel(r.left + x, r.top + y));
+        return out;
+    };
+    auto settle = [&] { // paints may ask for more paints: a few rounds
+        for (int round = 0; round < 5 && (round == 0 || form->hasdirty()); ++round)
+            form->paintdirty();
+        plat::win::flushpresents();
+    };
+    struct row {
+        const char* what;
+        int step;
+        bool overlapped;
+    } rows[] = {{"down three lines", 36, false}, {"up two lines", -24, false}, {"under a sibling", 36, true}};
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.what);
+        tvirtualcontrol* over = nullptr;
+        if (c.overlapped) {
+            over = add("button", "over");
+            over->placement = placenone;
+            over->setboundsex(100, 100, 40, 20, true);
+            form->arrange();
+        }
+        viewer->vscroll->setposition(2400);
+        viewer->backbuffervalid = false;
+        form->repaintwindow();
+        settle();
+        viewer->vscroll->setposition(2400 + c.step);
+        settle();
+        const plat::bitmap scrolled = screenpart();
+        int64_t presented = 0; // pixels, of a 200 x 120 content
+        for (const plat::rect& r : plat::win::headless::lastpresentedregion(w).rects())
+            presented += int64_t(r.width()) * r.height();
+        if (c.overlapped) { // its pixels would move along: a whole repaint
+            EXPECT_GE(presented, 190 * 110);
+        } else {
+            EXPECT_TRUE(viewer->shiftedlast);
+            EXPECT_LT(presented, 200 * 120 / 2);
+            viewer->backbuffervalid = false;
+            form->repaintwindow();
+            settle();
+            EXPECT_TRUE(same(scrolled, screenpart()));
+        }
+        if (over != nullptr) tvirtualcontrol::freecontrol(over);
+        form->arrange();
+    }
 }
 
 TEST_F(PagePainter, BlinkingItemsHideOnTheirPhaseAndStayWhenBlinkingCannotRun) {

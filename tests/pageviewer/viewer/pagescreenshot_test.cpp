@@ -5,6 +5,7 @@
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
 #include "tests/toolkit/forms/formfixture.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
@@ -201,6 +202,47 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
         EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
         checkgolden(pages[i].first, shown);
         closeform();
+    }
+}
+
+// Scrolling moves the pixels on the server and puts only the band that came free; the screen then
+// shows what a whole repaint at the new position shows, also where another window covered the
+// rows the server copied from.
+TEST_F(PageScreenshot, AScrollShowsWhatAWholeRepaintShows) {
+    std::string markup = "<html><body>";
+    for (int n = 0; n < 120; ++n)
+        markup += "line " + std::to_string(n) + (n % 3 ? " <b>bold</b>" : " <a href=x.html>link</a>") + "<br>";
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    openform(markup + "</body></html>");
+    (void)serverpart();
+    const plat::rect r = contentrect(), b = form->bounds();
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "covered" : "in the open");
+        paintround(); // nothing else waits to go on screen
+        Window cover = 0;
+        if (covered) { // over the lower rows, which a scroll down copies upwards
+            XSetWindowAttributes at{};
+            at.background_pixel = 0xFF00FF;
+            at.override_redirect = True;
+            cover = XCreateWindow(session.probe, DefaultRootWindow(session.probe), b.left + r.left + 50,
+                                  b.top + r.top + r.height() - 90, 150, 60, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWBackPixel | CWOverrideRedirect, &at);
+            XMapRaised(session.probe, cover);
+            XSync(session.probe, False);
+        }
+        viewer->vscroll->setposition(viewer->vscrollpos() + 3 * viewer->vscroll->linestep);
+        EXPECT_TRUE(viewer->shiftedlast);
+        EXPECT_LE(form->handle()->damage().bounds().height(), 3 * viewer->vscroll->linestep); // the band alone
+        paintround();
+        if (cover) {
+            XDestroyWindow(session.probe, cover);
+            XSync(session.probe, False);
+        }
+        const plat::bitmap shown = serverpart();
+        viewer->backbuffervalid = false;
+        form->repaintwindow();
+        EXPECT_EQ(differing(shown, bufferpart(), 0), 0);
     }
 }
 

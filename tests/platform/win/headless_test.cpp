@@ -292,6 +292,56 @@ TEST_F(headlesswin, PresentPutsOnlyTheRectangleOnScreen) {
     EXPECT_EQ(screen.pixel(39, 29), rgb(255, 0, 0));
 }
 
+// A scroll moves pixels of the buffer and of the screen alike, with no present; pending damage
+// moves with its pixels; the rows nothing moved into keep theirs.
+TEST_F(headlesswin, ScrollMovesTheBufferTheScreenAndTheDamageTogether) {
+    struct row {
+        const char* what;
+        rect area;
+        int dx, dy;
+    } rows[] = {
+        {"whole width up", {0, 0, 40, 30}, 0, -7},
+        {"part of the width down", {5, 4, 30, 26}, 0, 6},
+        {"sideways, past the buffer's edge", {10, -5, 60, 20}, -3, 0},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.what);
+        recorder r({0, 0, 40, 30});
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                r.w->buffer().setpixel(x, y, rgb(x, y, 7));
+        r.w->show();
+        flushpresents();
+        const int presents = headless::presentcount(*r.w);
+        r.w->buffer().setpixel(20, 15, rgb(255, 255, 255)); // drawn, not yet on screen: damage
+        r.w->present(rect{20, 15, 21, 16});
+        const bitmap before = r.w->buffer();
+        r.w->scroll(c.area, c.dx, c.dy);
+        const rect a{std::max(c.area.left, 0), std::max(c.area.top, 0), std::min(c.area.right, 40),
+                     std::min(c.area.bottom, 30)};
+        auto moved = [&](int x, int y) { // where (x, y)'s pixel now comes from
+            const bool into = x >= a.left && x < a.right && y >= a.top && y < a.bottom;
+            const int sx = x - c.dx, sy = y - c.dy;
+            return into && sx >= a.left && sx < a.right && sy >= a.top && sy < a.bottom ? point{sx, sy} : point{x, y};
+        };
+        const bitmap& screen = headless::presented(*r.w);
+        EXPECT_EQ(headless::presentcount(*r.w), presents);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const point from = moved(x, y);
+                ASSERT_EQ(r.w->buffer().pixel(x, y), before.pixel(from.x, from.y)) << x << "," << y;
+                ASSERT_EQ(screen.pixel(x, y), rgb(from.x, from.y, 7)) << x << "," << y;
+            }
+        const point at{20 + c.dx, 15 + c.dy}; // every area holds the drawn pixel
+        EXPECT_TRUE(r.w->damage().contains(at.x, at.y));
+        flushpresents();
+        EXPECT_EQ(screen.pixel(at.x, at.y), rgb(255, 255, 255));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(screen.pixel(x, y), r.w->buffer().pixel(x, y)) << x << "," << y;
+    }
+}
+
 // Presenting only collects damage; the loop's round puts all of it on screen in one flush.
 TEST_F(headlesswin, PresentsOfOneRoundReachTheScreenOnceAsOneRegion) {
     recorder r({0, 0, 100, 80});

@@ -108,6 +108,19 @@ protected:
         ASSERT_TRUE(until([&] { return viewable(w) && !log.take(eventkind::paint).empty(); }));
     }
 
+    // A stay-on-top window at (300, 200), 200 x 150, showing rgb(x, 70, y), put on screen.
+    window& showpattern(recorded& log) {
+        window& w = make(rect{300, 200, 500, 350}, log);
+        w.setstayontop(true);
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x)
+                w.buffer().setpixel(x, y, rgb(x, 70, y));
+        showandwait(w, log);
+        w.presentall();
+        app::processmessages();
+        return w;
+    }
+
     void focus(window& w) {
         w.activate();
         ASSERT_TRUE(until([&] { return w.active(); }));
@@ -415,14 +428,7 @@ TEST_F(x11win, ChangedPixelsOfLaterPresentsReachTheScreen) {
 // the exposure puts them back whole, not as the (no) change since the last put.
 TEST_F(x11win, AnExposurePutsBackWhatWasCovered) {
     recorded log;
-    window& w = make(rect{300, 200, 500, 350}, log);
-    w.setstayontop(true);
-    for (int y = 0; y < 150; ++y)
-        for (int x = 0; x < 200; ++x)
-            w.buffer().setpixel(x, y, rgb(x, 70, y));
-    showandwait(w, log);
-    w.presentall();
-    app::processmessages();
+    window& w = showpattern(log);
     auto pixelat = [&](int x, int y) { // what the screen shows there, whichever window it is
         XImage* one = XGetImage(probe, DefaultRootWindow(probe), 300 + x, 200 + y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long px = one ? XGetPixel(one, 0, 0) & 0xFFFFFF : 0;
@@ -443,6 +449,62 @@ TEST_F(x11win, AnExposurePutsBackWhatWasCovered) {
     XDestroyWindow(probe, cover);
     XSync(probe, False);
     EXPECT_TRUE(until([&] { return pixelat(120, 90) == want && pixelat(50, 50) == (50ul << 16 | 70ul << 8 | 50); }));
+}
+
+// A scroll moves the window's pixels on the server; what the server cannot copy because another
+// window covers the source comes back as graphics exposures and is filled from the back buffer.
+TEST_F(x11win, AScrollShowsTheBackBufferAlsoWhereAnotherWindowCoveredTheSource) {
+    struct row {
+        const char* what;
+        bool covered;
+        int dy;
+    } rows[] = {{"in the open, up", false, -40},
+                {"source partly covered, up", true, -40},
+                {"source partly covered, down", true, 30}};
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.what);
+        recorded log;
+        window& w = showpattern(log);
+        auto xpixel = [](color c) {
+            return static_cast<unsigned long>(getr(c)) << 16 | static_cast<unsigned long>(getg(c)) << 8 | getb(c);
+        };
+        auto shows = [&](const bitmap& want) { // the whole window as the screen shows it
+            XImage* img = XGetImage(probe, DefaultRootWindow(probe), 300, 200, 200, 150, AllPlanes, ZPixmap);
+            if (img == nullptr) return false;
+            bool same = true;
+            for (int y = 0; y < 150 && same; ++y)
+                for (int x = 0; x < 200 && same; ++x)
+                    same = (XGetPixel(img, x, y) & 0xFFFFFF) == xpixel(want.pixel(x, y));
+            XDestroyImage(img);
+            return same;
+        };
+        ASSERT_TRUE(until([&] { return shows(w.buffer()); }));
+        Window cover = 0;
+        if (c.covered) { // over the rows the copy reads from
+            XSetWindowAttributes at{};
+            at.background_pixel = 0xFF00FF;
+            at.override_redirect = True;
+            const int top = c.dy < 0 ? 200 + 100 : 200 + 10;
+            cover = XCreateWindow(probe, DefaultRootWindow(probe), 350, top, 100, 40, 0, CopyFromParent, InputOutput,
+                                  CopyFromParent, CWBackPixel | CWOverrideRedirect, &at);
+            XMapRaised(probe, cover);
+            XSync(probe, False);
+        }
+        w.scroll(rect{0, 0, 200, 150}, 0, c.dy);
+        // The band that came free, painted as a whole repaint would paint it.
+        const int bandtop = c.dy < 0 ? 150 + c.dy : 0, bandbottom = c.dy < 0 ? 150 : c.dy;
+        for (int y = bandtop; y < bandbottom; ++y)
+            for (int x = 0; x < 200; ++x)
+                w.buffer().setpixel(x, y, rgb(x, 200, y));
+        w.present(rect{0, bandtop, 200, bandbottom});
+        app::processmessages();
+        if (cover) {
+            XDestroyWindow(probe, cover);
+            XSync(probe, False);
+        }
+        EXPECT_TRUE(until([&] { return shows(w.buffer()); }));
+        wins.clear();
+    }
 }
 
 TEST_F(x11win, PointerEnterAndLeaveReachTheWindow) {
