@@ -428,7 +428,7 @@ TEST_F(x11win, ChangedPixelsOfLaterPresentsReachTheScreen) {
 // the exposure puts them back whole, not as the (no) change since the last put.
 TEST_F(x11win, AnExposurePutsBackWhatWasCovered) {
     recorded log;
-    window& w = showpattern(log);
+    showpattern(log);
     auto pixelat = [&](int x, int y) { // what the screen shows there, whichever window it is
         XImage* one = XGetImage(probe, DefaultRootWindow(probe), 300 + x, 200 + y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long px = one ? XGetPixel(one, 0, 0) & 0xFFFFFF : 0;
