@@ -350,7 +350,7 @@ void frameworkstartup() {
 void refreshappearanceservices() {
     try {
         if (twec* wec = wecslot != nullptr ? getwec() : nullptr) wec->rebuildpages();
-        if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->setanimateicon();
+        if (tpg* pg = pgslot != nullptr ? getpg() : nullptr) pg->applyiconanimation();
     } catch (...) {
         swallowed();
     }

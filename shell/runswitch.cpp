@@ -1,5 +1,6 @@
 #include "core/services/runswitch.h"
 
+#include "audio/pages/audioedit.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "clock/clockstartup.h"
 #include "core/containers/tdynamictext.h"
@@ -13,9 +14,11 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
+#include "platform/sys/paths.h"
 #include "platform/win/win.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualpages.h"
 
 #include <array>
 
@@ -44,9 +47,27 @@ void buildplay(tvirtualform* form, const tdynamictext&) {
     if (first != nullptr && !switchargument.empty()) first->restart();
 }
 
+// The editor as the page set's page, with the command-line file when one is given.
+void buildaudioedit(tvirtualform* form, const tdynamictext&) {
+    taudioedit* editor = taudioedit::createsysptr(form, 500);
+    if (editor == nullptr) return;
+    if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset)) {
+        int slot = -1;
+        pages->addpage(apptitle, programicon, slot, editor, tvirtualpages::kindpage, "");
+    }
+    // A native path as a Linux user types it is taken in the system's form.
+    std::string name = switchargument;
+    if (!name.empty() && name[0] == '/') {
+        const std::string converted = plat::sys::systempath(name);
+        if (!converted.empty()) name = converted;
+    }
+    if (!name.empty()) editor->openfile(name);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 1> programrows{{
+constexpr std::array<programrow, 2> programrows{{
     {"/play", buildplay, 600, 500},
+    {"/aedit", buildaudioedit, 820, 500},
 }};
 
 const programrow* findrow(const std::string& sw) {

@@ -423,7 +423,7 @@ void tvirtualmusicplayer::tick() {
         if (now >= nextcheck) {
             updateinfo();
             const bool loaded = media != nullptr && media->isactive();
-            if (loaded) tpg::showactivity();
+            if (tpg* pg = loaded ? runningpg() : nullptr) pg->showactivity();
             if (tabbutton != nullptr) tabbutton->setglyphanimating(loaded);
             const std::string current = signature();
             if (!settingssignature.empty() && current != settingssignature) savesettings();

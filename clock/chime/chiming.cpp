@@ -212,7 +212,8 @@ void tchiming::tick(tobjectex*) {
             if (timer != 0) timers->setinterval(timer, queue.empty() ? idleinterval : stepinterval);
         const int64_t now = tickms();
         if (now >= nextcheck) {
-            if (busy()) tvirtualiconanimated::keepanimating(2000);
+            if (tpg* pg = busy() ? runningpg() : nullptr; pg != nullptr && pg->animatedicon)
+                pg->animatedicon->keepanimating(2000 * msfixed);
             keepdevice();
             nextcheck = now + 500 * msfixed;
         }

@@ -462,7 +462,7 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
                 break;
             }
         }
-        if (showprogress) tpg::showactivity();
+        if (tpg* pg = showprogress ? runningpg() : nullptr) pg->showactivity();
         ++processed;
         std::string fileerror;
         if (tbtcryptfile(password, line, fileerror, rounds, mode, false)) {

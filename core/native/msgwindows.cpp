@@ -80,6 +80,14 @@ namespace {
 
 hwnd nexthandle = 0x10000;
 
+} // namespace
+
+hwnd newmsgwindowhandle() {
+    return ++nexthandle;
+}
+
+namespace {
+
 uint32_t downmessage(plat::win::mousebutton b) {
     switch (b) {
     case plat::win::mousebutton::right:
@@ -111,7 +119,7 @@ bool tliteform::create(int style, int exstyle, hwnd parent) {
         params.bounds = plat::rect{0, 0, 100, 100};
         native_ = plat::win::createwindow(params);
         if (!native_) return false;
-        handle_ = ++nexthandle;
+        handle_ = newmsgwindowhandle();
         native_->setcursor(plat::win::cursorshape::arrow);
         std::string icondata, error;
         ticon icon;

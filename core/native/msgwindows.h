@@ -57,6 +57,8 @@ private:
 // The table, made on first use; it lives to the end of the process and is not registered.
 tmsglist* getmsglist();
 int registermsgwindow(hwnd window, msgcallback callback, void* data);
+// A handle no window of the process has had; entries made on it need no native window.
+hwnd newmsgwindowhandle();
 lresult msglistwndproc(hwnd window, uint32_t message, wparam w, lparam l);
 // The system's default handling: nothing to do for these windows, answers 0.
 lresult defwindowproc(hwnd window, uint32_t message, wparam w, lparam l);

@@ -460,18 +460,108 @@ private:
     std::function<bool(const std::vector<std::string>&)> starter_;
 };
 
-class tsplash : public trootobject {};
+// The start-up splash: a borderless window with the splash picture (a gradient with the title
+// when there is none), information lines over its lower left part and a short reveal.
+class tsplash : public trootobject {
+public:
+    tsplash();
+    ~tsplash() override;
+    // An image, or the first "*a.bmp", "*a.jpg", "*a.jpgt", "*a.omi", "*a.tep" entry of a
+    // named-entry archive; false (the picture kept) when there is none.
+    bool loadpicture(const std::string& data, std::string& error);
+    // A 24-bit copy; none gives 400 x 350 of white.
+    void setpicture(const plat::bitmap* source);
+    // An empty name, the no-colour 0x1FFFFFFF and a size below 1 leave those unchanged.
+    void setfont(const std::string& name, uint32_t accent, uint32_t textcolor, int size, uint8_t style, int left,
+                 int bottom);
+    void showsplash();
+    // Waits 1 s while the window is shown, then hides it.
+    void hidelater();
+    // The reveal on the window's activation: it grows downward, then the lines slide in.
+    void activated();
+    void clicked();
+    void paint();
+    // The 450 x 250 accent gradient with the title, made when the picture is too small.
+    void makedefaultpicture();
+    bool shown() const;
+    plat::win::window* window() const { return window_.get(); }
+    // Where the splash waits between its steps (tests record instead of waiting).
+    void setwaiter(std::function<void(int milliseconds)> waiter);
+    // The information lines, bottom first.
+    std::vector<std::string> infolines() const;
+
+    int32_t textleft = 7, textbottom = 7;
+    uint8_t resizepending = 0;
+    uint8_t revealpending = 0;
+    uint8_t revealenabled = 1;
+    std::string fontname = "Arial";
+    int fontsize = 8;
+    uint8_t fontstyle = 0;
+    uint32_t fontcolor = 0xFFFFFF;
+    uint32_t accentcolor = 0x808080;
+    uint32_t backgroundcolor = 0x1FFFFFFF; // none: the lines are drawn transparently
+    int32_t textslide = 100;
+    int32_t reveal = 0;
+    plat::bitmap picture;
+    std::string title = "Tolvex";
+    std::string version;
+    std::string hintlines;
+    int32_t titlesize = 0; // the size the default picture's title took
+
+private:
+    void wait(int milliseconds);
+    std::unique_ptr<plat::win::window> window_;
+    std::function<void(int)> waiter_;
+};
 
 // The start-up sequence every program runs before its main window's pages are added: single
 // instance, stale presence files, this instance's presence file, the launcher marker, the
 // splash and the built-in file packs.
 void programstartup();
 
-// The program icon that animates while the program works; it does not exist yet, so keeping
-// it animating does nothing.
-class tvirtualiconanimated : public trootobject {
+// The program icon as 32 x 32 icon frames, made once from animation data, that animate while
+// the program reports activity (mode 1) and otherwise show frame 0.
+class tvirtualiconanimated : public tobjectex {
 public:
-    static void keepanimating(int) {}
+    // The timer runs at 500 ms until frames give another pace.
+    tvirtualiconanimated(bool toapplication, uint8_t startmode);
+    ~tvirtualiconanimated() override;
+    // Rebuilds the frames; data that does not load gives none and leaves the icon alone.
+    void setdata(const std::string& data);
+    // Animates at least until now + duration (fixed-point ms); never shortens.
+    void keepanimating(int64_t duration);
+    void tick(tobjectex* sender);
+    // Shows the current frame (frame 0 for -1), as the application icon when asked to.
+    void applyframe();
+    int64_t interval() const { return interval_; }
+
+    int32_t busy = 0;
+    int32_t lastappliedframe = -2;
+    int32_t currentframe = -1;
+    int timerslot = 0;
+    uint8_t applytoapplication = 0;
+    uint8_t mode = 0; // 0 static, 1 animate while activity is pending
+    uint8_t applying = 0;
+    std::vector<std::string> frames; // ICO data, one per frame
+    std::string source;
+    int64_t animateuntil = 0; // fixed-point ms of the tick clock
+
+private:
+    int64_t interval_ = 0;
+};
+
+// Shakes the front form once a second while alerts are pending.
+class talerts : public tobjectex {
+public:
+    talerts();
+    ~talerts() override;
+    void readsettings(tobjectex* sender);
+    void tick(tobjectex* sender);
+    int32_t pendingalerts = 0;
+    int32_t changecountseen = 0;
+    int listenerindex = -1;
+    int timerslot = 0;
+    uint8_t flag108 = 0, flag107 = 0;
 };
 
 class tpg : public trootobject {
@@ -542,9 +632,10 @@ public:
     void setontop(int flag);
     void applyontop();
     uint8_t trayiconmode = 0;
-    // The hidden message window's handle (the window made on first use): socket notices (1025)
-    // and tray clicks (1026) arrive there.
-    hwnd messagehandle();
+    // The hidden message window's handle: socket notices (1025) and tray clicks (1026) arrive
+    // there. It is an entry of the message table only, so no native window outlives a switch
+    // of the window back end.
+    hwnd messagehandle() const { return messagewindow_; }
     // The message window's procedure; answers 0. A tray click while starting, inside a modal
     // run, or while another is handled is dropped; otherwise it minimises a program in front
     // and restores one that is not.
@@ -554,11 +645,27 @@ public:
     plat::win::window* lastownerwindow = nullptr;
     // Set while the application is kept from showing its main form (started minimised).
     uint8_t hidemainform = 0;
-    // Passes the animate-icon setting to the tray icon; there is none yet.
-    void setanimateicon() {}
-    // The program-wide start options as the appearance loader last set them (1 on, 0 off);
-    // nothing acts on them yet.
-    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0, showsplash = 0;
+    // The program icon; it animates in the tray and in every window's head bar.
+    std::unique_ptr<tvirtualiconanimated> animatedicon;
+    // The icon animates (slot 116) when there is animation data; run whenever settings apply.
+    void applyiconanimation();
+    // Keeps the program icon animating for 2 s more; not under "/help".
+    void showactivity();
+    // The application icon changed: the handler before, the tray icon, every window's icon.
+    void oniconchange(tobjectex* sender);
+    tnotifyevent previousiconchange;
+    // The application's minimise and restore handlers: all its windows follow, then the
+    // handlers before; a restore while starting is ignored.
+    void onminimize(tobjectex* sender);
+    void onrestore(tobjectex* sender);
+    tnotifyevent previousminimize, previousrestore;
+    std::unique_ptr<talerts> alerts;
+    // The autostart entry (1 writes it afresh, 0 removes it); a program that may not start with
+    // the computer leaves an earlier one alone.
+    void setautostart(int mode);
+    // The program-wide start options as the appearance loader last set them (1 on, 0 off).
+    uint8_t autostart = 0, showtrayicon = 0, ontop = 0, startminimized = 0;
+    uint8_t splashatstart = 1; // slot 99
     // 1 from the switch dispatcher until showmainwindow has shown the main window; windows and
     // alarms defer their work while it is set. started is set once that phase has ended.
     uint8_t starting = 0;
@@ -573,19 +680,24 @@ public:
     // Lets waiting messages run around restoring the application, then starts minimised when
     // the setting asks for it.
     void finishstartup();
-    // Full screen as requested, and the start minimised; the desktop integration is not built,
-    // so both do nothing yet.
-    void syncfullscreen() {}
-    void startminimised() {}
+    // The main framework window in full screen (head bar hidden, no root border, the whole
+    // work area) while the request is set; off again, it takes back the window mode it had.
+    void syncfullscreen();
+    void fullscreenlayout(int flag);
+    void endlayout();
+    uint8_t savedwindowmode = 0;
+    // The main form is kept hidden and the application minimised.
+    void startminimised();
     // The front form's size as showmainwindow left it.
     int32_t startwidth = 0, startheight = 0;
-    // Keeps the program icon animating during long work; no tray icon yet, so nothing shows.
-    static void showactivity();
-    // The system's volume control program; there is none to start here.
-    bool hasvolumecontrol() { return false; }
-    std::string volumecontrolpath() { return {}; }
-    // Starts the volume control program; there is none, so nothing happens.
-    void showvolumecontrol() {}
+    // The desktop's mixer program: the first of a short list found on PATH, else the last of
+    // them; looked up once per process.
+    std::string volumecontrolpath();
+    bool hasvolumecontrol();
+    // Starts it when it exists.
+    void showvolumecontrol();
+    std::string volumecontrol;
+    bool volumecontrolexists = false;
     // Records now as the time of the last keyboard or mouse input.
     void noteinput();
     int64_t lastinput = 0;
@@ -601,22 +713,33 @@ public:
     void setminimised(int flag);
     bool isminimised();
     // Counts modal windows up (1, before one) or down (0, after it); lets waiting events run.
+    // While a modal window runs, the application's stay-on-top windows are lowered to normal.
     void modalnesting(int flag);
     int32_t modalnestingcount = 0;
+    // Every 500 ms from the tick: whether the application was in front (lastownerwindow).
+    void watchowner();
+    // Shows the start splash when the splash setting is on and it was not shown at this start.
+    void showsplash();
+    uint8_t splashshown = 0;
     // The program information page; not built yet, so nothing shows.
     void showabout() {}
-    // The controller hides the main window's tabs; nothing sets it yet.
-    uint8_t hidetabs = 0;
-    // 1 asks for the main framework window in full screen; the tick will apply it.
+    // 1 asks for the main framework window in full screen; the tick will apply it. The head
+    // bar also hides the main window's page tabs while it is set.
     uint8_t fullscreenrequest = 0;
 
 private:
     hostreceiver receiver_;
     std::unique_ptr<plat::sys::file> activemarker_;
     std::function<void(int)> sleeper_;
-    std::unique_ptr<tliteform> messagewindow_;
+    void createmessagewindow();
+    void destroymessagewindow();
+    hwnd messagewindow_ = 0;
     std::unique_ptr<ttrayicon> tray_;
+    std::vector<tobjectex*> lowered_; // forms a modal run took off the top
 };
+
+// The controller when it exists; never made for the question.
+tpg* runningpg();
 
 // The controller exists and is in its start phase (windows and alarms defer their work). A
 // controller is not made for the question: made in the middle of other work, it would announce

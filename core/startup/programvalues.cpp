@@ -41,6 +41,13 @@ std::string programicon;
 std::string trayicon = productdata::trayicon;
 std::string productpicture = productdata::productpicture;
 ticon applicationicon;
+tnotifyevent applicationiconchange;
+tnotifyevent applicationminimize, applicationrestore;
+
+void setapplicationicon(const ticon& icon) {
+    applicationicon = icon;
+    applicationiconchange(nullptr);
+}
 std::string editmenu;
 std::string lastfilefolder;
 std::string componentlist;

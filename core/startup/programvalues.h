@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/native/icon.h"
+#include "core/services/objectex.h"
 
 namespace tolvex {
 
@@ -57,6 +58,12 @@ extern std::string trayicon;
 extern std::string productpicture;
 // The application's icon: the main icon, or the switch's catalogue icon when it has one.
 extern ticon applicationicon;
+// The application icon's change handler, run (with no sender) after setapplicationicon. Whoever
+// installs one keeps the one before and calls it.
+extern tnotifyevent applicationiconchange;
+void setapplicationicon(const ticon& icon);
+// The application's handlers for a window the user minimised or restored (the window as sender).
+extern tnotifyevent applicationminimize, applicationrestore;
 extern std::string editmenu;
 // The folder the file dialogs start in; start-up sets the system drive's root.
 extern std::string lastfilefolder;

@@ -87,7 +87,7 @@ void makethumbnail(const std::string& imagepath, bool& madenew, std::string& pat
                 }
             }
         }
-        tpg::showactivity();
+        if (tpg* pg = runningpg()) pg->showactivity();
     } catch (...) {
         swallowed();
         path = imagepath;

@@ -111,7 +111,7 @@ void twebserver::answer(const std::string& request, treply& reply) {
     probes_.clear();
     answering_ = true;
     try {
-        tpg::showactivity();
+        if (tpg* pg = runningpg()) pg->showactivity();
         std::string message = request, version, protocol, target, method;
         int length = static_cast<int>(message.size());
         const bool parsed = thttpmessage::splitrequestline(message, length, version, protocol, target, method, "g");

@@ -6,12 +6,14 @@
 #include "platform/sys/swallowed.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
 #include <thread>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +99,26 @@ bool startcommand(const std::string& name, const std::vector<std::string>& args,
         return false;
     }
     return spawn(name, true, args, out);
+}
+
+std::string findcommand(const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos) return {};
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        // An empty element means the current folder, which is never searched here.
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty() || folder[0] != '/') continue;
+        const std::string candidate = folder + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return systempath(candidate);
+    }
+    return {};
 }
 
 int currentprocessid() {

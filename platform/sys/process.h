@@ -17,6 +17,9 @@ struct process {
 bool startprogram(const std::string& program, const std::vector<std::string>& args, process* out = nullptr);
 // A program found on PATH by its bare name (no "/" or "\" in it), such as "xdg-open".
 bool startcommand(const std::string& name, const std::vector<std::string>& args, process* out = nullptr);
+// Where a bare name would be found on PATH: the first executable file of that name, in the
+// system's form; empty when there is none or the name has a folder in it.
+std::string findcommand(const std::string& name);
 // Our own executable (/proc/self/exe) with these arguments.
 bool startself(const std::vector<std::string>& args, process* out = nullptr);
 // Opens a file (system path) or an address ("https://...", "mailto:...") with the program the

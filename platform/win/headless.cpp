@@ -543,6 +543,19 @@ void injectclose(window& w) {
     hw(w).deliver(e);
 }
 
+void injectminimized(window& w, bool minimized) {
+    ++hb().inputs;
+    auto& h = hw(w);
+    if (h.minimized() == minimized) return;
+    if (minimized)
+        h.minimize();
+    else
+        h.restore();
+    event e;
+    e.kind = minimized ? eventkind::minimized : eventkind::restored;
+    h.deliver(e);
+}
+
 void injectdrop(window& w, const std::vector<std::string>& files, int x, int y) {
     ++hb().inputs;
     auto& h = hw(w);

@@ -35,6 +35,8 @@ void injectactivate(window& w, bool active);
 // Pop-ups still take the activation at once. Off (the default), every activation is at once.
 void deferactivation(bool on);
 void injectclose(window& w);
+// The window manager minimises (true) or restores the window.
+void injectminimized(window& w, bool minimized);
 void injectdrop(window& w, const std::vector<std::string>& files, int x, int y);
 // A text/uri-list as another program would drop it.
 void injecturilist(window& w, const std::string& urilist, int x, int y);

@@ -64,7 +64,11 @@ enum class eventkind : uint8_t {
     dropfiles,   // files, x, y (client): files dropped on the window
     capturelost, // the window lost an explicit capture to another window
     mouseenter,  // x, y (client), shift: the pointer came into the window
-    mouseleave   // x, y (client), shift: the pointer left the window
+    mouseleave,  // x, y (client), shift: the pointer left the window
+    // The user or the window manager minimised or restored the window; the program's own
+    // minimize and restore calls do not report it.
+    minimized,
+    restored
 };
 
 struct event {

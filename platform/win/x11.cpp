@@ -260,6 +260,14 @@ public:
         XFlush(b.dpy);
     }
     bool minimized() const override { return minimized_; }
+    // A change the server reports; the program's own calls have set the flag already.
+    void systemminimized(bool on) {
+        if (minimized_ == on) return;
+        minimized_ = on;
+        event e;
+        e.kind = on ? eventkind::minimized : eventkind::restored;
+        deliver(e);
+    }
 
     void activate() override {
         if (kind_ == windowkind::message || !visible_) return;
@@ -729,7 +737,7 @@ void xwindow::onevent(XEvent& ev) {
         break;
     case MapNotify:
         viewable = true;
-        if (visible_) minimized_ = false;
+        if (visible_) systemminimized(false);
         if (activates && b.popupgrab != this && !b.capturewin) grabforpopup();
         if (wantfocus) {
             wantfocus = false;
@@ -738,7 +746,7 @@ void xwindow::onevent(XEvent& ev) {
         break;
     case UnmapNotify:
         viewable = false;
-        if (visible_ && kind_ == windowkind::toplevel) minimized_ = true; // iconified by the window manager
+        if (visible_ && kind_ == windowkind::toplevel) systemminimized(true); // iconified by the window manager
         if (b.popupgrab == this) endpopup();
         break;
     case FocusIn:
@@ -837,9 +845,9 @@ void xwindow::onevent(XEvent& ev) {
                 long state;
                 std::memcpy(&state, data.data(), sizeof state);
                 if (state == IconicState)
-                    minimized_ = true;
+                    systemminimized(true);
                 else if (state == NormalState)
-                    minimized_ = false;
+                    systemminimized(false);
             }
         }
         break;

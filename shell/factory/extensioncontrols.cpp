@@ -1,11 +1,13 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
-// them the folder panel ("NAV"), the security filter editors and the system volume keeper
-// ("MONVOL") and the movie player ("MOVIEPLAYER") are built so far.
+// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
+// the movie player ("MOVIEPLAYER") and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/monitorvolume.h"
+#include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
+#include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/factory/controlfactory.h"
 #include "toolkit/forms/virtualform.h"
@@ -46,11 +48,21 @@ tvirtualcontrol* makemonvol(extensionrequest& r) {
     return keeper;
 }
 
+// A player of its own settings slot, not the program's main player: it takes the caption.
+tvirtualcontrol* makemusicplayer(extensionrequest& r) {
+    tvirtualcontrol* player = tvirtualmusicplayer::createsysptr(r.form, r.slot, r.caption, "", false);
+    r.caption.clear();
+    r.slot = -1;
+    return player;
+}
+
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
+    {"PAGEVIEWER", &afterlabel<tpageviewer>},
     {"NAV", &plain<tvirtualnav>},
+    {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"MONVOL", &makemonvol},
 };

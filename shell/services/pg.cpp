@@ -14,6 +14,7 @@
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
+#include "platform/gfx/font.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "core/services/runswitch.h"
@@ -21,6 +22,7 @@
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
@@ -35,8 +37,18 @@ void tpg::create() {
     lastmessagetime = now;
     lastmousemove = now;
     lastinput = now;
+    createmessagewindow();
     updatecaption();
     if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&tpg::tick>(this), 200 * msfixed);
+    previousiconchange = applicationiconchange;
+    applicationiconchange = notifyof<&tpg::oniconchange>(this);
+    previousminimize = applicationminimize;
+    applicationminimize = notifyof<&tpg::onminimize>(this);
+    previousrestore = applicationrestore;
+    applicationrestore = notifyof<&tpg::onrestore>(this);
+    animatedicon = std::make_unique<tvirtualiconanimated>(true, 0);
+    animatedicon->setdata(trayicon);
+    alerts = std::make_unique<talerts>();
 }
 
 tpg::~tpg() {
@@ -49,6 +61,16 @@ tpg::~tpg() {
     }
     try {
         settrayicon(0);
+    } catch (...) {
+        swallowed();
+    }
+    try {
+        destroymessagewindow();
+        if (applicationiconchange == notifyof<&tpg::oniconchange>(this)) applicationiconchange = previousiconchange;
+        if (applicationminimize == notifyof<&tpg::onminimize>(this)) applicationminimize = previousminimize;
+        if (applicationrestore == notifyof<&tpg::onrestore>(this)) applicationrestore = previousrestore;
+        alerts.reset();
+        animatedicon.reset();
     } catch (...) {
         swallowed();
     }
@@ -68,6 +90,7 @@ tpg::~tpg() {
 void tpg::tick(tobjectex*) {
     try {
         const int64_t now = tickms();
+        if (now - lastownerchecktime >= 500 * msfixed) watchowner();
         if (starting == 0) syncfullscreen();
         if (now >= nextinformationtime) {
             writeinfover();
@@ -79,12 +102,30 @@ void tpg::tick(tobjectex*) {
     }
 }
 
-void tpg::showactivity() {}
+tpg* runningpg() {
+    return dynamic_cast<tpg*>(pgslot);
+}
 
 bool programstarting() {
-    auto* pg = dynamic_cast<tpg*>(pgslot);
+    tpg* pg = runningpg();
     return pg != nullptr && pg->starting != 0;
 }
+
+namespace {
+
+// The splash's title, picture, line font and version for this start.
+void preparesplash() {
+    tsplash* splash = getsplash();
+    if (splash == nullptr) return;
+    splash->title = activeswitch.empty() || activeswitch == "/restricted" ? "Tolvex" : apptitle;
+    std::string error;
+    splash->loadpicture(productpicture, error);
+    const bool wide = splash->picture.width() > 460;
+    splash->setfont(wide ? "" : "small fonts", tmisc::randomaccent(), 0xFFFFFF, wide ? 8 : 7, plat::fsbold, 10, 10);
+    splash->version = programversion(activeswitch);
+}
+
+} // namespace
 
 void programstartup() {
     tpg* pg = getpg();
@@ -102,7 +143,9 @@ void programstartup() {
             if (makerfoldercreate("System\\Critical\\Settings\\", true, folder))
                 getio()->savestring(folder + programname + ".menu", productversion, error);
         }
+        preparesplash();
         lastfilefolder = windowsdrive();
+        if ((pg->startoptions & tpg::nosplash) == 0 && hasprogramoptions()) pg->showsplash();
         std::string error;
         if (pg->filepacksoutdated() && activeswitch.empty() && maywrite) pg->unpackfiles(error, nullptr);
     } catch (...) {
@@ -169,6 +212,8 @@ void tpg::finishstartup() {
     if (programstate != 0) return;
     setminimised(0);
     plat::app::processmessages();
+    if (splashshown != 0)
+        if (tsplash* splash = getsplash()) splash->hidelater();
     if (programstate == 0 && startminimized != 0) startminimised();
 }
 
@@ -231,10 +276,94 @@ bool tpg::isminimised() {
 
 void tpg::modalnesting(int flag) {
     plat::app::processmessages();
-    if (flag != 0)
-        ++modalnestingcount;
-    else if (modalnestingcount > 0)
-        --modalnestingcount;
+    try {
+        if (flag != 0) {
+            ++modalnestingcount;
+            // A stay-on-top window would cover the modal one.
+            for (tobjectex* open : openforms) {
+                auto* form = dynamic_cast<tvirtualform*>(open);
+                if (form == nullptr || form->dying || form->handle() == nullptr || !form->handle()->stayontop())
+                    continue;
+                form->handle()->setstayontop(false);
+                lowered_.push_back(form);
+            }
+        } else if (modalnestingcount > 0) {
+            --modalnestingcount;
+            if (modalnestingcount == 0) {
+                for (tobjectex* open : openforms) {
+                    auto* form = dynamic_cast<tvirtualform*>(open);
+                    if (form == nullptr || form->dying || form->handle() == nullptr) continue;
+                    if (std::find(lowered_.begin(), lowered_.end(), open) != lowered_.end())
+                        form->handle()->setstayontop(true);
+                }
+                lowered_.clear();
+            }
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::onminimize(tobjectex* sender) {
+    setminimised(1);
+    callnotify(sender, previousminimize);
+}
+
+void tpg::onrestore(tobjectex* sender) {
+    if (starting != 0) return;
+    setminimised(0);
+    callnotify(sender, previousrestore);
+}
+
+void tpg::startminimised() {
+    hidemainform = 1;
+    setminimised(1);
+}
+
+void tpg::syncfullscreen() {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->header == nullptr || form->header->head == nullptr)
+            return;
+        const bool full = form->header->head->visible == 0;
+        if (full == (fullscreenrequest != 0)) return;
+        if (tvirtualstorage* storage = getstorage()) storage->broadcast();
+        if (fullscreenrequest == 0) {
+            fullscreenlayout(0);
+            form->setwindowstate(savedwindowmode);
+            endlayout();
+        } else {
+            savedwindowmode = form->windowstate();
+            fullscreenlayout(1);
+            form->setwindowstate(statefull);
+            endlayout();
+        }
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::fullscreenlayout(int flag) {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->rootpage == nullptr) return;
+        form->rootpage->beginupdate();
+        if (form->header != nullptr && form->header->head != nullptr) form->header->head->setvisible(flag == 0);
+        form->rootpage->setborder(flag != 0 ? 0 : 5);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::endlayout() {
+    try {
+        tvirtualform* form = mainpages;
+        if (form == nullptr || form->pageset == nullptr || form->rootpage == nullptr) return;
+        form->rootpage->endupdate();
+        form->rootpage->relayoutform();
+    } catch (...) {
+        swallowed();
+    }
 }
 
 } // namespace tolvex

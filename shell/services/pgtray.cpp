@@ -34,26 +34,23 @@ plat::win::window* applicationwindow() {
     return main != nullptr ? main->handle() : nullptr;
 }
 
-lresult messagehook(tobjectex* owner, hwnd window, uint32_t message, wparam w, lparam l) {
-    if (auto* pg = dynamic_cast<tpg*>(owner)) pg->windowproc(window, message, w, l);
-    return 0;
+lresult messageproc(void* data, hwnd window, uint32_t message, wparam w, lparam l) {
+    return static_cast<tpg*>(data)->windowproc(window, message, w, l);
 }
 
 } // namespace
 
-hwnd tpg::messagehandle() {
-    // Made on first use: a native window held from the controller's start would outlive a
-    // switch of the window back end.
-    if (!messagewindow_) {
-        messagewindow_ = std::make_unique<tliteform>();
-        messagewindow_->owner = this;
-        messagewindow_->onhook = messagehook;
-        if (!messagewindow_->create(-1, -1, 0)) {
-            messagewindow_.reset();
-            return 0;
-        }
-    }
-    return messagewindow_->handle();
+void tpg::createmessagewindow() {
+    messagewindow_ = newmsgwindowhandle();
+    registermsgwindow(messagewindow_, &messageproc, this);
+    setsocketwindow(messagewindow_);
+}
+
+void tpg::destroymessagewindow() {
+    if (messagewindow_ == 0) return;
+    if (socketwindow() == messagewindow_) setsocketwindow(0);
+    if (tmsglist* table = getmsglist()) table->remove(messagewindow_);
+    messagewindow_ = 0;
 }
 
 void tpg::settrayicon(int mode) {
@@ -84,6 +81,16 @@ void tpg::updatetrayicon() {
         // A tray that starts or ends changes whether the program needs its task-bar button.
         tray_->ondock = [this](bool) { synctaskbar(); };
         tray_->add(messagehandle(), picture, apptitle);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpg::oniconchange(tobjectex* sender) {
+    try {
+        previousiconchange(sender);
+        updatetrayicon();
+        eachform([](tvirtualform& f) { f.iconchanged(); });
     } catch (...) {
         swallowed();
     }
@@ -127,6 +134,18 @@ void tpg::applyontop() {
     }
 }
 
+void tpg::watchowner() {
+    try {
+        lastownerchecktime = tickms();
+        // Every window of the application counts as owned by its main window; with none of
+        // them active another program is in front.
+        lastownerwindow = applicationactive() ? applicationwindow() : nullptr;
+        synctaskbar();
+    } catch (...) {
+        swallowed();
+    }
+}
+
 void tpg::synctaskbar() {
     try {
         // Without a tray that shows the icon, a minimised program would have no way back.
@@ -145,7 +164,7 @@ lresult tpg::windowproc(hwnd window, uint32_t message, wparam w, lparam l) {
     if (programstate >= 2) return 0;
     try {
         if (message == wm::socket) {
-            if (tnetwork* net = getnetwork()) net->onsocketevent(window, message, w, l);
+            if (auto* net = dynamic_cast<tnetwork*>(networkslot)) net->onsocketevent(window, message, w, l);
             return 0;
         }
         if (message != wm::trayicon || starting != 0 || modalnestingcount != 0 || trayguard != 0) return 0;

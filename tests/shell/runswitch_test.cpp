@@ -2,6 +2,11 @@
 // a folder of its own.
 #include "support/programrun.h"
 
+#include "audio/pages/audioedit.h"
+#include "platform/sys/paths.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualpages.h"
+
 #include "core/services/getters.h"
 #include "core/startup/programvalues.h"
 #include "core/services/runswitch.h"
@@ -51,6 +56,43 @@ TEST_F(RunSwitch, PlayOpensSevenPlayersInACentredWindow) {
     const std::string window = v["window"];
     EXPECT_EQ(window, "600x500+340+262"); // centred on the 1280 x 1024 screen
     EXPECT_EQ(v["allfreed"], "1");
+}
+
+TEST_F(RunSwitch, AudioEditOpensTheEditorInAWiderWindow) {
+    const fs::path sound = root / "tone.wav";
+    ASSERT_EQ(std::system(("sox -r 8000 -c 1 -n -r 8000 -b 16 -c 1 " + sound.string() + " synth 0.5 sine 440 2>/dev/null").c_str()),
+              0);
+    ASSERT_EQ(run(exe, {"/aedit:" + sound.string()}), 0);
+    auto v = values();
+    EXPECT_EQ(v["activeswitch"], "/aedit");
+    EXPECT_EQ(v["tabs"], "Audio Edit|&Help");
+    EXPECT_EQ(v["tabslots"].substr(0, 3), "500");
+    EXPECT_EQ(v["window"], "820x500+230+262");
+    EXPECT_EQ(v["allfreed"], "1");
+}
+
+// In this process, to look at the page: the editor holds the file's sound.
+TEST_F(RunSwitch, AudioEditTakesTheCommandLineFile) {
+    const fs::path sound = root / "tone.wav";
+    ASSERT_EQ(std::system(("sox -r 8000 -c 1 -n -r 8000 -b 16 -c 1 " + sound.string() +
+                           " synth 0.5 sine 440 2>/dev/null")
+                              .c_str()),
+              0);
+    tolvex::activeswitch = "/aedit";
+    tolvex::switchargument = sound.string();
+    ASSERT_TRUE(tolvex::runswitch(0));
+    auto* pages = dynamic_cast<tolvex::tvirtualpages*>(tolvex::mainpages->pageset);
+    ASSERT_NE(pages, nullptr);
+    auto* editor = dynamic_cast<tolvex::taudioedit*>(pages->page(0));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->sysptr, 500);
+    EXPECT_EQ(editor->format(), "8000 16 1");
+    EXPECT_EQ(editor->total, 500);
+    EXPECT_EQ(editor->filename, plat::sys::systempath(sound.string()));
+    delete tolvex::mainpages;
+    tolvex::mainpages = nullptr;
+    tolvex::activeswitch.clear();
+    tolvex::switchargument.clear();
 }
 
 TEST_F(RunSwitch, AnAdmittedProgramThatIsNotBuiltSaysSoAndFails) {

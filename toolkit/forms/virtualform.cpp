@@ -344,6 +344,13 @@ void tvirtualform::handleevent(const plat::win::event& e) {
         case eventkind::move:
             bounds_ = window_ ? window_->bounds() : bounds_;
             break;
+        // Minimising or restoring one window is the application's.
+        case eventkind::minimized:
+            callnotify(this, applicationminimize);
+            break;
+        case eventkind::restored:
+            callnotify(this, applicationrestore);
+            break;
         case eventkind::activate:
         case eventkind::deactivate: {
             const uint8_t now = e.kind == eventkind::activate;
@@ -522,6 +529,15 @@ void tvirtualform::reload() {
     updateshape();
     rootpage->setboundsex(0, 0, clientwidth(), clientheight(), true);
     layoutcontrol(rootpage, false, true, false);
+}
+
+void tvirtualform::iconchanged() {
+    try {
+        if (window_ && !popupwindow) window_->seticon(applicationicon.picture());
+        if (header != nullptr && header->head != nullptr) header->head->invalidate();
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tvirtualform::setcaption(const std::string& text) {

@@ -163,6 +163,8 @@ public:
     virtual void reload();
 
     void setcaption(const std::string& text);
+    // The application icon changed: the native window and the head bar show the new one.
+    void iconchanged();
     std::string caption() const { return caption_; }
     void setminwidth(int n) { minwidth = std::max(n, 0); }
     void setminheight(int n) { minheight = std::max(n, 0); }

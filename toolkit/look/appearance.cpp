@@ -157,12 +157,12 @@ void setprogramoptions(tvirtualstorage& storage) {
     if (pg == nullptr) return;
     const bool takes = hasprogramoptions();
     auto option = [&](int slot) { return static_cast<uint8_t>(takes && storage.getbool(slot) ? 1 : 0); };
-    pg->autostart = canautostart() ? option(95) : 0;
+    pg->setautostart(option(95));
     pg->showtrayicon = option(96);
     pg->settrayicon(pg->showtrayicon);
     pg->setontop(option(97));
     pg->startminimized = option(98);
-    pg->showsplash = option(99);
+    pg->splashatstart = option(99);
 }
 
 } // namespace

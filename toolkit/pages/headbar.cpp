@@ -177,7 +177,7 @@ void tvirtualhead::settingsnotify(int phase) {
         if (form == mainpages && form->pageset != nullptr) {
             auto* pages = dynamic_cast<tvirtualpages*>(form->pageset);
             tpg* pg = getpg();
-            const bool shown = !compactlook && !(pg != nullptr && pg->hidetabs) && !ispackedcopy() &&
+            const bool shown = !compactlook && !(pg != nullptr && pg->fullscreenrequest) && !ispackedcopy() &&
                                (form->fixedframe == 0 || form->showtabs != 0);
             if (pages != nullptr && pages->bar != nullptr) pages->bar->setvisible(shown);
         }

@@ -1,8 +1,9 @@
 // The tray icon against a real XEmbed tray: trayer on an Xvfb server of the test's own, so that
 // no other test sees a tray manager own the selection.
+#include "platform/app/app.h"
 #include "platform/win/tray.h"
 #include "platform/win/win.h"
-#include "support/childprocess.h"
+#include "support/traymanager.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 
 using namespace plat;
 using namespace plat::win;
+using testsupport::ownxvfb;
+using testsupport::starttrayer;
 
 namespace {
 
@@ -33,51 +36,6 @@ bool within(const std::function<bool()>& done) {
         if (done()) return true;
     }
     return false;
-}
-
-// An Xvfb that picks its own display number and tells it through a pipe.
-struct ownxvfb {
-    ownxvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        server = std::make_unique<childprocess>(std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen",
-                                                                         "0", "640x480x24", "-nolisten", "tcp",
-                                                                         "-noreset", "+extension", "XTEST"},
-                                                "/dev/null", "", fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        char c;
-        while (server->pid > 0 && poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty()) display = ":" + number;
-    }
-    // SIGTERM, so that the server removes its lock file and socket.
-    ~ownxvfb() {
-        if (server && server->pid > 0 && kill(server->pid, SIGTERM) == 0) {
-            waitpid(server->pid, nullptr, 0);
-            server->pid = -1;
-        }
-    }
-    std::unique_ptr<childprocess> server;
-    std::string display;
-};
-
-// trayer on the given display, as a user's panel would run it.
-std::unique_ptr<childprocess> starttrayer(const std::string& display) {
-    const char* before = std::getenv("DISPLAY");
-    const std::string saved = before ? before : "";
-    setenv("DISPLAY", display.c_str(), 1);
-    auto c = std::make_unique<childprocess>(
-        std::vector<std::string>{"/usr/bin/trayer", "--edge", "top", "--align", "left", "--widthtype", "request",
-                                 "--height", "38", "--SetDockType", "false", "--SetPartialStrut", "false"},
-        "/dev/null");
-    if (before)
-        setenv("DISPLAY", saved.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
-    return c;
 }
 
 picture32 twocolours() {
@@ -219,6 +177,127 @@ namespace {
 
 // The task-bar button's state: a property before the window maps, then requests to the root
 // that a window manager (here the probe, listening as one would) acts on.
+// The tip shows as a pop-up after the pointer rests on the icon, and goes when it leaves.
+TEST_F(trayx11, TheTipShowsAfterAHover) {
+    auto trayer = starttrayer(xvfb.display);
+    ASSERT_TRUE(within([&] { return managerruns(); }));
+    auto icon = addtrayicon(twocolours(), "Tolvex \xE2\x80\x93 clock");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(within([&] { return embedded(*icon); }));
+    const Atom name = XInternAtom(probe, "_NET_WM_NAME", False);
+    // A viewable override-redirect window on the root that carries the tip as its name.
+    const auto tipshown = [&] {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (!XQueryTree(probe, DefaultRootWindow(probe), &root, &parent, &children, &count)) return false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes at{};
+            if (!XGetWindowAttributes(probe, children[i], &at) || !at.override_redirect ||
+                at.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long n = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(probe, children[i], name, 0, 64, False, AnyPropertyType, &type, &format, &n, &after,
+                                   &data) == Success &&
+                data) {
+                found = std::string(reinterpret_cast<char*>(data), n) == icon->tip();
+                XFree(data);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    };
+    // The loop's timers run the hover delay.
+    const auto until = [&](bool shown) {
+        return within([&] {
+            plat::app::processmessages();
+            return tipshown() == shown;
+        });
+    };
+    EXPECT_FALSE(tipshown());
+    XWindowAttributes at{};
+    XGetWindowAttributes(probe, icon->nativeid(), &at);
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(probe, icon->nativeid(), DefaultRootWindow(probe), at.width / 2, at.height / 2, &rx, &ry,
+                          &child);
+    XTestFakeMotionEvent(probe, 0, rx, ry, 0);
+    XSync(probe, False);
+    EXPECT_TRUE(until(true)) << "the tip after a hover";
+    XTestFakeMotionEvent(probe, 0, 600, 400, 0);
+    XSync(probe, False);
+    EXPECT_TRUE(until(false)) << "leaving the icon takes the tip away";
+}
+
+// A manager that names a visual with alpha gets an icon window of that visual, whose pixels
+// carry the picture's alpha (premultiplied); this test plays the manager itself.
+TEST_F(trayx11, AManagersAlphaVisualCarriesTheTransparency) {
+    XVisualInfo argb{};
+    if (!XMatchVisualInfo(probe, DefaultScreen(probe), 32, TrueColor, &argb)) GTEST_SKIP() << "no 32-bit visual";
+    picture32 half;
+    half.width = half.height = 8;
+    half.pixels.assign(64, 0x80FF0000u); // red at half opacity
+    auto icon = addtrayicon(half, "Tolvex");
+    ASSERT_NE(icon, nullptr);
+
+    const Window root = DefaultRootWindow(probe);
+    const Window manager = XCreateSimpleWindow(probe, root, 0, 0, 100, 40, 0, 0, 0);
+    const Atom visualatom = XInternAtom(probe, "_NET_SYSTEM_TRAY_VISUAL", False);
+    unsigned long id = argb.visualid;
+    XChangeProperty(probe, manager, visualatom, XA_VISUALID, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&id), 1);
+    XMapWindow(probe, manager);
+    XSetSelectionOwner(probe, selection, manager, CurrentTime);
+    XEvent announce{};
+    announce.xclient.type = ClientMessage;
+    announce.xclient.window = root;
+    announce.xclient.message_type = XInternAtom(probe, "MANAGER", False);
+    announce.xclient.format = 32;
+    announce.xclient.data.l[0] = CurrentTime;
+    announce.xclient.data.l[1] = static_cast<long>(selection);
+    announce.xclient.data.l[2] = static_cast<long>(manager);
+    XSendEvent(probe, root, False, StructureNotifyMask, &announce);
+    XSync(probe, False);
+
+    // The dock request names the window to take in.
+    const Atom opcode = XInternAtom(probe, "_NET_SYSTEM_TRAY_OPCODE", False);
+    Window asked = 0;
+    ASSERT_TRUE(within([&] {
+        while (XPending(probe) > 0) {
+            XEvent e{};
+            XNextEvent(probe, &e);
+            if (e.type == ClientMessage && e.xclient.message_type == opcode && e.xclient.data.l[1] == 0)
+                asked = static_cast<Window>(e.xclient.data.l[2]);
+        }
+        return asked != 0;
+    }));
+    EXPECT_EQ(asked, icon->nativeid());
+    XWindowAttributes at{};
+    ASSERT_TRUE(XGetWindowAttributes(probe, asked, &at));
+    EXPECT_EQ(at.depth, 32);
+    EXPECT_EQ(XVisualIDFromVisual(at.visual), argb.visualid);
+
+    XReparentWindow(probe, asked, manager, 0, 0);
+    XResizeWindow(probe, asked, 32, 32);
+    XMapWindow(probe, asked);
+    XSync(probe, False);
+    ASSERT_TRUE(within([&] { return icon->docked(); }));
+    unsigned long centre = 0;
+    EXPECT_TRUE(within([&] {
+        XImage* img = XGetImage(probe, asked, 16, 16, 1, 1, AllPlanes, ZPixmap);
+        if (!img) return false;
+        centre = XGetPixel(img, 0, 0) & 0xFFFFFFFF;
+        XDestroyImage(img);
+        return centre == 0x80800000u;
+    })) << std::hex << centre;
+    icon.reset();
+    XDestroyWindow(probe, manager);
+    XSync(probe, False);
+}
+
 TEST_F(trayx11, LeavingTheTaskBarIsAStateRequest) {
     createparams p;
     p.bounds = {10, 10, 60, 60};

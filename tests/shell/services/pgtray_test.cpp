@@ -3,6 +3,7 @@
 #include "core/native/msgwindows.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "net/sockets/network.h"
 #include "platform/win/tray.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/forms/virtualform.h"
@@ -181,6 +182,23 @@ TEST_F(TrayIcon, StayOnTopGivesWayToAFormInFront) {
         form->companion = nullptr;
         if (front != nullptr) tvirtualform::freeform(front);
     }
+}
+
+// The message window is an entry of the message table made with the controller: socket notices
+// go there while it lives, and straight to the connection manager once it is gone.
+using MessageWindow = testing::formtest;
+
+TEST_F(MessageWindow, TakesSocketNoticesWhileTheControllerLives) {
+    tpg* pg = getpg();
+    const hwnd window = pg->messagehandle();
+    ASSERT_NE(window, 0);
+    EXPECT_EQ(socketwindow(), window);
+    EXPECT_GE(getmsglist()->indexof(window), 0);
+    EXPECT_EQ(msglistwndproc(window, wm::socket, 12345, 0), 0);
+    delete pg;
+    EXPECT_EQ(socketwindow(), 0);
+    EXPECT_LT(getmsglist()->indexof(window), 0);
+    EXPECT_EQ(pgslot, nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/processstate.h"
 #include "tests/support/temproot.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
 
@@ -36,21 +37,22 @@ TEST_F(SystemServices, BaseNameDropsTheFolderAndTheLastExtension) {
 TEST_F(SystemServices, DiskFreeIsTheSpaceStatvfsGivesThisUser) {
     const std::string native = root + "/home";
     ASSERT_TRUE(plat::sys::createfolder("C:\\home\\"));
-    // Other programs write to the same disk: compare at a moment when the figure stands still.
+    // Other programs write to the same disk while this runs: the figure must lie within a band
+    // of what statvfs says around the call. On a disk with blocks kept for the system, counting
+    // those too (f_bfree) falls outside it.
+    constexpr int64_t band = int64_t(256) << 20;
     for (const char* path : {"C:\\home\\file.txt", "C:\\home\\not\\made\\yet\\file.txt", ""}) {
         SCOPED_TRACE(path);
-        bool compared = false;
-        for (int attempt = 0; attempt < 100 && !compared; ++attempt) {
-            struct statvfs before {
-            }, after{};
-            ASSERT_EQ(statvfs(native.c_str(), &before), 0);
-            const int64_t free = tmisc::diskfree(path);
-            ASSERT_EQ(statvfs(native.c_str(), &after), 0);
-            if (before.f_bavail != after.f_bavail) continue;
-            EXPECT_EQ(free, int64_t(before.f_bavail) * int64_t(before.f_frsize) * 10000);
-            compared = true;
-        }
-        EXPECT_TRUE(compared);
+        struct statvfs before {
+        }, after{};
+        ASSERT_EQ(statvfs(native.c_str(), &before), 0);
+        const int64_t free = tmisc::diskfree(path) / 10000;
+        ASSERT_EQ(statvfs(native.c_str(), &after), 0);
+        const int64_t low = int64_t(std::min(before.f_bavail, after.f_bavail)) * int64_t(before.f_frsize);
+        const int64_t high = int64_t(std::max(before.f_bavail, after.f_bavail)) * int64_t(before.f_frsize);
+        EXPECT_GE(free, low - band);
+        EXPECT_LE(free, high + band);
+        EXPECT_EQ(tmisc::diskfree(path) % 10000, 0);
     }
     EXPECT_EQ(tmisc::diskfree("Q:\\nothing\\here"), 0);
 }

@@ -285,12 +285,12 @@ TEST_F(appearance, StartOptionsGoToTheProgramController) {
     EXPECT_EQ(pg->showtrayicon, takes);
     EXPECT_EQ(pg->ontop, takes);
     EXPECT_EQ(pg->startminimized, takes);
-    EXPECT_EQ(pg->showsplash, takes);
+    EXPECT_EQ(pg->splashatstart, takes);
     // A packed copy takes no program-wide options.
     packedsettings = "x";
     loadappearance();
     packedsettings.clear();
-    EXPECT_EQ(pg->showtrayicon + pg->ontop + pg->startminimized + pg->showsplash + pg->autostart, 0);
+    EXPECT_EQ(pg->showtrayicon + pg->ontop + pg->startminimized + pg->splashatstart + pg->autostart, 0);
 }
 
 } // namespace
