@@ -77,7 +77,8 @@ void tpageviewer::makeparts() {
 }
 
 void tpageviewer::onbarscroll(tobjectex*) {
-    if (dying) return;
+    if (dying || scrollquiet != 0) return;
+    scrolled();
     updatevisible();
     // A scroll alone keeps the back buffer: the next paint shifts it.
     partialpaint = false;
