@@ -6,6 +6,10 @@
 #include "core/general/parseurl.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "net/web/virtualfiles.h"
+#include "pageviewer/services/pagehub.h"
+#include "core/services/getters.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/forms/virtualform.h"
@@ -27,6 +31,9 @@ tpageviewer::tpageviewer(tvirtualform* owner)
         sethome();
         resetparser();
         makeparts();
+        if (tpagehub* hub = getpagehub()) hubslot = hub->allocpage();
+        if (tmt* timers = gettimers())
+            ticktimer = timers->addtimer(true, notifyof<&tpageviewer::tick>(this), 100 * msfixed);
     } catch (...) {
         swallowed();
     }
@@ -87,6 +94,9 @@ void tpageviewer::onbarscroll(tobjectex*) {
 
 tpageviewer::~tpageviewer() {
     try {
+        if (ticktimer != 0)
+            if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(ticktimer);
+        if (auto* hub = dynamic_cast<tpagehub*>(pagehubslot)) hub->freepage(hubslot);
         teardown();
         freeretired(true);
         freeresourceimages();

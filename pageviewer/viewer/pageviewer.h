@@ -176,6 +176,28 @@ public:
     // The address of the up button: the current full form cut after its second-to-last
     // separator, "*" when it has fewer than two.
     void upaddress(std::string& out) const;
+    // Loading: the 100 ms tick, one loading step, the resource table and the page's timers.
+    std::vector<int32_t> resprogress, resupload;
+    std::vector<std::string> respost;
+    bool allowgoto = true, allowrefresh = true;
+    std::string lastaddresstext;
+    int64_t addresseditedat = 0, lastaddresscheck = 0, lasthousekeeping = 0, lasttoolbar = 0; // fixed-point ms
+    int32_t progress = 0; // the load progress the address edit shows, in percent
+    int ticktimer = 0;
+    void tick(tobjectex* sender = nullptr);
+    void pumpload();
+    void stopload();
+    int registerresource(const std::string& address, const std::string& data, bool first, int32_t status,
+                         const std::string& request);
+    bool findresource(const std::string& address, int& index) const;
+    void decodeimage(int index);
+    bool applypageresources();
+    bool anchorpos(const std::string& name, int32_t& y) const;
+    void shrinkbitmaps();
+    void documentarrived() {}
+    // Whether the start of a requested load may happen on this tick.
+    bool maystartload() const;
+
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
     void pagemenu() {} // the page menu comes with the viewer's menus
