@@ -1,5 +1,7 @@
 #include "audio/player/virtualmusicplayer.h"
 
+#include "audio/player/musicfolder.h"
+
 #include "audio/media/mediacontrol.h"
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
@@ -103,15 +105,6 @@ std::string blinking(const std::string& picture, int delay) {
     std::string out;
     makeblinkicon(picture, delay, out);
     return out;
-}
-
-// Where a player looks before anything was stored: the user's music folder, else the home
-// folder.
-std::string defaultfolder() {
-    const std::string music = plat::sys::getspecialfolder(plat::sys::specialfolder::music);
-    if (!music.empty() && folderexists(music)) return music;
-    const std::string home = plat::sys::getspecialfolder(plat::sys::specialfolder::home);
-    return home.empty() ? windowsdrive() : home;
 }
 
 std::string duration(int64_t ms) {
@@ -345,7 +338,7 @@ void tvirtualmusicplayer::loadsettings() {
     try {
         tvirtualstorage* storage = getstorage();
         tdynamictext values;
-        values.settext(settingsdefaults(defaultfolder()) + (storage != nullptr ? storage->gettext(sysptr) : ""));
+        values.settext(settingsdefaults(musicfolder()) + (storage != nullptr ? storage->gettext(sysptr) : ""));
         std::string folder = fromportablepath(values.get("folder"));
         const bool fromcommandline = folderfromcommandline && !switchargument.empty();
         if (fromcommandline) folder = switchargument;

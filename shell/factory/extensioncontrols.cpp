@@ -1,9 +1,14 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
-// the movie player ("MOVIEPLAYER") and the system volume keeper ("MONVOL") are built so far.
+// the movie player ("MOVIEPLAYER"), the level meter, the audio player pages, the audio recorder
+// and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
+#include "audio/pages/audioplay.h"
+#include "audio/pages/audioplaycompact.h"
+#include "audio/pages/audiorecord.h"
 #include "audio/pages/monitorvolume.h"
+#include "audio/pages/virtualvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
@@ -48,6 +53,14 @@ tvirtualcontrol* makemonvol(extensionrequest& r) {
     return keeper;
 }
 
+// The small player declares its own two slots.
+tvirtualcontrol* makeaudioplaycompact(extensionrequest& r) {
+    tvirtualcontrol* player = taudioplaycompact::createsysptr(r.form, r.slot);
+    r.caption.clear();
+    r.slot = -1;
+    return player;
+}
+
 // A player of its own settings slot, not the program's main player: it takes the caption.
 tvirtualcontrol* makemusicplayer(extensionrequest& r) {
     tvirtualcontrol* player = tvirtualmusicplayer::createsysptr(r.form, r.slot, r.caption, "", false);
@@ -64,6 +77,10 @@ const extensionrow rows[] = {
     {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
+    {"AUDIOVOLUME", &plain<tvirtualvolume>},
+    {"AUDIOPLAY", &plain<taudioplay>},
+    {"AUDIOPLAYCOMPACT2", &makeaudioplaycompact},
+    {"AUDIORECORD", &plain<taudiorecord>},
     {"MONVOL", &makemonvol},
 };
 

@@ -322,7 +322,7 @@ TEST_F(TimerService, IdleLoopWakesOnlyForDueSlots) {
             tmt* timers;
             int slot = 0, runs = 0;
             std::vector<uint64_t> late; // runs that came after their boundary
-        } o{&c, &now, timers.get()};
+        } o{&c, &now, timers.get(), 0, 0, {}};
         if (c.interval)
             o.slot = timers->addtimer(c.enabled,
                                       {[](void* d, tobjectex*) {

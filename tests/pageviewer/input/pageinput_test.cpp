@@ -89,7 +89,9 @@ TEST_F(PageInput, ClicksFollowLinksButDragsSelectOrPan) {
         const plat::rect c = viewer->content->clientrectonform();
         drag(r.onlink ? on(link) : plat::point{c.left + 150, c.top + 20}, r.dx, r.dy);
         EXPECT_EQ(!viewer->followed.empty(), r.follows);
-        if (r.follows) EXPECT_EQ(viewer->followed, "host/next.html"); // in normal form
+        if (r.follows) {
+            EXPECT_EQ(viewer->followed, "host/next.html"); // in normal form
+        }
         EXPECT_EQ(!selected().empty(), r.selects);
         EXPECT_EQ(viewer->vscrollpos(), r.scrolled);
         EXPECT_EQ(viewer->selectanchor, -1);

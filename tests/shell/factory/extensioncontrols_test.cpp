@@ -1,7 +1,11 @@
 // The shell's extension factory: which control each keyword makes, whether a caption label comes
 // first, and what it leaves of the caption and the settings slot for the toolkit's factory.
 #include "audio/media/virtualmovieplayer.h"
+#include "audio/pages/audioplay.h"
+#include "audio/pages/audioplaycompact.h"
+#include "audio/pages/audiorecord.h"
 #include "audio/pages/monitorvolume.h"
+#include "audio/pages/virtualvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "net/security/filtertextviews.h"
 #include "pageviewer/viewer/pageviewer.h"
@@ -56,7 +60,11 @@ TEST_F(ExtensionControls, EachKeywordMakesItsControlAndLeavesCaptionAndSlotAsIts
         {"NAV", &is<tvirtualnav>, false, true, 600},
         {"MUSICPLAYER", &is<tvirtualmusicplayer>, false, false, -1},
         {"MOVIEPLAYER", &is<tvirtualmovieplayer>, false, true, 600},
-        // The keeper declares slot 600 itself, so the toolkit's factory must not.
+        {"AUDIOVOLUME", &is<tvirtualvolume>, false, true, 600},
+        {"AUDIOPLAY", &is<taudioplay>, false, true, 600},
+        {"AUDIORECORD", &is<taudiorecord>, false, true, 600},
+        // These declare slot 600 themselves, so the toolkit's factory must not.
+        {"AUDIOPLAYCOMPACT2", &is<taudioplaycompact>, false, false, -1},
         {"MONVOL", &is<tmonitorvolume>, false, false, -1},
     };
     for (const row& r : rows) {

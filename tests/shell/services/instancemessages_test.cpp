@@ -203,7 +203,7 @@ TEST_F(Instances, ThePresenceFileIsRewrittenAt60SecondsThenEveryFiveMinutesAndGo
     tdynamictext info;
     info.settext(readall(presencefile));
     std::string keys;
-    for (const std::string& line : {"infover", "namehard", "name", "title", "description", "exename", "mode",
+    for (const char* line : {"infover", "namehard", "name", "title", "description", "exename", "mode",
                                     "modestate", "version", "category", "basefolder", "rootfolder", "filesfolder",
                                     "webpage", "publisher", "webname", "codename", "switch", "switchval", "readwrite",
                                     "canwrite", "filesize", "id", "app.id", "form.id", "form2.id"})
