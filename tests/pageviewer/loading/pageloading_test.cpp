@@ -146,3 +146,27 @@ TEST_F(PageLoading, ABrokenDocumentShowsTheNotFoundNotice) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageLoading, StopEndsALoadThatHangsAndViewersWithoutNetworkPagesStartNoClient) {
+    viewer->internalmarkup = "<html><body>inside";
+    viewer->navigate("*/internal.html");
+    ASSERT_TRUE(rununtil([&] { return viewer->loadcount == 1 && !viewer->loading; }));
+    ASSERT_GE(viewer->hubslot, 0);
+    EXPECT_EQ(getpagehub()->client(0), nullptr);
+
+    scriptserver server([](const std::string&) { return scriptreply{"HTTP/1.0 200 OK\r\n\r\npartial", false}; });
+    viewer->navigate(server.base() + "/slow.html");
+    ASSERT_TRUE(rununtil([&] { return server.requests().size() == 1; }));
+    EXPECT_TRUE(viewer->isactive());
+    viewer->stop();
+    ASSERT_TRUE(rununtil([&] { return !viewer->loading; }));
+    EXPECT_EQ(viewer->resstatus[0], 904);
+    EXPECT_FALSE(getpagehub()->hasrequests(viewer->hubslot));
+    EXPECT_FALSE(viewer->isactive());
+}
+
+} // namespace
+} // namespace tolvex
