@@ -170,3 +170,20 @@ TEST_F(PageLoading, StopEndsALoadThatHangsAndViewersWithoutNetworkPagesStartNoCl
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageLoading, AnEncryptedSchemeIsRefusedWithoutSendingAnything) {
+    scriptserver server([](const std::string&) { return scriptreply{"HTTP/1.0 200 OK\r\n\r\nplain"}; });
+    viewer->navigate("https://127.0.0.1:" + std::to_string(server.port()) + "/secret.html");
+    ASSERT_TRUE(rununtil([&] { return viewer->loadcount == 1 && !viewer->loading; }));
+    EXPECT_EQ(viewer->resstatus[0], 912);
+    EXPECT_EQ(server.accepted(), 0);
+    std::string notice;
+    viewer->notfoundnotice(viewer->currentaddressvalue, notice);
+    EXPECT_EQ(viewer->source, notice);
+}
+
+} // namespace
+} // namespace tolvex
