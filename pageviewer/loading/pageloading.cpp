@@ -15,6 +15,7 @@
 #include "pageviewer/services/pagehub.h"
 #include "platform/sys/files.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/forms/virtualform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,6 +93,7 @@ void tpageviewer::decodeimage(int n) {
 void tpageviewer::stopload() {
     if (tpagehub* hub = getpagehub()) hub->cancelpage(hubslot);
     stoprequested = false;
+    refreshdue = 0;
 }
 
 bool tpageviewer::maystartload() const {
@@ -99,10 +101,51 @@ bool tpageviewer::maystartload() const {
            (userisidle() || !quietupdates);
 }
 
+int32_t tpageviewer::edgestep(int32_t pointer, int32_t press, int32_t size, bool far) {
+    int64_t d = 0;
+    if (!far && pointer <= 10 && int64_t(pointer) <= int64_t(press) - 3)
+        d = std::min<int64_t>(std::min(press, 10) - int64_t(pointer), 50);
+    else if (far && int64_t(pointer) >= int64_t(size) - 10 && int64_t(pointer) >= int64_t(press) + 3)
+        d = std::min<int64_t>(int64_t(pointer) - std::max(press, size - 10), 50);
+    if (d >= 20 && d <= 29) return int32_t(4 * d);
+    if (d >= 30 && d <= 40) return int32_t(10 * d);
+    if (d > 40) return int32_t(30 * d);
+    return int32_t(std::max<int64_t>(d, 0));
+}
+
+bool tpageviewer::edgescroll(bool vertical, bool far, bool act) {
+    tvirtualscrollbar* bar = vertical ? vscroll : hscroll;
+    if (content == nullptr || bar == nullptr || form == nullptr || !content->isshowing()) return false;
+    if ((form->focused != content && form->focused != this) || hscrollpressed || vscrollpressed) return false;
+    const int32_t size = vertical ? content->clientheight() : content->clientwidth();
+    if (size < 20 || form->buttondown == 0 || form->source != sourcemouse) return false;
+    const bool panning = vertical ? panningy : panningx;
+    if (panning && sinceinput() < 1000) return false;
+    const int32_t d = vertical ? edgestep(content->mousey(), content->pressy(), size, far)
+                               : edgestep(content->mousex(), content->pressx(), size, far);
+    const int32_t position = bar->position;
+    if (d <= 0 || (far ? position >= bar->maximum : position <= 0)) return false;
+    if (!act) return true;
+    const int64_t step = (far ? d : -d) * (panning ? -1 : 1);
+    const int32_t moved = int32_t(std::clamp<int64_t>(position + step, 0, bar->maximum));
+    setscroll(bar, moved);
+    if (panning) (vertical ? panypos : panxpos) = moved;
+    return true;
+}
+
 void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
         const int64_t now = tickms();
+        // Edge scrolling: the top edge, else the bottom; then the left, else the right.
+        if (edgescrollup(false))
+            edgescrollup(true);
+        else if (edgescrolldown(false))
+            edgescrolldown(true);
+        if (edgescrollleft(false))
+            edgescrollleft(true);
+        else if (edgescrollright(false))
+            edgescrollright(true);
         // Refresh.
         if (!loadrequested && refreshdue != 0 && now >= refreshdue) {
             refreshdue = 0;

@@ -195,6 +195,15 @@ public:
     bool anchorpos(const std::string& name, int32_t& y) const;
     void shrinkbitmaps();
     void documentarrived() {}
+    // Edge scrolling while a button is held: each tests (act false) or scrolls (act true).
+    bool edgescrollup(bool act) { return edgescroll(true, false, act); }
+    bool edgescrolldown(bool act) { return edgescroll(true, true, act); }
+    bool edgescrollleft(bool act) { return edgescroll(false, false, act); }
+    bool edgescrollright(bool act) { return edgescroll(false, true, act); }
+    bool edgescroll(bool vertical, bool far, bool act);
+    // The step of an edge scroll: pointer and press point along the axis, the content's size
+    // along it; 0 when the pointer is not at that edge.
+    static int32_t edgestep(int32_t pointer, int32_t press, int32_t size, bool far);
     // Whether the start of a requested load may happen on this tick.
     bool maystartload() const;
 

@@ -219,3 +219,29 @@ TEST_F(PageNavigation, UpButtonOpensTheParentFolder) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageNavigation, EdgeScrollStepsGrowWithTheDistancePastTheEdge) {
+    struct row {
+        int32_t pointer, press;
+        bool far;
+        int32_t step;
+    };
+    const row rows[] = {
+        {-15, 200, false, 100}, // d 25
+        {-25, 200, false, 350}, // d 35
+        {-5, 200, false, 15},   // d 15 stays
+        {-45, 200, false, 1500}, // d 50 (held at 50)
+        {5, 6, false, 0},        // less than 3 pixels above the press point
+        {11, 200, false, 0},     // not at the edge
+        {515, 100, true, 100},   // 25 past max(press, 490)
+        {495, 494, true, 0},     // not 3 pixels below the press point
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(tpageviewer::edgestep(r.pointer, r.press, 500, r.far), r.step) << r.pointer << " " << r.press;
+}
+
+} // namespace
+} // namespace tolvex
