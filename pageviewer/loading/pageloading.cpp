@@ -6,13 +6,18 @@
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
+#include "audio/media/mediacontrol.h"
 #include "core/io/tio.h"
+#include "core/general/parseurl.h"
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "pageviewer/services/pagehub.h"
+#include "platform/sound/mediadevice.h"
 #include "platform/sys/files.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/forms/virtualform.h"
@@ -395,7 +400,23 @@ bool tpageviewer::applypageresources() {
             applied = true;
         }
         for (int32_t& code : pendingpage) {
-            if (code != 2) continue; // the page icon goes to the toolbar, the sound to the media player
+            if (code == 3 && soundindex == -1) {
+                const int n = resourceindex(soundaddress);
+                if (n < 0 || resstatus[size_t(n)] == 0) continue;
+                soundindex = n;
+                preparesound();
+                std::string name, error;
+                tempfilename("snd", name);
+                if (!muted && playsounds && plat::sys::fileexists(name)) {
+                    if (!soundplayer) soundplayer = std::make_unique<tmm>();
+                    soundplayer->loop = soundloop != 0;
+                    soundplayer->playfile(name, error);
+                }
+                code = -1;
+                applied = true;
+                continue;
+            }
+            if (code != 2) continue; // the page icon goes to the toolbar, which is not built yet
             const int n = resourceindex(backgroundaddress);
             if (n < 0 || resstatus[size_t(n)] == 0) continue;
             decodeimage(n);
@@ -413,6 +434,37 @@ bool tpageviewer::applypageresources() {
         swallowed();
     }
     return applied;
+}
+
+void tpageviewer::tempfilename(const std::string& extension, std::string& out) const {
+    out = makertempfolder() + safefilename(apptitle, false) + "_" + instancename + "." + extension;
+}
+
+void tpageviewer::stopsound() {
+    try {
+        if (soundplayer) soundplayer->stop();
+        std::string name;
+        tempfilename("snd", name);
+        if (plat::sys::fileexists(name)) plat::sys::deletefile(name);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+void tpageviewer::preparesound() {
+    try {
+        stopsound();
+        if (soundindex < 0 || soundindex >= int(resdata.size())) return;
+        std::string data = resdata[size_t(soundindex)];
+        // Only what the media player knows as sound is written: anything else could be a
+        // program or a document that some other program would open.
+        if (plat::sound::mediakindof(data.substr(0, 64)) == plat::sound::mediakind::unknown) return;
+        std::string name, error;
+        tempfilename("snd", name);
+        if (tio* io = getio()) io->savefile(name, data, error);
+    } catch (...) {
+        swallowed();
+    }
 }
 
 bool tpageviewer::anchorpos(const std::string& name, int32_t& y) const {

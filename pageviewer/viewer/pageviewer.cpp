@@ -1,5 +1,6 @@
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "audio/media/mediacontrol.h"
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
@@ -31,6 +32,8 @@ tpageviewer::tpageviewer(tvirtualform* owner)
         sethome();
         resetparser();
         makeparts();
+        static int32_t instances = 0;
+        instancename = "v" + std::to_string(++instances);
         if (tpagehub* hub = getpagehub()) hubslot = hub->allocpage();
         if (tmt* timers = gettimers())
             ticktimer = timers->addtimer(true, notifyof<&tpageviewer::tick>(this), 100 * msfixed);
@@ -97,6 +100,8 @@ tpageviewer::~tpageviewer() {
         if (ticktimer != 0)
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(ticktimer);
         if (auto* hub = dynamic_cast<tpagehub*>(pagehubslot)) hub->freepage(hubslot);
+        stopsound();
+        soundplayer.reset();
         teardown();
         freeretired(true);
         freeresourceimages();

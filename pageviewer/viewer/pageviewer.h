@@ -21,6 +21,7 @@
 namespace tolvex {
 
 class tdynamicvars;
+class tmm;
 class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
@@ -204,6 +205,12 @@ public:
     // The step of an edge scroll: pointer and press point along the axis, the content's size
     // along it; 0 when the pointer is not at that edge.
     static int32_t edgestep(int32_t pointer, int32_t press, int32_t size, bool far);
+    // The background sound: written to a temporary file of this viewer and played from there.
+    std::string instancename; // unique in the process
+    std::unique_ptr<tmm> soundplayer;
+    void tempfilename(const std::string& extension, std::string& out) const;
+    void preparesound();
+    void stopsound();
     // Whether the start of a requested load may happen on this tick.
     bool maystartload() const;
 

@@ -2,6 +2,7 @@
 
 #include "core/containers/tdynamictext.h"
 #include "core/timers/tickclock.h"
+#include "platform/sys/files.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "tests/pageviewer/viewerfixture.h"
@@ -241,6 +242,42 @@ TEST_F(PageNavigation, EdgeScrollStepsGrowWithTheDistancePastTheEdge) {
     };
     for (const row& r : rows)
         EXPECT_EQ(tpageviewer::edgestep(r.pointer, r.press, 500, r.far), r.step) << r.pointer << " " << r.press;
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageNavigation, OnlyRealSoundIsWrittenOutAsTheBackgroundSound) {
+    const std::string riff = std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(28, '\0');
+    struct row {
+        const char* what;
+        std::string data;
+        bool written;
+    };
+    const row rows[] = {
+        {"wave", riff, true},
+        {"midi", std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60", 14), true},
+        {"script", "#!/bin/sh\nrm -rf ~\n", false},
+        {"pdf", "%PDF-1.4\n", false},
+        {"program", std::string("\x7F" "ELF\x02\x01\x01", 7), false},
+        {"empty", "", false},
+    };
+    std::string name;
+    viewer->tempfilename("snd", name);
+    EXPECT_NE(name.find("_" + viewer->instancename + ".snd"), std::string::npos) << name;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        viewer->registerresource("*/sound.x", r.data, false, 200, "");
+        viewer->resdata[size_t(viewer->resourceindex("*/sound.x"))] = r.data;
+        viewer->soundindex = viewer->resourceindex("*/sound.x");
+        viewer->preparesound();
+        EXPECT_EQ(plat::sys::fileexists(name), r.written);
+        viewer->stopsound();
+        EXPECT_FALSE(plat::sys::fileexists(name));
+    }
 }
 
 } // namespace
