@@ -265,7 +265,8 @@ void tpageviewer::pumpload() {
                 }
                 default: {
                     tpagehub* hub = getpagehub();
-                    const bool wanted = i == 0 || (int(i) == soundindex ? playsounds : showimages);
+                    const bool wanted =
+                        i == 0 || (!soundaddress.empty() && sametext(resaddress[i], soundaddress) ? playsounds : showimages);
                     if (stoprequested || !wanted || hub == nullptr) {
                         if (hub != nullptr) hub->cancelrequest(hubslot, address);
                         resstatus[i] = 904;
