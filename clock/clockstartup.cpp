@@ -101,7 +101,10 @@ ttolvexface* clockdial() {
 }
 
 void notedialpaint() {
-    if (dialrecord.paints++ == 0) dialrecord.firstpainttick = plat::sys::tickcount();
+    if (dialrecord.paints++ == 0) {
+        dialrecord.firstpainttick = plat::sys::tickcount();
+        dialrecord.firstpaintcpu = plat::sys::processcpumicroseconds();
+    }
 }
 
 void clocksettingsapplied() {

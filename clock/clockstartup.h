@@ -24,11 +24,12 @@ tvirtualmusicplayer* addalarmplayer(tvirtualform* form, int n);
 ttolvexface* clockdial();
 
 // What the program's own tests read of the dial, kept past its end: whether one was made, how
-// often it painted and the platform tick of its first paint.
+// often it painted, the platform tick of its first paint and the process's CPU time then.
 struct tdialrecord {
     bool made = false;
     int64_t paints = 0;
     uint32_t firstpainttick = 0;
+    int64_t firstpaintcpu = -1; // microseconds
     // After the start-up: the main window's tab captions and their pages' settings slots, each
     // joined by "|", the face slot, and the front form as "WxH+left+top".
     std::string tabs, tabslots, window;

@@ -75,13 +75,14 @@ void writestate(bool allfreed) {
     std::fprintf(f,
                  "activeswitch=%s\nswitchargument=%s\nstandardinstance=%d\nmaywrite=%d\nisinstalled=%d\n"
                  "isportable=%d\nhostlink=%s\nprogramstate=%d\nallfreed=%d\ncomponents=%s\npresencefile=%s\n"
-                 "applicationicon=%dx%d\ndial=%d\ndialpaints=%lld\nfirstpaint=%lld\nsoundopened=%s\ntabs=%s\nface=%d\n"
-                 "tabslots=%s\nwindow=%s\n",
+                 "applicationicon=%dx%d\ndial=%d\ndialpaints=%lld\nfirstpaint=%lld\nfirstpaintcpu=%lld\nsoundopened=%s\n"
+                 "tabs=%s\nface=%d\ntabslots=%s\nwindow=%s\n",
                  activeswitch.c_str(), switchargument.c_str(), int(standardinstance), int(maywrite), int(isinstalled),
                  int(isportable), hostlink.c_str(), int(programstate), int(allfreed), components.c_str(),
                  presencefile.c_str(), applicationicon.width, applicationicon.height, int(dialrecord.made),
                  static_cast<long long>(dialrecord.paints),
                  dialrecord.paints > 0 ? static_cast<long long>(dialrecord.firstpainttick - maintick) : -1LL,
+                 static_cast<long long>(dialrecord.firstpaintcpu),
                  soundopened.c_str(), dialrecord.tabs.c_str(), int(dialrecord.face), dialrecord.tabslots.c_str(),
                  dialrecord.window.c_str());
     std::fclose(f);

@@ -89,9 +89,10 @@ void RenderSixtySecondsOfSilence(benchmark::State& state) {
     const std::string path = "/tmp/tolvex-bench-silence.wav";
     plat::sound::renderdevice device(path);
     for (auto _ : state) {
-        state.PauseTiming(); // the sound font loads at the first open
+        state.PauseTiming();
         now = 0;
         device.open(0);
+        device.send(0, 0x6407B0); // the sound font loads at the first message: volume 100, as it is
         now = 60000 - plat::sound::renderdevice::tailms; // the tail makes it a minute
         state.ResumeTiming();
         device.close(0); // renders up to now, then the tail, and writes the file

@@ -2,10 +2,11 @@
 # The clock at rest on a private Xvfb, beside a one-second X11 clock (xclock -update 1) and a
 # program that does nothing but wake every 50 ms as the clock's tick does (the floor of any such
 # program on this machine), each measured the same way in the same run: CPU of the program plus
-# its X server over 60 s once both are at rest, and their wake-ups; the same while the hour
-# chimes; the dial's paints from the program's state file, the time from the
-# program's entry to its first dial paint, and the memory 10 s after a start with the sound
-# font loaded.
+# its X server over 60 s once both are at rest, and their wake-ups, the clock once with its
+# settings window and once with the dial alone; the same while the hour chimes; the dial's
+# paints from the program's state file, the time from the program's entry to its first dial
+# paint and the CPU the process used until then, and the memory 10 s after a start.
+# Needs xdotool for the dial alone.
 # Usage: clockidle.sh <release build folder> [seconds]
 set -euo pipefail
 build=$1
@@ -49,7 +50,18 @@ mkdir -p "$work/root/prog" "$work/root/home" "$work/root/tmp"
 cp "$exe" "$build/fonts.conf" "$work/root/prog/"
 tolvexenv=(TOLVEX_ROOT="$work/root" HOME="$work/root/home" TMPDIR="$work/root/tmp")
 
-# Measures one client on its own server: CPU percent of one core of both together.
+# Unmaps the client's settings window (580 x 640), leaving the dial alone on the screen.
+unmapsettings() {
+    local id
+    for id in $(DISPLAY="$xdisplay" xdotool search --pid "$1" 2>/dev/null); do
+        if DISPLAY="$xdisplay" xwininfo -id "$id" | grep -q 'Width: 580'; then
+            DISPLAY="$xdisplay" xdotool windowunmap "$id"
+        fi
+    done
+}
+
+# Measures one client on its own server: CPU percent of one core of both together. With
+# beforerest set, that command runs with the client's pid 3 s after the start.
 measure() {
     local name=$1
     shift
@@ -59,7 +71,9 @@ measure() {
     pids+=("$client")
     # Forms tick faster for 10 s after the last activity (the start counts as one): rest begins
     # after that.
-    sleep 12
+    sleep 3
+    if [[ -n "${beforerest:-}" ]]; then "$beforerest" "$client"; fi
+    sleep 9
     local c0 x0 c1 x1 w0 w1 span=${span:-$seconds}
     c0=$(ticks "$client")
     x0=$(ticks "$xvfb_pid")
@@ -82,8 +96,15 @@ echo "== clock at rest"
 # A minute past the hour, so that no run reaches the next chime.
 measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" TOLVEX_TIME="2026-01-05 12:01:00" \
     "$work/root/prog/tolvex" /nomenu
-grep -E '^(dialpaints|firstpaint)=' "$work/state" |
-    sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /"
+grep -E '^(dialpaints|firstpaint|firstpaintcpu)=' "$work/state" |
+    sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /
+         s/^firstpaintcpu=/tolvex   CPU of the process from its start to the first dial paint (us): /"
+if command -v xdotool >/dev/null; then
+    beforerest=unmapsettings measure dial env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_TIME="2026-01-05 12:01:00" \
+        "$work/root/prog/tolvex" /nomenu
+else
+    echo "dial     xdotool not installed; the dial alone is not measured"
+fi
 if command -v xclock >/dev/null; then
     measure xclock xclock -update 1
 else
@@ -99,8 +120,8 @@ echo "== clock while the hour chimes"
 span=8 measure chiming env "${tolvexenv[@]}" TOLVEX_SOUND="wav:$work/hour.wav" TOLVEX_TIME="2026-01-05 12:59:48" \
     "$work/root/prog/tolvex" /nomenu
 
-# Memory 10 s after a start, with the synthesiser's sound font loaded (rendering to a file: no
-# sound card is needed and the figure is the program's own): resident (every page mapped,
+# Memory 10 s after a start, rendering to a file (no sound card is needed and the figure is the
+# program's own); the sound font is read when the first chime plays: resident (every page mapped,
 # shared libraries and the shared image segment counted whole) and proportional (shared pages
 # divided among their users). The font's presets are read as notes first need them, so the
 # figures are given once at rest and once just after a quarter chime has rung (started at
@@ -119,5 +140,5 @@ memoryat() {
     kill -TERM "$client"
     wait "$client" 2>/dev/null || true
 }
-memoryat rest "with the sound font at rest"
-memoryat chimed "with the sound font after a quarter chime" TOLVEX_TIME="2026-01-05 12:14:55"
+memoryat rest "at rest, before any chime"
+memoryat chimed "just after a quarter chime" TOLVEX_TIME="2026-01-05 12:14:55"

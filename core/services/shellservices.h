@@ -125,9 +125,13 @@ public:
     int getvolume();
     void setvolume(int percent);
     bool volumesequal();
-    // Whether a default printer was found at creation, and its name.
-    bool hasprinter = false;
+    // Whether there is a default printer, and its name. The printing system is asked on the
+    // first question rather than at creation: its client library is large and nothing on the
+    // way to the first paint needs it. sethasprinter answers for it (tests).
+    bool hasprinter();
+    void sethasprinter(bool has);
     std::string defaultprintername;
+    int8_t printerknown = -1; // -1: not asked yet, else whether there is one
     // Reads the printing system's default destination into defaultprintername (at most 79
     // characters); true when there is one. No scheduler answers false at once.
     bool defaultprinter();

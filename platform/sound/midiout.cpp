@@ -58,6 +58,19 @@ void notice(const std::string& line) {
     std::fflush(stderr);
 }
 
+namespace {
+
+// Says once, until an open succeeds again, that MIDI is silent and why.
+void tellsilent(const char* what, const mididevice& d) {
+    if (told) return;
+    const std::string why = d.lasterror();
+    notice(std::string("tolvex: the MIDI output ") + what + (why.empty() ? "" : " (" + why + ")") +
+           "; MIDI is silent for now");
+    told = true;
+}
+
+} // namespace
+
 std::shared_ptr<mididevice> devicefor(const std::string& setting, const std::string& soundfont) {
     if (setting == "null") return std::make_shared<nulldevice>();
     if (setting.rfind("wav:", 0) == 0 && setting.size() > 4)
@@ -100,12 +113,7 @@ int midiopen(midihandle& handle) {
         if (!d->open(block)) {
             failing = true;
             failtick = plat::sys::tickcount();
-            if (!told) {
-                const std::string why = d->lasterror();
-                notice("tolvex: the MIDI output does not open" + (why.empty() ? "" : " (" + why + ")") +
-                       "; MIDI is silent for now");
-                told = true;
-            }
+            tellsilent("does not open", *d);
             return midinodevice;
         }
         failing = false;
@@ -137,7 +145,11 @@ int midisend(midihandle handle, uint32_t message) {
         std::lock_guard<std::recursive_mutex> g(statelock);
         const int block = blockof(handle);
         if (block < 0) return midiinvalidhandle;
-        return device->send(block, message) ? midiok : midierror;
+        if (device->send(block, message)) return midiok;
+        // The synthesiser is made at a block's first message, so a font it cannot read shows
+        // here rather than at the open: told once, like a failed open.
+        tellsilent("does not play", *device);
+        return midierror;
     } catch (...) {
         sys::swallowed();
         return midierror;

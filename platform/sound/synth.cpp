@@ -43,15 +43,20 @@ bool fileexists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Setting the synthesiser's log loads its library: done when the first synthesiser is made.
+void quietsynth() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, keeplog, nullptr);
+    });
+}
+
 } // namespace
 
 void quietsoundlibraries() {
     static std::once_flag once;
-    std::call_once(once, [] {
-        snd_lib_error_set_handler(silentalsa);
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, keeplog, nullptr);
-    });
+    std::call_once(once, [] { snd_lib_error_set_handler(silentalsa); });
 }
 
 bool alsadefaultopens() {
@@ -135,8 +140,36 @@ void synthbase::freesynth() {
     settings_ = nullptr;
     subset_.reset();
     loadedpresets_.clear();
+    readyblocks_.clear();
     fontid_ = -1;
     fontname_.clear();
+}
+
+bool synthbase::loaded() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return synth_ != nullptr;
+}
+
+bool synthbase::openblock(int block) {
+    if (!fileexists(soundfont_)) {
+        error_ = "no sound font at " + soundfont_;
+        return false;
+    }
+    openblocks_.insert(block);
+    readyblocks_.erase(block); // opened again: set up afresh
+    return true;
+}
+
+void synthbase::closeblock(int block) {
+    openblocks_.erase(block);
+    readyblocks_.erase(block);
+}
+
+bool synthbase::ready(bool withdriver) {
+    if (!loadsynth(withdriver)) return false;
+    for (int block : openblocks_)
+        if (readyblocks_.insert(block).second) initblock(block);
+    return true;
 }
 
 std::set<int> synthbase::loadedpresets() const {
@@ -180,6 +213,7 @@ bool synthbase::loadsynth(bool withdriver) {
         error_ = "no sound font at " + soundfont_;
         return false;
     }
+    quietsynth();
     settings_ = new_fluid_settings();
     if (settings_ == nullptr) {
         error_ = "fluidsynth: no settings";
@@ -305,6 +339,7 @@ bool synthdevice::startdriver() {
     if (driver_ != nullptr) return true;
     driver_ = new_fluid_audio_driver(settings_, synth_);
     if (driver_ == nullptr) error_ = "the ALSA output does not open (" + synthlog() + ")";
+    wake_.notify_all(); // the watcher sleeps while no driver runs
     return driver_ != nullptr;
 }
 
@@ -315,8 +350,8 @@ bool synthdevice::driverrunning() const {
 
 bool synthdevice::open(int block) {
     std::lock_guard<std::mutex> g(lock_);
-    if (!loadsynth(true) || !startdriver()) return false;
-    initblock(block);
+    if (!openblock(block)) return false;
+    if (synth_ != nullptr) ready(true);
     if (!watcher_.joinable()) watcher_ = std::thread([this] { watch(); });
     return true;
 }
@@ -324,12 +359,13 @@ bool synthdevice::open(int block) {
 bool synthdevice::close(int block) {
     std::lock_guard<std::mutex> g(lock_);
     if (synth_ != nullptr) notesoff(block);
+    closeblock(block);
     return true;
 }
 
 bool synthdevice::send(int block, uint32_t message) {
     std::lock_guard<std::mutex> g(lock_);
-    if (synth_ == nullptr) return false;
+    if (!openblocks_.count(block) || !ready(true)) return false;
     // A note wakes the driver that the watcher stopped.
     if ((message & 0xF0) == 0x90 && (message >> 16 & 0x7F) != 0 && !startdriver()) return false;
     apply(block, message);
@@ -338,8 +374,8 @@ bool synthdevice::send(int block, uint32_t message) {
 
 bool synthdevice::reset(int block) {
     std::lock_guard<std::mutex> g(lock_);
-    if (synth_ == nullptr) return false;
-    notesoff(block);
+    if (!openblocks_.count(block)) return false;
+    if (synth_ != nullptr) notesoff(block); // without a synthesiser nothing sounds
     return true;
 }
 
@@ -348,6 +384,11 @@ void synthdevice::watch() {
     int idlems = 0;
     std::unique_lock<std::mutex> g(lock_);
     while (!quit_) {
+        if (driver_ == nullptr) {
+            idlems = 0;
+            wake_.wait(g);
+            continue;
+        }
         wake_.wait_for(g, std::chrono::milliseconds(stepms));
         if (quit_ || driver_ == nullptr) continue;
         idlems = fluid_synth_get_active_voice_count(synth_) > 0 ? 0 : idlems + stepms;
@@ -371,6 +412,7 @@ renderdevice::~renderdevice() {
 
 void renderdevice::renderto(uint64_t frame) {
     if (frame > maxframes) frame = maxframes;
+    if (wav_.active() && wav_.frames() < frame && !loadsynth(false)) wav_.abandon();
     constexpr int chunk = 4096;
     int16_t buffer[chunk * 2];
     while (wav_.active() && wav_.frames() < frame) {
@@ -392,38 +434,47 @@ bool renderdevice::finishfile() {
     catchup();
     renderto(wav_.frames() + uint64_t(tailms) * samplerate / 1000);
     const bool ok = wav_.finish();
-    if (!ok) error_ = wav_.error();
+    if (!ok && !wav_.error().empty()) error_ = wav_.error(); // else the synthesiser's failure stays
     return ok;
 }
 
 bool renderdevice::open(int block) {
     std::lock_guard<std::mutex> g(lock_);
-    if (!loadsynth(false)) return false;
-    if (openblocks_ == 0) {
+    const bool first = openblocks_.empty();
+    if (!openblock(block)) return false;
+    if (first) {
         if (!wav_.begin(path_, samplerate, 2)) {
             error_ = wav_.error();
+            closeblock(block);
             return false;
         }
         starttick_ = plat::sys::tickcount();
     }
-    catchup();
-    initblock(block);
-    ++openblocks_;
+    // Without a synthesiser the silence so far is rendered when it is made: the same samples.
+    if (synth_ != nullptr) {
+        catchup();
+        ready(false);
+    }
     return true;
 }
 
 bool renderdevice::close(int block) {
     std::lock_guard<std::mutex> g(lock_);
-    if (synth_ == nullptr || openblocks_ == 0) return false;
-    catchup();
-    notesoff(block);
-    if (--openblocks_ == 0 && wav_.active()) return finishfile();
+    if (!openblocks_.count(block)) return false;
+    if (synth_ != nullptr) {
+        catchup();
+        notesoff(block);
+    }
+    closeblock(block);
+    // The block is free whatever becomes of the file: a failed finish stays in lasterror, and
+    // a close answered false would be asked again for a block that is already gone.
+    if (openblocks_.empty() && wav_.active()) finishfile();
     return true;
 }
 
 bool renderdevice::send(int block, uint32_t message) {
     std::lock_guard<std::mutex> g(lock_);
-    if (synth_ == nullptr) return false;
+    if (!openblocks_.count(block) || !ready(false)) return false;
     catchup();
     apply(block, message);
     return true;
@@ -431,9 +482,11 @@ bool renderdevice::send(int block, uint32_t message) {
 
 bool renderdevice::reset(int block) {
     std::lock_guard<std::mutex> g(lock_);
-    if (synth_ == nullptr) return false;
-    catchup();
-    notesoff(block);
+    if (!openblocks_.count(block)) return false;
+    if (synth_ != nullptr) {
+        catchup();
+        notesoff(block);
+    }
     return true;
 }
 

@@ -24,8 +24,9 @@ namespace plat::sound {
 constexpr const char* defaultsoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr uint32_t samplerate = 44100;
 
-// Replaces alsa-lib's error printer (which writes to standard error on every failed probe)
-// and routes FluidSynth's log into lasterror; once per process, before either is used.
+// Replaces alsa-lib's error printer (which writes to standard error on every failed probe);
+// once per process, before it is used. FluidSynth's log goes into lasterror from the first
+// synthesiser on.
 void quietsoundlibraries();
 // Whether ALSA's "default" playback device opens now.
 bool alsadefaultopens();
@@ -41,6 +42,13 @@ public:
 protected:
     // Makes the synthesiser and loads the sound font on first use. Call with lock_ held.
     bool loadsynth(bool withdriver);
+    // Opening a block only checks that the font is there: the synthesiser is made when the
+    // block first has something to play (a start-up need not wait for it, nor hold its memory).
+    // Call with lock_ held.
+    bool openblock(int block);
+    void closeblock(int block);
+    // Makes the synthesiser when a block is open and readies the blocks opened before it.
+    bool ready(bool withdriver);
     void initblock(int block);
     void apply(int block, uint32_t message);
     void notesoff(int block);
@@ -65,9 +73,14 @@ protected:
     std::string fontname_;
     mutable std::mutex lock_;
 
+    std::set<int> openblocks_;
+    std::set<int> readyblocks_; // open blocks that the synthesiser has set up
+
 public:
     // The presets loaded now, as soundfontsubset keys; empty with the whole font. For tests.
     std::set<int> loadedpresets() const;
+    // Whether the synthesiser is made and its font read. For tests.
+    bool loaded() const;
 };
 
 class synthdevice : public synthbase {
@@ -115,7 +128,6 @@ private:
     std::string path_;
     wavwriter wav_;
     uint32_t starttick_ = 0;
-    int openblocks_ = 0;
 };
 
 } // namespace plat::sound

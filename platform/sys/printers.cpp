@@ -1,6 +1,12 @@
 #include "platform/sys/printers.h"
 
+#include "platform/sys/lazylibrary.h"
+
 #include <cups/cups.h>
+
+// The printing system's client library is loaded when a printer is first asked for: it brings
+// TLS, Kerberos and service discovery with it.
+TOLVEX_LAZY_FORWARD(TOLVEX_CUPS_LIBRARY, const char*, cupsGetDefault2, (http_t * http), (http), nullptr)
 
 namespace plat::sys {
 

@@ -32,6 +32,12 @@ uint32_t tickcount() {
     return uint32_t(ms); // wraps after 2^32 ms, as the system expects
 }
 
+int64_t processcpumicroseconds() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) != 0) return -1;
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
 void settickSource(std::function<uint32_t()> source) {
     std::lock_guard<std::mutex> g(sourceslock);
     const ticksource* fresh = nullptr;

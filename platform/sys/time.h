@@ -14,6 +14,9 @@ uint32_t tickcount();
 // Replaces the tick source (tests inject wrapping readings); nullptr restores CLOCK_MONOTONIC.
 void settickSource(std::function<uint32_t()> source);
 
+// The CPU time of every thread of the process since it started, in microseconds (never injected).
+int64_t processcpumicroseconds();
+
 // Sleeps the calling thread (never the UI thread's loop: use a timer there).
 void sleepms(uint32_t ms);
 

@@ -30,7 +30,6 @@ bool continueswith(const std::string& text, size_t at, const char* word) {
 
 void tmisc::create() {
     passwordlimit = 100;
-    hasprinter = defaultprinter();
     lastdatafile = copy(windowsdrive(), 1, 3);
     dialogscroll = new tdynamicvars();
     lastpictureformat.clear();

@@ -28,6 +28,15 @@ bool startswithtext(const std::string& text, const std::string& start) {
 
 } // namespace
 
+bool tmisc::hasprinter() {
+    if (printerknown < 0) printerknown = defaultprinter() ? 1 : 0;
+    return printerknown == 1;
+}
+
+void tmisc::sethasprinter(bool has) {
+    printerknown = has ? 1 : 0;
+}
+
 bool tmisc::defaultprinter() {
     try {
         defaultprintername = plat::sys::defaultprinter().substr(0, 79);

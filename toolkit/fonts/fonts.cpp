@@ -42,7 +42,7 @@ void tfonts::refresh() {
                 if (index >= 0) marks->setitem(index, fromscreen);
             }
         tmisc* misc = (source & fromprinter) ? getmisc() : nullptr;
-        if (misc != nullptr && misc->hasprinter)
+        if (misc != nullptr && misc->hasprinter())
             for (const std::string& name : printerfonts ? printerfonts() : std::vector<std::string>()) {
                 const int index = list->add(cleanname(name), false);
                 if (index < 0) continue;

@@ -42,11 +42,15 @@ protected:
     // Plays the data from open to close with a tick every millisecond; the file's name.
     std::string render(const std::string& data, uint32_t playms, uint32_t closeafter) {
         const std::string path = folder + "/chime.wav";
-        plat::sound::usedevice(std::make_shared<plat::sound::renderdevice>(path));
+        const auto device = std::make_shared<plat::sound::renderdevice>(path);
+        plat::sound::usedevice(device);
         tmidibasic midi;
         midi.keepopen = true;
         now = 1000;
         midi.tick(nullptr);
+        // The player holds its device open from the start; the sound font waits for the music.
+        EXPECT_TRUE(midi.deviceopen);
+        EXPECT_FALSE(device->loaded());
         std::string error;
         EXPECT_TRUE(midi.playmididata(data, error));
         while (now < 1000 + closeafter) {

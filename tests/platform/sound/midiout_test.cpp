@@ -94,6 +94,22 @@ TEST_F(MidiOut, AFailedOpenPausesOpensAndIsToldOnce) {
     EXPECT_EQ(notices.size(), 2u);
 }
 
+TEST_F(MidiOut, AFontTheSynthesiserCannotReadIsToldOnceAtTheFirstMessage) {
+    if (::access(defaultsoundfont, R_OK) != 0) GTEST_SKIP() << "no sound font";
+    const testsupport::scratchfolder folder;
+    folder.put("broken.sf2", "RIFF\x04\x00\x00\x00sfbk");
+    usedevice(std::make_shared<renderdevice>(folder.n("out.wav"), folder.n("broken.sf2")));
+    midihandle h = 0;
+    ASSERT_EQ(midiopen(h), midiok); // the file is there: the open reads nothing of it
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(midisend(h, 0x643C90), midierror);
+    EXPECT_EQ(midisend(h, 0x003C80), midierror);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].rfind("tolvex: the MIDI output does not play (fluidsynth: ", 0), 0u) << notices[0];
+    EXPECT_EQ(midiclose(h), midiok); // the block is free; no file is left
+    EXPECT_FALSE(std::filesystem::exists(folder.n("out.wav")));
+}
+
 TEST_F(MidiOut, AFailedCloseKeepsTheHandle) {
     midihandle h = 0;
     ASSERT_EQ(midiopen(h), midiok);
@@ -163,14 +179,18 @@ TEST_F(AlsaConfig, AutoWithoutAnAlsaDeviceTakesNullWithOneLine) {
     EXPECT_EQ(err, "tolvex: no sound output device; sound is off\n");
 }
 
-TEST_F(AlsaConfig, TheSynthesiserOpensThroughAlsaAndStopsItsDriverWhenIdle) {
+TEST_F(AlsaConfig, TheSynthesiserPlaysThroughAlsaAndStopsItsDriverWhenIdle) {
     // ALSA's null output proves the path opens; it is not paced, so nothing here is timed by it.
     use("pcm.!default { type null }\n");
     ASSERT_TRUE(alsadefaultopens());
     synthdevice synth;
     synth.idlestop = 300;
     ASSERT_TRUE(synth.open(0)) << synth.lasterror();
+    EXPECT_FALSE(synth.loaded()); // made when the block first plays
+    EXPECT_TRUE(synth.send(0, 0x643C90));
+    EXPECT_TRUE(synth.loaded());
     EXPECT_TRUE(synth.driverrunning());
+    EXPECT_TRUE(synth.send(0, 0x003C80));
     auto waitfor = [&](bool running) {
         for (int i = 0; i < 200 && synth.driverrunning() != running; ++i)
             plat::sys::sleepms(20);

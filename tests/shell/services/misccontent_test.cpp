@@ -33,7 +33,6 @@ TEST(tmisc, CreationSetsItsDefaultsAndDestructionRemovesTheTestMidiFile) {
         EXPECT_EQ(misc.passwordlimit, 100);
         EXPECT_EQ(misc.lastdatafile, windowsdrive().substr(0, 3));
         ASSERT_NE(misc.dialogscroll, nullptr);
-        EXPECT_FALSE(misc.hasprinter);
         EXPECT_TRUE(std::filesystem::exists(folder.n(temp + "Test-Midi.mid")));
     }
     EXPECT_FALSE(std::filesystem::exists(folder.n(temp + "Test-Midi.mid")));

@@ -190,7 +190,7 @@ TEST_F(SystemServices, FileExistsOnlyOnAReadyDrive) {
     EXPECT_FALSE(tmisc::fileexists(""));
 }
 
-TEST_F(SystemServices, TheDefaultPrinterIsReadAtCreation) {
+TEST_F(SystemServices, TheDefaultPrinterIsReadAtTheFirstQuestion) {
     // No scheduler listens on a port nothing uses, and the options file lives in the empty home.
     const scopedenv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(freeport()));
     const scopedenv lpdest("LPDEST", std::nullopt);
@@ -198,8 +198,12 @@ TEST_F(SystemServices, TheDefaultPrinterIsReadAtCreation) {
         const scopedenv printer("PRINTER", "testqueue");
         tmisc named;
         named.create();
-        EXPECT_TRUE(named.hasprinter);
+        EXPECT_EQ(named.defaultprintername, "") << "asked at creation";
+        EXPECT_TRUE(named.hasprinter());
         EXPECT_EQ(named.defaultprintername, "testqueue");
+        const scopedenv other("PRINTER", "otherqueue");
+        EXPECT_TRUE(named.hasprinter());
+        EXPECT_EQ(named.defaultprintername, "testqueue") << "asked twice";
     }
     {
         const scopedenv printer("PRINTER", std::string(100, 'p'));
@@ -209,7 +213,7 @@ TEST_F(SystemServices, TheDefaultPrinterIsReadAtCreation) {
     const scopedenv printer("PRINTER", std::nullopt);
     tmisc none;
     none.create();
-    EXPECT_FALSE(none.hasprinter);
+    EXPECT_FALSE(none.hasprinter());
     EXPECT_EQ(none.defaultprintername, "");
 }
 

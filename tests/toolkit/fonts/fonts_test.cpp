@@ -15,10 +15,10 @@ using names = std::vector<std::string>;
 class fonts : public frameworktest {
 protected:
     void TearDown() override {
-        if (tmisc* misc = getmisc()) misc->hasprinter = false;
+        if (tmisc* misc = getmisc()) misc->sethasprinter(false);
     }
     static std::unique_ptr<tfonts> listof(names screen, names printer, bool hasprinter, uint8_t source) {
-        getmisc()->hasprinter = hasprinter;
+        getmisc()->sethasprinter(hasprinter);
         auto fonts = std::make_unique<tfonts>();
         fonts->screenfonts = [screen] { return screen; };
         fonts->printerfonts = [printer] { return printer; };
