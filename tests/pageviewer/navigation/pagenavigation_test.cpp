@@ -282,3 +282,24 @@ TEST_F(PageNavigation, OnlyRealSoundIsWrittenOutAsTheBackgroundSound) {
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageNavigation, AnImageThatIsACommandFailsWithoutRunningAndNoImagesEndsAfterTheDocument) {
+    viewer->internalmarkup = "<html><body><img src=\"http://*/uc.home\"><img src=\"http://127.0.0.1:9/a.bmp\">";
+    viewer->setshowimages(false);
+    viewer->navigate("*/internal.html");
+    run(100);
+    EXPECT_FALSE(viewer->loading); // the network image is not asked for
+    viewer->setshowimages(true);
+    viewer->navigate("http://*/internal.html?again");
+    run(100);
+    const int n = viewer->resourceindex("*/uc.home");
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(viewer->resstatus[size_t(n)], 404);
+    EXPECT_TRUE(viewer->resdata[size_t(n)].empty());
+}
+
+} // namespace
+} // namespace tolvex
