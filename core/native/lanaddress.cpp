@@ -48,6 +48,17 @@ void readhostaddress(uint32_t& local, uint32_t& internet, std::string& hostname)
     hostname = plat::sys::hostname();
 }
 
+namespace {
+uint32_t forcedaddress = 0;
+std::string forcedprefix;
+} // namespace
+
+void forcelanaddress(uint32_t address, const std::string& prefix) {
+    forcedaddress = address;
+    forcedprefix = prefix;
+    checklanaddress();
+}
+
 void checklanaddress() {
     try {
         uint32_t local = 0, internet = 0;
@@ -56,6 +67,11 @@ void checklanaddress() {
         lanaddress = local != 0 && islocalip(local) ? local : loopback;
         lanonline = lanaddress != loopback;
         lanprefix = lanonline ? prefixof(lanaddress) : "";
+        if (forcedaddress != 0) {
+            lanaddress = forcedaddress;
+            lanonline = true;
+            lanprefix = forcedprefix;
+        }
         internetaddress = internet != 0 && !islocalip(internet) ? internet : 0;
         internetonline = internetaddress != loopback && internetaddress != 0;
         internetprefix = internetonline ? prefixof(internetaddress) : "";

@@ -27,6 +27,9 @@ extern std::string preferredprefix;
 // loopback (0 when none), and the host name. Reads the interfaces, never a name lookup.
 void readhostaddress(uint32_t& local, uint32_t& internet, std::string& hostname);
 void checklanaddress();
+// Keeps this local-network address and prefix whatever the interfaces say, so that two
+// instances on loopback meet as on a network (tests); address 0 ends it.
+void forcelanaddress(uint32_t address, const std::string& prefix);
 
 // Replaces the interface list (tests inject theirs); nullptr restores the platform's.
 void setinterfacesource(std::function<std::vector<plat::sys::netinterface>()> source);

@@ -130,6 +130,7 @@ public:
     // way to the first paint needs it. sethasprinter answers for it (tests).
     bool hasprinter();
     void sethasprinter(bool has);
+    bool hasdefaultprinter() { return hasprinter(); }
     std::string defaultprintername;
     int8_t printerknown = -1; // -1: not asked yet, else whether there is one
     // Reads the printing system's default destination into defaultprintername (at most 79

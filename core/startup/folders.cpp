@@ -140,6 +140,10 @@ std::string makerwindowstempfolder() {
     return createdor(t + makername + "\\", t);
 }
 
+std::string sharedmakerfolder() {
+    return makerwindowstempfolder();
+}
+
 std::string settingsfolder() {
     if (datawritable) return makerfolder("System\\Critical\\Settings\\");
     return makertempfolder();

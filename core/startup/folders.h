@@ -18,6 +18,8 @@ std::string tempfolder(); // the private temporary folder, created
 std::string windowstempfolder();
 std::string makertempfolder();
 std::string makerwindowstempfolder();
+// The folder every instance of the program shares: the user's own, like the temporary folder.
+std::string sharedmakerfolder();
 std::string settingsfolder();
 
 // Special folders by their designed numbers (0 desktop, 2 programs, 7 start-up, 11 start menu ...).

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +28,10 @@ namespace plat::net {
 namespace {
 
 thread_local int lasterr = 0;
-std::atomic<int> guard{-1}; // -1 not read yet
+enum : int { guardunread = -1, guardopen = 0, guardloopback = 1, guardnetns = 2 };
+std::atomic<int> guard{guardunread};
+std::atomic<uint32_t> netnsprefix{0}; // the allowed /24 under guardnetns, first octet low
+int guardmode();
 std::atomic<int64_t> refused{0};
 std::atomic<int64_t> sends{0};
 std::atomic<int64_t> lookups{0};
@@ -283,9 +288,57 @@ bool setnonblocking(int socket) {
 }
 
 bool refuse(uint32_t address) {
-    if (!loopbackonly() || isloopback(address)) return false;
+    const int mode = guardmode();
+    if (mode == guardopen || isloopback(address)) return false;
+    if (mode == guardnetns && (address & 0x00FFFFFF) == netnsprefix.load()) return false;
     ++refused;
     return true;
+}
+
+// "netns:a.b.c.0/24" naming a private /24 network.
+bool parsenetns(const std::string& value, uint32_t& prefix) {
+    const std::string head = "netns:";
+    if (value.compare(0, head.size(), head) != 0 || value.size() < head.size() + 4) return false;
+    std::string net = value.substr(head.size());
+    if (net.size() < 4 || net.compare(net.size() - 3, 3, "/24") != 0) return false;
+    net.resize(net.size() - 3);
+    in_addr a{};
+    if (inet_pton(AF_INET, net.c_str(), &a) != 1) return false;
+    const uint32_t address = a.s_addr;
+    const uint32_t first = address & 0xFF, second = (address >> 8) & 0xFF;
+    const bool privatenet = first == 10 || (first == 172 && second >= 16 && second <= 31) || (first == 192 && second == 168);
+    if (!privatenet || (address >> 24) != 0) return false;
+    prefix = address & 0x00FFFFFF;
+    return true;
+}
+
+// Another network namespace than the first process's: a private network a test made.
+bool innetworknamespace() {
+    struct stat own{}, first{};
+    if (::stat("/proc/self/ns/net", &own) != 0) return false;
+    if (::stat("/proc/1/ns/net", &first) == 0) return own.st_ino != first.st_ino || own.st_dev != first.st_dev;
+    // Where process 1 is hidden, the kernel's first namespace, whose number is fixed, stands in.
+    constexpr ino_t initialnamespace = 0xEFFFFFF9;
+    return own.st_ino != initialnamespace;
+}
+
+int guardmode() {
+    int g = guard.load();
+    if (g != guardunread) return g;
+    const char* value = std::getenv("TOLVEX_NET");
+    if (value != nullptr && std::strcmp(value, "loopback") == 0) {
+        g = guardloopback;
+    } else if (value != nullptr && std::strncmp(value, "netns:", 6) == 0) {
+        uint32_t prefix = 0;
+        // Anything short of a proven private namespace on a private /24 keeps to loopback.
+        g = parsenetns(value, prefix) && innetworknamespace() ? guardnetns : guardloopback;
+        netnsprefix = prefix;
+    } else {
+        g = guardopen;
+    }
+    int expected = guardunread;
+    guard.compare_exchange_strong(expected, g);
+    return guard.load();
 }
 
 sockaddr_in makeaddress(uint32_t address, uint16_t port) {
@@ -307,7 +360,7 @@ uint32_t defaultresolve(const std::string& name) {
     for (char& c : lower)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (lower == "localhost") return htonl(INADDR_LOOPBACK);
-    if (loopbackonly()) return 0;
+    if (guardmode() != guardopen) return 0;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -327,19 +380,23 @@ uint32_t defaultresolve(const std::string& name) {
 } // namespace
 
 bool loopbackonly() {
-    int g = guard.load();
-    if (g < 0) {
-        const char* value = std::getenv("TOLVEX_NET");
-        g = value != nullptr && std::strcmp(value, "loopback") == 0 ? 1 : 0;
-        int expected = -1;
-        guard.compare_exchange_strong(expected, g);
-        g = guard.load();
-    }
-    return g == 1;
+    return guardmode() == guardloopback;
 }
 
 void setloopbackonly(bool on) {
-    guard = on ? 1 : 0;
+    guard = on ? guardloopback : guardopen;
+}
+
+bool setnetnsguard(const std::string& value) {
+    uint32_t prefix = 0;
+    const bool ok = parsenetns(value, prefix) && innetworknamespace();
+    netnsprefix = prefix;
+    guard = ok ? guardnetns : guardloopback;
+    return ok;
+}
+
+bool netnsguard() {
+    return guardmode() == guardnetns;
 }
 
 int64_t refusals() {

@@ -6,7 +6,8 @@
 // the notices arrive on the UI thread; no thread is made per connection.
 //
 // With TOLVEX_NET=loopback, connect and sendto to anything outside 127.0.0.0/8 are refused
-// before a system call could send, and listening and UDP sockets bind 127.0.0.1 only.
+// before a system call could send, and listening and UDP sockets bind 127.0.0.1 only; with
+// TOLVEX_NET=netns:<private /24> that network is allowed too inside a test's namespace.
 #pragma once
 
 #include <array>
@@ -33,9 +34,15 @@ constexpr bool isloopback(uint32_t address) {
     return (address & 0xFF) == 127;
 }
 
-// The loopback guard: read from TOLVEX_NET on first use; tests may set it.
+// The loopback guard: read from TOLVEX_NET on first use; tests may set it. Under
+// "netns:a.b.c.0/24" the private /24 is allowed too, but only while the process runs in
+// another network namespace than the first process; otherwise it acts as "loopback".
+// Sockets then bind every address of the namespace.
 bool loopbackonly();
 void setloopbackonly(bool on);
+// Sets the netns form; false (and the loopback guard) when it cannot hold.
+bool setnetnsguard(const std::string& value);
+bool netnsguard();
 // Destinations the guard refused, and the connect and sendto calls that reached the system.
 int64_t refusals();
 int64_t systemsends();

@@ -13,6 +13,7 @@
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "net/tools/tools.h"
 #include "platform/app/app.h"
 #include "platform/gfx/font.h"
 #include "platform/sys/files.h"
@@ -200,6 +201,8 @@ void tpg::showmainwindow(int width, int height) {
     }
     try {
         loadappearance();
+        // The LAN tools service exists only while one of its switches is on.
+        ttools::startifenabled();
     } catch (...) {
         swallowed();
     }

@@ -10,7 +10,7 @@
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
-#include "platform/sys/printers.h"
+#include "platform/print/print.h"
 
 #include <cctype>
 
@@ -39,7 +39,7 @@ void tmisc::sethasprinter(bool has) {
 
 bool tmisc::defaultprinter() {
     try {
-        defaultprintername = plat::sys::defaultprinter().substr(0, 79);
+        defaultprintername = plat::print::defaultprinter().substr(0, 79);
     } catch (...) {
         swallowed();
         defaultprintername.clear();

@@ -2,6 +2,7 @@
 
 #include "core/general/textcodecs.h"
 #include "tests/net/netfixture.h"
+#include "tests/net/udppeer.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -13,51 +14,11 @@
 namespace tolvex {
 namespace {
 
+using testing::freeudpport;
+using testing::rawpeer;
+
 std::string le(uint32_t value) {
     return {char(value & 0xFF), char((value >> 8) & 0xFF), char((value >> 16) & 0xFF), char(value >> 24)};
-}
-
-// A plain datagram socket on 127.0.0.1 that plays another instance byte by byte.
-class rawpeer {
-public:
-    rawpeer() {
-        socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t length = sizeof a;
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&a), &length);
-        port_ = ntohs(a.sin_port);
-        fcntl(socket_, F_SETFL, O_NONBLOCK);
-    }
-    ~rawpeer() { ::close(socket_); }
-    uint16_t port() const { return port_; }
-    void sendto(uint16_t port, const std::string& bytes) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        ::sendto(socket_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    }
-    // Every datagram that arrived so far.
-    std::vector<std::string> take() {
-        std::vector<std::string> out;
-        char buffer[2048];
-        for (ssize_t k; (k = ::recv(socket_, buffer, sizeof buffer, 0)) >= 0;)
-            out.emplace_back(buffer, size_t(k));
-        return out;
-    }
-
-private:
-    int socket_ = -1;
-    uint16_t port_ = 0;
-};
-
-// A UDP port nothing is bound to right now.
-uint16_t freeudpport() {
-    rawpeer probe;
-    return probe.port();
 }
 
 struct delivery {

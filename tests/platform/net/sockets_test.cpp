@@ -402,3 +402,45 @@ TEST_F(Sockets, DefaultResolverUnderTheGuardNeverAsksTheSystem) {
 }
 
 } // namespace
+
+namespace {
+
+// Whether the guard lets a datagram to the address reach the system.
+bool passes(const char* address) {
+    const int u = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int64_t refused = refusals();
+    plat::net::sendto(u, ip(address), 9, "x", 1);
+    ::close(u);
+    return refusals() == refused;
+}
+
+// Run inside a fresh network namespace by the test below.
+TEST(SocketsGuard, DISABLED_NetnsFormInsideANamespace) {
+    ASSERT_TRUE(setnetnsguard("netns:10.200.7.0/24"));
+    EXPECT_TRUE(netnsguard());
+    EXPECT_FALSE(loopbackonly());
+    for (const char* address : {"10.200.7.1", "10.200.7.254", "127.0.0.1"})
+        EXPECT_TRUE(passes(address)) << address;
+    for (const char* address : {"10.200.8.1", "8.8.8.8", "192.168.1.1"})
+        EXPECT_FALSE(passes(address)) << address;
+}
+
+} // namespace
+
+TEST_F(Sockets, TheNetnsFormHoldsOnlyForAPrivateNetworkInAnotherNamespace) {
+    // Here, in the first process's namespace, or with a bad network, it stays loopback.
+    for (const char* value :
+         {"netns:10.200.7.0/24", "netns:8.8.8.0/24", "netns:10.1.2.0/16", "netns:10.1.2.5/24", "netns:"}) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(setnetnsguard(value));
+        EXPECT_TRUE(loopbackonly());
+        EXPECT_FALSE(passes("10.200.7.1"));
+        EXPECT_TRUE(passes("127.0.0.1"));
+    }
+    if (geteuid() != 0) GTEST_SKIP() << "making a network namespace needs root";
+    ASSERT_EQ(::access("/usr/bin/unshare", X_OK), 0) << "unshare (util-linux) is missing";
+    const std::string command = "/usr/bin/unshare --net /proc/" + std::to_string(getpid()) +
+                                "/exe --gtest_also_run_disabled_tests --gtest_filter=SocketsGuard.DISABLED_NetnsFormInsideANamespace"
+                                " >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}

@@ -117,10 +117,16 @@ TEST_F(X11TrayIcon, TheTaskBarButtonGoesOnlyWhileATrayShowsTheIcon) {
     }));
     EXPECT_EQ(seen, std::vector<long>{1});
 
-    // Switched off, the icon goes and the button is back at once.
+    // Switched off, the icon goes and the button is back at once. The request travels on the
+    // window's own connection, so the probe may see it a moment later.
     pg->settrayicon(0);
-    EXPECT_EQ(requests(w), std::vector<long>{0});
     EXPECT_FALSE(form->handle()->skiptaskbar());
+    seen.clear();
+    ASSERT_TRUE(within([&] {
+        for (long r : requests(w)) seen.push_back(r);
+        return !seen.empty();
+    }));
+    EXPECT_EQ(seen, std::vector<long>{0});
 }
 
 } // namespace

@@ -193,6 +193,7 @@ TEST_F(SystemServices, FileExistsOnlyOnAReadyDrive) {
 TEST_F(SystemServices, TheDefaultPrinterIsReadAtTheFirstQuestion) {
     // No scheduler listens on a port nothing uses, and the options file lives in the empty home.
     const scopedenv server("CUPS_SERVER", "127.0.0.1:" + std::to_string(freeport()));
+    const scopedenv backend("TOLVEX_PRINT", "cups");
     const scopedenv lpdest("LPDEST", std::nullopt);
     {
         const scopedenv printer("PRINTER", "testqueue");

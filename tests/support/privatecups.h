@@ -1,0 +1,82 @@
+// A printing scheduler of the test's own: cupsd in the foreground on a configuration inside a
+// temporary folder, reached through its own socket (CUPS_SERVER), with file: queues whose
+// output lands in the folder. It needs root; tests skip without it.
+#pragma once
+
+#include "tests/support/childprocess.h"
+#include "tests/support/commandoutput.h"
+#include "tests/support/temproot.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+class privatecups {
+public:
+    // Empty when the scheduler runs, else why it does not.
+    std::string problem;
+
+    privatecups() : dir_(folder_.path()) {
+        for (const char* tool : {"/usr/sbin/cupsd", "/usr/sbin/lpadmin", "/usr/bin/lpstat"})
+            if (::access(tool, X_OK) != 0) problem = std::string("missing ") + tool;
+        if (!problem.empty()) return;
+        // The filters run as lp: the folders they pass through must be open to it.
+        for (const char* sub : {"etc", "etc/ppd", "spool", "tmp", "cache", "state", "log", "out"})
+            std::filesystem::create_directories(dir_ + "/" + sub);
+        ::chmod(dir_.c_str(), 0755);
+        ::chmod((dir_ + "/out").c_str(), 01777);
+        ::chmod((dir_ + "/tmp").c_str(), 01777);
+        write("etc/cupsd.conf", "Listen " + socket() +
+                                    "\nLogLevel warn\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
+                                    "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                    "<Policy default>\n  <Limit All>\n    Order deny,allow\n    Allow all\n"
+                                    "  </Limit>\n</Policy>\n");
+        write("etc/cups-files.conf", "ServerRoot " + dir_ + "/etc\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
+                                         "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ +
+                                         "/state\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
+                                         "/log/access_log\nPageLog " + dir_ +
+                                         "/log/page_log\nFileDevice Yes\nUser lp\nGroup lp\nSystemGroup root\n");
+        server_ = std::make_unique<childprocess>(
+            std::vector<std::string>{"/usr/sbin/cupsd", "-f", "-c", dir_ + "/etc/cupsd.conf", "-s",
+                                     dir_ + "/etc/cups-files.conf"},
+            dir_ + "/log/stdout");
+        for (int i = 0; i < 300 && !std::filesystem::exists(socket()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!std::filesystem::exists(socket())) problem = "cupsd did not start: " + read("log/stdout");
+    }
+    ~privatecups() { server_.reset(); }
+
+    std::string socket() const { return dir_ + "/cups.sock"; }
+    std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
+    // A command against this scheduler, its output and error text.
+    std::string run(const std::string& command) const {
+        return commandoutput("CUPS_SERVER='" + socket() + "' " + command + " 2>&1");
+    }
+    void write(const std::string& rel, const std::string& text) const { std::ofstream(dir_ + "/" + rel) << text; }
+    std::string read(const std::string& rel) const {
+        std::ifstream in(dir_ + "/" + rel, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Adds a file: queue writing to out/<name>, taking jobs.
+    void addqueue(const std::string& name, const std::string& ppd, const std::string& options = "") const {
+        run("/usr/sbin/lpadmin -p " + name + " -E -v file://" + dir_ + "/out/" + name + " -P " + ppd + " " + options);
+    }
+    // Waits (bounded) until no job is left to process.
+    bool idle(int seconds = 60) const {
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (run("/usr/bin/lpstat -W not-completed -o").empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+private:
+    testsupport::scratchfolder folder_;
+    std::string dir_;
+    std::unique_ptr<childprocess> server_;
+};
