@@ -1,5 +1,4 @@
-// The proxy settings dialog of the network tools, opened at a control. The network tools'
-// settings pages are not built yet: opening it does nothing.
+// The proxy settings dialog of the LAN tools service, opened at a control.
 #pragma once
 
 namespace tolvex {

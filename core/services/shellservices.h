@@ -163,6 +163,7 @@ public:
     // The IPv4 value of an address's host ("localhost" is 127.0.0.1; no name lookup); 0 when
     // there is no host or it is no IPv4 address.
     static uint32_t hostip(const std::string& address);
+    static uint32_t hostaddress(const std::string& address) { return hostip(address); }
     // False for the image browser's thumbnail cache folder ("ZEDEROVU.ZR$", any case).
     static bool isnotthumbcache(const std::string& folder);
     // "<" and ">" written as "&lt;" and "&gt;".

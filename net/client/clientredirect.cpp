@@ -117,7 +117,24 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
         const int code = httpstatuscode(header);
         std::string location;
         if (code == 401 && askcredentials) {
+            asking = true;
+            endedwhileasking = false;
             if (ttools* tools = gettools(); tools != nullptr && tools->asksitecredentials(hopurl)) nexthop = hopurl;
+            asking = false;
+            // The end that came during the dialog is handled now that the answer is known.
+            if (endedwhileasking) {
+                endedwhileasking = false;
+                data.clear();
+                if (!nexthop.empty() && !cancelled) {
+                    const std::string url = nexthop;
+                    nexthop.clear();
+                    starthop(url);
+                } else {
+                    nexthop.clear();
+                    ondone(nullptr);
+                }
+                return;
+            }
         } else if (tmisc::isredirectstatus(code) && tmisc::headervalue(header, "location:", location)) {
             const std::string next = locationurl(location, hopurl, host);
             if (!next.empty() && !sametext(next, fullurl(hopurl))) {
@@ -148,6 +165,10 @@ void tclientredirect::onreceive(tclientbasic* sender, std::string& header, bool 
 }
 
 void tclientredirect::ondone(tobjectex*) {
+    if (asking) {
+        endedwhileasking = true;
+        return;
+    }
     if (!nexthop.empty() && hopcount <= hoplimit && !cancelled) return;
     callerdone(this);
     nexthop.clear();
@@ -158,7 +179,7 @@ void tclientredirect::ondone(tobjectex*) {
 }
 
 void tclientredirect::afterclose() {
-    if (!fetchrunning || nexthop.empty()) return;
+    if (asking || !fetchrunning || nexthop.empty()) return;
     const std::string url = nexthop;
     nexthop.clear();
     starthop(url);

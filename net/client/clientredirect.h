@@ -45,6 +45,8 @@ public:
     // The body the caller's receive hook left, or all of it without a hook.
     std::string receivedcontent;
     bool cancelled = false, fetchrunning = false;
+    // The credentials dialog runs the event loop: the connection may end meanwhile.
+    bool asking = false, endedwhileasking = false;
     int32_t hopcount = 0;
     int32_t hoplimit = defaulthoplimit;
 

@@ -57,6 +57,10 @@ void ttools::create() {
         for (tclientredirect* c : {downloadclient.get(), printjobclient.get()}) {
             c->rate = clientrate;
             c->askcredentials = true;
+            c->callerdone = {[](void* data, tobjectex* sender) {
+                                 static_cast<ttools*>(data)->ondone(dynamic_cast<tclientredirect*>(sender));
+                             },
+                             this};
             c->callerbuilder = [this](tclientbasic* sender, const std::string& target, std::string& request,
                                       const std::string& host) { buildrequest(sender, target, request, host); };
         }
@@ -80,7 +84,11 @@ void ttools::create() {
         handler->nametext = "multi-service handler";
         handler->programsown = true;
         handler->rate = clientrate;
-        // The web panel answers nothing yet: without a request hook every request gets 403.
+        handler->requesthook = [this](tclientremote& connection, std::string& header, bool& pending,
+                                      std::string& body) { webpanelrequest(connection, header, pending, body); };
+        handler->setmaxbody(webpanelbodylimit);
+        sitecredentials = std::make_unique<tdynamicvars>();
+        loadproxysettings();
         if (tmt* timers = gettimers()) timerslot = timers->addtimer(true, notifyof<&ttools::tick>(this), 500 * msfixed);
     } catch (...) {
         swallowed();

@@ -6,6 +6,7 @@
 // on a local printer. Nothing listens or sends unless its switch is on.
 #pragma once
 
+#include "core/containers/tdynamicvars.h"
 #include "core/services/rootobject.h"
 #include "core/timers/tickclock.h"
 #include "platform/gfx/bitmap.h"
@@ -22,6 +23,7 @@ class tudpbasic;
 class tserverbasic;
 class tclientbasic;
 class tclientredirect;
+class tclientremote;
 
 // One printer record.
 struct ttoolinfo {
@@ -59,12 +61,27 @@ public:
     void create() override;
     void destroy();
 
-    // What the HTTP clients ask of the proxy and credential settings, which do not exist yet:
-    // every address goes direct, no line is added and no credentials are asked for.
-    virtual std::string proxyfor(const std::string&) { return {}; }
-    virtual void addproxyauthorization(std::string&, const std::string&) {}
-    virtual void addsiteauthorization(std::string&, const std::string&) {}
-    virtual bool asksitecredentials(const std::string&) { return false; }
+    // The proxy settings, kept in the settings folder with the password protected, and the
+    // site credentials, kept in memory only. The HTTP clients call the four virtuals.
+    virtual std::string proxyfor(const std::string& url);
+    // Adds the proxy's Basic line when the request goes through a proxy that has a user or a
+    // password; a line already there is kept.
+    virtual void addproxyauthorization(std::string& request, const std::string& proxy);
+    virtual void addsiteauthorization(std::string& request, const std::string& url);
+    // The "permission required" dialog; true when the user gave credentials.
+    virtual bool asksitecredentials(const std::string& url);
+    void storesitecredentials(const std::string& url, const std::string& user, const std::string& password);
+    bool isinternethost(const std::string& url);
+    void reloadproxy();
+    void loadproxysettings();
+    void saveproxysettings();
+    // The "proxy settings" dialog; saves on OK. True when saved.
+    bool proxydialog(tobjectex* anchor);
+    static std::string proxysettingsfile();
+    // The site keys of an address: host[:port] + folder + file name, and host[:port].
+    static void sitekeys(const std::string& url, std::string& fullkey, std::string& hostkey);
+    // The multi-service handler's request hook.
+    void webpanelrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
     // The print dialog for a text, which does not exist yet: nothing is printed.
     virtual bool printtext(tobjectex*, const std::string&) { return false; }
 
@@ -151,6 +168,44 @@ public:
         int orientation = 0, copies = 1;
     } job;
     int64_t progresstotal = 0; // bytes of the encoded page
+
+    // The print dialog's choices, kept in the print settings file.
+    static constexpr int sourcecount = 7, pagerangecount = 3;
+    struct printchoices {
+        bool number = false, greyscale = false, smooth = false, stretch = false, allframes = false, flipv = false,
+             fliph = false, invert = false;
+        int orientation = 0, copies = 1, source = 0, printer = 0, pagerange = 0, from = 1, to = 1;
+        std::string printfromfile, printfromfolder, printfromurl;
+    } choices;
+    // The pages of the chosen source and the current one, as the page range last found them.
+    int sourcepages = 1, currentpage = 0;
+    static std::string printsettingsfile();
+    void loadprintsettings();
+    void saveprintsettings();
+    bool printersavailable() const;
+    std::string printerlabel(uint32_t address) const;
+    bool ismultipage() const { return choices.source == 0 || choices.source == 5; }
+    // Zero-based first and last page to print.
+    void pagerange(int& first, int& last) const;
+    // Every file of the chosen folder, full paths, sorted, one a line.
+    void listfolderfiles(int& count, std::string& text) const;
+
+    // The print run's page counter and the download state (0 idle or running, 1 picture
+    // loaded, 2 printed, negative: the complement of the failure's code).
+    int pagecounter = 0, downloadstate = 0;
+    // The done notice of both clients: failed pages go to the print error text, a download
+    // into the page bitmap.
+    void ondone(tclientredirect* client);
+
+    // Proxy settings, reloaded at most every 30 s.
+    bool useproxy = false, includelocal = false;
+    std::string proxyaddress, proxyuser, proxypassword;
+    static constexpr int64_t proxyreload = 30000 * msfixed;
+    // Basic credentials by site key, for this run only.
+    std::unique_ptr<tdynamicvars> sitecredentials;
+    bool credentialsdialogopen = false;
+    // The largest request body the web panel reads.
+    static constexpr int32_t webpanelbodylimit = 65536;
 
     // The channels' ports; tests move them off the well-known numbers.
     std::string maintainerports = "22000", discoveryports = "21998";
