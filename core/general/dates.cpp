@@ -114,6 +114,11 @@ double tdates::now(int mode) {
 }
 
 double tdates::toutc(double localdatetime) {
+    if (!clock_.localnow && !clock_.utcnow) {
+        double local = 0, utc = 0;
+        plat::sys::localandutcnow(local, utc);
+        return localdatetime - (local - utc);
+    }
     return localdatetime - (localnow() - utcnow());
 }
 
@@ -343,16 +348,36 @@ std::string tdates::datestampbracketed() {
 
 std::string tdates::httpdate(bool names, double utcdatetime) {
     const tdatefields f = decodedatetime(utcdatetime);
-    return shortdayname(f.dayofweek, names) + ", " + two(f.day) + " " + shortmonthname(f.month, names) + " " +
+    // Without names the text depends on the second alone: servers ask for the same few
+    // seconds (now, a file's date) many times a second.
+    struct remembered {
+        tdatefields fields;
+        std::string text;
+    };
+    thread_local remembered last[2];
+    thread_local int next = 0;
+    const auto same = [&f](const tdatefields& g) {
+        return g.second == f.second && g.minute == f.minute && g.hour == f.hour && g.day == f.day &&
+               g.month == f.month && g.year == f.year && g.dayofweek == f.dayofweek;
+    };
+    if (!names)
+        for (const remembered& r : last)
+            if (!r.text.empty() && same(r.fields)) return r.text;
+    std::string text = shortdayname(f.dayofweek, names) + ", " + two(f.day) + " " + shortmonthname(f.month, names) + " " +
            four(f.year) + " " + two(f.hour) + ":" + two(f.minute) + ":" + two(f.second) + " " +
            (names ? gmt_ : std::string("GMT"));
+    if (!names) {
+        last[next] = {f, text};
+        next = 1 - next;
+    }
+    return text;
 }
 
 std::string tdates::httpdatewith(bool names) {
     return httpdate(names, toutc(now(0)));
 }
 std::string tdates::httpdatenow() {
-    return httpdatewith(false);
+    return httpdate(false, utcnow());
 }
 
 double tdates::filetimetodate(int64_t filetime) {

@@ -68,22 +68,24 @@ void responseheader(std::string& header, const std::string& content, bool conten
             status = 200;
         else if (status < -1)
             status = status == INT32_MIN ? INT32_MAX : -status;
-        const std::string crlf = "\r\n";
-        std::string h = "HTTP/1.0 " + std::to_string(status) + " " + reasonof(status) + crlf;
-        h += "Date: " + httpnow() + crlf;
-        if (!lastmodified.empty()) h += "Last-Modified: " + lastmodified + crlf;
-        h += "Server: " + (servername.empty() ? std::string("-") : servername) + crlf;
+        // Built in one buffer: every reply of the servers passes here.
+        const char* crlf = "\r\n";
+        std::string h;
+        h.reserve(320 + lastmodified.size() + servername.size());
+        h.append("HTTP/1.0 ").append(std::to_string(status)).append(" ").append(reasonof(status)).append(crlf);
+        h.append("Date: ").append(httpnow()).append(crlf);
+        if (!lastmodified.empty()) h.append("Last-Modified: ").append(lastmodified).append(crlf);
+        h.append("Server: ").append(servername.empty() ? std::string("-") : servername).append(crlf);
         tmimes* mimes = getmimes();
-        h += "Content-Type: " +
-             (mimes != nullptr ? mimes->typeof(name, mimetype)
-                               : (mimetype.empty() ? std::string("text/html") : mimetype)) +
-             crlf;
-        if (contentlength) h += "Content-Length: " + std::to_string(content.size()) + crlf;
-        if (nocache)
-            h += "Expires: -1" + crlf + "Cache-Control: no-cache, must-revalidate" + crlf + "Pragma: no-cache" + crlf;
-        h += "Connection: close" + crlf;
-        if (status == 401) h += "WWW-Authenticate: Basic realm=\"" + apptitle + "\"" + crlf;
-        h += crlf;
+        h.append("Content-Type: ")
+            .append(mimes != nullptr ? mimes->typeof(name, mimetype)
+                                     : (mimetype.empty() ? std::string("text/html") : mimetype))
+            .append(crlf);
+        if (contentlength) h.append("Content-Length: ").append(std::to_string(content.size())).append(crlf);
+        if (nocache) h.append("Expires: -1\r\nCache-Control: no-cache, must-revalidate\r\nPragma: no-cache\r\n");
+        h.append("Connection: close\r\n");
+        if (status == 401) h.append("WWW-Authenticate: Basic realm=\"").append(apptitle).append("\"").append(crlf);
+        h.append(crlf);
         header.insert(0, h);
     } catch (...) {
         swallowed();

@@ -78,14 +78,15 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
 
 bool tio::loadfilepart(plat::sys::file& f, std::string& data, std::string& error, int64_t& size, int64_t& position,
                        int64_t count, double& datetime) {
-    datetime = plat::sys::localnow();
+    // The present time stands in for a file time that cannot be had: read the clock only then.
+    datetime = 0;
     size = 0;
     data.clear();
     error = inuse;
     try {
+        const plat::sys::filetime ft = f.isopen() ? f.openedwrite() : 0;
+        datetime = ft != 0 ? plat::sys::filetimetolocal(ft) : plat::sys::localnow();
         if (!f.isopen()) return false;
-        const plat::sys::filetime ft = f.openedwrite();
-        if (ft != 0) datetime = plat::sys::filetimetolocal(ft);
         size = f.openedsize();
         if (position < 0) position = 0;
         if (position >= size || count == 0) return true;
@@ -111,6 +112,7 @@ bool tio::loadfilepart(plat::sys::file& f, std::string& data, std::string& error
         return got > 0;
     } catch (...) {
         swallowed();
+        if (datetime == 0) datetime = plat::sys::localnow();
         data.clear();
         return false;
     }

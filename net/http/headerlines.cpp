@@ -24,8 +24,8 @@ size_t keylength(const std::string& name) {
     return length;
 }
 
-bool startswithname(const std::string& text, size_t at, size_t end, const std::string& name) {
-    const size_t length = keylength(name);
+// length is keylength(name), worked out once per search rather than once per line.
+bool startswithname(const std::string& text, size_t at, size_t end, const std::string& name, size_t length) {
     if (end - at < length) return false;
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (size_t i = 0; i < length; ++i)
@@ -44,6 +44,7 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
     try {
         if (name.empty()) return false;
         const size_t limit = headerlength(header);
+        const size_t length = keylength(name);
         bool found = false;
         for (size_t at = 0; at < limit;) {
             size_t end = header.find('\n', at);
@@ -51,8 +52,8 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
             if (end == std::string::npos || end > limit) end = limit;
             size_t stop = end;
             if (stop > at && header[stop - 1] == '\r') --stop;
-            if (startswithname(header, at, stop, name)) {
-                size_t first = at + keylength(name), last = stop;
+            if (startswithname(header, at, stop, name, length)) {
+                size_t first = at + length, last = stop;
                 while (first < last && isblank(header[first]))
                     ++first;
                 while (last > first && isblank(header[last - 1]))
@@ -78,12 +79,13 @@ void tmisc::setheader(std::string& block, const std::string& name, const std::st
         int end = 0;
         const bool closed = thttpmessage::headerend(block, end);
         const size_t limit = closed ? size_t(end) : block.size();
+        const size_t length = keylength(name);
         for (size_t at = 0; at < limit;) {
             size_t stop = block.find('\n', at);
             const size_t next = stop == std::string::npos ? block.size() : stop + 1;
             if (stop == std::string::npos || stop > limit) stop = limit;
             if (stop > at && block[stop - 1] == '\r') --stop;
-            if (startswithname(block, at, stop, name)) {
+            if (startswithname(block, at, stop, name, length)) {
                 block.replace(at, stop - at, name + value);
                 return;
             }
@@ -105,12 +107,10 @@ void tmisc::setheader(std::string& block, const std::string& name, const std::st
 
 void tmisc::putheader(std::string& message, const std::string& name, bool overwrite, const std::string& value) {
     try {
-        const size_t limit = headerlength(message);
-        std::string header = message.substr(0, limit);
+        // Both look only at the header part, so the body that may follow needs no copy.
         std::string existing;
-        if (!overwrite && headervalue(header, name, existing)) return;
-        setheader(header, name, value);
-        message = header + message.substr(limit);
+        if (!overwrite && headervalue(message, name, existing)) return;
+        setheader(message, name, value);
     } catch (...) {
         swallowed();
     }

@@ -18,12 +18,6 @@
 
 namespace tolvex {
 
-namespace {
-
-constexpr int jointsend = 262144; // body bytes that may travel with the header
-
-} // namespace
-
 tclientremote::tclientremote(tserverbasic* owner, int index) : slotindex(index), server(owner) {
     try {
         if (tnetwork* net = getnetwork()) pumpindex = net->addpump(notifyof<&tclientremote::pump>(this));
@@ -67,7 +61,6 @@ void tclientremote::reset() {
     readposition = 0;
     more_ = false;
     headertime_ = 0;
-    joined_ = 0;
     unread_ = false;
 }
 
@@ -142,14 +135,11 @@ void tclientremote::step(tnetwork& net) {
 void tclientremote::sendstep(tnetwork& net) {
     for (;;) {
         if (!header.empty()) {
+            // The body travels with the rest of the header in the same send.
             const size_t before = header.size();
-            const int k = net.send(handle, header);
+            const int k = net.send(handle, header, body);
             if (k <= 0) return;
-            // The body bytes that travel at the end of the header cell.
-            const size_t ownpart = before - std::min(before, joined_);
-            const size_t frombody = size_t(k) > ownpart ? size_t(k) - ownpart : 0;
-            joined_ -= std::min(joined_, frombody);
-            bodycount += int64_t(frombody);
+            bodycount += int64_t(size_t(k) > before ? size_t(k) - before : 0);
             count(k, bytessent, externalsent);
         } else if (!body.empty()) {
             const int k = net.send(handle, body);
@@ -263,13 +253,6 @@ void tclientremote::sendreply() {
         replylog = header;
         expected = int64_t(body.size());
         bodycount = 0;
-        // A small body leaves with its header in one send.
-        joined_ = 0;
-        if (!body.empty() && body.size() <= size_t(jointsend)) {
-            joined_ = body.size();
-            header += body;
-            body.clear();
-        }
         if (tnetwork* net = getnetwork()) {
             net->setonwrite(handle, notifyof<&tclientremote::pump>(this));
             net->sethold(handle, false);

@@ -107,7 +107,6 @@ private:
 
     uint32_t peer_ = 0;
     int64_t headertime_ = 0;
-    size_t joined_ = 0;   // reply body bytes moved to the end of the header cell
     bool unread_ = false; // input beyond the request came or may still come
     bool more_ = false;
     bool inpump_ = false;

@@ -401,19 +401,26 @@ void tnetwork::closeall() {
 }
 
 int tnetwork::send(uint64_t handle, std::string& queue) {
+    std::string none;
+    return send(handle, queue, none);
+}
+
+int tnetwork::send(uint64_t handle, std::string& queue, std::string& then) {
     try {
         slot* s = find(handle);
         if (s == nullptr || !cansend(handle, queue, false) || s->state != stateconnected || s->budget <= 0) return 0;
-        const int n =
-            std::max(1, std::min(int(std::min<size_t>(queue.size(), 0x7FFFFFFF)), std::min(s->budget, s->chunk)));
-        const int k = plat::net::send(s->socket, queue.data(), n);
+        const size_t waiting = std::min<size_t>(queue.size() + then.size(), 0x7FFFFFFF);
+        const int n = std::max(1, std::min(int(waiting), std::min(s->budget, s->chunk)));
+        const int first = int(std::min<size_t>(queue.size(), size_t(n)));
+        const int k = plat::net::sendpair(s->socket, queue.data(), first, then.data(), n);
         if (k < 0 && !plat::net::wouldblock(plat::net::lasterror())) {
             // The peer is gone: nothing more can leave.
             markclosing(*s);
             return 0;
         }
         if (k <= 0) return 0;
-        queue.erase(0, size_t(k));
+        queue.erase(0, std::min(size_t(k), queue.size()));
+        if (k > first) then.erase(0, size_t(k - first));
         const int64_t moved = int64_t(k) * msfixed;
         totalsent += moved;
         s->sent += moved;

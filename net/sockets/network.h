@@ -54,6 +54,8 @@ public:
 
     // Transfers, paced by the slot's rate.
     int send(uint64_t handle, std::string& queue);
+    // The first queue, then the second, in one send; what left is taken off the front of each.
+    int send(uint64_t handle, std::string& queue, std::string& then);
     // At most the given number of bytes: a reader takes no more than it can use.
     int receive(uint64_t handle, std::string& text, int most = INT32_MAX);
     int receivefrom(uint64_t handle, uint32_t& sender, std::string& text);

@@ -3,6 +3,7 @@
 #include "platform/app/app.h"
 #include "platform/sys/swallowed.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -594,6 +596,20 @@ int sendfailed(int socket) {
 int send(int socket, const void* data, int n) {
     if (n <= 0) return 0;
     const ssize_t k = ::send(socket, data, size_t(n), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k >= 0) return int(k);
+    return sendfailed(socket);
+}
+
+int sendpair(int socket, const void* first, int firstn, const void* second, int n) {
+    if (n <= 0) return 0;
+    firstn = std::max(0, std::min(firstn, n));
+    if (firstn == n) return send(socket, first, n);
+    if (firstn == 0) return send(socket, second, n);
+    iovec pieces[2] = {{const_cast<void*>(first), size_t(firstn)}, {const_cast<void*>(second), size_t(n - firstn)}};
+    msghdr message{};
+    message.msg_iov = pieces;
+    message.msg_iovlen = 2;
+    const ssize_t k = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (k >= 0) return int(k);
     return sendfailed(socket);
 }

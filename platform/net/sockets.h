@@ -73,6 +73,9 @@ bool isloopback6(const ip6& address);
 int connect6(int socket, const ip6& address, uint16_t port);
 // Bytes moved, or -1 with lasterror(). Sends never raise SIGPIPE.
 int send(int socket, const void* data, int n);
+// The first n bytes of two pieces end to end in one call: a header and its body without
+// copying them together first.
+int sendpair(int socket, const void* first, int firstn, const void* second, int n);
 // Bytes, 0 at the end of the stream, -1 with lasterror().
 int recv(int socket, void* buffer, int n);
 int sendto(int socket, uint32_t address, uint16_t port, const void* data, int n);

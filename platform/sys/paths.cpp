@@ -140,8 +140,14 @@ std::string driveroot(char letter) {
     char up = char(std::toupper((unsigned char)letter));
     if (up == 'C') {
         const char* r = std::getenv("TOLVEX_ROOT");
-        if (r && *r) return cleanroot(r);
-        return "/";
+        if (!r || !*r) return "/";
+        // Paths are converted many times a second: clean the root again only when it changed.
+        thread_local std::string lastraw, lastclean;
+        if (lastraw.empty() || lastraw != r) {
+            lastclean = cleanroot(r);
+            lastraw = r;
+        }
+        return lastclean;
     }
     if (up < 'D' || up > 'Z') return "";
     for (auto& m : mediaroots())
@@ -157,11 +163,22 @@ bool tonative(const std::string& syspath, std::string& native) {
     if (rest.find('/') != std::string::npos) return refuse();
     std::string root = driveroot(syspath[0]);
     if (root.empty()) return refuse();
-    std::vector<std::string> segs;
-    if (!normalise(rest, '\\', segs)) return refuse();
+    // The names go straight onto the root; ".." takes back the last one, never the root's own.
     std::string out = root == "/" ? "" : root;
-    for (auto& s : segs)
-        out += "/" + s;
+    const size_t floor = out.size();
+    for (size_t i = 0; i <= rest.size();) {
+        size_t j = rest.find('\\', i);
+        if (j == std::string::npos) j = rest.size();
+        const size_t length = j - i;
+        if (length == 2 && rest[i] == '.' && rest[i + 1] == '.') {
+            if (out.size() == floor) return refuse();
+            out.resize(out.rfind('/'));
+        } else if (length != 0 && !(length == 1 && rest[i] == '.')) {
+            out += '/';
+            out.append(rest, i, length);
+        }
+        i = j + 1;
+    }
     if ((rest.empty() || rest.back() == '\\') && (out.empty() || out.back() != '/')) out += "/";
     native = std::move(out);
     return true;

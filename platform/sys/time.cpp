@@ -103,6 +103,12 @@ datetime utcnow() {
     return filetimetoutc(filetimefromtimespec(realnow()));
 }
 
+void localandutcnow(datetime& local, datetime& utc) {
+    const filetime now = filetimefromtimespec(realnow());
+    local = filetimetolocal(now);
+    utc = filetimetoutc(now);
+}
+
 int localoffsetminutes() {
     struct timespec ts = realnow();
     struct tm t {};

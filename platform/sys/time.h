@@ -23,6 +23,8 @@ void sleepms(uint32_t ms);
 // The present moment to the millisecond.
 datetime localnow();
 datetime utcnow();
+// Both from one reading of the clock, so that their difference is the zone's offset alone.
+void localandutcnow(datetime& local, datetime& utc);
 // Local time minus universal time, in whole minutes (east of Greenwich is positive).
 int localoffsetminutes();
 

@@ -96,6 +96,20 @@ TEST_F(DatesTest, HttpDates) {
     EXPECT_EQ(dates.httpdate(true, at(2012, 2, 5, 13, 5, 9)), "Sun, 05 Feb 2012 13:05:09 GMT");
     setclock(at(2012, 2, 6, 14, 35, 9, 400), 90);
     EXPECT_EQ(dates.httpdatenow(), "Mon, 06 Feb 2012 13:05:09 GMT");
+    // Texts are kept for the seconds asked last: each new second, and one asked again after
+    // others, still reads right.
+    const struct {
+        double at;
+        const char* text;
+    } rows[] = {
+        {at(2012, 2, 6, 13, 5, 9, 999), "Mon, 06 Feb 2012 13:05:09 GMT"},
+        {at(2012, 2, 6, 13, 5, 10), "Mon, 06 Feb 2012 13:05:10 GMT"},
+        {at(2013, 2, 6, 13, 5, 10), "Wed, 06 Feb 2013 13:05:10 GMT"},
+        {at(2012, 3, 6, 13, 5, 10), "Tue, 06 Mar 2012 13:05:10 GMT"},
+        {at(2012, 2, 6, 13, 5, 9), "Mon, 06 Feb 2012 13:05:09 GMT"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(dates.httpdate(false, row.at), row.text);
 }
 
 TEST_F(DatesTest, PackedCounts) {

@@ -191,6 +191,32 @@ TEST_F(Network, QueueLeavesInChunksWithinTheRatePerTick) {
     EXPECT_EQ(got, sent);
 }
 
+TEST_F(Network, TwoQueuesLeaveEndToEndWithinTheChunk) {
+    uint64_t client = 0, server = 0;
+    pair(client, server);
+    net->setrate(client, 30000); // chunks of 6,000 bytes
+    std::string head(4000, 'h'), body(9000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 13);
+    const std::string sent = head + body;
+    // The first send takes the whole head and the start of the body; the head is never left
+    // behind a piece of the body.
+    EXPECT_EQ(net->send(client, head, body), 6000);
+    EXPECT_TRUE(head.empty());
+    EXPECT_EQ(body.size(), 7000u);
+    EXPECT_EQ(net->send(client, body), 6000);
+    EXPECT_EQ(body.size(), 1000u);
+    std::string more = "tail", got;
+    EXPECT_EQ(net->send(client, more, body), 1004);
+    EXPECT_TRUE(more.empty() && body.empty());
+    EXPECT_EQ(net->bytessent(client), 13004 * msfixed);
+    ASSERT_TRUE(rununtil([&] {
+        net->receive(server, got);
+        return got.size() >= 13004;
+    }));
+    EXPECT_EQ(got, sent.substr(0, 12000) + "tail" + sent.substr(12000));
+}
+
 TEST_F(Network, RatesAreClampedAndTheSameRateKeepsTheBudget) {
     uint64_t handle = 0;
     net->openudp(freeport(), "udp", handle);

@@ -41,6 +41,13 @@ TEST_F(pathfacade, systemToNativeWithARoot) {
         EXPECT_TRUE(tonative(c.sys, out)) << c.sys;
         EXPECT_EQ(out, c.native) << c.sys;
     }
+    // A root that changes between conversions is followed at once, and ".." stops at it.
+    {
+        const testsupport::scopedenv moved{"TOLVEX_ROOT", "//opt/./other/"};
+        EXPECT_EQ(nativepath("C:\\a\\b.txt"), "/opt/other/a/b.txt");
+        EXPECT_EQ(nativepath("C:\\a\\..\\..\\b.txt"), "");
+    }
+    EXPECT_EQ(nativepath("C:\\a\\b.txt"), "/srv/tolvex/a/b.txt");
 }
 
 TEST_F(pathfacade, nativeToSystemWithARoot) {
