@@ -1,5 +1,7 @@
 #include "core/services/runswitch.h"
 
+#include "pageviewer/viewer/pageviewer.h"
+
 #include "audio/pages/audioedit.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "clock/clockstartup.h"
@@ -64,10 +66,58 @@ void buildaudioedit(tvirtualform* form, const tdynamictext&) {
     if (!name.empty()) editor->openfile(name);
 }
 
+// A page viewer as the page set's page; the caller sets its offers before it opens the switch
+// argument.
+tpageviewer* embedviewer(tvirtualform* form) {
+    auto* viewer = tvirtualcontrol::create<tpageviewer>(form);
+    if (viewer == nullptr) return nullptr;
+    if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset)) {
+        int slot = -1;
+        pages->addpage(apptitle, programicon, slot, viewer, tvirtualpages::kindpage, "");
+    }
+    return viewer;
+}
+
+// Without an argument the viewer opens its home page.
+void openargument(tpageviewer* viewer) {
+    viewer->navigate(switchargument.empty() ? viewer->homeaddress : switchargument);
+    viewer->layouttoolbar();
+}
+
+void buildreadme(tvirtualform* form, const tdynamictext&) {
+    tpageviewer* viewer = embedviewer(form);
+    if (viewer == nullptr) return;
+    viewer->offeraddress = viewer->offerbookmarks = viewer->offernewfolder = viewer->offerexplore = 0;
+    viewer->offerservicesmap = viewer->offermonitor = 0;
+    openargument(viewer);
+}
+
+// "/view" and "/lview"; packed content comes with the packer.
+void buildview(tvirtualform* form, bool logview) {
+    tpageviewer* viewer = embedviewer(form);
+    if (viewer == nullptr) return;
+    viewer->offerbookmarks = maywrite ? 1 : 0;
+    viewer->offernewfolder = viewer->offerfullscreen = 1;
+    viewer->offerexplore = 0;
+    viewer->logview = logview;
+    openargument(viewer);
+}
+
+void buildpageview(tvirtualform* form, const tdynamictext&) {
+    buildview(form, false);
+}
+
+void buildlogview(tvirtualform* form, const tdynamictext&) {
+    buildview(form, true);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 2> programrows{{
+constexpr std::array<programrow, 5> programrows{{
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
+    {"/readme", buildreadme, 820, 500},
+    {"/view", buildpageview, 820, 500},
+    {"/lview", buildlogview, 820, 500},
 }};
 
 const programrow* findrow(const std::string& sw) {

@@ -514,7 +514,7 @@ bool tpageviewer::animationtick() {
                         if (image->movie) image->movie->stopsound();
                         resanimated[n] = 0;
                         gourlpending = false;
-                        open(gourl);
+                        follow(gourl);
                         continue;
                     }
                     frame = 0;

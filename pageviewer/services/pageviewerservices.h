@@ -1,10 +1,4 @@
-// The page viewer services; bare until the page viewer fills them in.
+// The page viewer services: the page resource hub, made on first use by getpagehub.
 #pragma once
 
-#include "core/services/rootobject.h"
-
-namespace tolvex {
-
-class tpagehub : public trootobject {};
-
-} // namespace tolvex
+#include "pageviewer/services/pagehub.h"

@@ -1,11 +1,16 @@
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "audio/media/mediacontrol.h"
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
 #include "core/general/parseurl.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "net/web/virtualfiles.h"
+#include "pageviewer/services/pagehub.h"
+#include "core/services/getters.h"
+#include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/forms/virtualform.h"
@@ -27,6 +32,11 @@ tpageviewer::tpageviewer(tvirtualform* owner)
         sethome();
         resetparser();
         makeparts();
+        static int32_t instances = 0;
+        instancename = "v" + std::to_string(++instances);
+        if (tpagehub* hub = getpagehub()) hubslot = hub->allocpage();
+        if (tmt* timers = gettimers())
+            ticktimer = timers->addtimer(true, notifyof<&tpageviewer::tick>(this), 100 * msfixed);
     } catch (...) {
         swallowed();
     }
@@ -77,7 +87,8 @@ void tpageviewer::makeparts() {
 }
 
 void tpageviewer::onbarscroll(tobjectex*) {
-    if (dying) return;
+    if (dying || scrollquiet != 0) return;
+    scrolled();
     updatevisible();
     // A scroll alone keeps the back buffer: it shifts, and so do the pixels on screen.
     partialpaint = false;
@@ -86,6 +97,11 @@ void tpageviewer::onbarscroll(tobjectex*) {
 
 tpageviewer::~tpageviewer() {
     try {
+        if (ticktimer != 0)
+            if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(ticktimer);
+        if (auto* hub = dynamic_cast<tpagehub*>(pagehubslot)) hub->freepage(hubslot);
+        stopsound();
+        soundplayer.reset();
         teardown();
         freeretired(true);
         freeresourceimages();

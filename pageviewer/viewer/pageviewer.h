@@ -21,6 +21,7 @@
 namespace tolvex {
 
 class tdynamicvars;
+class tmm;
 class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
@@ -121,7 +122,7 @@ public:
 
     // Role presets 1..13; another value only stores the number and re-lays the toolbar.
     void setpreset(int n);
-    void layouttoolbar() {} // the toolbar is laid out once it exists
+    void layouttoolbar() { showtoolbarbuttons(true); }
     void sethome(const std::string& address = "");
     void setshowimages(bool on);
     void setplaysounds(bool on);
@@ -133,7 +134,90 @@ public:
     void titleoruntitled(std::string& out) const;
     void titleor(const std::string& text, std::string& out) const;
     void currentaddress(std::string& out) const; // in full form
-    void showmarkup(const std::string& text) { internalmarkup = text; }
+
+    // Opening pages and the history. Nothing loads inside these calls: the next eligible tick
+    // starts the load.
+    std::vector<std::string> history;
+    std::vector<int32_t> historyy, historyx;
+    int32_t historypos = 0, opencount = 0, loadcount = 0, scrollquiet = 0;
+    std::string requestaddress, requestpost, anchor, finaladdress, replyheader, refreshaddress;
+    // The address edit's text; the edit itself comes with the toolbar.
+    std::string addresstext;
+    bool loadrequested = false, loading = false, stoprequested = false, restorescroll = false,
+         scrollposset = false, userscrolled = false, noscrollrestore = false;
+    std::pair<int32_t, int32_t> scrollpos{0, 0}; // horizontal, vertical
+    int64_t refreshdue = 0;                      // fixed-point ms of the tick clock, 0 for none
+    std::string toolbarsig;
+    tvirtualcontrol* tabhost = nullptr;
+    std::string indexaddress;
+    uint8_t offerfullscreen = 1, exeprint = 1;
+    void navigate(const std::string& address);
+    void follow(const std::string& address);
+    void open(const std::string& address, const std::string& request, bool link, bool direct, bool addtohistory);
+    void showmarkup(const std::string& text);
+    bool canback() const;
+    bool canforward() const;
+    void back();
+    void forward();
+    void backaddress(std::string& out);
+    void forwardaddress(std::string& out);
+    void openhistory();
+    void openhistoryaddress(const std::string& address);
+    int32_t savedvpos() const;
+    int32_t savedhpos() const;
+    void address(std::string& out) const;
+    void stop();
+    std::pair<int32_t, int32_t> getscrollpos() const;
+    void setscrollpos(std::pair<int32_t, int32_t> pair);
+    void scrolled();
+    bool isactive() const;
+    // The viewer's key slot: true when the shortcut ("CTRL+F") was handled.
+    bool shortcut(const std::string& key);
+    void showtoolbarbuttons(bool forced);
+    // The address of the up button: the current full form cut after its second-to-last
+    // separator, "*" when it has fewer than two.
+    void upaddress(std::string& out) const;
+    // Loading: the 100 ms tick, one loading step, the resource table and the page's timers.
+    std::vector<int32_t> resprogress, resupload;
+    std::vector<std::string> respost;
+    bool allowgoto = true, allowrefresh = true;
+    std::string lastaddresstext;
+    int64_t addresseditedat = 0, lastaddresscheck = 0, lasthousekeeping = 0, lasttoolbar = 0; // fixed-point ms
+    int32_t progress = 0; // the load progress the address edit shows, in percent
+    int ticktimer = 0;
+    void tick(tobjectex* sender = nullptr);
+    void pumpload();
+    void stopload();
+    int registerresource(const std::string& address, const std::string& data, bool first, int32_t status,
+                         const std::string& request);
+    bool findresource(const std::string& address, int& index) const;
+    void decodeimage(int index);
+    bool applypageresources();
+    bool anchorpos(const std::string& name, int32_t& y) const;
+    void shrinkbitmaps();
+    void documentarrived() {}
+    // Edge scrolling while a button is held: each tests (act false) or scrolls (act true).
+    bool edgescrollup(bool act) { return edgescroll(true, false, act); }
+    bool edgescrolldown(bool act) { return edgescroll(true, true, act); }
+    bool edgescrollleft(bool act) { return edgescroll(false, false, act); }
+    bool edgescrollright(bool act) { return edgescroll(false, true, act); }
+    bool edgescroll(bool vertical, bool far, bool act);
+    // The step of an edge scroll: pointer and press point along the axis, the content's size
+    // along it; 0 when the pointer is not at that edge.
+    static int32_t edgestep(int32_t pointer, int32_t press, int32_t size, bool far);
+    // The background sound: written to a temporary file of this viewer and played from there.
+    std::string instancename; // unique in the process
+    std::unique_ptr<tmm> soundplayer;
+    void tempfilename(const std::string& extension, std::string& out) const;
+    void preparesound();
+    void stopsound();
+    // Whether the start of a requested load may happen on this tick.
+    bool maystartload() const;
+
+    // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
+    void printcontent();
+    void pagemenu() {} // the page menu comes with the viewer's menus
+    void showproperties() {} // the object properties page comes with the properties page
 
     // Address forms and the resolver.
     void normaladdress(const std::string& address, std::string& out) const;
@@ -334,10 +418,7 @@ public:
     bool hasexternallinks() const;
     std::string linklist() const;
     void activatelink(const std::string& address, bool accept);
-    // Opening pages comes with the history; until then the address is only kept in followed.
-    void follow(const std::string& address) { open(address); }
-    void open(const std::string& address) { followed = address; }
-    std::string followed;
+    std::string followed; // the last address given to open, as given
     int64_t sinceinput() const;
     bool userisidle() const;
     bool canshowproperties() const { return true; }

@@ -1,0 +1,189 @@
+#include "pageviewer/viewer/pageviewer.h"
+
+#include "core/services/getters.h"
+#include "net/lookups/lookups.h"
+#include "net/sockets/network.h"
+#include "pageviewer/services/pagehub.h"
+#include "platform/app/app.h"
+#include "platform/net/sockets.h"
+#include "tests/net/client/scriptserver.h"
+#include "tests/pageviewer/viewerfixture.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace tolvex {
+namespace {
+
+using testing::scriptreply;
+using testing::scriptserver;
+
+// A small valid BMP: 2 x 1 pixels.
+std::string bmp() {
+    std::string b = "BM";
+    auto le32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
+    };
+    auto le16 = [&](uint16_t v) {
+        b += char(v & 0xFF);
+        b += char(v >> 8);
+    };
+    le32(14 + 40 + 8);
+    le32(0);
+    le32(54);
+    le32(40);
+    le32(2);
+    le32(1);
+    le16(1);
+    le16(24);
+    le32(0);
+    le32(8);
+    le32(0);
+    le32(0);
+    le32(0);
+    le32(0);
+    b += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);
+    return b;
+}
+
+std::string ok(const std::string& type, const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+class PageLoading : public testing::viewertest {
+protected:
+    void SetUp() override {
+        viewertest::SetUp();
+        plat::net::setloopbackonly(true);
+        plat::net::setresolver([](const std::string&) { return 0u; });
+        trootobject::createinslot<tlookupmanagement>(&lookupsslot);
+        trootobject::createinslot<tnetwork>(&networkslot);
+    }
+    void TearDown() override {
+        viewertest::TearDown();
+        delete pagehubslot;
+        delete networkslot;
+        delete lookupsslot;
+        for (int i = 0; i < 10; ++i) plat::app::processmessages();
+        plat::net::setresolver(nullptr);
+    }
+    bool rununtil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            advance(20);
+            plat::app::processmessages();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+};
+
+TEST_F(PageLoading, ANetworkPageLoadsItsImagesWithAtMostTenQueued) {
+    int busiest = 0;
+    scriptserver other([](const std::string&) { return scriptreply{ok("image/bmp", bmp())}; });
+    std::string page = "<html><head><title>pics</title></head><body background=\"/bg.bmp\">";
+    for (int i = 0; i < 12; ++i) page += "<img src=\"/i" + std::to_string(i) + ".bmp\">";
+    page += "<img src=\"http://*/uc.home\">";
+    scriptserver server([&](const std::string& request) {
+        const std::string target = scriptserver::targetof(request);
+        if (target == "/page.html") return scriptreply{ok("text/html", page)};
+        if (target == "/i3.bmp" || target == "/i7.bmp") return scriptreply{"HTTP/1.0 404 Not Found\r\n\r\n"};
+        if (target == "/i5.bmp")
+            return scriptreply{"HTTP/1.0 302 Found\r\nLocation: " + other.base() + "/moved.bmp\r\n\r\n"};
+        return scriptreply{ok("image/bmp", bmp())};
+    });
+    const std::string base = server.base();
+    viewer->navigate(base + "/page.html");
+    ASSERT_TRUE(rununtil([&] {
+        if (tpagehub* hub = getpagehub()) {
+            int used = 0;
+            for (int r = 0; r < tpagehub::records; ++r) used += hub->isrecordused(viewer->hubslot, r);
+            busiest = std::max(busiest, used);
+        }
+        return viewer->loadcount == 1 && !viewer->loading;
+    }));
+    EXPECT_EQ(viewer->title, "pics");
+    EXPECT_LE(busiest, 10);
+    ASSERT_GE(viewer->resaddress.size(), 15u);
+    int loaded = 0, failed = 0;
+    for (size_t i = 1; i < viewer->resaddress.size(); ++i) {
+        SCOPED_TRACE(viewer->resaddress[i]);
+        if (viewer->resstatus[i] == 200) ++loaded;
+        else ++failed;
+        EXPECT_NE(viewer->resstatus[i], 0);
+    }
+    EXPECT_EQ(loaded, 11); // ten images and the background
+    EXPECT_EQ(failed, 3);  // two missing, and the command
+    EXPECT_EQ(viewer->resstatus[size_t(viewer->resourceindex("*/uc.home"))], 404);
+    EXPECT_NE(viewer->background, nullptr);
+    // The moved image came from the second server; every request is a plain GET.
+    EXPECT_EQ(other.requests().size(), 1u);
+    for (const std::string& r : server.requests()) EXPECT_EQ(r.compare(0, 4, "GET "), 0) << r;
+    // The step that ended the load still showed 100; the next one clears it.
+    advance(100);
+    EXPECT_EQ(viewer->progress, 0);
+}
+
+TEST_F(PageLoading, ABrokenDocumentShowsTheNotFoundNotice) {
+    const std::string rows[] = {
+        "",                                                          // closed before any header
+        "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n" + std::string(60, 'x'), // cut short
+    };
+    for (const std::string& reply : rows) {
+        scriptserver server([&](const std::string&) { return scriptreply{reply}; });
+        const int before = viewer->loadcount;
+        viewer->navigate(server.base() + "/doc.html");
+        ASSERT_TRUE(rununtil([&] { return viewer->loadcount == before + 1 && !viewer->loading; }));
+        EXPECT_NE(viewer->resstatus[0], 200);
+        std::string notice;
+        viewer->notfoundnotice(viewer->currentaddressvalue, notice);
+        EXPECT_EQ(viewer->source, notice);
+    }
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageLoading, StopEndsALoadThatHangsAndViewersWithoutNetworkPagesStartNoClient) {
+    viewer->internalmarkup = "<html><body>inside";
+    viewer->navigate("*/internal.html");
+    ASSERT_TRUE(rununtil([&] { return viewer->loadcount == 1 && !viewer->loading; }));
+    ASSERT_GE(viewer->hubslot, 0);
+    EXPECT_EQ(getpagehub()->client(0), nullptr);
+
+    scriptserver server([](const std::string&) { return scriptreply{"HTTP/1.0 200 OK\r\n\r\npartial", false}; });
+    viewer->navigate(server.base() + "/slow.html");
+    ASSERT_TRUE(rununtil([&] { return server.requests().size() == 1; }));
+    EXPECT_TRUE(viewer->isactive());
+    viewer->stop();
+    ASSERT_TRUE(rununtil([&] { return !viewer->loading; }));
+    EXPECT_EQ(viewer->resstatus[0], 904);
+    EXPECT_FALSE(getpagehub()->hasrequests(viewer->hubslot));
+    EXPECT_FALSE(viewer->isactive());
+}
+
+} // namespace
+} // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(PageLoading, AnEncryptedSchemeIsRefusedWithoutSendingAnything) {
+    scriptserver server([](const std::string&) { return scriptreply{"HTTP/1.0 200 OK\r\n\r\nplain"}; });
+    viewer->navigate("https://127.0.0.1:" + std::to_string(server.port()) + "/secret.html");
+    ASSERT_TRUE(rununtil([&] { return viewer->loadcount == 1 && !viewer->loading; }));
+    EXPECT_EQ(viewer->resstatus[0], 912);
+    EXPECT_EQ(server.accepted(), 0);
+    std::string notice;
+    viewer->notfoundnotice(viewer->currentaddressvalue, notice);
+    EXPECT_EQ(viewer->source, notice);
+}
+
+} // namespace
+} // namespace tolvex
