@@ -53,6 +53,7 @@ public:
         std::ofstream(script) << R"(import socket, sys
 mode, portfile, log = sys.argv[1], sys.argv[2], sys.argv[3]
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(5)
+open(portfile + ".pid", "w").write(str(__import__("os").getpid()))
 open(portfile + ".tmp", "w").write(str(s.getsockname()[1])); __import__("os").rename(portfile + ".tmp", portfile)
 while True:
     c, _ = s.accept(); data = b""
@@ -67,17 +68,18 @@ while True:
         c.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
     c.close()
 )";
-        std::system(("python3 " + script + " " + mode + " " + portfile + " " + log_ + " >/dev/null 2>&1 & echo $! > " +
-                     folder + "/pid")
-                        .c_str());
+        std::system(("python3 " + script + " " + mode + " " + portfile + " " + log_ + " >/dev/null 2>&1 &").c_str());
         for (int i = 0; i < 500 && port_ == 0; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             port_ = std::atoi(readnative(portfile).c_str());
         }
-        pid_ = std::atoi(readnative(folder + "/pid").c_str());
+        // The peer names itself: "python3" may be a launcher whose own process id is not the peer's.
+        pid_ = std::atoi(readnative(portfile + ".pid").c_str());
     }
     ~pythonpeer() {
-        if (pid_ > 0) ::kill(pid_, SIGTERM);
+        // std::system hands the peer this process's signal mask, where the event loop blocks
+        // SIGTERM: only SIGKILL ends it.
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
     }
     int port() const { return port_; }
     std::vector<std::string> requests() const {
