@@ -93,6 +93,7 @@ protected:
         viewer->attach();
         viewer->setvisible(true);
         viewer->showvscroll = viewer->showhscroll = false;
+        viewer->showtoolbar = false;
         form->show();
         form->arrange();
         viewer->setbounds(10, 80, pagewidth, pageheight);
