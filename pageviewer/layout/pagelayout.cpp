@@ -5,6 +5,7 @@
 #include "core/diag/swallowed.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
 #include "toolkit/text/virtualbasetext.h"
 
@@ -378,7 +379,20 @@ void tpageviewer::refreshlayout() {
     partialpaint = false;
     backbuffervalid = false;
     layout();
+    placeparts();
     content->invalidate();
+}
+
+void tpageviewer::relayparts() {
+    showparts();
+    layout();
+    placeparts();
+    repaint();
+}
+
+void tpageviewer::placeparts() {
+    // The parts moved inside the viewer: their places on the form follow.
+    if (form != nullptr && !dying) form->placetree(this, formrect, true);
 }
 
 void tpageviewer::repaint() {

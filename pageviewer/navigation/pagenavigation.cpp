@@ -284,7 +284,7 @@ void tpageviewer::showtoolbarbuttons(bool forced) {
         }
         const bool changed = sig != toolbarsig;
         toolbarsig = sig;
-        if (changed || forced) showparts();
+        if (changed || forced) relayparts();
     } catch (...) {
         swallowed();
     }

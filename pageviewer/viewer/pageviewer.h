@@ -381,6 +381,9 @@ public:
     bool canlayout() override;
     void layout() override;
     void showparts();
+    // Shows, lays out, places and repaints the parts: the toolbar's height may have changed.
+    void relayparts();
+    void placeparts();
     void layoutdocument();
     void paginate();
     void updatevisible();
