@@ -151,6 +151,14 @@ public:
     tvirtualcontrol* tabhost = nullptr;
     std::string indexaddress;
     uint8_t offerfullscreen = 1, exeprint = 1;
+    // Packed documents: the start file and title, and the pack options.
+    std::string startfile, packtitle;
+    uint8_t exeindex = 1, execopy = 1, exemsg = 1, exeexport = 1, exesave = 1, exesize = 1, exescheme = 1;
+    // Opens a record archive (its bytes, or a disk file "X:...") in the internal folder at its
+    // start file ("*" picks the index page or the single root file). With setstart the start
+    // page becomes the home page; settings (may be nil) carry the pack options.
+    void loadpack(const std::string& archive, const std::string& start, bool setstart, tdynamictext* settings);
+    void openpacked(const std::string& archive, const std::string& start) { loadpack(archive, start, false, nullptr); }
     void navigate(const std::string& address);
     void follow(const std::string& address);
     void open(const std::string& address, const std::string& request, bool link, bool direct, bool addtohistory);
