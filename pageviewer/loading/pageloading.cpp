@@ -184,8 +184,6 @@ void tpageviewer::tick(tobjectex*) {
             replyheader.clear();
             parsedsource.clear();
             title.clear();
-            pageicon.clear();
-            if (iconbutton != nullptr) iconbutton->setglyph(defaulticon);
             if (sourceview != nullptr) sourceview->settext("");
             for (auto* bar : {vscroll, hscroll}) {
                 if (bar == nullptr) continue;

@@ -242,6 +242,11 @@ void tpageviewer::updatetoolbar() {
     }
 }
 
+void tpageviewer::resetpageicon() {
+    pageicon = defaulticon;
+    if (iconbutton != nullptr) iconbutton->setglyph(defaulticon);
+}
+
 void tpageviewer::updatetab() {
     if (tabhost == nullptr) return;
     try {

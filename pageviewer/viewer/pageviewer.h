@@ -207,6 +207,7 @@ public:
     void buttonclick(tobjectex* sender);
     void updatetoolbar();
     void updatetab();
+    void resetpageicon(); // back to the default icon
     // The background of the edit, the icon button and the strip; repaints the strip on a change.
     void showaddresscolor(tcolor color);
     void showsource(bool on);

@@ -225,6 +225,12 @@ TEST_F(PageToolbar, ThePageIconGoesToTheIconButtonAndTheTabHost) {
     viewer->updatetab();
     EXPECT_TRUE(viewer->tabcaptionchanged);
     EXPECT_EQ(viewer->tabcaption, "Hello");
+    // A new page starts with the default icon and tells the host.
+    viewer->rebuild(true, false);
+    EXPECT_EQ(viewer->pageicon, viewer->defaulticon);
+    EXPECT_EQ(viewer->iconbutton->glyphtext, viewer->defaulticon);
+    EXPECT_EQ(viewer->tabicon, "anm:t1#" + viewer->defaulticon);
+    EXPECT_EQ(viewer->tabcaption, "");
 }
 
 TEST_F(PageToolbar, DroppedShortcutsOpenTheirAddressAndAppearanceReloadsRelayOut) {
