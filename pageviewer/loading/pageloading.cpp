@@ -397,6 +397,17 @@ void tpageviewer::pumpload() {
 
 bool tpageviewer::applypageresources() {
     bool applied = false;
+    // A copy of the decoded picture of a page resource that has a status; false while pending.
+    auto finishedimage = [this](const std::string& address, std::unique_ptr<tbitmapenhanced>& copy) {
+        const int n = resourceindex(address);
+        if (n < 0 || resstatus[size_t(n)] == 0) return false;
+        decodeimage(n);
+        if (const tbitmapenhanced* image = imageforaddress(address)) {
+            copy = std::make_unique<tbitmapenhanced>(1, 1);
+            copy->assign(*image);
+        }
+        return true;
+    };
     try {
         for (int32_t& item : pendingimages) {
             if (!isitem(item)) {
@@ -432,29 +443,15 @@ bool tpageviewer::applypageresources() {
                 applied = true;
                 continue;
             }
-            if (code == 1) {
-                const int n = resourceindex(faviconaddress);
-                if (n < 0 || resstatus[size_t(n)] == 0) continue;
-                decodeimage(n);
-                if (const tbitmapenhanced* image = imageforaddress(faviconaddress)) {
-                    auto copy = std::make_unique<tbitmapenhanced>(1, 1);
-                    copy->assign(*image);
-                    pageicon = pageiconof(*copy);
-                    favicon = std::move(copy);
-                    if (iconbutton != nullptr) iconbutton->setglyph(pageicon.empty() ? defaulticon : pageicon);
-                    updatetab();
-                }
-                code = -1;
-                applied = true;
-                continue;
-            }
-            if (code != 2) continue;
-            const int n = resourceindex(backgroundaddress);
-            if (n < 0 || resstatus[size_t(n)] == 0) continue;
-            decodeimage(n);
-            if (const tbitmapenhanced* image = imageforaddress(backgroundaddress)) {
-                auto copy = std::make_unique<tbitmapenhanced>(1, 1);
-                copy->assign(*image);
+            if (code != 1 && code != 2) continue;
+            std::unique_ptr<tbitmapenhanced> copy;
+            if (!finishedimage(code == 1 ? faviconaddress : backgroundaddress, copy)) continue;
+            if (code == 1 && copy) {
+                pageicon = pageiconof(*copy);
+                favicon = std::move(copy);
+                if (iconbutton != nullptr) iconbutton->setglyph(pageicon.empty() ? defaulticon : pageicon);
+                updatetab();
+            } else if (copy) {
                 background = std::move(copy);
                 backgroundstale = true;
             }
