@@ -192,6 +192,15 @@ TEST_F(PageToolbar, NewFolderNamesAreMadeFlatAndTheBadOnesRefused) {
     }));
     EXPECT_TRUE(plat::sys::folderexists("C:\\docs\\made\\"));
     EXPECT_EQ(viewer->requestaddress, "c/docs/made/");
+    // A name that names no folder is refused and nothing opens.
+    std::vector<testing::messagerecord> shown;
+    EXPECT_TRUE(testing::answering({testing::type(".."), testing::press(1), testing::acknowledge(shown)}, [&] {
+        viewer->buttonclick(viewer->newfolderbutton);
+        return true;
+    }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Bad Name");
+    EXPECT_EQ(viewer->requestaddress, "c/docs/made/");
 }
 
 TEST_F(PageToolbar, ThePageIconGoesToTheIconButtonAndTheTabHost) {
