@@ -160,6 +160,21 @@ TEST_F(ManagedServer, BasicAuthorisationAsCurlSendsIt) {
         else
             EXPECT_EQ(reply.substr(reply.size() - 7), "welcome");
     }
+    // With the header dump on, the logs hold neither the password nor its base64 forms.
+    store->setbool(page->sysptr + tmanagedserver::slotheaders, 1);
+    apply();
+    EXPECT_TRUE(getrawlog()->dumpfailedheaders);
+    curl(page, "-u user:wrong");
+    curl(page, "-u user:s3cret-word");
+    getrawlog()->flush();
+    std::string all;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file()) all += read(entry.path().string());
+    EXPECT_NE(all.find("\" 401 "), std::string::npos) << "the logs were written";
+    std::string wrong;
+    thttpmessage::basiccredentials("user", "wrong", wrong);
+    for (const std::string& secret : {std::string("s3cret-word"), page->expectedcredentials, wrong})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
 }
 
 TEST_F(ManagedServer, WithoutTheAuthorisationControlsNothingIsAsked) {
