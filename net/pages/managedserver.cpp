@@ -33,9 +33,10 @@ const char* const filterhint =
     "Off: Filter not used (skipped) | Disallow: Permit all client requests, denying only those matching filters "
     "below | Allow: Deny all client requests, permitting only those matching filters below";
 const char* const rulehint =
-    "Filter rules, one per line: [type:]name[=masks] | Types: i address or address range (default), u user agent, "
-    "r referrer | Masks: the paths the rule applies to, separated by \";\" (default *) | Lines starting with // are "
-    "comments";
+    "One filter per line, using format \"type:name=mask1;mask2;mask3;\" | Type is one of three: \"i\" IP "
+    "address/range, \"u\" user-agent and \"r\" referrer url | Mask is full or partial file name/extension fragment "
+    "i.e. \"*.mp3\" or \"doc*.mp3\" | Example 1: \"i:10.0.0.1-10.50.50.50=*.mp3;*.exe;*.zip;\" | Example 2: "
+    "\"u:*Googlebot*=*.mp3;*.exe;*.zip;*.xml;*?*;\" | Example 3: \"r:*example.com*=/docs/*\"";
 const char* const mimehint =
     "Set of file extension to internet format associations (mime type). One per line in format \"file "
     "extension=mime/type\". Example: \"txt=text/plain\" | To restore defaults clear text box (right click > cut) "
@@ -110,12 +111,12 @@ void tmanagedserver::build(tserverbasic* given) {
             pageset->setcaption(title);
             const std::string filterstabhint =
                 tolvex::hinttext("Multi-mode/type/masking flexible internet traffic filtration. Flowing from filter A "
-                         "through D (A->D)");
+                                 "through D (A->D)");
             if (tvirtualpage* p = pageset->addscrollpageex(captiontext("settings"), "", false, false,
-                                                            tolvex::hinttext("Important Server settings")))
+                                                           tolvex::hinttext("Important Server settings")))
                 buildsettings(p->clientpage());
             if (tvirtualpage* p = pageset->addscrollpageex(captiontext("flow"), "", false, false,
-                                                            tolvex::hinttext("Manage bandwidth flow and behaviour")))
+                                                           tolvex::hinttext("Manage bandwidth flow and behaviour")))
                 buildflow(p->clientpage());
             for (int k = 0; k < 4; ++k) {
                 int slot = -1;
@@ -126,7 +127,8 @@ void tmanagedserver::build(tserverbasic* given) {
                 const std::string modes = std::string("\x01") + captiontext("off") + "\x01" + captiontext("disallow") +
                                           "\x01" + captiontext("allow");
                 p->clientpage()->addsettingchild("listb", captiontext("mode"), storage::intlimits(0, 2), "0",
-                                                 storage::typeint, first, {}, placerow, tolvex::hinttext(filterhint), modes);
+                                                 storage::typeint, first, {}, placerow, tolvex::hinttext(filterhint),
+                                                 modes);
                 p->clientpage()->addsettingchild("securityfilter", captiontext("filters"), "", "", storage::typetext,
                                                  first < 0 ? -1 : first + 1, {}, placerow, tolvex::hinttext(rulehint));
             }
@@ -159,10 +161,11 @@ void tmanagedserver::buildsettings(tvirtualpage* page) {
     const auto get = [&](const char* key, const char* fallback) {
         return definition != nullptr && definition->vars().exists(key) ? definition->get(key) : std::string(fallback);
     };
-    page->addsettingchild("droplist", captiontext("port"), storage::intlimits(1, 65535), get("port", "80"),
-                          storage::typeint, slot(slotport), {}, placerow,
-                          tolvex::hinttext("Communications Port. Range 1-65536. Standard http (web) servers use port 80"),
-                          get("ports", ",80,81,82"));
+    page->addsettingchild(
+        "droplist", captiontext("port"), storage::intlimits(1, 65535), get("port", "80"), storage::typeint,
+        slot(slotport), {}, placerow,
+        tolvex::hinttext("Communications Port. Range 1-65536. Standard http (web) servers use port 80"),
+        get("ports", ",80,81,82"));
     if (showauthorisation) {
         page->addsettingchild(
             "tick", captiontext("require") + " " + captiontext("authorisation"), "", "0", storage::typeflag,
@@ -170,18 +173,20 @@ void tmanagedserver::buildsettings(tvirtualpage* page) {
             tolvex::hinttext("Bullet: Access restricted to authorised clients (Username and Password required)"));
         page->addsettingchild("edit", captiontext("user name"), "", "", storage::typetext, slot(slotuser), {}, placerow,
                               tolvex::hinttext("Username - case sensitive"));
-        passwordedit = page->addsettingchild("password", captiontext("password"), "", "", storage::typesecret, slot(slotpassword), {},
-                              placerow, tolvex::hinttext("Password - case sensitive"));
+        passwordedit =
+            page->addsettingchild("password", captiontext("password"), "", "", storage::typesecret, slot(slotpassword),
+                                  {}, placerow, tolvex::hinttext("Password - case sensitive"));
     }
     page->addchild("titlesmall", captiontext("logs"), {}, placerow);
-    logtick = page->addsettingchild("tick", captiontext("record logs"), "", "1", storage::typeflag, slot(slotlogs), {},
-                                    placerow,
-                                    tolvex::hinttext("Bullet: Automatically record activity logs. Click \"Log\" link to view, "
-                                             "and \"All Logs\" to view logs' Folder"));
-    headertick = page->addsettingchild("tick", captiontext("include request headers for errors"), "", "0",
-                                       storage::typeflag, slot(slotheaders), {}, placerow,
-                                       tolvex::hinttext("Bullet: Embed client request header in log. Plain text and base 64 "
-                                                "encoded formats - for server replies other than 200 or 206"));
+    logtick = page->addsettingchild(
+        "tick", captiontext("record logs"), "", "1", storage::typeflag, slot(slotlogs), {}, placerow,
+        tolvex::hinttext("Bullet: Automatically record activity logs. Click \"Log\" link to view, "
+                         "and \"All Logs\" to view logs' Folder"));
+    headertick =
+        page->addsettingchild("tick", captiontext("include request headers for errors"), "", "0", storage::typeflag,
+                              slot(slotheaders), {}, placerow,
+                              tolvex::hinttext("Bullet: Embed client request header in log. Plain text and base 64 "
+                                               "encoded formats - for server replies other than 200 or 206"));
 }
 
 void tmanagedserver::buildflow(tvirtualpage* page) {
@@ -208,8 +213,8 @@ void tmanagedserver::buildflow(tvirtualpage* page) {
              storage::intlimits(10, 300), "120", storage::typeint, slottimeout,
              "Close idle connections (no data flow) after elapsed period in seconds",
              ";10;15;20;25;30;40;50;60;120 - " + defaultword() + ";180;240;300", false);
-    droplist(captiontext("maximum concurrent connections") + perip, storage::intlimits(0, 65535), "0",
-             storage::typeint, slotperip, "Maximum number of simultaneous client connections permitted",
+    droplist(captiontext("maximum concurrent connections") + perip, storage::intlimits(0, 65535), "0", storage::typeint,
+             slotperip, "Maximum number of simultaneous client connections permitted",
              ";0 - " + defaultword() + ";1;2;3;4;5;7;10;15;20;30;40;50;", false);
     droplist(captiontext("hit limit") + perday, storage::intlimits(0, 2147483647), "0", storage::typeint, slothits,
              "Maximum client hits (requests) permitted within 24 hours, before automatically and temporarily "
@@ -219,8 +224,8 @@ void tmanagedserver::buildflow(tvirtualpage* page) {
              "Maximum client errors (failed requests) permitted within 24 hours, before automatically and "
              "temporarily banning client",
              ";" + off + ";1;2;5;10;12;15;20;25;30;40;50;75;100;200;250;300;350;400;450;500", true);
-    droplist(captiontext("bandwidth limit") + perday, storage::currencylimits(0, INT64_MAX), "0",
-             storage::typecurrency, slotbandwidth,
+    droplist(captiontext("bandwidth limit") + perday, storage::currencylimits(0, INT64_MAX), "0", storage::typecurrency,
+             slotbandwidth,
              "Maximum client bandwidth allowance permitted within 24 hours, before client automatically and "
              "temporarily banned",
              ";" + off +

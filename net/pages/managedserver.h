@@ -23,9 +23,21 @@ public:
 
     // Slots counted from the sysptr.
     enum : int {
-        slotport = 0, slotlogs = 1, slotbasic = 2, slotuser = 3, slotpassword = 4, slothits = 5,
-        sloterrors = 6, slotbandwidth = 7, slotmimes = 8, slotclosure = 9, slotperip = 10, slotrate = 11,
-        slottimeout = 12, slotfilters = 13, slotheaders = 21
+        slotport = 0,
+        slotlogs = 1,
+        slotbasic = 2,
+        slotuser = 3,
+        slotpassword = 4,
+        slothits = 5,
+        sloterrors = 6,
+        slotbandwidth = 7,
+        slotmimes = 8,
+        slotclosure = 9,
+        slotperip = 10,
+        slotrate = 11,
+        slottimeout = 12,
+        slotfilters = 13,
+        slotheaders = 21
     };
 
     // createsysptr: a page with a server of its own.

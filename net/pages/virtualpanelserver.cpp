@@ -1,17 +1,17 @@
 #include "net/pages/virtualpanelserver.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/numbers.h"
 #include "core/general/numbertexts.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/native/lanaddress.h"
 #include "core/services/getters.h"
-#include "core/general/numbers.h"
-#include "toolkit/icons/builtinicons.h"
 #include "net/server/rawlog.h"
 #include "net/server/serverbasic.h"
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/controls/virtualrows.h"
+#include "toolkit/icons/builtinicons.h"
 
 #include <vector>
 

@@ -96,9 +96,9 @@ const extensionrow rows[] = {
 
 } // namespace
 
-bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string& extra,
-                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
-                            const std::string&, tvirtualcontrol*& result) {
+bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption,
+                            const std::string& extra, uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot,
+                            int, const std::string&, const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
     if (form == nullptr) return false;
     try {

@@ -6,7 +6,6 @@
 #include "core/general/dates.h"
 #include "core/general/httpresponse.h"
 #include "core/general/numbertexts.h"
-#include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/native/lanaddress.h"
@@ -14,6 +13,7 @@
 #include "core/services/getters.h"
 #include "core/services/misc.h"
 #include "core/services/shellservices.h"
+#include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
@@ -30,7 +30,6 @@
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualpages.h"
-#include "core/settings/storage.h"
 
 #include <algorithm>
 #include <set>
@@ -104,11 +103,10 @@ tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpa
             viewer->height = 80;
         }
         using namespace std::string_literals;
-        const std::string definition = "\0title: \0mimesshow: 1\0basicshow: 1\0ports: ,80 - "s + captiontext("default") +
-                                       ",81,82,83,84,85,86,87,88,89,90,1024,1025\0port: 80"s;
-        managed = dynamic_cast<tmanagedserver*>(inner->addsettingchild("managedserver22", "", "", "",
-                                                                       tvirtualstorage::typeint, slot, {}, placerow,
-                                                                       "", definition));
+        const std::string definition = "\0title: \0mimesshow: 1\0basicshow: 1\0ports: ,80 - "s +
+                                       captiontext("default") + ",81,82,83,84,85,86,87,88,89,90,1024,1025\0port: 80"s;
+        managed = dynamic_cast<tmanagedserver*>(inner->addsettingchild(
+            "managedserver22", "", "", "", tvirtualstorage::typeint, slot, {}, placerow, "", definition));
         if (managed != nullptr) {
             // Tall enough for the settings tab; the scrolling page scrolls the rest.
             managed->heightmode = 1;
@@ -117,7 +115,8 @@ tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpa
         if (managed != nullptr && managed->server != nullptr) {
             managed->server->setmaxbody(32768);
             managed->server->nametext = captiontext("Tolvex");
-            if (managed->pageset != nullptr && managed->pageset->bar != nullptr) managed->pageset->bar->setvisible(false);
+            if (managed->pageset != nullptr && managed->pageset->bar != nullptr)
+                managed->pageset->bar->setvisible(false);
             managed->handler = [this](tclientremote& c, std::string& header, bool& pending, std::string& body) {
                 webrequest(c, header, pending, body);
             };
@@ -261,8 +260,8 @@ void tlocalservicesmap::buildpage(std::string& text) {
         text += list;
         text += "<font size=2><br>" + crlf + "<br>" + crlf + "<br>" + crlf;
         text += programtitle(activeswitch) + " v" + programversion(activeswitch) + "<br>" + crlf;
-        text += "<u>" + captiontext("information") + "</u>: " +
-                escapemarkup("Access to sitemap restricted to local intranet traffic only.") + "<br>" + crlf;
+        text += "<u>" + captiontext("information") +
+                "</u>: " + escapemarkup("Access to sitemap restricted to local intranet traffic only.") + "<br>" + crlf;
         text += escapemarkup("Run one instance per intranet for service list stability.") + "<br>" + crlf;
         text += "</font>" + crlf + "</center>" + crlf + "</body></html>";
     } catch (...) {
@@ -273,12 +272,8 @@ void tlocalservicesmap::buildpage(std::string& text) {
 void tlocalservicesmap::webrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {
     pending = false;
     try {
-        int length = int(header.size());
-        std::string version, protocol, target, method;
-        thttpmessage::splitrequestline(header, length, version, protocol, target, method, "g");
-        const tparseurl parts = parseurl("http://localhost" + target, "", punofragment);
-        std::string name = urldecoded(lowercase(parts.filename));
-        if (name.empty()) name = "index.html";
+        // The folder is not looked at: any path ending in the name will do.
+        const std::string name = thttpmessage::requestedfile(header);
         header.clear();
         body.clear();
         // Outside the local network: the empty reply, which the connection answers with 403.

@@ -14,12 +14,12 @@
 #include "net/sockets/network.h"
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
+#include "platform/sys/paths.h"
 #include "tests/net/server/serverfixture.h"
 #include "tests/support/commandoutput.h"
 #include "tests/support/services.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/fonts/fontmaps.h"
-#include "platform/sys/paths.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -100,8 +100,8 @@ protected:
     }
     // curl on a thread of its own while this thread serves.
     std::string curl(tmanagedserver* page, const std::string& options) {
-        const std::string command = "curl -s -i --max-time 10 " + options + " http://127.0.0.1:" +
-                                    std::to_string(page->server->port) + "/x.html 2>&1";
+        const std::string command = "curl -s -i --max-time 10 " + options +
+                                    " http://127.0.0.1:" + std::to_string(page->server->port) + "/x.html 2>&1";
         auto future = std::async(std::launch::async, [command] { return commandoutput(command); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (future.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
@@ -144,8 +144,8 @@ TEST_F(ManagedServer, BasicAuthorisationAsCurlSendsIt) {
         {"right", "-u user:s3cret-word", "200"},
         {"wrong password", "-u user:wrong", "401"},
         {"no Authorization line", "", "401"},
-        {"the value followed by a blank and text",
-         "-H 'Authorization: Basic " + base64("user:s3cret-word") + " extra'", "200"},
+        {"the value followed by a blank and text", "-H 'Authorization: Basic " + base64("user:s3cret-word") + " extra'",
+         "200"},
         {"another user", "-u other:s3cret-word", "401"},
     };
     for (const row& r : rows) {

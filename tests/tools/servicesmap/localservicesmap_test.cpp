@@ -143,8 +143,8 @@ TEST_F(LocalServicesMap, RecordsOfPeersAreCheckedAndCut) {
     EXPECT_TRUE(map->addrecord(record("HTTP://10.0.0.7/", "Lister", "2", "Tools")));
     EXPECT_EQ(map->count(), 2);
     // Long values are cut to their lengths.
-    EXPECT_TRUE(map->addrecord(record("http://10.0.0.9/" + std::string(200, 'p'), std::string(80, 'l'), "v",
-                                      std::string(80, 'C'))));
+    EXPECT_TRUE(map->addrecord(
+        record("http://10.0.0.9/" + std::string(200, 'p'), std::string(80, 'l'), "v", std::string(80, 'C'))));
     EXPECT_EQ(map->addresses[2].size(), 100u);
     EXPECT_EQ(map->labels[2].size(), 50u);
     EXPECT_EQ(map->categories[2], std::string(50, 'c'));
@@ -164,14 +164,13 @@ TEST_F(LocalServicesMap, ThePageGroupsTheServicesByCategory) {
     map->addrecord(record("http://10.0.0.6/", "Player", "1", "Audio"));
     std::string list;
     map->servicelist(list);
-    EXPECT_EQ(list,
-              "<br>\r\n<font size=+2>Audio</font><br>\r\n"
-              "<a href=\"http://10.0.0.6/\">1. Player</a> - <font size=1>v1</font><br>\r\n"
-              "<br>\r\n<font size=+2>Web</font><br>\r\n"
-              "<a href=\"http://10.0.0.8/\">1. Alpha</a> - <font size=1>v3.1</font><br>\r\n"
-              "<a href=\"http://10.0.0.9/\">2. Zed</a><br>\r\n"
-              "<br>\r\n<font size=+2>General Services</font><br>\r\n"
-              "<a href=\"http://10.0.0.7/\">1. ( no label )</a><br>\r\n");
+    EXPECT_EQ(list, "<br>\r\n<font size=+2>Audio</font><br>\r\n"
+                    "<a href=\"http://10.0.0.6/\">1. Player</a> - <font size=1>v1</font><br>\r\n"
+                    "<br>\r\n<font size=+2>Web</font><br>\r\n"
+                    "<a href=\"http://10.0.0.8/\">1. Alpha</a> - <font size=1>v3.1</font><br>\r\n"
+                    "<a href=\"http://10.0.0.9/\">2. Zed</a><br>\r\n"
+                    "<br>\r\n<font size=+2>General Services</font><br>\r\n"
+                    "<a href=\"http://10.0.0.7/\">1. ( no label )</a><br>\r\n");
 }
 
 TEST_F(LocalServicesMap, WithoutServicesThePageSaysSo) {
@@ -223,9 +222,8 @@ TEST_F(LocalServicesMap, TheStatusPageGoesToTheViewerOnlyWhenItChanges) {
 TEST_F(LocalServicesMap, TheMapHoldsAtMostFiveThousandEntries) {
     int kept = 0;
     for (int i = 0; i < 20000; ++i)
-        kept += map->addrecord(record("http://10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) +
-                                          "/",
-                                      "s"))
+        kept += map->addrecord(
+                    record("http://10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + "/", "s"))
                     ? 1
                     : 0;
     EXPECT_EQ(kept, tlocalservicesmap::maxentries);

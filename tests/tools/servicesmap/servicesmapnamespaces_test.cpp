@@ -4,6 +4,7 @@
 // map's namespace.
 #include "tests/support/childprocess.h"
 #include "tests/support/commandoutput.h"
+#include "tests/support/netnamespaces.h"
 #include "tests/support/temproot.h"
 
 #include <gtest/gtest.h>
@@ -59,25 +60,12 @@ std::string fileof(const std::string& path) {
 
 class ServicesMapNamespaces : public ::testing::Test {
 protected:
-    const std::string tag = std::to_string(getpid() % 100000);
-    std::vector<std::string> namespaces;
+    testsupport::netnamespaces network{"tlm", net};
     testsupport::scratchfolder folder;
 
-    std::string ns(const std::string& role) const { return "tlm" + tag + role; }
-    bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-    bool join(const std::string& role, int host) {
-        const std::string a = "tlm" + tag + role, b = "tlr" + tag + role;
-        namespaces.push_back(ns(role));
-        return sh("ip netns add " + ns(role)) && sh("ip link add " + a + " type veth peer name " + b) &&
-               sh("ip link set " + a + " netns " + ns(role)) && sh("ip link set " + b + " netns " + ns("x")) &&
-               sh("ip -n " + ns("x") + " link set " + b + " master br0 up") &&
-               sh("ip -n " + ns(role) + " addr add " + net + std::to_string(host) + "/24 dev " + a) &&
-               sh("ip -n " + ns(role) + " link set " + a + " up") && sh("ip -n " + ns(role) + " link set lo up");
-    }
-    void TearDown() override {
-        for (const std::string& n : namespaces)
-            sh("ip netns del " + n);
-    }
+    std::string ns(const std::string& role) const { return network.name(role); }
+    static bool sh(const std::string& command) { return testsupport::netnamespaces::sh(command); }
+    bool join(const std::string& role, int host) { return network.join(role, host); }
     std::string inmap(const std::string& command) { return commandoutput("ip netns exec " + ns("m") + " " + command); }
 };
 
@@ -85,15 +73,11 @@ TEST_F(ServicesMapNamespaces, BrowsersOfTheNetworkSeeTheAnnouncedServicesAsText)
     if (geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
     if (commandoutput("command -v curl").empty()) GTEST_SKIP() << "curl is not installed";
     ASSERT_TRUE(sh("ip netns list")) << "ip (iproute2) is missing or cannot make namespaces";
-    const std::string program = std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe"))
-                                    .parent_path()
-                                    .parent_path()
-                                    .string() +
-                                "/tolvex";
+    const std::string program =
+        std::filesystem::path(std::filesystem::read_symlink("/proc/self/exe")).parent_path().parent_path().string() +
+        "/tolvex";
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
-    namespaces.push_back(ns("x"));
-    ASSERT_TRUE(sh("ip netns add " + ns("x")) && sh("ip -n " + ns("x") + " link add br0 type bridge") &&
-                sh("ip -n " + ns("x") + " link set br0 up"));
+    ASSERT_TRUE(network.makebridge());
     ASSERT_TRUE(join("m", 2) && join("g", 12) && join("h", 250));
     const std::string dir = folder.path(), stop = dir + "/stop";
     std::filesystem::create_directories(dir + "/home");
@@ -137,7 +121,8 @@ TEST_F(ServicesMapNamespaces, BrowsersOfTheNetworkSeeTheAnnouncedServicesAsText)
                             for (int i = 0; i < 30; ++i)
                                 v += "&lt;";
                             return v;
-                        }() + "</font>"),
+                        }() +
+                        "</font>"),
               std::string::npos)
         << page;
     for (const char* ignored : {"ByName", "Script", "Ftp", "<script", "<b>", "<img src=x", "<i>"})
