@@ -22,6 +22,7 @@ tvirtualpanelserver::tvirtualpanelserver(tvirtualform* owner, const std::string&
         border = 0;
         heightmode = 9;
         portwarning = escapemarkup("Specified port in use, try another");
+        if (!caption.empty()) setcaption(caption);
         title = addchild("titlesmall", caption.empty() ? captiontext("server information") : caption, {}, placerow,
                          tolvex::hinttext("Server information/statistics"));
         const tnotifyevent click = notifyof<&tvirtualpanelserver::onlink>(this);

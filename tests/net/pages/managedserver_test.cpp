@@ -20,6 +20,7 @@
 #include "tests/support/services.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/fonts/fontmaps.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -304,6 +305,26 @@ TEST_F(ManagedServer, ThePasswordIsKeptOnlyProtected) {
     ASSERT_FALSE(saved.empty());
     for (const std::string& secret : {password, expected, base64(password)})
         EXPECT_EQ(saved.find(secret), std::string::npos) << secret;
+}
+
+TEST_F(ManagedServer, FlowListsShowThousandsSeparatorsAndStorePlainNumbers) {
+    tmanagedserver* page = make(withauth);
+    const int rate = page->sysptr + tmanagedserver::slotrate;
+    tvirtualdroplist* list = nullptr;
+    std::vector<tvirtualcontrol*> stack{page};
+    while (!stack.empty() && list == nullptr) {
+        tvirtualcontrol* c = stack.back();
+        stack.pop_back();
+        if (auto* l = dynamic_cast<tvirtualdroplist*>(c); l != nullptr && c->sysptr == rate) list = l;
+        for (int i = 0; c->children != nullptr && i < c->children->count(); ++i)
+            stack.push_back(c->children->item(i));
+    }
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->gettext(), "1,024,000");
+    list->settext("2,048,000");
+    store->changed();
+    EXPECT_EQ(store->getint(rate), 2048000);
+    EXPECT_EQ(page->server->rate, 2048000);
 }
 
 TEST_F(ManagedServer, TheSettingsTabStartsWithTheServerInformation) {

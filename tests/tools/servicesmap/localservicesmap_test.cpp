@@ -93,6 +93,24 @@ protected:
     }
 };
 
+// A port number that TCP and UDP can both bind right now.
+uint16_t freesharedport() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const int t = ::socket(AF_INET, SOCK_STREAM, 0), u = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t length = sizeof a;
+        const bool ok = ::bind(t, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                        getsockname(t, reinterpret_cast<sockaddr*>(&a), &length) == 0 &&
+                        ::bind(u, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(t);
+        ::close(u);
+        if (ok) return ntohs(a.sin_port);
+    }
+    return 0;
+}
+
 constexpr uint32_t local(int d) {
     return 10u | 0u << 8 | 0u << 16 | uint32_t(d) << 24;
 }
@@ -272,11 +290,15 @@ TEST_F(LocalServicesMap, PingsGoOutAndRecordsComeBackOverDatagrams) {
     forcelanaddress(0x0100007F, "127.0.0.");
     rawpeer node;
     map->pingport = node.port();
-    // The map's server on a free port: the receiver follows it.
-    const uint16_t port = testing::freeudpport();
-    store->settext(500, std::to_string(port));
-    store->broadcast();
-    map->managed->server->startlistening();
+    // The map's server on a port free for both kinds (another program may take it first: a
+    // few tries); the receiver follows it.
+    uint16_t port = 0;
+    for (int attempt = 0; attempt < 8 && !map->managed->server->islistening(); ++attempt) {
+        port = freesharedport();
+        store->settext(500, std::to_string(port));
+        store->broadcast();
+        map->managed->server->startlistening();
+    }
     ASSERT_TRUE(map->managed->server->islistening());
     run(1500);
     ASSERT_TRUE(map->receiver->islistening());
