@@ -1,5 +1,5 @@
-// The shell's dialogs that other parts open by name. Neither the print window nor the report
-// page exists yet: each answers that nothing was done.
+// The shell's dialogs that other parts open by name. The print window does not exist yet: it
+// answers that nothing was done.
 #include "core/services/shellservices.h"
 
 #include "core/services/getters.h"
@@ -18,11 +18,6 @@ bool tmisc::printobject(tobjectex*, plat::bitmap*) {
 bool tmisc::printtext(tobjectex* anchor, const std::string& text) {
     ttools* tools = gettools();
     return tools != nullptr && tools->printtext(anchor, text);
-}
-
-void tmisc::showreport(tobjectex*, const std::string& title, const std::string& text) {
-    reporttitle = title;
-    reporttext = text;
 }
 
 } // namespace tolvex
