@@ -765,8 +765,19 @@ public:
     // Shows the start splash when the splash setting is on and it was not shown at this start.
     void showsplash();
     uint8_t splashshown = 0;
-    // The program information page; not built yet, so nothing shows.
-    void showabout() {}
+    // The program information page in a page window, 620 x 520; aboutmarkup is its page.
+    void showabout();
+    std::string aboutmarkup();
+    // The running program file copied where the user picks in the save dialog, made runnable
+    // and, when the user wants, started; a failed copy offers the dialog again. The folder of
+    // the last copy is proposed next time.
+    void savecopy();
+    std::string copyfolder;
+    // Starts a program file by argument vector; tests replace it.
+    std::function<bool(const std::string& path)> copystarter;
+    // Asks (when ask is set) before unpacking the built-in file packs, then reports the files
+    // that failed, or success.
+    void unpackfilesasked(tobjectex* anchor, bool ask);
     // 1 asks for the main framework window in full screen; the tick will apply it. The head
     // bar also hides the main window's page tabs while it is set.
     uint8_t fullscreenrequest = 0;
