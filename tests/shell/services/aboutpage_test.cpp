@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
+#include "platform/sys/folders.h"
+#include "platform/sys/paths.h"
 #include "tests/shell/pages/pagefixture.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 
 namespace tolvex {
@@ -79,6 +86,57 @@ TEST_F(AboutPage, ShowsInACentredPageWindowWithoutTitle) {
     EXPECT_EQ(markup.substr(0, markup.find("QLN")), now.substr(0, now.find("QLN")));
     EXPECT_EQ(width, 620);
     EXPECT_EQ(height, 520);
+}
+
+TEST_F(AboutPage, SaveCopyWritesARunnableIdenticalCopyAndStartsIt) {
+    testsupport::scratchfolder folder;
+    const std::string target = plat::sys::systempath(folder.path() + "/copy");
+    ASSERT_FALSE(target.empty());
+    std::string offered;
+    setfiledialoganswer([&](bool save, const std::string& formats, std::string& path) {
+        EXPECT_TRUE(save);
+        EXPECT_EQ(formats, "Program (exe)");
+        offered = path;
+        path = target;
+        return true;
+    });
+    std::vector<std::string> started;
+    tpg* pg = getpg();
+    pg->copyfolder.clear();
+    pg->copystarter = [&](const std::string& path) {
+        started.push_back(path);
+        return true;
+    };
+    testing::answering({testing::press(1)}, [&] {
+        pg->savecopy();
+        return 0;
+    });
+    setfiledialoganswer(nullptr);
+    pg->copystarter = nullptr;
+    EXPECT_EQ(offered, plat::sys::exepath()); // first proposed beside the program
+    EXPECT_EQ(pg->copyfolder, plat::sys::parentfolder(target));
+    EXPECT_EQ(started, std::vector<std::string>{target});
+    const std::string native = folder.path() + "/copy";
+    EXPECT_EQ(std::filesystem::file_size(native), std::filesystem::file_size("/proc/self/exe"));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    EXPECT_EQ(std::system(("cmp -s '" + self + "' '" + native + "'").c_str()), 0);
+    EXPECT_EQ(std::filesystem::status(native).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms(0755));
+    pg->copyfolder.clear();
+}
+
+TEST_F(AboutPage, UnpackingWithNothingToUnpackListsTheError) {
+    std::vector<std::string> pages;
+    std::string asked;
+    testing::answering({testing::look([&](tvirtualdlg& d) { asked = testing::messagetext(d); }), testing::press(1),
+                        testing::readpage(pages)},
+                       [] {
+                           getpg()->unpackfilesasked(nullptr, true);
+                           return 0;
+                       });
+    EXPECT_EQ(asked.substr(0, asked.find("\r\n")), "Unpack the built-in support files to");
+    EXPECT_EQ(asked.substr(asked.size() - 2), " ?");
+    EXPECT_EQ(pages, std::vector<std::string>{"Files Not Unpacked\nUnexpected error"});
 }
 
 } // namespace
