@@ -78,8 +78,10 @@ std::string tmisc::markupplaintext(const std::string& markup) {
     std::string out;
     for (char c : text)
         if (c != '\r' && !(c == '\n' && !out.empty() && out.back() == '\n')) out += c;
-    while (!out.empty() && (out.front() == '\n' || out.front() == ' ')) out.erase(0, 1);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    while (!out.empty() && (out.front() == '\n' || out.front() == ' '))
+        out.erase(0, 1);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
     return out;
 }
 
@@ -125,8 +127,7 @@ bool tmisc::showinfopagelink(tobjectex* anchor, const std::string& message, std:
     return infopage(anchor, message, link, 220, 350, wordwrap, iconaddress, title);
 }
 
-bool tmisc::showinfopage(tobjectex* anchor, const std::string& message, bool wordwrap,
-                         const std::string& iconaddress) {
+bool tmisc::showinfopage(tobjectex* anchor, const std::string& message, bool wordwrap, const std::string& iconaddress) {
     std::string link;
     return showinfopagelink(anchor, message, link, wordwrap, iconaddress, "");
 }

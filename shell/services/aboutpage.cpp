@@ -53,14 +53,16 @@ std::string tpg::aboutmarkup() {
         body = "<h2><img src=http://*/world32.tep>" + title + "</h2><hr>\r\n";
         body += row(captiontext("created by"), makername);
         body += aboutlinkrow(captiontext("website"), makerpageaddress(0));
-        body += row(captiontext("main program"), "<img src=\"http://*/orgicon20.san\">" + productname + " v" +
-                                                     productversion);
-        body += row(captiontext("active program"), "<img src=\"http://*/icon20.san\">" +
-                                                       attributeescaped(switchtitle.empty() ? productname : switchtitle) +
-                                                       " v" + programversion(activeswitch));
+        body += row(captiontext("main program"),
+                    "<img src=\"http://*/orgicon20.san\">" + productname + " v" + productversion);
+        body +=
+            row(captiontext("active program"), "<img src=\"http://*/icon20.san\">" +
+                                                   attributeescaped(switchtitle.empty() ? productname : switchtitle) +
+                                                   " v" + programversion(activeswitch));
         const std::string file = plat::sys::exepath();
         body += row(captiontext("filename"), attributeescaped(file.empty() ? plat::sys::exenativepath() : file));
-        body += row(captiontext("file size"), tmisc::formatsize(std::max<int64_t>(plat::sys::exesize(), 0) * fixedone, true));
+        body += row(captiontext("file size"),
+                    tmisc::formatsize(std::max<int64_t>(plat::sys::exesize(), 0) * fixedone, true));
         body += row(captiontext("disk access"), captiontext(maywrite ? "read / write" : "read only"));
         const std::string argument = firstcommandlineparameter();
         const bool packed = !packedpayload.empty();
@@ -70,8 +72,8 @@ std::string tpg::aboutmarkup() {
         tmt* timers = gettimers();
         const int last = timers == nullptr ? 0 : timers->lastbusysample();
         const int average = timers == nullptr ? 0 : timers->busypercentage();
-        body += row(captiontext("cpu load / average load"),
-                    std::to_string(last) + "% / " + std::to_string(average) + "%");
+        body +=
+            row(captiontext("cpu load / average load"), std::to_string(last) + "% / " + std::to_string(average) + "%");
         body += "<br>\r\n<br>\r\n";
         if (packed)
             body += "<font color=red><b><u>3rd Party Content</u></b></font><br>\r\n"
@@ -81,9 +83,10 @@ std::string tpg::aboutmarkup() {
             body += "<b><u>Background</u></b><br>\r\nThis program instance is one of several built-in programs and "
                     "tools which make up the advanced and adaptable software package <b>" +
                     productname + " v" + productversion + "</b> created by <a href=\"http://*/uc.view?" +
-                    attributeescaped(makerpageaddress(0)) +
-                    "\"><img src=\"http://*/orvel.tep\">" + makername + "</a>.<br>\r\n<br>\r\n";
-        return "<html>\r\n<head>\r\n<title>" + title + "</title>\r\n</head>\r\n<body wordwrap=true "
+                    attributeescaped(makerpageaddress(0)) + "\"><img src=\"http://*/orvel.tep\">" + makername +
+                    "</a>.<br>\r\n<br>\r\n";
+        return "<html>\r\n<head>\r\n<title>" + title +
+               "</title>\r\n</head>\r\n<body wordwrap=true "
                "background=\"http://*/background.gif\" bgcolor=background text=font link=font alink=alink>\r\n" +
                body + "</body>\r\n</html>\r\n";
     } catch (...) {

@@ -4,6 +4,7 @@
 
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
+#include "core/general/pagevariables.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
 #include "core/native/makerpages.h"
@@ -11,9 +12,8 @@
 #include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
-#include "core/general/pagevariables.h"
-#include "platform/sys/folders.h"
 #include "platform/sys/files.h"
+#include "platform/sys/folders.h"
 #include "platform/sys/host.h"
 #include "platform/sys/paths.h"
 #include "platform/sys/process.h"
@@ -200,15 +200,16 @@ void tpg::unpackfilesasked(tobjectex* anchor, bool ask) {
             const std::string target = isinstalled || isportable
                                            ? captiontext("orvel vavuzeruvuz") + " > " + captiontext("files")
                                            : escapemarkup(plat::sys::nativepath(makerfolder("Files\\")));
-            if (!misc->askyescancel(anchor, escapemarkup("Unpack the built-in support files to") + "\r\n" + target +
-                                                " ?"))
+            if (!misc->askyescancel(anchor,
+                                    escapemarkup("Unpack the built-in support files to") + "\r\n" + target + " ?"))
                 return;
         }
         std::string error;
         std::vector<std::string> failures;
         if (unpackfiles(error, &failures) == 0) {
             std::string list;
-            for (const std::string& line : failures) list += line + "\r\n";
+            for (const std::string& line : failures)
+                list += line + "\r\n";
             if (failures.empty()) list = escapemarkup(error);
             misc->notcopiedpage(anchor, captiontext("files not unpacked"), list);
         } else {

@@ -53,13 +53,11 @@ TEST_F(MessagePages, PagesShowTheirGoldenMarkupAtTheirSizes) {
         std::string markup, closecaption;
         int width, height;
     } rows[] = {
-        {"error page",
-         [&] { return misc.showerrorpage(nullptr, "Disk <b>full</b>", true); },
+        {"error page", [&] { return misc.showerrorpage(nullptr, "Disk <b>full</b>", true); },
          "<html>\r\n<body wordwrap=true background=background.gif bgcolor=background text=font link=link "
          "alink=alink>\r\n<h2><img src=http://*/error32.tep>Error</h2><hr>\r\nDisk <b>full</b></body>\r\n</html>\r\n",
          "&Close", 350, 220},
-        {"error page with an addition, no wrap",
-         [&] { return misc.errorpage(nullptr, " 5", 100, 200, false, "m"); },
+        {"error page with an addition, no wrap", [&] { return misc.errorpage(nullptr, " 5", 100, 200, false, "m"); },
          "<html>\r\n<body wordwrap=false background=background.gif bgcolor=background text=font link=link "
          "alink=alink>\r\n<h2><img src=http://*/error32.tep>Error 5</h2><hr>\r\nm</body>\r\n</html>\r\n",
          "&Close", 200, 100},
@@ -76,8 +74,7 @@ TEST_F(MessagePages, PagesShowTheirGoldenMarkupAtTheirSizes) {
          "<html>\r\n<body wordwrap=false background=background.gif bgcolor=background text=font link=link "
          "alink=alink>\r\n<h2><img src=http://*/folder32.tep>Information</h2><hr>\r\nt</body>\r\n</html>\r\n",
          "&Cancel", 350, 220},
-        {"files not copied",
-         [&] { return misc.notcopiedpage(nullptr, "", "C:\\a.txt\r\nC:\\b.txt"); },
+        {"files not copied", [&] { return misc.notcopiedpage(nullptr, "", "C:\\a.txt\r\nC:\\b.txt"); },
          "<html>\r\n<body wordwrap=false bgcolor=background text=font link=font alink=alink><h2><img "
          "src=http://*/folder32.tep>Files Not Copied</h2><hr>\r\nC:\\a.txt<br>C:\\b.txt<br></body>\r\n</html>\r\n",
          "&Close", 450, 320},
@@ -97,9 +94,9 @@ TEST_F(MessagePages, PagesShowTheirGoldenMarkupAtTheirSizes) {
 
 TEST_F(MessagePages, AnErrorPageLeftAloneClosesAfterTwoMinutesWithFalse) {
     bool open119 = false;
-    EXPECT_FALSE(answering({seconds(119), look([&](tvirtualdlg& d) { open119 = d.isvisible() && !d.dying; }),
-                            seconds(1)},
-                           [&] { return misc.showerrorpage(nullptr, "late", true); }));
+    EXPECT_FALSE(
+        answering({seconds(119), look([&](tvirtualdlg& d) { open119 = d.isvisible() && !d.dying; }), seconds(1)},
+                  [&] { return misc.showerrorpage(nullptr, "late", true); }));
     EXPECT_TRUE(open119);
     EXPECT_EQ(testing::runningdialog(), nullptr);
 }

@@ -363,11 +363,11 @@ TEST_F(VirtualNav, TheBusyWindowShowsEachTargetAndItsCancelStopsTheSending) {
     bool windowup = false;
     getmisc()->reporttext.clear();
     testing::answering({testing::look([&](tvirtualdlg&) {
-                            shown = debug->lastbusy;
-                            windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
-                            // Cancel in the busy window while the question shows ends both.
-                            if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
-                        })},
+                           shown = debug->lastbusy;
+                           windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
+                           // Cancel in the busy window while the question shows ends both.
+                           if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
+                       })},
                        [&] {
                            nav->sendselection();
                            return 0;
