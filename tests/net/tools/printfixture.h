@@ -41,6 +41,51 @@ inline bool darkin(const plat::bitmap& b, int left, int top, int right = -1, int
     return false;
 }
 
+// Opens the print dialog through the call, presses "print" and runs a round (which moves the
+// clock on and runs the timers) each loop turn until the call returns; other dialogs (the
+// messages) are read into the list and closed. True when the dialog was shown and closed by
+// itself.
+template <class F>
+bool runprint(ttools* tools, std::function<void()> round, std::vector<std::string>& messages, F call) {
+    constexpr int roundlimit = 3000;
+    auto on = std::make_shared<bool>(true);
+    auto rounds = std::make_shared<int>(0);
+    auto pump = std::make_shared<std::function<void()>>();
+    *pump = [tools, round, &messages, on, rounds, weak = std::weak_ptr<std::function<void()>>(pump)] {
+        if (!*on) return;
+        if (++*rounds > roundlimit) {
+            ADD_FAILURE() << "the dialog did not close by itself";
+            if (tools->printwindow != nullptr) tools->printwindow->endmodal(2);
+            return;
+        }
+        // Posted first: a message opened by this round runs a modal loop of its own.
+        if (auto again = weak.lock()) plat::app::post([again] { (*again)(); });
+        tvirtualdlg* running = runningdialog();
+        if (running != nullptr && running != tools->printwindow) {
+            std::string text = messagetext(*running);
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.pop_back();
+            messages.push_back(text);
+            running->endmodal(1);
+        } else {
+            round();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    const bool shown = answering({look([&](tvirtualdlg& d) {
+                                     if (&d != tools->printwindow || !tools->ui.print->isenabled()) {
+                                         ADD_FAILURE() << "not the print dialog, or no printer listed";
+                                         d.endmodal(2);
+                                         return;
+                                     }
+                                     clickon(tools->ui.print);
+                                     plat::app::post([pump] { (*pump)(); });
+                                 })},
+                                 call);
+    *on = false;
+    return shown && *rounds <= roundlimit;
+}
+
 class printruntest : public dialogtest {
 protected:
     testsupport::temporaryroot root;
@@ -93,47 +138,8 @@ protected:
         std::filesystem::create_directories(std::filesystem::path(native).parent_path());
         std::ofstream(native, std::ios::binary) << text;
     }
-    // Opens the dialog through the call, presses "print" and moves the clock 100 ms a round
-    // until the call returns; other dialogs (the messages) are read and closed. True when the
-    // dialog was shown and closed by itself.
     template <class F> bool printrun(F call) {
-        auto on = std::make_shared<bool>(true);
-        auto rounds = std::make_shared<int>(0);
-        bool shown = false;
-        auto pump = std::make_shared<std::function<void()>>();
-        *pump = [this, on, rounds, weak = std::weak_ptr<std::function<void()>>(pump)] {
-            if (!*on) return;
-            if (++*rounds > 3000) {
-                ADD_FAILURE() << "the dialog did not close by itself";
-                if (tools->printwindow != nullptr) tools->printwindow->endmodal(2);
-                return;
-            }
-            // Posted first: a message opened by this round runs a modal loop of its own.
-            if (auto again = weak.lock()) plat::app::post([again] { (*again)(); });
-            tvirtualdlg* running = runningdialog();
-            if (running != nullptr && running != tools->printwindow) {
-                std::string text = messagetext(*running);
-                while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-                    text.pop_back();
-                messages.push_back(text);
-                running->endmodal(1);
-            } else {
-                advance(100);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        shown = answering({look([&](tvirtualdlg& d) {
-                              if (&d != tools->printwindow || !tools->ui.print->isenabled()) {
-                                  ADD_FAILURE() << "not the print dialog, or no printer listed";
-                                  d.endmodal(2);
-                                  return;
-                              }
-                              clickon(tools->ui.print);
-                              plat::app::post([pump] { (*pump)(); });
-                          })},
-                          call);
-        *on = false;
-        return shown && *rounds <= 3000;
+        return runprint(tools, [this] { advance(100); }, messages, call);
     }
 };
 
