@@ -103,7 +103,7 @@ void ttools::printstep(int start) {
             targetset = row >= 0 && row < int(listmap.size());
             if (targetset) {
                 target = virtualprinters[size_t(listmap[size_t(row)])];
-                targetline = ui.printers->itemtext(row);
+                targetline = ui.printers != nullptr ? ui.printers->itemtext(row) : target.title;
             }
         }
         if (ui.status != nullptr) ui.status->setvisible(true);
