@@ -3,6 +3,7 @@
 #include "net/tools/tools.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/textcodecs.h"
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
@@ -221,15 +222,8 @@ bool ttools::printtext(tobjectex* anchor, const std::string& text) {
     if (!printtextholder || dialogopen) return false;
     printtextholder->list.clear();
     printtextholder->position = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : splitlines(text))
         if (!line.empty()) printtextholder->list.push_back(line);
-        start = end + 1;
-    }
     return printdialog(anchor, printtextholder.get());
 }
 

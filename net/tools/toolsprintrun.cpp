@@ -5,6 +5,7 @@
 #include "net/tools/tools.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/numbers.h"
 #include "core/general/resulttexts.h"
 #include "core/general/textcodecs.h"
@@ -224,8 +225,7 @@ bool ttools::acquirepage(std::string& error) {
             int count = 0;
             std::string text;
             listfolderfiles(count, text);
-            for (size_t p = 0, q; (q = text.find("\r\n", p)) != std::string::npos; p = q + 2)
-                folderfiles.push_back(text.substr(p, q - p));
+            folderfiles = splitlines(text);
             folderposition = pagecounter;
         }
         while (folderposition < int(folderfiles.size()) && folderposition <= runlastpage) {

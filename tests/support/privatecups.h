@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,16 @@ public:
     ~privatecups() { server_.reset(); }
 
     std::string socket() const { return dir_ + "/cups.sock"; }
+    // The environment that points this process's printing at the scheduler, while it lives.
+    std::vector<std::unique_ptr<testsupport::scopedenv>> clientenvironment() const {
+        std::vector<std::unique_ptr<testsupport::scopedenv>> env;
+        env.push_back(std::make_unique<testsupport::scopedenv>("CUPS_SERVER", socket()));
+        env.push_back(std::make_unique<testsupport::scopedenv>("TOLVEX_PRINT", "cups"));
+        env.push_back(std::make_unique<testsupport::scopedenv>("HOME", path("tmp")));
+        env.push_back(std::make_unique<testsupport::scopedenv>("PRINTER", std::nullopt));
+        env.push_back(std::make_unique<testsupport::scopedenv>("LPDEST", std::nullopt));
+        return env;
+    }
     std::string path(const std::string& rel) const { return dir_ + "/" + rel; }
     // A command against this scheduler, its output and error text.
     std::string run(const std::string& command) const {

@@ -91,11 +91,7 @@ protected:
         cups = std::make_unique<privatecups>();
         ASSERT_EQ(cups->problem, "");
         ASSERT_EQ(::access(genericpdf, R_OK), 0) << "cups-filters' Generic PDF driver is missing";
-        env.push_back(std::make_unique<testsupport::scopedenv>("CUPS_SERVER", cups->socket()));
-        env.push_back(std::make_unique<testsupport::scopedenv>("TOLVEX_PRINT", "cups"));
-        env.push_back(std::make_unique<testsupport::scopedenv>("HOME", cups->path("tmp")));
-        env.push_back(std::make_unique<testsupport::scopedenv>("PRINTER", std::nullopt));
-        env.push_back(std::make_unique<testsupport::scopedenv>("LPDEST", std::nullopt));
+        env = cups->clientenvironment();
         cups->write("small.ppd", smallppd);
         cups->addqueue("small", cups->path("small.ppd"));
         cups->addqueue("gpdf", genericpdf, "-o PageSize=A6");
