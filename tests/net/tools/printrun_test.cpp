@@ -14,6 +14,8 @@
 #include "net/sockets/network.h"
 #include "platform/net/sockets.h"
 #include "platform/print/print.h"
+#include "platform/win/headless.h"
+#include "platform/win/win.h"
 #include "tests/net/tools/printfixture.h"
 #include "tests/net/tools/pythonpeer.h"
 #include "tests/support/commandoutput.h"
@@ -183,6 +185,33 @@ TEST_F(PrintRun, ARemotePrinterGetsTheJobAndA404IsCollected) {
         }
         messages.clear();
     }
+}
+
+TEST_F(PrintRun, TheClipboardTheScreenAndAFilePrintOnePageEach) {
+    plat::bitmap clip(30, 20);
+    clip.reset(30, 20, shade(4));
+    plat::win::setclipboardpicture(clip);
+    plat::bitmap screen(1024, 768);
+    screen.reset(1024, 768, shade(5));
+    plat::win::headless::setscreencontent(screen);
+    tools->screenrepaintms = 0;
+    struct row {
+        int source;
+        plat::color colour;
+    };
+    const row rows[] = {{3, shade(4)}, {2, shade(5)}, {4, shade(6)}};
+    tools->choices.printfromfile = picturefile("one.bmp", shade(6), 40, 60);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.source);
+        plat::print::fakejobs().clear();
+        tools->choices.source = r.source;
+        tools->saveprintsettings();
+        ASSERT_TRUE(printrun([&] { return tools->printdialog(nullptr, static_cast<tobjectex*>(nullptr)); }));
+        ASSERT_EQ(plat::print::fakejobs().size(), 1u);
+        EXPECT_EQ(plat::print::fakejobs()[0].picture.pixel(20, 30), r.colour);
+        tools->loadprintsettings();
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(PrintRun, WithoutPrintersThePrintButtonIsDisabledAndTheListSaysSo) {
