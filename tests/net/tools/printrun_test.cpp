@@ -130,12 +130,23 @@ TEST_F(PrintRun, AUrlSourcePrintsOnePageAndA404EndsTheRunWithItsErrorShownAtClos
     EXPECT_EQ(plat::print::fakejobs()[0].picture.pixel(20, 30), shade(7));
     EXPECT_TRUE(messages.empty());
 
-    tools->choices.printfromurl = "http://127.0.0.1:" + std::to_string(missing.port()) + "/gone.bmp";
-    tools->saveprintsettings();
-    ASSERT_TRUE(printrun([&] { return tools->printdialog(nullptr, static_cast<tobjectex*>(nullptr)); }));
-    EXPECT_EQ(plat::print::fakejobs().size(), 1u) << "nothing more printed";
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], captiontext("url download") + " => " + resulttext(404, false));
+    // A 404, a redirect to another scheme and a body over the size limit each end the run with
+    // nothing printed; the reason shows when the dialog closes.
+    root.put("big.bin", std::string(size_t(ttools::downloadlimit) + 1000, 'x'));
+    pythonpeer big(root.path(), "file", root.n("big.bin"));
+    pythonpeer away(root.path(), "redirect", "ftp://127.0.0.1/web.bmp");
+    ASSERT_GT(big.port(), 0);
+    ASSERT_GT(away.port(), 0);
+    for (const pythonpeer* peer : {&missing, &away, &big}) {
+        messages.clear();
+        tools->choices.printfromurl = "http://127.0.0.1:" + std::to_string(peer->port()) + "/gone.bmp";
+        tools->saveprintsettings();
+        ASSERT_TRUE(printrun([&] { return tools->printdialog(nullptr, static_cast<tobjectex*>(nullptr)); }));
+        EXPECT_EQ(plat::print::fakejobs().size(), 1u) << "nothing more printed";
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].rfind(captiontext("url download") + " => ", 0), 0u) << messages[0];
+        if (peer == &missing) EXPECT_EQ(messages[0], captiontext("url download") + " => " + resulttext(404, false));
+    }
 }
 
 TEST_F(PrintRun, ARemotePrinterGetsTheJobAndA404IsCollected) {

@@ -1,7 +1,8 @@
 // A python3 HTTP peer on 127.0.0.1 that records each request whole (header and the body its
 // Content-Length names). Modes: "proxy" answers 200 "ok"; "auth" answers 401 until a request
 // carries "Authorization: "; "file" answers 200 with the bytes of the given file; "status"
-// answers with the given status line ("404 Not Found") and no body.
+// answers with the given status line ("404 Not Found") and no body; "redirect" answers 302 to the
+// given address.
 #pragma once
 
 #include <signal.h>
@@ -24,8 +25,8 @@ inline std::string readwhole(const std::string& path) {
 class pythonpeer {
 public:
     pythonpeer(const std::string& folder, const std::string& mode, const std::string& argument = "")
-        : log_(folder + "/requests-" + mode + ".log") {
-        const std::string script = folder + "/peer.py", portfile = folder + "/port-" + mode;
+        : log_(folder + "/requests-" + std::to_string(++count()) + ".log") {
+        const std::string script = folder + "/peer.py", portfile = folder + "/port-" + std::to_string(count());
         std::ofstream(script) << R"(import os, socket, sys
 mode, portfile, log, arg = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(5)
@@ -51,6 +52,8 @@ while True:
     elif mode == "file":
         body = open(arg, "rb").read()
         c.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+    elif mode == "redirect":
+        c.sendall(b"HTTP/1.0 302 Found\r\nLocation: " + arg.encode() + b"\r\nContent-Length: 0\r\n\r\n")
     elif mode == "status":
         c.sendall(b"HTTP/1.0 " + arg.encode() + b"\r\nContent-Length: 0\r\n\r\n")
     else:
@@ -88,6 +91,11 @@ while True:
     }
 
 private:
+    // Peers of one folder keep files of their own.
+    static int& count() {
+        static int n = 0;
+        return n;
+    }
     std::string log_;
     int port_ = 0, pid_ = 0;
 };
