@@ -305,7 +305,7 @@ void ttolvexface::drawhandschanged() {
             if (changed.empty())
                 composedbottom = 0;
             else
-                resmoothrows(std::max(changed.top - 1, 0), changed.bottom, smoothhandsamount);
+                resmoothrows(std::clamp(changed.top - 1, 0, h - 1), changed.bottom, smoothhandsamount);
         } else {
             copybitmap24(painted, background);
             if (handslayerknown) smoothhands(handslayer, painted, smoothhandsamount, handsdrawn);

@@ -485,7 +485,7 @@ bool renderdevice::open(int block) {
         starttick_ = plat::sys::tickcount();
         quietfrom_ = 0;
     }
-    // Without a synthesiser the silence so far is rendered when it is made: the same samples.
+    // Without a synthesiser the silence so far is written when one is made or at the close.
     if (synth_ != nullptr) {
         catchup();
         ready(false);
