@@ -4,6 +4,7 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -136,18 +137,27 @@ std::vector<mediaroot> mediaroots() {
     return out;
 }
 
+namespace {
+std::atomic<unsigned> rootgeneration{1};
+}
+
+void rootchanged() {
+    rootgeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::string driveroot(char letter) {
     char up = char(std::toupper((unsigned char)letter));
     if (up == 'C') {
-        const char* r = std::getenv("TOLVEX_ROOT");
-        if (!r || !*r) return "/";
-        // Paths are converted many times a second: clean the root again only when it changed.
-        thread_local std::string lastraw, lastclean;
-        if (lastraw.empty() || lastraw != r) {
-            lastclean = cleanroot(r);
-            lastraw = r;
+        // Paths are converted many times a second: the variable is read again only when
+        // rootchanged says it changed.
+        thread_local unsigned seen = 0;
+        thread_local std::string root;
+        if (const unsigned now = rootgeneration.load(std::memory_order_acquire); seen != now) {
+            const char* r = std::getenv("TOLVEX_ROOT");
+            root = !r || !*r ? "/" : cleanroot(r);
+            seen = now;
         }
-        return lastclean;
+        return root;
     }
     if (up < 'D' || up > 'Z') return "";
     for (auto& m : mediaroots())
