@@ -361,8 +361,11 @@ int tserverbasic::firstidle() const {
 }
 
 void tserverbasic::countwaiting(uint32_t peer, int change) {
-    const int n = waiting_[peer] += change;
-    if (n <= 0) waiting_.erase(peer);
+    waiting_[peer] += change;
+    // Addresses at 0 stay for their next connection; only slots can be waiting, so the
+    // table is swept of them when it holds many more addresses than there are slots.
+    if (waiting_.size() > size_t(2 * maxslots))
+        std::erase_if(waiting_, [](const auto& entry) { return entry.second <= 0; });
 }
 
 int tserverbasic::countfrom(uint32_t peer, bool headerless, const tclientremote* besides) const {

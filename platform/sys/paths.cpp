@@ -252,8 +252,27 @@ std::string resolvedpath(const std::string& syspath) {
 pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked, file* opened) {
     linked = false;
     if (opened != nullptr) opened->close();
-    std::string base, native;
-    if (!tonative(withbackslash(folder), base) || !tonative(syspath, native)) return pathkind::missing;
+    // A server asks below the same folder for every request: drive C:'s folder is converted
+    // again only when it or the root changed.
+    thread_local std::string lastfolder, lastbase;
+    thread_local unsigned lastroot = 0;
+    const unsigned root = rootgeneration.load(std::memory_order_acquire);
+    const bool drivec = folder.size() >= 2 && (folder[0] == 'C' || folder[0] == 'c') && folder[1] == ':';
+    std::string native;
+    if (!drivec || lastroot != root || folder != lastfolder) {
+        std::string converted;
+        if (!tonative(withbackslash(folder), converted)) return pathkind::missing;
+        if (!drivec) {
+            lastroot = 0;
+            lastfolder.clear();
+        } else {
+            lastroot = root;
+            lastfolder = folder;
+        }
+        lastbase = std::move(converted);
+    }
+    const std::string& base = lastbase;
+    if (!tonative(syspath, native)) return pathkind::missing;
     auto kindof = [](const struct stat& info) {
         return S_ISREG(info.st_mode) ? pathkind::file : S_ISDIR(info.st_mode) ? pathkind::folder : pathkind::other;
     };
