@@ -263,7 +263,14 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     std::string normal;
     normaladdress(address, normal);
     const std::string name = lowercase(normal);
-    if (name == "*/" || name == "*") return false; // the home page is built with the folder pages
+    if (name == "*/" || name == "*") {
+        homepage(out);
+        return true;
+    }
+    if (addresskind(normal) == 2 && normal.back() == '/') {
+        folderpage(normal, out);
+        return true;
+    }
     if (name.compare(0, 2, "*/") != 0) return false;
     const std::string rest = name.substr(2);
     const std::string writtenrest = normal.substr(2);
@@ -294,7 +301,10 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
         return true;
     }
     if (rest.compare(0, 15, "internalfolder/") == 0) {
-        if (!rest.empty() && rest.back() != '/') out = internalfiles->filecontent("/" + rest.substr(15));
+        if (rest.back() == '/')
+            internalfolderpage(normal, out);
+        else
+            out = internalfiles->filecontent("/" + rest.substr(15));
         return true;
     }
     if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tep") == 0) {

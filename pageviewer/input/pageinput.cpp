@@ -465,7 +465,7 @@ std::string tpageviewer::linklist() const {
     return out;
 }
 
-void tpageviewer::activatelink(const std::string& address, bool) {
+void tpageviewer::activatelink(const std::string& address, bool accept) {
     setmodal(true);
     try {
         std::string normal;
@@ -475,8 +475,10 @@ void tpageviewer::activatelink(const std::string& address, bool) {
                 // Commands run through the resolver once they exist; nothing else happens here.
             } else if (openall) {
                 follow(normal);
+            } else {
+                setfilepath(normal);
+                checkchoice(accept);
             }
-            // The file dialogs' choice comes with the folder pages.
         }
     } catch (...) {
         swallowed();

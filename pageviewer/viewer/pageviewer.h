@@ -219,6 +219,72 @@ public:
     void pagemenu() {} // the page menu comes with the viewer's menus
     void showproperties() {} // the object properties page comes with the properties page
 
+    // Folder pages: the home page, local folders and folders of the internal folder.
+    std::string includemasks, excludemasks; // ";"-separated masks of the listed files
+    int32_t listindent = 10;
+    void homepage(std::string& out);
+    void folderpage(const std::string& address, std::string& out);
+    void internalfolderpage(const std::string& address, std::string& out);
+
+    // The file dialogs: the name bar's format list and name, the dialog's folder and choice. The
+    // name bar's controls come with the toolbar; until then the typed name is held here.
+    std::vector<std::string> formats;
+    int32_t formatindex = -1;
+    std::string nameedittext;
+    tobjectex *nameedit = nullptr, *formatlist = nullptr;
+    void setformatlist(const std::string& text);
+    std::string selectedformat() const;
+    void selectformat(const std::string& name, const std::string& filename);
+    void selectformatbyext(const std::string& extension);
+    bool formatisfixedname() const;
+    std::string selectedextension() const;
+    std::string formatmask() const;
+    std::string currentfolder() const;
+    std::string typedname() const { return nameedittext; }
+    std::string selectedfile() const;
+    void setfilepath(const std::string& path);
+    void editchanged(tobjectex* control);
+    void nameeditchanged();
+    void formatlistchanged();
+    void acceptchoice();
+    void openbuttonfolder(const std::string& usertext);
+    // The dialog's check of the choice after a link or the accept button; true when one was made.
+    bool checkchoice(bool accept);
+
+    // Editing markings: per item marks and notes, saved to the page's ".mark" file.
+    struct markrecord {
+        int32_t item = 0;
+        uint8_t marks = 0;
+        std::string note;
+    };
+    static constexpr size_t maxmarkingsfile = 16 << 20;
+    static constexpr size_t maxclipboardtext = 64 << 20;
+    bool tempmarkings = false;
+    int32_t markermenuopen = 0;
+    // The records of a markings file in item order and its stored CRC-32; false when it has no
+    // trailer. Reading stops at the first record that does not fit.
+    static bool readmarkings(const std::string& data, std::vector<markrecord>& records, uint32_t& crc);
+    static std::string markingsclipboard(const std::string& data);
+    // False without both marker lines.
+    static bool markingsfromclipboard(const std::string& text, std::string& data);
+    bool markingspath(std::string& path) const;
+    bool commonnotespath(bool create, std::string& path) const;
+    bool markersshown() const;
+    bool markingsavailable() const;
+    bool markermenuready() const;
+    bool canshowmarkermenu();
+    std::string markingsdata() const;
+    bool savemarkings();
+    void loadmarkings();
+    void applymarkings(const std::string& data);
+    bool togglemarker(int kind);
+    bool clearmarkings(bool all);
+    bool previousmarking() { return jumptomarking(false); }
+    bool nextmarking() { return jumptomarking(true); }
+    bool jumptomarking(bool forward);
+    bool copymarkings(std::string& error);
+    bool pastemarkings(std::string& error);
+
     // Address forms and the resolver.
     void normaladdress(const std::string& address, std::string& out) const;
     void canonicaladdress(const std::string& address, std::string& out) const;
@@ -394,6 +460,18 @@ public:
     void rebuild(bool reset, bool withlayout);
     void sethoverhint();
     void freeretired(bool now);
+    // Listing lines of the folder pages.
+    std::string firsttab() const;
+    static std::string secondtab() { return "<tabto width=35>"; }
+    static std::string thirdtab() { return "<tabto width=80%>"; }
+    void headingline(const std::string& text, std::string& out) const;
+    void entryline(const std::string& link, const std::string& icon, const std::string& caption,
+                   const std::string& size, std::string& out) const;
+    void pathlink(int k, const std::string& link, const std::string& icon, const std::string& caption,
+                  std::string& out) const;
+    void summaryline(int folders, int files, std::string& out) const;
+    std::string includemask() const;
+    bool listedfile(const std::string& name) const;
 
     // Pointer input, selection and find.
     void handleinput() override;
