@@ -300,6 +300,10 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
         }
         return true;
     }
+    if (rest.compare(0, 3, "uc.") == 0) {
+        if (allowcommands) runcommand(normal, out);
+        return true;
+    }
     if (rest.compare(0, 15, "internalfolder/") == 0) {
         if (rest.back() == '/')
             internalfolderpage(normal, out);

@@ -2,6 +2,7 @@
 // and the wheel) and the text services built on the item table: copy texts, character maps,
 // find and the link list.
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/commands/commandrule.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
@@ -471,8 +472,11 @@ void tpageviewer::activatelink(const std::string& address, bool accept) {
         std::string normal;
         normaladdress(address, normal);
         if (!normal.empty()) {
-            if (lowercase(normal.substr(0, 5)) == "*/uc.") {
-                // Commands run through the resolver once they exist; nothing else happens here.
+            if (commandcode(normal) > 0) {
+                if (allowcommands) {
+                    triggerscope scope(opentrigger, triggerclick);
+                    follow(normal);
+                }
             } else if (openall) {
                 follow(normal);
             } else {

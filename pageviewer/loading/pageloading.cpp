@@ -16,6 +16,7 @@
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
+#include "pageviewer/commands/commandrule.h"
 #include "pageviewer/services/pagehub.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/files.h"
@@ -156,7 +157,10 @@ void tpageviewer::tick(tobjectex*) {
             refreshdue = 0;
             const std::string target = refreshaddress;
             refreshaddress.clear();
-            if (!target.empty()) navigate(target);
+            if (!target.empty()) {
+                triggerscope scope(opentrigger, triggerload);
+                navigate(target);
+            }
         }
         // Start a requested load.
         if (maystartload()) {
@@ -166,6 +170,14 @@ void tpageviewer::tick(tobjectex*) {
             finaladdress.clear();
             currentaddressvalue = requestaddress;
             postdata = requestpost;
+            loadtrigger = requesttrigger;
+            loadorigin = requestorigin;
+            requesttrigger = triggerowner;
+            // Until the document arrives the page counts as its address says.
+            pageorigin = documentorigin = addresskind(currentaddressvalue) == 3   ? originoutside
+                                          : addresskind(currentaddressvalue) == 2 ? originlocal
+                                                                                  : origininternal;
+            forceplain = false;
             statuscode = 0;
             fulladdress(currentaddressvalue, addresstext);
             requestaddress.clear();
@@ -244,7 +256,13 @@ void tpageviewer::pumpload() {
                         resdata[i].clear();
                         break;
                     }
-                    resolve(address, "", resdata[i]);
+                    if (i == 0) {
+                        // The document's own command runs as what asked for the load allows.
+                        triggerscope trigger(runtrigger, loadtrigger), origin(runorigin, loadorigin);
+                        resolve(address, "", resdata[i]);
+                    } else {
+                        resolve(address, "", resdata[i]);
+                    }
                     resstatus[i] = resdata[i].empty() ? 404 : 200;
                     if (resdata[i].empty() && !plainnotices) notfoundnotice(address, resdata[i]);
                     break;
@@ -297,10 +315,12 @@ void tpageviewer::pumpload() {
                 if (i == 0) {
                     documentarrived();
                     source = resdata[0];
+                    const bool notice = source.empty() || isbinary(source) || resstatus[0] != 200;
                     if (source.empty())
                         nocontentnotice(source);
                     else if (isbinary(source))
                         datapage(source);
+                    setdocumentorigin(notice);
                     rebuild(false, false);
                     resprogress.resize(resaddress.size(), 0);
                     resupload.resize(resaddress.size(), 0);
@@ -324,8 +344,10 @@ void tpageviewer::pumpload() {
         if (relayoutpending && busy == 0 && isshowing()) {
             relayoutpending = false;
             done = false;
-            if (reopeninternal && addresskind(currentaddressvalue) == 1)
+            if (reopeninternal && addresskind(currentaddressvalue) == 1) {
+                triggerscope scope(opentrigger, triggerhistory); // shows again, runs nothing again
                 open(currentaddressvalue, "", !userscrolled, true, true);
+            }
             else
                 rebuild(false, true);
         }

@@ -2,6 +2,7 @@
 // the page fields it fills. Every search remembers where its end marker was last missing, so a
 // page of unclosed comments costs one search to the end, not one per comment.
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/commands/commandrule.h"
 
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
@@ -500,7 +501,8 @@ void tpageviewer::readtag(parsestate& s) {
     }
     if (is("<volume")) {
         if (!attributes()) return;
-        if (playsounds && s.has("level")) {
+        // A page from the network changes no state of the computer.
+        if (playsounds && s.has("level") && pageorigin != originoutside) {
             pagevolume = std::clamp(texttoint(s.get("level")), 0, 100);
             if (tmisc* misc = getmisc()) misc->setvolume(pagevolume);
         }
@@ -726,8 +728,8 @@ void tpageviewer::parsepage(std::string& text) {
     try {
         bool markup = false;
         if (!plainnotices) {
-            markup = tmisc::ishtml(text);
-            if (!markup && !text.empty() && ontext) {
+            markup = !forceplain && tmisc::ishtml(text);
+            if (!markup && !forceplain && !text.empty() && ontext) {
                 ontext(this, text);
                 markup = tmisc::ishtml(text);
             }

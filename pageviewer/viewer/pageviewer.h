@@ -26,6 +26,7 @@ class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
 class tvirtualscrollbar;
+class tpopmenu;
 
 // The text after the first "?" (empty when there is none).
 std::string querytext(const std::string& address);
@@ -213,6 +214,31 @@ public:
     void stopsound();
     // Whether the start of a requested load may happen on this tick.
     bool maystartload() const;
+
+    // Internal commands (pageviewer/commands). Where a page came from, and what asked for a
+    // command, decide whether it runs: see commandallowed in pageviewer/commands/commandrule.h.
+    std::function<void(tpageviewer*, std::string&)> oncommand; // "uc.cmd?": the text in and out
+    uint8_t pageorigin = 0, documentorigin = 0, internalorigin = 0, requestorigin = 0, loadorigin = 0;
+    uint8_t opentrigger = 0, requesttrigger = 0, loadtrigger = 0, runtrigger = 3, runorigin = 0;
+    int32_t commanddepth = 0;
+    bool internalplain = false, forceplain = false; // show internal.html as plain text
+    tpopmenu* itemmenu = nullptr;                   // the item menu, only while it shows
+    int commandcode(const std::string& address) const;
+    // Runs the command of the address under runtrigger and runorigin; its content goes to out.
+    void runcommand(const std::string& address, std::string& out);
+    void parseitemlist(const std::string& text, tdynamictext& list) const;
+    bool canshowitemmenu(const tdynamictext& list) const;
+    void showitemmenu(const tdynamictext& list);
+    void submitcommandform(const std::string& query, std::string& out);
+    // The origin of the page now shown (for the rule) and of the document's own data.
+    void setdocumentorigin(bool notice);
+    // Forms.
+    tvirtualcontrol* pendingsubmit = nullptr;
+    void notesubmit(tobjectex* sender);
+    void submitform();
+    std::string fieldvalueex(int item, int mode) const;
+    std::string fieldvalue(int item) const { return fieldvalueex(item, 0); }
+    std::string formvalues() const;
 
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
