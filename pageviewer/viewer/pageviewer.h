@@ -243,7 +243,12 @@ public:
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
     void pagemenu() {} // the page menu comes with the viewer's menus
-    void showproperties() {} // the object properties page comes with the properties page
+    void showproperties();
+    // The object properties page for the item under the pointer, or the page's own.
+    void propertiespage(std::string& out);
+    void addressrow(const std::string& label, const std::string& address, std::string& out) const;
+    void imageproperties(int item, std::string& out) const;
+    void pageproperties(std::string& out);
 
     // Folder pages: the home page, local folders and folders of the internal folder.
     std::string includemasks, excludemasks; // ";"-separated masks of the listed files
