@@ -155,7 +155,7 @@ void tpageviewer::contentinput() {
             }
             if (release && selectanchor < 0) {
                 if (f.currentkey == 0) activatelink(hoverlink, false);
-                // The right button's page menu comes with the menus.
+                if (f.currentkey == 2) pagemenu();
             }
         }
         if (release) {

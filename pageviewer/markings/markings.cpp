@@ -183,7 +183,7 @@ bool tpageviewer::markingsavailable() const {
 }
 
 bool tpageviewer::markermenuready() const {
-    return markingsavailable() && markermenuopen == 0;
+    return markingsavailable() && markerpop == nullptr;
 }
 
 bool tpageviewer::canshowmarkermenu() {

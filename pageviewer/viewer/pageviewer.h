@@ -242,7 +242,7 @@ public:
 
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
-    void pagemenu() {} // the page menu comes with the viewer's menus
+    void pagemenu();
     void showproperties();
     // The object properties page for the item under the pointer, or the page's own.
     void propertiespage(std::string& out);
@@ -291,7 +291,6 @@ public:
     static constexpr size_t maxmarkingsfile = 16 << 20;
     static constexpr size_t maxclipboardtext = 64 << 20;
     bool tempmarkings = false;
-    int32_t markermenuopen = 0;
     // The records of a markings file in item order and its stored CRC-32; false when it has no
     // trailer. Reading stops at the first record that does not fit.
     static bool readmarkings(const std::string& data, std::vector<markrecord>& records, uint32_t& crc);
@@ -315,6 +314,39 @@ public:
     bool jumptomarking(bool forward);
     bool copymarkings(std::string& error);
     bool pastemarkings(std::string& error);
+
+    // The pop-up menus: each entry as the menu shows it, one pop-up slot per menu.
+    struct tmenuentry {
+        std::string caption, shortcut, hint;
+        int32_t tag = 0;
+        bool enabled = true, separator = false;
+        int checked = -1;   // 1 ticked, 0 not, -1 no tick
+        int64_t color = -1; // a marker kind's colour square
+    };
+    tpopmenu *pagepop = nullptr, *markerpop = nullptr, *optionspop = nullptr;
+    bool menuopening = false;
+    // The standalone page's offers (packed documents).
+    uint8_t exesave = 0, exeexport = 0, execopy = 1, exesize = 0, exemsg = 0, exeindex = 0;
+    std::string startfile;
+    // Tests see the entries of each menu shown, and may pick a tag instead of the pop-up.
+    std::function<void(const std::vector<tmenuentry>&)> menushown;
+    std::function<int32_t(const std::vector<tmenuentry>&)> pickmenu;
+    static std::string dumpmenu(const std::vector<tmenuentry>& entries);
+    void pagemenuentries(std::vector<tmenuentry>& out);
+    void markermenuentries(std::vector<tmenuentry>& out);
+    void optionsmenuentries(std::vector<tmenuentry>& out);
+    void markermenu();
+    void optionsmenu();
+    bool pagemenuclosed() const { return pagepop == nullptr; }
+    bool optionsmenuclosed() const { return optionspop == nullptr; }
+    void pagemenuaction(int32_t tag);
+    void markermenuaction(int32_t tag);
+    void optionsmenuaction(int32_t tag);
+    void reloadpage();
+    // The page's message element comes with the standalone pages.
+    bool hasmessageslot() const { return false; }
+    int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
+    template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 
     // Address forms and the resolver.
     void normaladdress(const std::string& address, std::string& out) const;
