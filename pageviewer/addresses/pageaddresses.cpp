@@ -245,11 +245,22 @@ bool tpageviewer::canopen(const std::string& address) const {
     return normal == "*/" || startswithnocase(normal, "*/uc.") || addresskind(normal) == 2;
 }
 
+tsystemimages* tpageviewer::viewericons() const {
+    if (!icons_) {
+        icons_ = std::make_unique<tsystemimages>();
+        icons_->createset(false);
+    }
+    return icons_.get();
+}
+
+void tpageviewer::clearicons() {
+    if (icons_) icons_->reset();
+}
+
 void tpageviewer::iconaddress(const std::string& address, std::string& out) const {
     out.clear();
     try {
-        tsystemimages* icons = getsystemimages();
-        if (!icons) return;
+        tsystemimages* icons = viewericons();
         std::string full;
         fulladdress(address, full);
         out = "http://*/$" + std::to_string(icons->iconindex(full)) + ".tep";
@@ -317,8 +328,9 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
         const std::string stem = writtenrest.substr(0, writtenrest.size() - 4);
         if (stem[0] == '$') {
             const std::string digits = stem.substr(1);
+            tsystemimages* own = viewericons();
             if (!digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos)
-                if (icons->isvalid(std::stoi(digits))) out = icons->animationtext(std::stoi(digits));
+                if (own->isvalid(std::stoi(digits))) out = own->animationtext(std::stoi(digits));
         } else {
             const int at = icons->indexof("*" + stem + "*");
             if (at >= 0) out = icons->animationtext(at);

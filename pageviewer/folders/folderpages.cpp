@@ -4,6 +4,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
+#include "core/general/numbers.h"
 #include "core/general/numbertexts.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -122,6 +123,7 @@ void tpageviewer::pathlink(int k, const std::string& link, const std::string& ic
 }
 
 void tpageviewer::homepage(std::string& out) {
+    clearicons();
     std::string icon;
     iconaddress("*/", icon);
     pagehead(icon, "", out);
@@ -153,11 +155,13 @@ void tpageviewer::homepage(std::string& out) {
 }
 
 void tpageviewer::folderpage(const std::string& address, std::string& out) {
+    clearicons();
     std::string full, icon;
     fulladdress(address, full);
     iconaddress(address, icon);
     pagehead(icon, captiontext("file browser") + " - " + attributeescaped(full), out);
     try {
+        if (!plat::sys::folderexists(full)) return;
         listing found;
         plat::sys::finder finder;
         plat::sys::findentry entry;
@@ -195,7 +199,7 @@ void tpageviewer::folderpage(const std::string& address, std::string& out) {
         if (listfiles) {
             for (const auto& [name, size] : found.files)
                 entryline(linkattribute(name), fileiconaddress(name), name,
-                          showsizes ? tmisc::formatsize(size, true) : "", out);
+                          showsizes ? tmisc::formatsize(size * fixedone, true) : "", out);
         }
     } catch (...) {
         swallowed();
@@ -237,7 +241,7 @@ void tpageviewer::internalfolderpage(const std::string& address, std::string& ou
         if (listfiles) {
             for (const auto& [name, size] : found.files)
                 entryline(linkattribute(name), internalfileicon(name), name,
-                          showsizes ? tmisc::formatsize(size, true) : "", out);
+                          showsizes ? tmisc::formatsize(size * fixedone, true) : "", out);
         }
     } catch (...) {
         swallowed();

@@ -5,6 +5,7 @@
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/numbers.h"
 #include "core/general/numbertexts.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -55,7 +56,7 @@ void textrow(const std::string& label, const std::string& value, std::string& ou
 }
 
 std::string sizetext(int64_t count) {
-    return count < 0 ? captiontext("unknown") : tmisc::bytestext(true, count);
+    return count < 0 ? captiontext("unknown") : tmisc::bytestext(true, count * fixedone);
 }
 
 std::string yesnotext(bool flag) {

@@ -26,6 +26,7 @@ class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
 class tvirtualscrollbar;
+class tsystemimages;
 class tpopmenu;
 
 // The text after the first "?" (empty when there is none).
@@ -364,6 +365,9 @@ public:
     void currentfolderpath(std::string& out) const;
     bool canopen(const std::string& address) const;
     void iconaddress(const std::string& address, std::string& out) const;
+    // The viewer's own icon table ("http://*/$n.tep"), emptied before a folder page is written.
+    tsystemimages* viewericons() const;
+    void clearicons();
     bool resolve(const std::string& address, const std::string& fallback, std::string& out);
 
     // The markup parser.
@@ -590,6 +594,7 @@ private:
     std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
     bool resolvename(const std::string& address, std::string& out);
     std::vector<tbitmapenhanced*> resimage_;
+    mutable std::unique_ptr<tsystemimages> icons_;
     std::vector<int32_t> linestarts_;                   // the first item of each line
     std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
     int64_t inflatedbudget_ = 0;
