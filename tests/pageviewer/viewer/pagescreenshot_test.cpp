@@ -4,6 +4,7 @@
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -198,6 +199,48 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
     for (size_t i = 0; i < std::size(pages); ++i) {
         SCOPED_TRACE(pages[i].first);
         openform(pages[i].second);
+        const plat::bitmap shown = serverpart();
+        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+        checkgolden(pages[i].first, shown);
+        closeform();
+    }
+}
+
+// A folder listing with hostile names and a properties page, as the viewer writes them.
+TEST_F(PageScreenshot, FolderListingAndPropertiesPageMatchTheirGoldenPictures) {
+    testsupport::temporaryroot temp;
+    temp.put("tree/sub/inner.txt", "1");
+    temp.put("tree/<x>/y.txt", "1");
+    temp.put("tree/a\"b.txt", "abc");
+    temp.put("tree/t&t", "");
+    temp.put("tree/plain.txt", std::string(1234, 'p'));
+    std::string properties;
+    openform("<html><head><title>t</title><meta name=author content=\"<b>me</b>\"></head><body>a few words");
+    viewer->hoveritem = -1;
+    viewer->propertiespage(properties);
+    closeform();
+    // The listing is opened as a user opens it, so that its icons load.
+    const std::pair<std::string, std::string> pages[] = {{"listing", ""}, {"properties", properties}};
+    const auto show = [&](const std::string& markup) {
+        openform(markup);
+        if (!markup.empty()) return;
+        viewer->setpreset(1);
+        viewer->showvscroll = viewer->showhscroll = false;
+        viewer->navigate("c/tree/");
+        for (int i = 0; i < 3; ++i) viewer->tick();
+        form->repaintwindow();
+    };
+    std::vector<plat::bitmap> headless;
+    for (const auto& [name, markup] : pages) {
+        show(markup);
+        headless.push_back(bufferpart());
+        closeform();
+    }
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].first);
+        show(pages[i].second);
         const plat::bitmap shown = serverpart();
         EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
         checkgolden(pages[i].first, shown);
