@@ -14,18 +14,6 @@ namespace {
 
 const char crlf[] = "\r\n";
 
-// A folder line as a link target: in the quote it does not hold; none for a line holding both
-// quotes or a control byte.
-bool favouritelink(const std::string& line, std::string& out) {
-    const bool dq = line.find('"') != std::string::npos, sq = line.find('\'') != std::string::npos;
-    if (dq && sq) return false;
-    for (unsigned char c : line)
-        if (c < 32 || c == 127) return false;
-    const char q = dq ? '\'' : '"';
-    out = std::string(1, q) + "http://*/uc.cmd?" + line + q;
-    return true;
-}
-
 } // namespace
 
 tpageviewerfavs::tpageviewerfavs(tvirtualform* owner, tpageviewer* files, tvirtualcontrol* host)
@@ -56,7 +44,7 @@ void tpageviewerfavs::buildpage(std::string& out) const {
         if (line.size() > 1) name = "(" + uppercase(line.substr(0, 2)) + ") " + name;
         std::string target;
         const std::string inner = "<img src=\"http://*/folder.tep\">" + attributeescaped(name);
-        entries += " " + (favouritelink(line, target) ? "<a href=" + target + ">" + inner + "</a>" : inner) + "<br>" + crlf;
+        entries += " " + (quotedtarget("http://*/uc.cmd?" + line, target) ? "<a href=" + target + ">" + inner + "</a>" : inner) + "<br>" + crlf;
     }
     if (entries.empty()) entries = "(" + captiontext("empty") + ")";
     std::string edits;

@@ -26,29 +26,16 @@ namespace {
 
 const char crlf[] = "\r\n";
 
-// A link target in quotes the parser honours: double quotes, single ones when the text holds a
-// double quote. False for a text holding both or a control byte: it is listed without a link.
-bool quotedlink(const std::string& target, std::string& out) {
-    const bool dq = target.find('"') != std::string::npos;
-    const bool sq = target.find('\'') != std::string::npos;
-    if (dq && sq) return false;
-    for (unsigned char c : target)
-        if (c < 32 || c == 127) return false;
-    const char q = dq ? '\'' : '"';
-    out = std::string(1, q) + target + q;
-    return true;
-}
-
 // The text of an entry: a link when the target can be written safely, else the same items inert.
 std::string linkwrap(const std::string& target, const std::string& inner) {
     std::string quoted;
-    if (!quotedlink(target, quoted)) return inner;
+    if (!tpageviewer::quotedtarget(target, quoted)) return inner;
     return "<a href=" + quoted + ">" + inner + "</a>";
 }
 
 std::string iconimg(const std::string& icon) {
     std::string quoted;
-    if (!quotedlink(icon, quoted)) quoted = "\"\"";
+    if (!tpageviewer::quotedtarget(icon, quoted)) quoted = "\"\"";
     return "<img src=" + quoted + " height=20>";
 }
 
@@ -82,6 +69,17 @@ std::string internalfileicon(const std::string& name) {
 }
 
 } // namespace
+
+bool tpageviewer::quotedtarget(const std::string& target, std::string& out) {
+    const bool dq = target.find('"') != std::string::npos;
+    const bool sq = target.find('\'') != std::string::npos;
+    if (dq && sq) return false;
+    for (unsigned char c : target)
+        if (c < 32 || c == 127) return false;
+    const char q = dq ? '\'' : '"';
+    out = std::string(1, q) + target + q;
+    return true;
+}
 
 void tpageviewer::headingline(const std::string& text, std::string& out) const {
     out += std::string("<br>") + crlf + secondtab() + "<b>" + attributeescaped(text) + "</b><br>" + crlf;

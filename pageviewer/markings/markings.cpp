@@ -297,7 +297,6 @@ bool tpageviewer::togglemarker(int kind) {
             marks = now;
             changed = true;
             if (now & (1u << notemarker)) items.itemnote.set(size_t(i), note);
-            if (!(now & (1u << notemarker))) items.itemnote.set(size_t(i), "");
         }
         if (changed) {
             savemarkings();

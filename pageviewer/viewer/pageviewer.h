@@ -527,6 +527,9 @@ public:
     void rebuild(bool reset, bool withlayout);
     void sethoverhint();
     void freeretired(bool now);
+    // A link target in the quotes the attribute reader honours: double, or single when it holds a
+    // double quote. False for one holding both or a control byte: it is shown without a link.
+    static bool quotedtarget(const std::string& target, std::string& out);
     // Listing lines of the folder pages.
     std::string firsttab() const;
     static std::string secondtab() { return "<tabto width=35>"; }

@@ -90,8 +90,9 @@ TEST_F(FolderPages, ListingOfTheTestTreeQuotesAndEscapesEveryName) {
     }
     // The captions are text: no item of the page is an image but the icons.
     for (size_t i = 0; i < viewer->items.count(); ++i)
-        if (viewer->items.itemkind[i] == itemimagekind)
+        if (viewer->items.itemkind[i] == itemimagekind) {
             EXPECT_EQ(viewer->items.itemsrc.at(i).substr(0, 2), "*/") << viewer->items.itemsrc.at(i);
+        }
 }
 
 TEST_F(FolderPages, MasksListingFlagsAndAFolderThatCannotBeScanned) {

@@ -133,8 +133,9 @@ TEST_F(PropertiesPage, ThePageItselfWithMetaValuesAndTheServerHeader) {
     parse(page);
     for (size_t i = 0; i < viewer->items.count(); ++i) {
         EXPECT_EQ(viewer->items.itemislink[i], 0) << i;
-        if (viewer->items.itemkind[i] == itemimagekind && viewer->items.itemsrc.at(i) != "*/bullet.tep")
+        if (viewer->items.itemkind[i] == itemimagekind && viewer->items.itemsrc.at(i) != "*/bullet.tep") {
             EXPECT_EQ(viewer->items.itemsrc.at(i), "*/world32.tep");
+        }
     }
     // Shown in a page window of 320 x 450.
     viewer->showproperties();
