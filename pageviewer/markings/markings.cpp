@@ -259,6 +259,14 @@ void tpageviewer::loadmarkings() {
     }
 }
 
+bool tpageviewer::savedchange(bool changed) {
+    if (changed) {
+        savemarkings();
+        repaint();
+    }
+    return changed;
+}
+
 bool tpageviewer::togglemarker(int kind) {
     try {
         if (kind < 0 || kind > 7 || !markingsavailable()) return false;
@@ -298,11 +306,7 @@ bool tpageviewer::togglemarker(int kind) {
             changed = true;
             if (now & (1u << notemarker)) items.itemnote.set(size_t(i), note);
         }
-        if (changed) {
-            savemarkings();
-            repaint();
-        }
-        return changed;
+        return savedchange(changed);
     } catch (...) {
         swallowed();
         return false;
@@ -321,11 +325,7 @@ bool tpageviewer::clearmarkings(bool all) {
             items.itemnote.set(size_t(i), "");
             changed = true;
         }
-        if (changed) {
-            savemarkings();
-            repaint();
-        }
-        return changed;
+        return savedchange(changed);
     } catch (...) {
         swallowed();
         return false;

@@ -309,6 +309,8 @@ public:
     void loadmarkings();
     void applymarkings(const std::string& data);
     bool togglemarker(int kind);
+    // Saves and repaints after a change of the markings; answers whether there was one.
+    bool savedchange(bool changed);
     bool clearmarkings(bool all);
     bool previousmarking() { return jumptomarking(false); }
     bool nextmarking() { return jumptomarking(true); }
