@@ -125,8 +125,9 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
             std::string name = safefilename(currentaddressvalue, false);
             for (char& c : name)
                 if (c == '/' || c == ':' || c == '\\') c = '-';
+            // The extension follows the last "." of the last step.
             const size_t dot = name.rfind('.');
-            if (dot == std::string::npos)
+            if (dot == std::string::npos || name.find('-', dot) != std::string::npos)
                 name += ".html";
             else if (!ownextension(name.substr(dot + 1)))
                 name += ".txt"; // never handed to a program that would run it
@@ -267,7 +268,8 @@ void tpageviewer::parseitemlist(const std::string& text, tdynamictext& list) con
             const std::string item = text.substr(start, i - start);
             ++n;
             const size_t colon = item.find(':');
-            std::string caption = colon == std::string::npos ? "" : item.substr(0, colon);
+            // "{-}" alone is the separator of an item menu.
+            std::string caption = colon == std::string::npos ? (item == "-" ? item : "") : item.substr(0, colon);
             const std::string written = colon == std::string::npos ? item : item.substr(colon + 1);
             if (caption.empty()) caption = "(no name " + std::to_string(n) + ")";
             std::string joined;

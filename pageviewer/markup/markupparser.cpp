@@ -282,6 +282,7 @@ void tpageviewer::cleardocument() {
         retiredue = tickms() + 5000 * msfixed;
         if (content != nullptr) content->unlockupdate(false);
     }
+    pendingsubmit = nullptr; // its page is gone
     items.clear();
     lastitem = -1;
     itemcount = 0;
@@ -417,9 +418,9 @@ void tpageviewer::readinput(parsestate& s) {
     const int i = additem(type == "hidden" ? itemhiddenfield : itemformcontrol);
     items.itemname.set(i, s.get("name"));
     if (type == "hidden" || type == "checkbox") items.itemtext.set(i, value);
-    // The controls themselves come with the forms; until then the item carries what they show.
     if (type == "checkbox" && hasword("checked", s.text, static_cast<int>(s.length), tagstart_ + 1))
         items.itemselected[i] = 1;
+    if (type != "hidden") addformcontrol(i, type, value, s.has("size") ? texttoint(s.get("size")) : 20);
 }
 
 // Reads the tag at s.pos ("<"); leaves s.pos behind what it consumed, or at the end when the

@@ -235,6 +235,8 @@ public:
     void setdocumentorigin(bool notice);
     // Forms.
     tvirtualcontrol* pendingsubmit = nullptr;
+    // The control of an input field of the page (item, its type, value and size).
+    void addformcontrol(int item, const std::string& type, const std::string& value, int size);
     void notesubmit(tobjectex* sender);
     void submitform();
     std::string fieldvalueex(int item, int mode) const;
