@@ -44,7 +44,10 @@ void tpageviewerfavs::buildpage(std::string& out) const {
         if (line.size() > 1) name = "(" + uppercase(line.substr(0, 2)) + ") " + name;
         std::string target;
         const std::string inner = "<img src=\"http://*/folder.tep\">" + attributeescaped(name);
-        entries += " " + (quotedtarget("http://*/uc.cmd?" + line, target) ? "<a href=" + target + ">" + inner + "</a>" : inner) + "<br>" + crlf;
+        entries +=
+            " " +
+            (quotedtarget("http://*/uc.cmd?" + line, target) ? "<a href=" + target + ">" + inner + "</a>" : inner) +
+            "<br>" + crlf;
     }
     if (entries.empty()) entries = "(" + captiontext("empty") + ")";
     std::string edits;

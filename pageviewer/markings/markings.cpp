@@ -28,12 +28,14 @@ const char crlf[] = "\r\n";
 constexpr size_t longestname = 200, keptname = 191;
 
 void putint32(std::string& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 uint32_t getint32(const std::string& data, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(data[at + size_t(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<unsigned char>(data[at + size_t(i)]);
     return v;
 }
 
@@ -90,7 +92,8 @@ std::string tpageviewer::markingsclipboard(const std::string& data) {
     std::string text = std::string("--Markings--") + crlf;
     tio io;
     const std::string encoded = io.base64encode(data, 0);
-    for (size_t at = 0; at < encoded.size(); at += 70) text += encoded.substr(at, 70) + crlf;
+    for (size_t at = 0; at < encoded.size(); at += 70)
+        text += encoded.substr(at, 70) + crlf;
     return text + "--end--" + crlf;
 }
 
@@ -372,8 +375,7 @@ bool tpageviewer::copymarkings(std::string& error) {
 bool tpageviewer::pastemarkings(std::string& error) {
     error.clear();
     std::string text, data, path;
-    if (!plat::win::getclipboardtext(text) || text.size() > maxclipboardtext ||
-        !markingsfromclipboard(text, data)) {
+    if (!plat::win::getclipboardtext(text) || text.size() > maxclipboardtext || !markingsfromclipboard(text, data)) {
         error = "Unknown format";
         return false;
     }

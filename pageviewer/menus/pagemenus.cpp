@@ -33,8 +33,8 @@ const char hintb[] = "Tick: Show editing markers | To modify markings select req
                      "markings menu";
 const char hintc[] = "Select option to mark selection | Select again to remove marker";
 
-void add(std::vector<tpageviewer::tmenuentry>& out, const std::string& caption, int32_t tag,
-         const std::string& hint, bool enabled = true, const std::string& shortcut = "", int checked = -1) {
+void add(std::vector<tpageviewer::tmenuentry>& out, const std::string& caption, int32_t tag, const std::string& hint,
+         bool enabled = true, const std::string& shortcut = "", int checked = -1) {
     tpageviewer::tmenuentry e;
     e.caption = captiontext(caption);
     e.tag = tag;
@@ -89,8 +89,7 @@ void tpageviewer::pagemenuentries(std::vector<tmenuentry>& out) {
         if (exeindex) add(out, "index", 1107, "Root folder");
         if (exesize) add(out, "full screen", 1104, "Full screen", true, "", packedfullscreen ? 1 : 0);
         if (exemsg && hasmessageslot()) add(out, "write message...", 1102, "Customise message");
-        if (exeprint)
-            add(out, image ? "print image..." : "print content...", 560, "Print", printable != 0, "CTRL+X");
+        if (exeprint) add(out, image ? "print image..." : "print content...", 560, "Print", printable != 0, "CTRL+X");
         if (exesave && !source.empty()) add(out, "save as...", 1101, "Save to disk");
         if (exeexport) add(out, "export...", 1108, "Save document contents to disk");
         add(out, "find...", 1001, "Find text", true, "CTRL+F");
@@ -137,7 +136,8 @@ void tpageviewer::pagemenuentries(std::vector<tmenuentry>& out) {
     if (!b && !l.empty()) add(out, "copy url", 501, "Copy url to clipboard");
     if (!b && hasexternallinks()) add(out, "copy all urls", 511, "Copy all urls to clipboard");
     if (!b && image != nullptr) add(out, "copy image", 504, "Copy image to clipboard");
-    if (!b && image != nullptr && image->info.frames > 1) add(out, "copy image cells", 505, "Copy image cells to clipboard");
+    if (!b && image != nullptr && image->info.frames > 1)
+        add(out, "copy image cells", 505, "Copy image cells to clipboard");
     if (selection) add(out, "copy selection", 502, "Copy selected text to clipboard");
     if (!b && showtoolbar && !history.empty()) add(out, "copy history", 550, "Copy history to clipboard");
     add(out, "copy all", 503, "Copy all text to clipboard");
@@ -161,7 +161,6 @@ void tpageviewer::markermenuentries(std::vector<tmenuentry>& out) {
         e.caption = markerkinds[k].name;
         e.tag = 500 + k;
         e.hint = hintc;
-        e.color = static_cast<int64_t>(markerkinds[k].color);
         out.push_back(e);
         if (k == 0) separator(out);
     }
@@ -173,7 +172,8 @@ void tpageviewer::markermenuentries(std::vector<tmenuentry>& out) {
     add(out, "markings folder", 803, "Show markings folder", markingspath(path));
     separator(out);
     bool marked = false;
-    for (size_t i = 0; i < items.count() && !marked; ++i) marked = items.itemselected[i] && items.itemmarks[i] != 0;
+    for (size_t i = 0; i < items.count() && !marked; ++i)
+        marked = items.itemselected[i] && items.itemmarks[i] != 0;
     const bool selection = hasselection();
     add(out, "unmark", 601, "Unmark selection", marked);
     add(out, "unmark all", 602, "Unmark all");
@@ -221,8 +221,7 @@ int32_t tpageviewer::popentries(const std::vector<tmenuentry>& entries, tpopmenu
 }
 
 // Each menu keeps its pop-up slot: a second opening while it shows is refused.
-template <class Build, class Act>
-void tpageviewer::runmenu(tpopmenu*& holder, Build build, Act act) {
+template <class Build, class Act> void tpageviewer::runmenu(tpopmenu*& holder, Build build, Act act) {
     if (holder != nullptr || menuopening) return;
     menuopening = true;
     setmodal(true);
@@ -267,11 +266,21 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     tmisc* misc = getmisc();
     tbitmapenhanced* image = imageforaddress(hoverimage);
     switch (tag) {
-    case 1105: navigate("http://*/pmenu.html"); break;
-    case 1103: back(); break;
-    case 1002: reloadpage(); break;
-    case 1106: navigate("http://*/internalfolder/" + startfile); break;
-    case 1107: navigate("http://*/internalfolder/"); break;
+    case 1105:
+        navigate("http://*/pmenu.html");
+        break;
+    case 1103:
+        back();
+        break;
+    case 1002:
+        reloadpage();
+        break;
+    case 1106:
+        navigate("http://*/internalfolder/" + startfile);
+        break;
+    case 1107:
+        navigate("http://*/internalfolder/");
+        break;
     case 1104:
         if (tpg* pg = getpg()) {
             packedfullscreen = !packedfullscreen;
@@ -289,7 +298,9 @@ void tpageviewer::pagemenuaction(int32_t tag) {
             }
         }
         break;
-    case 1001: findtext(); break;
+    case 1001:
+        findtext();
+        break;
     case 504:
     case 505:
         if (image == nullptr || !plat::win::setclipboardpicture(*image)) showerror("Task failed");
@@ -298,16 +309,29 @@ void tpageviewer::pagemenuaction(int32_t tag) {
         fulladdress(hoverlink, full);
         copytext(full);
         break;
-    case 502: copytext(selectedtext()); break;
-    case 503: copytext(pagetext()); break;
-    case 601: selectall(); repaint(); break;
-    case 602: unselectall(); repaint(); break;
+    case 502:
+        copytext(selectedtext());
+        break;
+    case 503:
+        copytext(pagetext());
+        break;
+    case 601:
+        selectall();
+        repaint();
+        break;
+    case 602:
+        unselectall();
+        repaint();
+        break;
     case 1109:
         stop();
         muted = stilled = true;
         break;
-    case 1111: fatalstop();
-    case 1003: stoprequested = true; break;
+    case 1111:
+        fatalstop();
+    case 1003:
+        stoprequested = true;
+        break;
     case 860:
         if (preset == 3 && hoverlink.size() >= 15 && lowercase(hoverlink.substr(0, 15)) == "*/internal.html") {
             const std::string program = activeswitch.empty() ? "/program" : activeswitch;
@@ -332,15 +356,20 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     case 1005:
         if (misc != nullptr) misc->runinstance("/lstats", hoverlink);
         break;
-    case 901: navigate(homeaddress); break;
+    case 901:
+        navigate(homeaddress);
+        break;
     case 506:
         currentaddress(full);
         copytext(full);
         break;
-    case 511: copytext(linklist()); break;
+    case 511:
+        copytext(linklist());
+        break;
     case 550: {
         std::string lines;
-        for (const std::string& a : history) lines += a + "\r\n";
+        for (const std::string& a : history)
+            lines += a + "\r\n";
         copytext(lines);
         break;
     }
@@ -352,9 +381,14 @@ void tpageviewer::pagemenuaction(int32_t tag) {
             storage->broadcast();
         }
         break;
-    case 880: showproxysettings(this); break;
-    case 701: showproperties(); break;
-    default: break; // the standalone, saving and bookmark entries come with their own parts
+    case 880:
+        showproxysettings(this);
+        break;
+    case 701:
+        showproperties();
+        break;
+    default:
+        break; // the standalone, saving and bookmark entries come with their own parts
     }
 }
 
@@ -377,30 +411,56 @@ void tpageviewer::markermenuaction(int32_t tag) {
     case 803:
         if (markingspath(path)) shellopen(path.substr(0, path.find_last_of("\\/") + 1), "");
         break;
-    case 601: clearmarkings(false); break;
+    case 601:
+        clearmarkings(false);
+        break;
     case 602:
         if (askquery(escapemarkup("Remove all markings from entire document?"))) clearmarkings(true);
         break;
-    case 1001: findtext(); break;
-    case 700: copytext(selectedtext()); break;
-    case 701: selectall(); repaint(); break;
-    case 702: unselectall(); repaint(); break;
-    default: break;
+    case 1001:
+        findtext();
+        break;
+    case 700:
+        copytext(selectedtext());
+        break;
+    case 701:
+        selectall();
+        repaint();
+        break;
+    case 702:
+        unselectall();
+        repaint();
+        break;
+    default:
+        break;
     }
 }
 
 void tpageviewer::optionsmenuaction(int32_t tag) {
     switch (tag) {
-    case 100: setshowimages(!showimages); break;
-    case 101: setusepagecolors(!usepagecolors); break;
-    case 112: setplaysounds(!playsounds); break;
-    case 102: muted = true; break;
-    case 103: stilled = true; break;
-    case 104: muted = stilled = true; break;
+    case 100:
+        setshowimages(!showimages);
+        break;
+    case 101:
+        setusepagecolors(!usepagecolors);
+        break;
+    case 112:
+        setplaysounds(!playsounds);
+        break;
+    case 102:
+        muted = true;
+        break;
+    case 103:
+        stilled = true;
+        break;
+    case 104:
+        muted = stilled = true;
+        break;
     case 130:
         if (tpg* pg = getpg()) pg->showvolumecontrol();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -81,7 +81,8 @@ void tpageviewer::imageproperties(int item, std::string& out) const {
     const std::string src = items.itemsrc.at(size_t(item));
     propertyheading("image properties", out);
     addressrow("address", src, out);
-    textrow("state", src.size() >= 13 && lowercase(src.substr(0, 13)) == "*/overridden." ? "internally overridden" : "live",
+    textrow("state",
+            src.size() >= 13 && lowercase(src.substr(0, 13)) == "*/overridden." ? "internally overridden" : "live",
             out);
     textrow("size", sizetext(image && index >= 0 ? int64_t(resdata[size_t(index)].size()) : -1), out);
     std::string format = info ? (info->format.empty() ? "-" : pagetextof(info->format)) : captiontext("unknown");
@@ -89,12 +90,13 @@ void tpageviewer::imageproperties(int item, std::string& out) const {
     if (info && !info->format.empty() && imageformatcaption(info->format, described) && !described.empty())
         format += " - " + pagetextof(described);
     textrow("actual format", format, out);
-    textrow("dimensions", thousands(items.itemheight[size_t(item)]) + "h x " + thousands(items.itemwidth[size_t(item)]) + "w",
-            out);
+    textrow("dimensions",
+            thousands(items.itemheight[size_t(item)]) + "h x " + thousands(items.itemwidth[size_t(item)]) + "w", out);
     const std::string upper = info ? uppercase(info->format) : "";
     if (upper == "ICO" || upper == "CUR" || upper == "ANI")
         textrow("hot spot", thousands(info->hoty + 1) + "h x " + thousands(info->hotx + 1) + "w", out);
-    textrow("color depth", info && info->depth != 0 ? std::to_string(info->depth) + " " + escapemarkup("bbp") : "-", out);
+    textrow("color depth", info && info->depth != 0 ? std::to_string(info->depth) + " " + escapemarkup("bbp") : "-",
+            out);
     textrow("transparent", yesnotext(info && info->transparent != 0), out);
     textrow("cells", std::to_string(info ? std::max(info->frames, 1) : 1), out);
     textrow("delay", info && info->delay != 0 ? std::to_string(info->delay) + " " + escapemarkup("ms") : "-", out);
@@ -131,14 +133,15 @@ void tpageviewer::pageproperties(std::string& out) {
     const int decoded = static_cast<int>(std::count_if(resimage_.begin(), resimage_.end(), [](auto* p) { return p; }));
     const int wanted = static_cast<int>(sources.size()) + (background ? 1 : 0) +
                        (!faviconaddress.empty() && imageforaddress(faviconaddress) != nullptr ? 1 : 0);
-    textrow("images", std::to_string(std::min(decoded, wanted)) + " / " + std::to_string(wanted) + " " +
-                          escapemarkup("loaded") + ", " + std::to_string(overrides ? overrides->count() : 0) + " " +
-                          escapemarkup("internally overridden"),
+    textrow("images",
+            std::to_string(std::min(decoded, wanted)) + " / " + std::to_string(wanted) + " " + escapemarkup("loaded") +
+                ", " + std::to_string(overrides ? overrides->count() : 0) + " " + escapemarkup("internally overridden"),
             out);
     if (metavalues && metavalues->vars().count() > 0) {
         secondheading("meta values", out);
         tdynamicvars& meta = metavalues->vars();
-        for (int i = 0; i < meta.count(); ++i) row(pagetextof(meta.nameat(i)), pagetextof(meta.valueat(i)), out);
+        for (int i = 0; i < meta.count(); ++i)
+            row(pagetextof(meta.nameat(i)), pagetextof(meta.valueat(i)), out);
     }
     if (!replyheader.empty()) {
         secondheading("server header", out);

@@ -325,8 +325,7 @@ public:
         std::string caption, shortcut, hint;
         int32_t tag = 0;
         bool enabled = true, separator = false;
-        int checked = -1;   // 1 ticked, 0 not, -1 no tick
-        int64_t color = -1; // a marker kind's colour square
+        int checked = -1; // 1 ticked, 0 not, -1 no tick
     };
     tpopmenu *pagepop = nullptr, *markerpop = nullptr, *optionspop = nullptr;
     bool menuopening = false;

@@ -32,7 +32,8 @@ std::string cleanfavourites(const std::string& list) {
         if (!comment && line.back() != '\\') line += '\\';
         const std::string key = lowercase(line);
         bool dupe = false;
-        for (const std::string& s : seen) dupe = dupe || s == key;
+        for (const std::string& s : seen)
+            dupe = dupe || s == key;
         if (dupe) continue;
         seen.push_back(key);
         out += line + "\r\n";

@@ -21,7 +21,8 @@ protected:
     void SetUp() override {
         viewertest::SetUp();
         viewer->setpreset(1);
-        for (const char* name : {"tree/sub/inner.txt", "tree/<x>/y.txt"}) temp.put(name, "1");
+        for (const char* name : {"tree/sub/inner.txt", "tree/<x>/y.txt"})
+            temp.put(name, "1");
         temp.put("tree/a\"b.txt", "abc");
         temp.put("tree/t&t", "");
         temp.put("tree/q'\"q", "q");
@@ -79,9 +80,15 @@ TEST_F(FolderPages, ListingOfTheTestTreeQuotesAndEscapesEveryName) {
                   "<a href=\"t&t\"><tabto width=10><img src=\"http://*/file.tep\" height=20><tabto "
                   "width=35>t&amp;t<tabto width=80%>0 b</a><br>\r\n");
     // Parsed, the page links to exactly the listed entries and to nothing else.
-    const std::set<std::string> expected = {"http://*/uc.home", "c:\\",          "c:\\tree\\",
-                                            "c:\\tree\\<x>\\",  "c:\\tree\\sub\\", "c:\\tree\\a\"b.txt",
-                                            "c:\\tree\\picture.bmp", "c:\\tree\\plain.txt", "c:\\tree\\t&t"};
+    const std::set<std::string> expected = {"http://*/uc.home",
+                                            "c:\\",
+                                            "c:\\tree\\",
+                                            "c:\\tree\\<x>\\",
+                                            "c:\\tree\\sub\\",
+                                            "c:\\tree\\a\"b.txt",
+                                            "c:\\tree\\picture.bmp",
+                                            "c:\\tree\\plain.txt",
+                                            "c:\\tree\\t&t"};
     const std::set<std::string> found = links(page);
     EXPECT_EQ(found, expected);
     for (const std::string& link : found) {
@@ -155,7 +162,8 @@ std::string record(const std::string& name, const std::string& data) {
     const uint32_t length = static_cast<uint32_t>(marker.size() + data.size());
     r += static_cast<char>(name.size() & 255);
     r += static_cast<char>(name.size() >> 8);
-    for (int i = 0; i < 4; ++i) r += static_cast<char>((length >> (8 * i)) & 255);
+    for (int i = 0; i < 4; ++i)
+        r += static_cast<char>((length >> (8 * i)) & 255);
     return r + name + marker + data;
 }
 

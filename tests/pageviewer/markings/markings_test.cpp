@@ -10,8 +10,8 @@
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
-#include "toolkit/text/virtualdroplist.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,8 @@ namespace {
 
 std::string int32le(uint32_t v) {
     std::string out;
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((v >> (8 * i)) & 0xFF);
     return out;
 }
 
@@ -60,12 +61,15 @@ protected:
         return out;
     }
     void select(std::initializer_list<int> which) {
-        for (size_t i = 0; i < viewer->items.count(); ++i) viewer->items.itemselected[i] = 0;
-        for (int w : which) viewer->items.itemselected[size_t(words()[size_t(w)])] = 1;
+        for (size_t i = 0; i < viewer->items.count(); ++i)
+            viewer->items.itemselected[i] = 0;
+        for (int w : which)
+            viewer->items.itemselected[size_t(words()[size_t(w)])] = 1;
     }
     std::string marks() const {
         std::string out;
-        for (int w : words()) out += std::to_string(viewer->items.itemmarks[size_t(w)]) + " ";
+        for (int w : words())
+            out += std::to_string(viewer->items.itemmarks[size_t(w)]) + " ";
         return out;
     }
 };

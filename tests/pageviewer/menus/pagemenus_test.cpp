@@ -150,7 +150,9 @@ TEST_F(PageMenus, ASecondOpeningDoesNothingAndTheMarkerMenuReplacesThePageMenu) 
     viewer->setpreset(1);
     parse("<html><body>one two");
     std::vector<int32_t> opened;
-    viewer->menushown = [&](const std::vector<tpageviewer::tmenuentry>& e) { opened.push_back(e.empty() ? 0 : e[0].tag); };
+    viewer->menushown = [&](const std::vector<tpageviewer::tmenuentry>& e) {
+        opened.push_back(e.empty() ? 0 : e[0].tag);
+    };
     viewer->pickmenu = [&](const std::vector<tpageviewer::tmenuentry>&) {
         EXPECT_TRUE(viewer->ismodal());
         viewer->pagemenu(); // the second right click while the menu shows

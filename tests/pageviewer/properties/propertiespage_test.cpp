@@ -34,20 +34,19 @@ const std::string body = "<body wordwrap=false bgcolor=background text=font link
 TEST_F(PropertiesPage, ImagesFailedOverriddenAndACursorWithItsHotSpot) {
     imageitem("http://*/missing.bmp", 1200, 30);
     viewer->items.itemlink.set(0, "http://*/next.html");
-    EXPECT_EQ(properties(), body +
-                                "<h2><img src=http://*/world32.tep>Image Properties</h2><hr>\r\n"
-                                "<li>Address<tabto width=40%>http://*/missing.bmp\r\n"
-                                "<li>State<tabto width=40%>live\r\n"
-                                "<li>Size<tabto width=40%>Unknown\r\n"
-                                "<li>Actual Format<tabto width=40%>Unknown\r\n"
-                                "<li>Dimensions<tabto width=40%>30h x 1,200w\r\n"
-                                "<li>Color Depth<tabto width=40%>-\r\n"
-                                "<li>Transparent<tabto width=40%>No\r\n"
-                                "<li>Cells<tabto width=40%>1\r\n"
-                                "<li>Delay<tabto width=40%>-\r\n"
-                                "<li>Filters<tabto width=40%>-\r\n"
-                                "<li>Link Url<tabto width=40%>http://*/next.html\r\n"
-                                "<li>Item Id<tabto width=40%>0\r\n");
+    EXPECT_EQ(properties(), body + "<h2><img src=http://*/world32.tep>Image Properties</h2><hr>\r\n"
+                                   "<li>Address<tabto width=40%>http://*/missing.bmp\r\n"
+                                   "<li>State<tabto width=40%>live\r\n"
+                                   "<li>Size<tabto width=40%>Unknown\r\n"
+                                   "<li>Actual Format<tabto width=40%>Unknown\r\n"
+                                   "<li>Dimensions<tabto width=40%>30h x 1,200w\r\n"
+                                   "<li>Color Depth<tabto width=40%>-\r\n"
+                                   "<li>Transparent<tabto width=40%>No\r\n"
+                                   "<li>Cells<tabto width=40%>1\r\n"
+                                   "<li>Delay<tabto width=40%>-\r\n"
+                                   "<li>Filters<tabto width=40%>-\r\n"
+                                   "<li>Link Url<tabto width=40%>http://*/next.html\r\n"
+                                   "<li>Item Id<tabto width=40%>0\r\n");
     const std::string cursor = "*/overridden.0/pointer.cur";
     imageitem(cursor, 4, 6);
     auto picture = std::make_unique<tbitmapenhanced>(4, 6);
@@ -86,7 +85,8 @@ TEST_F(PropertiesPage, ImagesFailedOverriddenAndACursorWithItsHotSpot) {
 TEST_F(PropertiesPage, LinksAndOtherItems) {
     parse("<html><body><a href=\"http://*/a.html?x=<b>\">word</a> plain");
     int link = 0;
-    while (link < viewer->lastitem && !viewer->items.itemislink[size_t(link)]) ++link;
+    while (link < viewer->lastitem && !viewer->items.itemislink[size_t(link)])
+        ++link;
     viewer->hoveritem = link;
     EXPECT_EQ(properties(), body +
                                 "<h2><img src=http://*/world32.tep>Link Properties</h2><hr>\r\n"
