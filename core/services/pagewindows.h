@@ -6,9 +6,12 @@
 
 namespace tolvex {
 
-// A page of markup in a window of its own, sized by the two values.
+// A page of markup in a window of its own, width x height, in the middle of the work area; the
+// one window is reused, and its close button hides it.
 void showpagewindow(const std::string& title, const std::string& icon, int width, int height,
                     const std::string& markup);
+void closepagewindow();
+bool pagewindowshown();
 
 // What the last showpagewindow was given: for tests.
 struct tpagewindowrecord {

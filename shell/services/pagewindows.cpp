@@ -1,11 +1,18 @@
-// The page windows and the favourite folders list, as far as the viewer needs them now: the page
-// window records what it was asked to show, and the list is kept in memory for the process.
+// The page windows and the favourite folders list, as far as the viewer needs them now: one plain
+// framework window that shows the page (reused, hidden by its close button), and the list kept in
+// memory for the process.
 #include "core/services/pagewindows.h"
 
+#include "core/diag/swallowed.h"
 #include "core/general/textroutines.h"
 #include "core/startup/programvalues.h"
+#include "pageviewer/viewer/pageviewer.h"
+#include "platform/win/win.h"
 #include "shell/services/imageformattable.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualheader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace tolvex {
@@ -14,6 +21,9 @@ namespace {
 
 tpagewindowrecord lastwindow;
 std::string favourites;
+tvirtualform* pagewindow = nullptr;
+tvirtualcontrol* pagebody = nullptr; // below the head bar; the viewer fills it
+tpageviewer* pageview = nullptr;
 
 // The list cleaned: only drive paths, network paths and "//" comments, folders with one
 // trailing backslash, each once (compared without regard to case).
@@ -51,6 +61,45 @@ void showpagewindow(const std::string& title, const std::string& icon, int width
     lastwindow.height = height;
     lastwindow.markup = markup;
     ++lastwindow.count;
+    try {
+        if (pageview == nullptr) {
+            closepagewindow();
+            pagewindow = new tvirtualform();
+            // The body below the head bar, as a dialog's; the viewer fills it.
+            pagebody = pagewindow->addcontrol(pagewindow->rootpage, "page", "", placenone);
+            if (pagebody == nullptr) return;
+            pagebody->border = 0;
+            pageview = dynamic_cast<tpageviewer*>(pagewindow->addcontrol(pagebody, "PAGEVIEWER", "", placenone));
+            if (pageview == nullptr) return;
+        }
+        const plat::rect work = plat::win::workarea();
+        const int left = work.left + std::max((work.width() - width) / 2, 0);
+        const int top = work.top + std::max((work.height() - height) / 2, 0);
+        pagewindow->setcaption(title);
+        pagewindow->setbounds({left, top, left + width, top + height});
+        pagewindow->show();
+        pagewindow->arrange();
+        tvirtualheader* head = pagewindow->header;
+        const int below = head != nullptr && head->visible ? head->preferredheight() : 0;
+        const tvirtualcontrol* root = pagewindow->rootpage;
+        const int w = root->clientwidth(), h = std::max(root->clientheight() - below, 0);
+        pagebody->setboundsex(0, below, w, h, true);
+        pageview->setboundsex(0, 0, w, h, true);
+        pagewindow->arrange();
+        pageview->showmarkup(markup);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+bool pagewindowshown() {
+    return pagewindow != nullptr && pagewindow->isvisible();
+}
+
+void closepagewindow() {
+    pageview = nullptr;
+    pagebody = nullptr;
+    if (pagewindow != nullptr) tvirtualform::freeform(pagewindow);
 }
 
 const tpagewindowrecord& lastpagewindow() {

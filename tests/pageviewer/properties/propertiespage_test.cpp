@@ -142,6 +142,10 @@ TEST_F(PropertiesPage, ThePageItselfWithMetaValuesAndTheServerHeader) {
     EXPECT_EQ(lastpagewindow().width, 320);
     EXPECT_EQ(lastpagewindow().height, 450);
     EXPECT_EQ(lastpagewindow().title, "Properties");
+    EXPECT_EQ(lastpagewindow().markup, properties());
+    EXPECT_TRUE(pagewindowshown());
+    closepagewindow();
+    EXPECT_FALSE(pagewindowshown());
 }
 
 TEST_F(PropertiesPage, PlainTextDocument) {
