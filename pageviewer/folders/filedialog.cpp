@@ -10,6 +10,8 @@
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/text/virtualbasetext.h"
+#include "toolkit/text/virtualdroplist.h"
 
 #include <algorithm>
 
@@ -36,13 +38,40 @@ bool holdsbadpathbyte(const std::string& text) {
 
 } // namespace
 
+void tpageviewer::wirenamebar() {
+    if (nameedit != nullptr && !nameedit->onchanged.assigned())
+        nameedit->onchanged = notifyof<&tpageviewer::editchanged>(this);
+    if (auto* list = dynamic_cast<tvirtualdropliststatic*>(formatlist); list != nullptr && !list->onpick.assigned())
+        list->onpick = notifyof<&tpageviewer::editchanged>(this);
+}
+
+// The format list shows the selected entry.
+void tpageviewer::showformat() {
+    if (auto* list = dynamic_cast<tvirtualdropliststatic*>(formatlist)) list->setitemindex(formatindex);
+}
+
 void tpageviewer::setformatlist(const std::string& text) {
     formats.clear();
+    std::string items;
     for (std::string line : splitfields(text, '\n')) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!line.empty()) formats.push_back(line);
+        if (line.empty()) continue;
+        formats.push_back(line);
+        items += line + "\r\n";
     }
     formatindex = formats.empty() ? -1 : 0;
+    wirenamebar();
+    if (auto* list = dynamic_cast<tvirtualdropliststatic*>(formatlist)) list->setitems(items);
+    showformat();
+}
+
+std::string tpageviewer::typedname() const {
+    return nameedit != nullptr ? nameedit->gettext() : nameedittext;
+}
+
+void tpageviewer::setnametext(const std::string& text) {
+    nameedittext = text;
+    if (nameedit != nullptr && nameedit->gettext() != text) nameedit->settext(text);
 }
 
 std::string tpageviewer::selectedformat() const {
@@ -53,6 +82,7 @@ void tpageviewer::selectformat(const std::string& name, const std::string& filen
     for (size_t i = 0; i < formats.size(); ++i)
         if (formats[i] == name) {
             formatindex = static_cast<int>(i);
+            showformat();
             break;
         }
     if (lowercase(selectedformat()) == lowercase(name)) return;
@@ -70,6 +100,7 @@ void tpageviewer::selectformatbyext(const std::string& extension) {
         const std::vector<std::string> parts = formatparts(formats[i]);
         if (std::any_of(parts.begin(), parts.end(), [&](const std::string& p) { return lowercase(p) == target; })) {
             formatindex = static_cast<int>(i);
+            showformat();
             return;
         }
     }
@@ -128,12 +159,14 @@ void tpageviewer::setfilepath(const std::string& path) {
             if (holdsbadpathbyte(folder) || holdsbadpathbyte(name)) folder.clear(), name.clear();
         }
         if (name.empty()) {
-            const size_t cut = nameedittext.find_last_of("*/\\");
-            name = cut == std::string::npos ? nameedittext : nameedittext.substr(cut + 1);
+            const std::string typed = typedname();
+            const size_t cut = typed.find_last_of("*/\\");
+            name = cut == std::string::npos ? typed : typed.substr(cut + 1);
         }
         if (folder.empty()) folder = currentfolder().empty() ? "*" : currentfolder();
         if (!canopen(folder + name)) folder = "*", name.clear();
-        nameedittext = name;
+        wirenamebar();
+        setnametext(name);
         if (lowercase(folder) != lowercase(currentfolder()))
             navigate(folder);
         else
@@ -150,7 +183,8 @@ void tpageviewer::editchanged(tobjectex* control) {
 
 void tpageviewer::nameeditchanged() {
     try {
-        if (nameedittext.find_first_of("/\\") != std::string::npos) setfilepath(nameedittext);
+        const std::string typed = typedname();
+        if (typed.find_first_of("/\\") != std::string::npos) setfilepath(typed);
     } catch (...) {
         swallowed();
     }
@@ -158,6 +192,7 @@ void tpageviewer::nameeditchanged() {
 
 void tpageviewer::formatlistchanged() {
     try {
+        if (auto* list = dynamic_cast<tvirtualdropliststatic*>(formatlist)) formatindex = list->itemindex();
         const std::string file = selectedfile();
         if (!file.empty()) setfilepath(file);
         if (showformats) navigate(currentaddressvalue);

@@ -67,11 +67,11 @@ TEST_F(FileDialog, SaveDialogAddsTheExtensionAndFollowsATypedFolder) {
         const char* file;
     };
     for (const row& r : {row{"abc", "c:\\tree\\abc.txt"}, row{"abc.txt", "c:\\tree\\abc.txt.txt"}, row{"", ""}}) {
-        viewer->nameedittext = r.typed;
+        viewer->setnametext(r.typed);
         EXPECT_EQ(viewer->selectedfile(), r.file) << r.typed;
     }
     // A typed path opens its folder and keeps the last part as the name.
-    viewer->nameedittext = "c:\\tree\\sub\\x";
+    viewer->setnametext("c:\\tree\\sub\\x");
     viewer->nameeditchanged();
     viewer->tick();
     EXPECT_EQ(viewer->currentfolder(), "c:\\tree\\sub\\");
@@ -79,7 +79,7 @@ TEST_F(FileDialog, SaveDialogAddsTheExtensionAndFollowsATypedFolder) {
     // A fixed-name format cuts a given name at its first "."; bad characters empty the path.
     viewer->setfilepath("c:\\tree\\note.old.txt");
     EXPECT_EQ(viewer->typedname(), "note");
-    viewer->nameedittext = "keep";
+    viewer->setnametext("keep");
     viewer->setfilepath("c:\\tree\\a|b");
     EXPECT_EQ(viewer->typedname(), "keep");
     viewer->tick();
@@ -117,7 +117,7 @@ TEST_F(FileDialog, ChoicesAreCheckedBeforeTheDialogEnds) {
         viewer->setpreset(r.preset);
         viewer->setformatlist(r.preset == 6 ? "Text (txt)" : "All (*)");
         pointat("c:\\tree\\");
-        viewer->nameedittext = r.typed;
+        viewer->setnametext(r.typed);
         form->modalresult = 0;
         answering(r.steps, [&] {
             viewer->acceptchoice();
