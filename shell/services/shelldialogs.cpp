@@ -1,18 +1,19 @@
-// The shell's dialogs that other parts open by name. The print window does not exist yet: it
-// answers that nothing was done.
+// The shell's dialogs that other parts open by name: the print window through the tools service.
 #include "core/services/shellservices.h"
 
 #include "core/services/getters.h"
-#include "net/services/netservices.h"
+#include "net/tools/tools.h"
 
 namespace tolvex {
 
-bool tmisc::printobject(tobjectex*, tobjectex*) {
-    return false;
+bool tmisc::printobject(tobjectex* anchor, tobjectex* object) {
+    ttools* tools = gettools();
+    return tools != nullptr && tools->printdialog(anchor, object);
 }
 
-bool tmisc::printobject(tobjectex*, plat::bitmap*) {
-    return false;
+bool tmisc::printobject(tobjectex* anchor, plat::bitmap* picture) {
+    ttools* tools = gettools();
+    return tools != nullptr && tools->printdialog(anchor, picture);
 }
 
 bool tmisc::printtext(tobjectex* anchor, const std::string& text) {
