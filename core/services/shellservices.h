@@ -282,6 +282,28 @@ public:
     // result (pageresult) and a close digit 1 ends the window's dialog (result 1 or 2).
     void pagecommand(tpageviewer* viewer, std::string& text);
     std::string pageresult;
+    // Its bracketed commands ("[addpath]", "[editpaths]", "[addbookmark]", "[openallbookmarks]",
+    // "[editbookmarks]", "[selectfolder]", "[getform]"); other texts stay as they are.
+    void pagebracketcommand(tpageviewer* viewer, std::string& text);
+
+    // "bookmarks.txt" (title*address lines) and "favfolders.txt" (folder lines) in the settings
+    // folder, read and written only while the program may write. Both are cleaned on every load
+    // and save: bookmark lines of 0-1 characters dropped, "<" ">" and the double quote made "("
+    // ")" and "'"; favourites only drive or network paths and "//" comments, each ending in a
+    // backslash, stored with the program's own drive in lower case; duplicates (any case) dropped.
+    void loadbookmarks(bool addressesonly, std::string& text);
+    void savebookmarks(const std::string& text);
+    void loadfavfolders(std::string& text);
+    void savefavfolders(const std::string& text);
+    static std::string cleanbookmarks(const std::string& text);
+    static std::string cleanfavfolders(const std::string& text, bool portable);
+    // "<" ">" made "(" ")"; mode 0 also the double quote "'", mode 1 "*" "#".
+    static std::string bookmarkpart(const std::string& text, int mode);
+    static void splitbookmark(const std::string& line, std::string& title, std::string& address);
+    // The favourites page (command links only with the read-write flag) and the choice from it.
+    std::string favfoldersmarkup(const std::string& currentfolder);
+    bool choosefavfolder(tobjectex* anchor, std::string& folder);
+    std::string bookmarksmarkup(const std::string& pageline);
 
     // Self-running copies: the program file up to its pack (the whole file when it has none,
     // so a copy never nests packs), the pack marker, then the settings text and the content,

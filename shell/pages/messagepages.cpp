@@ -5,6 +5,7 @@
 
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
@@ -43,15 +44,7 @@ std::string tmisc::infomarkup(const std::string& message, bool wordwrap, const s
 
 std::string tmisc::notcopiedmarkup(const std::string& heading, const std::string& list) {
     std::string lines;
-    size_t start = 0;
-    while (start < list.size()) {
-        size_t end = list.find('\n', start);
-        if (end == std::string::npos) end = list.size();
-        std::string line = list.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines += line + "<br>";
-        start = end + 1;
-    }
+    for (const std::string& line : splitlines(list)) lines += line + "<br>";
     return "<html>\r\n<body wordwrap=false bgcolor=background text=font link=font alink=alink>"
            "<h2><img src=http://*/folder32.tep>" +
            (heading.empty() ? captiontext("files not copied") : heading) + "</h2><hr>\r\n" + lines +

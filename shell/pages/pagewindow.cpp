@@ -76,6 +76,7 @@ void tmisc::pagecommand(tpageviewer* viewer, std::string& text) {
             result = text[1] - '0';
             text.erase(0, 2);
         }
+        pagebracketcommand(viewer, text);
         pageresult = text;
         if (close != 1 || viewer == nullptr) return;
         if (tvirtualdlg* dialog = owningdialog(viewer)) dialog->endmodal(result == 1 ? 1 : 2);

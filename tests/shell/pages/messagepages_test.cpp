@@ -124,7 +124,7 @@ TEST_F(MessagePages, CommandTextsCloseTheWindowWithTheirResult) {
         std::string link;
     } rows[] = {
         {"11C:\\Pictures\\", "C:\\Pictures\\", true, true, "C:\\Pictures\\"}, // accepted with the address
-        {"10[editpaths]", "[editpaths]", true, false, ""},                    // closed without a result
+        {"10[unknown]", "[unknown]", true, false, ""},                        // closed without a result
         {"01C:\\x", "C:\\x", false, false, ""},                               // close digit 0: stays open
         {"1", "1", true, false, ""},                                          // one character: unchanged
         {"", "", true, false, ""},
