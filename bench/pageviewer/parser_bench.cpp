@@ -136,8 +136,10 @@ void FirstPaint(benchmark::State& state) {
 }
 BENCHMARK(FirstPaint)->Arg(102400)->Unit(benchmark::kMillisecond);
 
-// A laid-out page half way down, shown in a headless framework window: the whole repaint and a
-// three-line scroll step, each until its pixels are on the window's screen.
+// A laid-out page half way down, shown in a headless framework window: the whole repaint, a
+// three-line scroll step, and the window moving the content's pixels alone by as much (what any
+// scroll step costs before it paints: the window's back buffer and its screen), each until the
+// pixels are on the window's screen.
 void Paint(benchmark::State& state) {
     plat::win::useheadless();
     registervirtualformclass();
@@ -160,23 +162,25 @@ void Paint(benchmark::State& state) {
         plat::win::flushpresents();
     };
     settle();
-    const bool step = state.range(0) != 0;
+    const int mode = static_cast<int>(state.range(0));
     const int lines = 3 * viewer->vscroll->linestep;
+    const plat::rect area = viewer->content->clientrectonform();
     int direction = 1;
     for (auto _ : state) {
-        if (step) {
+        if (mode == 1)
             viewer->vscroll->setposition(viewer->vscrollpos() + direction * lines);
-            direction = -direction;
-        } else {
+        else if (mode == 2)
+            host.form->handle()->scroll(area, 0, direction * lines);
+        else
             viewer->repaint();
-        }
+        direction = -direction;
         settle();
     }
-    state.SetLabel(step ? "ScrollStep" : "Paint/800x600");
+    state.SetLabel(mode == 1 ? "ScrollStep" : mode == 2 ? "WindowScroll" : "Paint/800x600");
     state.counters["painted"] = viewer->paintedlast;
     state.counters["presented"] = plat::win::headless::lastpresented(*host.form->handle()).height();
 }
-BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // Hostile pages: state.range(0) is the kind, state.range(1) the size.
 void Hostile(benchmark::State& state) {
