@@ -136,10 +136,11 @@ void FirstPaint(benchmark::State& state) {
 }
 BENCHMARK(FirstPaint)->Arg(102400)->Unit(benchmark::kMillisecond);
 
-// A laid-out page half way down, shown in a headless framework window: the whole repaint, a
-// three-line scroll step, and the window moving the content's pixels alone by as much (what any
-// scroll step costs before it paints: the window's back buffer and its screen), each until the
-// pixels are on the window's screen.
+// A laid-out page half way down, shown in a headless framework window: the whole repaint; a
+// scroll of three lines, which is one line step of the bar (three times the tallest character),
+// what one wheel notch scrolls; the window moving the content's pixels alone by as much (what
+// any scroll costs before it paints: the window's back buffer and its screen); and a scroll of
+// three line steps (nine lines). Each runs until the pixels are on the window's screen.
 void Paint(benchmark::State& state) {
     plat::win::useheadless();
     registervirtualformclass();
@@ -163,11 +164,11 @@ void Paint(benchmark::State& state) {
     };
     settle();
     const int mode = static_cast<int>(state.range(0));
-    const int lines = 3 * viewer->vscroll->linestep;
+    const int lines = (mode == 3 ? 3 : 1) * viewer->vscroll->linestep;
     const plat::rect area = viewer->content->clientrectonform();
     int direction = 1;
     for (auto _ : state) {
-        if (mode == 1)
+        if (mode == 1 || mode == 3)
             viewer->vscroll->setposition(viewer->vscrollpos() + direction * lines);
         else if (mode == 2)
             host.form->handle()->scroll(area, 0, direction * lines);
@@ -176,11 +177,18 @@ void Paint(benchmark::State& state) {
         direction = -direction;
         settle();
     }
-    state.SetLabel(mode == 1 ? "ScrollStep" : mode == 2 ? "WindowScroll" : "Paint/800x600");
-    state.counters["painted"] = viewer->paintedlast;
-    state.counters["presented"] = plat::win::headless::lastpresented(*host.form->handle()).height();
+    static const char* labels[] = {"Paint/800x600", "ScrollStep", "WindowScroll", "ScrollStep/9 lines"};
+    state.SetLabel(labels[mode]);
+    state.counters["rows"] = mode == 0 ? 0 : lines;
+    state.counters["lineheight"] = viewer->avglineheight;
+    // What the last step painted and put on screen (the window's scroll alone does neither).
+    int64_t presented = 0;
+    for (const plat::rect& r : plat::win::headless::lastpresentedregion(*host.form->handle()).rects())
+        presented += int64_t(r.width()) * r.height();
+    state.counters["painted"] = mode == 2 ? 0 : viewer->paintedlast;
+    state.counters["presentedrows"] = mode == 2 ? 0 : static_cast<double>(presented) / area.width();
 }
-BENCHMARK(Paint)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Paint)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Hostile pages: state.range(0) is the kind, state.range(1) the size.
 void Hostile(benchmark::State& state) {

@@ -479,9 +479,11 @@ bool tpageviewer::scrollinplace() {
     if (!shiftedlast) return false;
     const plat::rect& rest = dy > 0 ? above : below;
     if (!rest.empty()) {
-        partialpaint = true; // the back buffer is whole: it only goes on screen
+        const int32_t band = paintedlast; // one scroll counts as one paint
+        partialpaint = true;              // the back buffer is whole: it only goes on screen
         form->paintcontrolpart(content, rest);
         partialpaint = false;
+        paintedlast += band;
     }
     return true;
 }
