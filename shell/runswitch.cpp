@@ -21,6 +21,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/servicesmap/localservicesmap.h"
 
 #include <array>
 
@@ -92,14 +93,20 @@ void buildreadme(tvirtualform* form, const tdynamictext&) {
     openargument(viewer);
 }
 
-// "/view" and "/lview"; packed content comes with the packer.
+// "/view" and "/lview": packed content opens as the home page, else the switch argument.
 void buildview(tvirtualform* form, bool logview) {
     tpageviewer* viewer = embedviewer(form);
     if (viewer == nullptr) return;
     viewer->offerbookmarks = maywrite ? 1 : 0;
     viewer->offernewfolder = viewer->offerfullscreen = 1;
     viewer->offerexplore = 0;
+    viewer->acceptsdrops = 1;
     viewer->logview = logview;
+    if (!packedpayload.empty()) {
+        viewer->loadpack(packedpayload, "*", true, nullptr);
+        packedpayload = "*";
+        return;
+    }
     openargument(viewer);
 }
 
@@ -111,13 +118,19 @@ void buildlogview(tvirtualform* form, const tdynamictext&) {
     buildview(form, true);
 }
 
+// The map adds its own tab to the page set.
+void buildservicesmap(tvirtualform* form, const tdynamictext&) {
+    tlocalservicesmap::create(form, 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 5> programrows{{
+constexpr std::array<programrow, 6> programrows{{
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
     {"/readme", buildreadme, 820, 500},
     {"/view", buildpageview, 820, 500},
     {"/lview", buildlogview, 820, 500},
+    {"/lsm", buildservicesmap, 650, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {

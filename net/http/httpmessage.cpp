@@ -1,7 +1,9 @@
 #include "net/http/httpmessage.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/parseurl.h"
 #include "core/general/schemeport.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/shellservices.h"
@@ -21,7 +23,7 @@ struct part {
 
 // The four parts of the first line (0-based starts); false when it is no request line.
 bool requestparts(const std::string& message, size_t limit, part parts[4]) {
-    size_t end = message.find_first_of("\r\n");
+    size_t end = firstof(message, "\r\n");
     if (end == std::string::npos || end > limit) end = limit;
     const size_t blank1 = message.find(' ');
     if (blank1 == std::string::npos || blank1 == 0 || blank1 >= end) return false;
@@ -217,6 +219,17 @@ void thttpmessage::authheader(bool enabled, bool ask, std::string& text, const s
         text = "*";
 }
 
+std::string thttpmessage::requestedfile(const std::string& request, std::string* folder) {
+    std::string message = request;
+    int length = int(message.size());
+    std::string version, protocol, target, method;
+    splitrequestline(message, length, version, protocol, target, method, "g");
+    const tparseurl parts = parseurl("http://localhost" + target, "", punofragment);
+    if (folder != nullptr) *folder = parts.path;
+    const std::string name = lowercase(parts.filename);
+    return name.empty() ? "index.html" : urldecoded(name);
+}
+
 bool thttpmessage::checkcredentials(const std::string& given, const std::string& expected) {
     if (expected.empty()) return false;
     if (expected == "*") return true;
@@ -243,7 +256,7 @@ bool thttpmessage::basicgiven(const std::string& header, std::string& credential
 }
 
 void thttpmessage::headersafe(const std::string& text, std::string& safe) {
-    const size_t end = text.find_first_of("\r\n");
+    const size_t end = firstof(text, "\r\n");
     safe = text.substr(0, end);
     for (char& c : safe) {
         const unsigned char u = static_cast<unsigned char>(c);
