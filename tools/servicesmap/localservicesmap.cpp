@@ -30,6 +30,7 @@
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/pages/toolpage.h"
 
 #include <algorithm>
 #include <set>
@@ -310,21 +311,7 @@ void tlocalservicesmap::webrequest(tclientremote& connection, std::string& heade
 }
 
 void tlocalservicesmap::accesstext(std::string& text) {
-    text.clear();
-    try {
-        if (lanprefix.empty()) {
-            text = captiontext("offline") + " <img src=\"http://*/close.tep\">";
-            return;
-        }
-        text = captiontext("online") + " (" + lanprefix + "*";
-        uint32_t first = 0;
-        char kind = 0;
-        if (parseip(lanprefix + "0", first) && classifyip(first, kind))
-            text += " / " + captiontext("class") + " " + char(std::toupper(static_cast<unsigned char>(kind)));
-        text += ")";
-    } catch (...) {
-        swallowed();
-    }
+    text = intranetaccesstext();
 }
 
 std::string tlocalservicesmap::statuspage() {
@@ -332,9 +319,8 @@ std::string tlocalservicesmap::statuspage() {
     accesstext(access);
     return "<html>" + crlf +
            "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" + crlf +
-           "<font size=+1><b>" + captiontext("status") + "</b></font><br>" + crlf + "<arrow> " +
-           captiontext("intranet access") + "<tabto width=30%>" + access + "<br>" + crlf + "<arrow> " +
-           captiontext("services detected") + "<tabto width=30%>" + thousands(count()) + "<br>" + crlf + "</body>" +
+           "<font size=+1><b>" + captiontext("status") + "</b></font><br>" + crlf +
+           statusrow("intranet access", access) + statusrow("services detected", thousands(count())) + "</body>" +
            crlf + "</html>" + crlf;
 }
 
