@@ -109,7 +109,7 @@ tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const s
             fatalstop();
         }
         addsettingchild("hidden", "", "", "", tvirtualstorage::typetext, slot, {}, placerow);
-        ttools* t = tools();
+        tools(); // the local printers, read once
         if (tnetwork* network = getnetwork()) network->setidletimeout(120000 * msfixed);
         readjobs();
         server = new tserverbasic;
@@ -148,11 +148,17 @@ tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const s
             folderlink = link("folder", escapemarkup("Show print job folder"));
         }
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
+        // A scrolling page holds the viewer, as on the other tool pages.
+        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
+        tvirtualpage* inner = nullptr;
+        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
+        if (inner == nullptr) inner = this;
         if (viewer != nullptr) {
-            embed(viewer);
+            inner->embed(viewer);
             viewer->setpreset(4);
+            viewer->heightmode = 1; // room for the status lines
+            viewer->height = 330;
         }
-        (void)t;
         settimer(1000);
         showstatus();
     } catch (...) {

@@ -124,10 +124,17 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
                            caption);
         }
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
+        // A scrolling page holds the viewer, as on the other tool pages.
+        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
+        tvirtualpage* inner = nullptr;
+        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
+        if (inner == nullptr) inner = this;
         if (viewer != nullptr) {
-            embed(viewer);
+            inner->embed(viewer);
             viewer->showtoolbar = false;
             viewer->setpreset(10);
+            viewer->heightmode = 1; // room for the status and settings
+            viewer->height = 470;
         }
         if (foldermode) readsettings();
         settimer(200);
