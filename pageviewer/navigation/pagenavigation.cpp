@@ -7,6 +7,8 @@
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
+#include "pageviewer/commands/commandrule.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
 
 #include <algorithm>
@@ -36,10 +38,18 @@ void tpageviewer::follow(const std::string& address) {
         std::string normal;
         normaladdress(address, normal);
         if (sametext(normal.substr(0, 5), "*/uc.")) {
-            // Commands run through the resolver, and only where the viewer allows them.
+            // Commands run through the resolver, and only where the viewer allows them. A
+            // command run from another keeps what asked for the first and where its page came from.
             if (allowcommands) {
+                const uint8_t trigger = runtrigger, origin = runorigin;
+                if (commanddepth == 0) {
+                    runtrigger = opentrigger != triggerowner ? opentrigger : uint8_t(triggerclick);
+                    runorigin = pageorigin;
+                }
                 std::string out;
                 resolve(normal, "", out);
+                runtrigger = trigger;
+                runorigin = origin;
             }
             followed = address;
             return;
@@ -56,6 +66,12 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
         std::string address;
         canonicaladdress(given, address);
         if (sametext(address, "*/nil")) return;
+        const uint8_t trigger = commanddepth > 0 ? runtrigger : opentrigger;
+        const uint8_t origin = commanddepth > 0 ? runorigin : pageorigin;
+        const int code = commandcode(address);
+        // A command this page may not run opens nothing at all: no history entry, no notice.
+        if (code > 0 && trigger != triggerhistory && !commandallowed(code, trigger, origin, querytext(address)))
+            return;
         followed = given;
         userscrolled = false;
         std::string anchorname;
@@ -84,10 +100,12 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
             currentaddressvalue = address;
             requestaddress = address;
             requestpost.clear();
-            addresstext = full;
+            setaddresstext(full);
         } else {
             requestaddress = address;
             requestpost = request;
+            requesttrigger = trigger;
+            requestorigin = origin;
             anchor = link ? anchorname : "";
             loadrequested = true;
             loading = true;
@@ -101,6 +119,8 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
 
 void tpageviewer::showmarkup(const std::string& text) {
     internalmarkup = text;
+    internalorigin = origininternal;
+    internalplain = false;
     navigate("http://*/internal.html");
 }
 
@@ -116,12 +136,14 @@ void tpageviewer::back() {
     if (!canback()) return;
     historypos = std::clamp(historypos - 1, 0, int32_t(history.size()) - 1);
     openhistory();
+    updatetoolbar();
 }
 
 void tpageviewer::forward() {
     if (!canforward()) return;
     historypos = std::clamp(historypos + 1, 0, int32_t(history.size()) - 1);
     openhistory();
+    updatetoolbar();
 }
 
 void tpageviewer::backaddress(std::string& out) {
@@ -152,8 +174,13 @@ void tpageviewer::openhistoryaddress(const std::string& given) {
         anchor.clear();
         currentaddressvalue = address;
         requestaddress = address;
-        fulladdress(address, addresstext);
+        std::string full;
+        fulladdress(address, full);
+        setaddresstext(full);
         requestpost.clear();
+        // Going back or forward shows what was there; it runs no command again.
+        requesttrigger = triggerhistory;
+        requestorigin = pageorigin;
         if (same)
             restorescroll = true;
         else
@@ -269,11 +296,17 @@ void tpageviewer::showtoolbarbuttons(bool forced) {
             offeraddress != 0 || offerexplore != 0 || offernewfolder != 0,      // upbutton
             openall && tabhost == nullptr && offerproxy != 0,                   // proxybutton
         };
+        tvirtualcontrol* const controls[] = {fullscreenbutton, homebutton, indexbutton, sourcebutton, menubutton,
+                                             bookmarksbutton, pastebutton, addressbar, pagemenubutton,
+                                             newfolderbutton, explorebutton, favbutton, upbutton, proxybutton};
         std::string sig;
-        for (bool on : shown) sig += on ? '1' : '0';
+        for (size_t i = 0; i < std::size(shown); ++i) {
+            sig += shown[i] ? '1' : '0';
+            if (controls[i] != nullptr) controls[i]->setvisible(shown[i]);
+        }
         const bool changed = sig != toolbarsig;
         toolbarsig = sig;
-        if (changed || forced) showparts();
+        if (changed || forced) relayparts();
     } catch (...) {
         swallowed();
     }

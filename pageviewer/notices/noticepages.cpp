@@ -163,19 +163,26 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
             soundindex = -1;
             soundloop = 0;
             background.reset();
+            favicon.reset();
+            resetpageicon();
             hoverlink.clear();
             hoverimage.clear();
             sethoverhint();
             selectanchor = -1;
-            // Resource 0 is the document itself, pending.
-            addresource(currentaddressvalue, false);
+            // Resource 0 is the document itself, pending, sent with the document's post data.
+            if (addresource(currentaddressvalue, false) == 0) {
+                respost.resize(resaddress.size());
+                respost[0] = postdata;
+            }
             for (auto* b : {&tile, &imagework, &cellbitmap, &backbuffer})
                 b->reset(1, 1, 0);
             backbufferready = backbuffervalid = false;
+            updatetab();
         }
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
+        loadmarkings();
         if (locked) content->unlockupdate(false);
         locked = false;
         if (withlayout) {

@@ -22,10 +22,14 @@ namespace tolvex {
 
 class tdynamicvars;
 class tmm;
+class tvirtualbasetext;
+class tvirtualbutton;
 class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
 class tvirtualscrollbar;
+class tsystemimages;
+class tpopmenu;
 
 // The text after the first "?" (empty when there is none).
 std::string querytext(const std::string& address);
@@ -141,8 +145,6 @@ public:
     std::vector<int32_t> historyy, historyx;
     int32_t historypos = 0, opencount = 0, loadcount = 0, scrollquiet = 0;
     std::string requestaddress, requestpost, anchor, finaladdress, replyheader, refreshaddress;
-    // The address edit's text; the edit itself comes with the toolbar.
-    std::string addresstext;
     bool loadrequested = false, loading = false, stoprequested = false, restorescroll = false,
          scrollposset = false, userscrolled = false, noscrollrestore = false;
     std::pair<int32_t, int32_t> scrollpos{0, 0}; // horizontal, vertical
@@ -151,6 +153,14 @@ public:
     tvirtualcontrol* tabhost = nullptr;
     std::string indexaddress;
     uint8_t offerfullscreen = 1, exeprint = 1;
+    // Packed documents: the start file and title, and the pack options.
+    std::string startfile, packtitle;
+    uint8_t exeindex = 1, execopy = 1, exemsg = 1, exeexport = 1, exesave = 1, exesize = 1, exescheme = 1;
+    // Opens a record archive (its bytes, or a disk file "X:...") in the internal folder at its
+    // start file ("*" picks the index page or the single root file). With setstart the start
+    // page becomes the home page; settings (may be nil) carry the pack options.
+    void loadpack(const std::string& archive, const std::string& start, bool setstart, tdynamictext* settings);
+    void openpacked(const std::string& archive, const std::string& start) { loadpack(archive, start, false, nullptr); }
     void navigate(const std::string& address);
     void follow(const std::string& address);
     void open(const std::string& address, const std::string& request, bool link, bool direct, bool addtohistory);
@@ -177,6 +187,41 @@ public:
     // The address of the up button: the current full form cut after its second-to-last
     // separator, "*" when it has fewer than two.
     void upaddress(std::string& out) const;
+
+    // The toolbar, the address strip, the file-name bar and the source view (pagetoolbar.cpp).
+    tvirtualcontrol *namebar = nullptr, *namelabel = nullptr, *filterslabel = nullptr, *formatlist = nullptr;
+    tvirtualbasetext* nameedit = nullptr;
+    tvirtualcontrol *toolbar = nullptr, *addressbar = nullptr;
+    tvirtualbasetext* addressedit = nullptr;
+    tvirtualbutton *favbutton = nullptr, *findbutton = nullptr, *pagemenubutton = nullptr, *menubutton = nullptr,
+                   *proxybutton = nullptr, *sourcebutton = nullptr, *pastebutton = nullptr,
+                   *bookmarksbutton = nullptr, *backbutton = nullptr, *forwardbutton = nullptr,
+                   *fullscreenbutton = nullptr, *homebutton = nullptr, *indexbutton = nullptr,
+                   *stopbutton = nullptr, *gobutton = nullptr, *iconbutton = nullptr, *newfolderbutton = nullptr,
+                   *explorebutton = nullptr, *upbutton = nullptr;
+    tvirtualbasetext* sourceview = nullptr;
+    std::string pageicon, defaulticon; // 20 x 20 text pictures
+    // What was last handed to the tabbed host; the host reads and clears the changed flags.
+    std::string tabcaption, tabicon;
+    bool tabcaptionchanged = false, tabiconchanged = false;
+    tcolor addresscolor = nocolor; // the address strip's background while the typed text differs
+    void maketoolbar();
+    void buttonclick(tobjectex* sender);
+    void updatetoolbar();
+    void updatetab();
+    void resetpageicon(); // back to the default icon
+    // The background of the edit, the icon button and the strip; repaints the strip on a change.
+    void showaddresscolor(tcolor color);
+    void showsource(bool on);
+    bool sourceshown() const { return sourceon; }
+    // The address edit's text, and what the viewer puts into it.
+    std::string addressedittext() const;
+    void setaddresstext(const std::string& text);
+    // The new-folder answer made a flat file name; false for one that names no folder.
+    static bool newfoldername(const std::string& answer, std::string& out);
+    void newfolder();
+    // The page icon from a decoded image: its top-left part (at most 200 x 200) at 20 x 20.
+    static std::string pageiconof(const plat::bitmap& image);
     // Loading: the 100 ms tick, one loading step, the resource table and the page's timers.
     std::vector<int32_t> resprogress, resupload;
     std::vector<std::string> respost;
@@ -196,6 +241,14 @@ public:
     bool anchorpos(const std::string& name, int32_t& y) const;
     void shrinkbitmaps();
     void documentarrived() {}
+    // The 20 ms repaint step: items listed in dirtyitems (4-byte little-endian indexes), else
+    // the animation step.
+    std::string dirtyitems;
+    int repainttimer = 0;
+    void repainttick(tobjectex* sender = nullptr);
+    void markdirty(int item);
+    bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
+    void settingsnotify(int phase) override;
     // Edge scrolling while a button is held: each tests (act false) or scrolls (act true).
     bool edgescrollup(bool act) { return edgescroll(true, false, act); }
     bool edgescrolldown(bool act) { return edgescroll(true, true, act); }
@@ -214,10 +267,141 @@ public:
     // Whether the start of a requested load may happen on this tick.
     bool maystartload() const;
 
+    // Internal commands (pageviewer/commands). Where a page came from, and what asked for a
+    // command, decide whether it runs: see commandallowed in pageviewer/commands/commandrule.h.
+    std::function<void(tpageviewer*, std::string&)> oncommand; // "uc.cmd?": the text in and out
+    uint8_t pageorigin = 0, documentorigin = 0, internalorigin = 0, requestorigin = 0, loadorigin = 0;
+    uint8_t opentrigger = 0, requesttrigger = 0, loadtrigger = 0, runtrigger = 3, runorigin = 0;
+    int32_t commanddepth = 0;
+    bool internalplain = false, forceplain = false; // show internal.html as plain text
+    tpopmenu* itemmenu = nullptr;                   // the item menu, only while it shows
+    int commandcode(const std::string& address) const;
+    // Runs the command of the address under runtrigger and runorigin; its content goes to out.
+    void runcommand(const std::string& address, std::string& out);
+    void parseitemlist(const std::string& text, tdynamictext& list) const;
+    bool canshowitemmenu(const tdynamictext& list) const;
+    void showitemmenu(const tdynamictext& list);
+    void submitcommandform(const std::string& query, std::string& out);
+    // The origin of the page now shown (for the rule) and of the document's own data.
+    void setdocumentorigin(bool notice);
+    // Forms.
+    tvirtualcontrol* pendingsubmit = nullptr;
+    // The control of an input field of the page (item, its type, value and size).
+    void addformcontrol(int item, const std::string& type, const std::string& value, int size);
+    void notesubmit(tobjectex* sender);
+    void submitform();
+    std::string fieldvalueex(int item, int mode) const;
+    std::string fieldvalue(int item) const { return fieldvalueex(item, 0); }
+    std::string formvalues() const;
+
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
-    void pagemenu() {} // the page menu comes with the viewer's menus
-    void showproperties() {} // the object properties page comes with the properties page
+    void pagemenu();
+    void showproperties();
+    // The object properties page for the item under the pointer, or the page's own.
+    void propertiespage(std::string& out);
+    void addressrow(const std::string& label, const std::string& address, std::string& out) const;
+    void imageproperties(int item, std::string& out) const;
+    void pageproperties(std::string& out);
+
+    // Folder pages: the home page, local folders and folders of the internal folder.
+    std::string includemasks, excludemasks; // ";"-separated masks of the listed files
+    int32_t listindent = 10;
+    void homepage(std::string& out);
+    void folderpage(const std::string& address, std::string& out);
+    void internalfolderpage(const std::string& address, std::string& out);
+
+    // The file dialogs: the name bar's format list and name, the dialog's folder and choice. The
+    // name bar's edit and list show them; a viewer without a name bar holds the name here.
+    std::vector<std::string> formats;
+    int32_t formatindex = -1;
+    std::string nameedittext;
+    void setnametext(const std::string& text);
+    // Hands the name bar's changes to editchanged.
+    void wirenamebar();
+    void showformat();
+    void setformatlist(const std::string& text);
+    std::string selectedformat() const;
+    void selectformat(const std::string& name, const std::string& filename);
+    void selectformatbyext(const std::string& extension);
+    bool formatisfixedname() const;
+    std::string selectedextension() const;
+    std::string formatmask() const;
+    std::string currentfolder() const;
+    std::string typedname() const;
+    std::string selectedfile() const;
+    void setfilepath(const std::string& path);
+    void editchanged(tobjectex* control);
+    void nameeditchanged();
+    void formatlistchanged();
+    void acceptchoice();
+    void openbuttonfolder(const std::string& usertext);
+    // The dialog's check of the choice after a link or the accept button; true when one was made.
+    bool checkchoice(bool accept);
+
+    // Editing markings: per item marks and notes, saved to the page's ".mark" file.
+    struct markrecord {
+        int32_t item = 0;
+        uint8_t marks = 0;
+        std::string note;
+    };
+    static constexpr size_t maxmarkingsfile = 16 << 20;
+    static constexpr size_t maxclipboardtext = 64 << 20;
+    bool tempmarkings = false;
+    // The records of a markings file in item order and its stored CRC-32; false when it has no
+    // trailer. Reading stops at the first record that does not fit.
+    static bool readmarkings(const std::string& data, std::vector<markrecord>& records, uint32_t& crc);
+    static std::string markingsclipboard(const std::string& data);
+    // False without both marker lines.
+    static bool markingsfromclipboard(const std::string& text, std::string& data);
+    bool markingspath(std::string& path) const;
+    bool commonnotespath(bool create, std::string& path) const;
+    bool markersshown() const;
+    bool markingsavailable() const;
+    bool markermenuready() const;
+    bool canshowmarkermenu();
+    std::string markingsdata() const;
+    bool savemarkings();
+    void loadmarkings();
+    void applymarkings(const std::string& data);
+    bool togglemarker(int kind);
+    // Saves and repaints after a change of the markings; answers whether there was one.
+    bool savedchange(bool changed);
+    bool clearmarkings(bool all);
+    bool previousmarking() { return jumptomarking(false); }
+    bool nextmarking() { return jumptomarking(true); }
+    bool jumptomarking(bool forward);
+    bool copymarkings(std::string& error);
+    bool pastemarkings(std::string& error);
+
+    // The pop-up menus: each entry as the menu shows it, one pop-up slot per menu.
+    struct tmenuentry {
+        std::string caption, shortcut, hint;
+        int32_t tag = 0;
+        bool enabled = true, separator = false;
+        int checked = -1; // 1 ticked, 0 not, -1 no tick
+    };
+    tpopmenu *pagepop = nullptr, *markerpop = nullptr, *optionspop = nullptr;
+    bool menuopening = false;
+    // Tests see the entries of each menu shown, and may pick a tag instead of the pop-up.
+    std::function<void(const std::vector<tmenuentry>&)> menushown;
+    std::function<int32_t(const std::vector<tmenuentry>&)> pickmenu;
+    static std::string dumpmenu(const std::vector<tmenuentry>& entries);
+    void pagemenuentries(std::vector<tmenuentry>& out);
+    void markermenuentries(std::vector<tmenuentry>& out);
+    void optionsmenuentries(std::vector<tmenuentry>& out);
+    void markermenu();
+    void optionsmenu();
+    bool pagemenuclosed() const { return pagepop == nullptr; }
+    bool optionsmenuclosed() const { return optionspop == nullptr; }
+    void pagemenuaction(int32_t tag);
+    void markermenuaction(int32_t tag);
+    void optionsmenuaction(int32_t tag);
+    void reloadpage();
+    // The page's message element comes with the standalone pages.
+    bool hasmessageslot() const { return false; }
+    int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
+    template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 
     // Address forms and the resolver.
     void normaladdress(const std::string& address, std::string& out) const;
@@ -235,6 +419,9 @@ public:
     void currentfolderpath(std::string& out) const;
     bool canopen(const std::string& address) const;
     void iconaddress(const std::string& address, std::string& out) const;
+    // The viewer's own icon table ("http://*/$n.tep"), emptied before a folder page is written.
+    tsystemimages* viewericons() const;
+    void clearicons();
     bool resolve(const std::string& address, const std::string& fallback, std::string& out);
 
     // The markup parser.
@@ -300,7 +487,7 @@ public:
 
     // Painting state.
     plat::bitmap tile{1, 1}, imagework{1, 1}, cellbitmap{1, 1}, backbuffer{1, 1};
-    std::unique_ptr<tbitmapenhanced> badimage, background;
+    std::unique_ptr<tbitmapenhanced> badimage, background, favicon;
     plat::bitmap* printbitmap = nullptr;
     bool partialpaint = false, blinkphase = false, mutedseen = false, muted = false, stilled = false,
          stilldefault = false, markingsstale = false;
@@ -335,6 +522,9 @@ public:
     bool canlayout() override;
     void layout() override;
     void showparts();
+    // Shows, lays out, places and repaints the parts: the toolbar's height may have changed.
+    void relayparts();
+    void placeparts();
     void layoutdocument();
     void paginate();
     void updatevisible();
@@ -394,6 +584,21 @@ public:
     void rebuild(bool reset, bool withlayout);
     void sethoverhint();
     void freeretired(bool now);
+    // A link target in the quotes the attribute reader honours: double, or single when it holds a
+    // double quote. False for one holding both or a control byte: it is shown without a link.
+    static bool quotedtarget(const std::string& target, std::string& out);
+    // Listing lines of the folder pages.
+    std::string firsttab() const;
+    static std::string secondtab() { return "<tabto width=35>"; }
+    static std::string thirdtab() { return "<tabto width=80%>"; }
+    void headingline(const std::string& text, std::string& out) const;
+    void entryline(const std::string& link, const std::string& icon, const std::string& caption,
+                   const std::string& size, std::string& out) const;
+    void pathlink(int k, const std::string& link, const std::string& icon, const std::string& caption,
+                  std::string& out) const;
+    void summaryline(int folders, int files, std::string& out) const;
+    std::string includemask() const;
+    bool listedfile(const std::string& name) const;
 
     // Pointer input, selection and find.
     void handleinput() override;
@@ -449,6 +654,7 @@ private:
     std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
     bool resolvename(const std::string& address, std::string& out);
     std::vector<tbitmapenhanced*> resimage_;
+    mutable std::unique_ptr<tsystemimages> icons_;
     std::vector<int32_t> linestarts_;                   // the first item of each line
     std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
     int64_t inflatedbudget_ = 0;

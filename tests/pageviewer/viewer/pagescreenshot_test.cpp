@@ -4,6 +4,7 @@
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -83,7 +85,8 @@ protected:
         form.reset();
     }
     // A window holding a viewer that shows the markup; its content page is pagewidth x pageheight.
-    void openform(const std::string& markup) {
+    // With the toolbar the viewer is a browser (preset 1) that loads the markup on its ticks.
+    void openform(const std::string& markup, bool toolbar = false) {
         form = std::make_unique<tvirtualform>();
         form->setbounds({50, 40, 50 + pagewidth + 40, 40 + pageheight + 120});
         viewer = new tpageviewer(form.get());
@@ -93,17 +96,28 @@ protected:
         viewer->attach();
         viewer->setvisible(true);
         viewer->showvscroll = viewer->showhscroll = false;
+        viewer->showtoolbar = false;
+        if (toolbar) viewer->setpreset(1);
         form->show();
         form->arrange();
         viewer->setbounds(10, 80, pagewidth, pageheight);
-        viewer->currentaddressvalue = "http://host/page.html";
-        viewer->source = markup;
-        viewer->rebuild(true, true);
+        if (toolbar) {
+            viewer->internalmarkup = markup;
+            viewer->navigate("http://*/internal.html");
+            // Start, load with the resources, end.
+            for (int i = 0; i < 3 && (viewer->loading || i == 0); ++i) viewer->tick();
+            viewer->updatetoolbar();
+        } else {
+            viewer->currentaddressvalue = "http://host/page.html";
+            viewer->source = markup;
+            viewer->rebuild(true, true);
+        }
         form->repaintwindow();
     }
     plat::rect contentrect() const { return viewer->content->clientrectonform(); }
-    plat::bitmap bufferpart() const {
-        const plat::rect r = contentrect();
+    plat::rect viewerrect() const { return viewer->clientrectonform(); }
+    plat::bitmap bufferpart() const { return bufferpart(contentrect()); }
+    plat::bitmap bufferpart(const plat::rect r) const {
         plat::bitmap out(r.width(), r.height());
         const plat::bitmap& b = form->handle()->buffer();
         for (int y = 0; y < r.height(); ++y)
@@ -112,10 +126,10 @@ protected:
         return out;
     }
     // The content as the X server shows it, once it equals the back buffer (bounded polling).
-    plat::bitmap serverpart() {
-        const plat::rect r = contentrect();
+    plat::bitmap serverpart() { return serverpart(contentrect()); }
+    plat::bitmap serverpart(const plat::rect r) {
         const plat::rect b = form->bounds();
-        const plat::bitmap want = bufferpart();
+        const plat::bitmap want = bufferpart(r);
         plat::bitmap got(r.width(), r.height());
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
@@ -146,6 +160,26 @@ protected:
                     ++off;
             }
         return off;
+    }
+    // Each page shown headless, then on the X server: both pictures equal, and equal to its golden.
+    void comparepages(const std::vector<std::pair<std::string, std::string>>& pages,
+                      const std::function<void(const std::string&)>& show) {
+        std::vector<plat::bitmap> headless;
+        for (const auto& [name, markup] : pages) {
+            show(markup);
+            headless.push_back(bufferpart());
+            closeform();
+        }
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(pages[i].first);
+            show(pages[i].second);
+            const plat::bitmap shown = serverpart();
+            EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+            checkgolden(pages[i].first, shown);
+            closeform();
+        }
     }
     // Compares with the golden picture; on failure writes the actual and a difference picture.
     void checkgolden(const std::string& name, const plat::bitmap& actual) {
@@ -180,29 +214,59 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
     openform("");
     viewer->notfoundnotice("http://host/a\"b<c>", notice);
     closeform();
-    const std::pair<std::string, std::string> pages[] = {
+    const std::vector<std::pair<std::string, std::string>> pages = {
         {"styles", readfile(pagesdir + "styles.html")},
         {"links", readfile(pagesdir + "links.html")},
         {"tabs", readfile(pagesdir + "tabs.html")},
         {"notice", notice},
     };
-    std::vector<plat::bitmap> headless;
-    for (const auto& [name, markup] : pages) {
+    for (const auto& [name, markup] : pages)
         ASSERT_FALSE(markup.empty()) << name;
+    comparepages(pages, [&](const std::string& markup) { openform(markup); });
+}
+
+// A folder listing with hostile names and a properties page, as the viewer writes them.
+TEST_F(PageScreenshot, FolderListingAndPropertiesPageMatchTheirGoldenPictures) {
+    testsupport::temporaryroot temp;
+    temp.put("tree/sub/inner.txt", "1");
+    temp.put("tree/<x>/y.txt", "1");
+    temp.put("tree/a\"b.txt", "abc");
+    temp.put("tree/t&t", "");
+    temp.put("tree/plain.txt", std::string(1234, 'p'));
+    std::string properties;
+    openform("<html><head><title>t</title><meta name=author content=\"<b>me</b>\"></head><body>a few words");
+    viewer->hoveritem = -1;
+    viewer->propertiespage(properties);
+    closeform();
+    // The listing is opened as a user opens it, so that its icons load.
+    comparepages({{"listing", ""}, {"properties", properties}}, [&](const std::string& markup) {
         openform(markup);
-        headless.push_back(bufferpart());
-        closeform();
-    }
+        if (!markup.empty()) return;
+        viewer->setpreset(1);
+        viewer->showvscroll = viewer->showhscroll = false;
+        viewer->navigate("c/tree/");
+        for (int i = 0; i < 3; ++i) viewer->tick();
+        form->repaintwindow();
+    });
+}
+
+// A browser viewer with its whole toolbar, showing a page of images loaded on its ticks: the
+// built-in icons, one stretched, and a missing one drawn as the missing-image picture.
+TEST_F(PageScreenshot, TheFullToolbarViewerShowsTheImagesPage) {
+    const std::string markup = readfile(pagesdir + "images.html");
+    ASSERT_FALSE(markup.empty());
+    openform(markup, true);
+    EXPECT_FALSE(viewer->loading);
+    EXPECT_EQ(viewer->toolbarsig, "11011111111111");
+    EXPECT_TRUE(viewer->toolbar->visible);
+    const plat::bitmap headless = bufferpart(viewerrect());
+    closeform();
     std::string why;
     ASSERT_TRUE(session.start(why)) << why;
-    for (size_t i = 0; i < std::size(pages); ++i) {
-        SCOPED_TRACE(pages[i].first);
-        openform(pages[i].second);
-        const plat::bitmap shown = serverpart();
-        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
-        checkgolden(pages[i].first, shown);
-        closeform();
-    }
+    openform(markup, true);
+    const plat::bitmap shown = serverpart(viewerrect());
+    EXPECT_EQ(differing(shown, headless, 0), 0) << "the X server shows another picture than headless";
+    checkgolden("toolbar", shown);
 }
 
 // Scrolling moves the pixels on the server and puts only the band that came free; the screen then
