@@ -59,18 +59,6 @@ std::string httpnow() {
     return dates != nullptr ? dates->httpdatenow() : std::string();
 }
 
-// A decimal text clamped into the range; the fallback when it is not a number.
-int boundednumber(const std::string& text, int low, int high, int fallback) {
-    const std::string t = trim(text);
-    if (t.empty()) return fallback;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (end == t.c_str() || *end != 0) return fallback;
-    if (errno == ERANGE) return v < 0 ? low : high;
-    return int(std::clamp<long long>(v, low, high));
-}
-
 bool headeron(const std::string& header, const char* name) {
     std::string value;
     return tmisc::headervalue(header, name, value) && value == "1";
@@ -99,15 +87,7 @@ void activity() {
 tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const std::string& caption, int slot)
     : tvirtualpage(owner) {
     try {
-        placement = placerow;
-        fillheight = 1;
-        sysptr = slot;
-        auto* pages = owner != nullptr ? dynamic_cast<tvirtualpages*>(owner->pageset) : nullptr;
-        if (pages == nullptr) showerror("Invalid control");
-        if (slot < 0) {
-            errorbox("Invalid sysptr");
-            fatalstop();
-        }
+        tvirtualpages* pages = begintoolpage(this, owner, slot);
         addsettingchild("hidden", "", "", "", tvirtualstorage::typetext, slot, {}, placerow);
         tools(); // the local printers, read once
         if (tnetwork* network = getnetwork()) network->setidletimeout(120000 * msfixed);
@@ -148,11 +128,7 @@ tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const s
             folderlink = link("folder", escapemarkup("Show print job folder"));
         }
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
-        // A scrolling page holds the viewer, as on the other tool pages.
-        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
-        tvirtualpage* inner = nullptr;
-        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
-        if (inner == nullptr) inner = this;
+        tvirtualpage* inner = scrollingpage(this);
         if (viewer != nullptr) {
             inner->embed(viewer);
             viewer->setpreset(4);

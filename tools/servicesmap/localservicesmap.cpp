@@ -66,15 +66,7 @@ uint32_t servicehost(const std::string& address) {
 
 tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpage(owner) {
     try {
-        placement = placerow;
-        fillheight = 1;
-        sysptr = slot;
-        auto* pages = owner != nullptr ? dynamic_cast<tvirtualpages*>(owner->pageset) : nullptr;
-        if (pages == nullptr) showerror("Invalid control");
-        if (slot < 0) {
-            errorbox("Invalid sysptr");
-            fatalstop();
-        }
+        tvirtualpages* pages = begintoolpage(this, owner, slot);
         receiver = new tudpbasic;
         receiver->description = "local services receiver";
         receiver->setrate(500);
@@ -92,10 +84,7 @@ tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpa
                 toolbar->addlinkleft(captiontext("web panel"), "", notifyof<&tlocalservicesmap::onlink>(this),
                                      tolvex::hinttext("Show web panel with list of available intranet services")));
         }
-        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
-        tvirtualpage* inner = nullptr;
-        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
-        if (inner == nullptr) inner = this;
+        tvirtualpage* inner = scrollingpage(this);
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
         if (viewer != nullptr) {
             inner->embed(viewer);

@@ -25,6 +25,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/pages/toolpage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,18 +38,6 @@ namespace {
 const std::string crlf = "\r\n";
 constexpr int announceslot = 124;
 constexpr int64_t refreshevery = 500;
-
-// A decimal text clamped into the range; the fallback when it is not a number.
-int boundednumber(const std::string& text, int low, int high, int fallback) {
-    const std::string t = trim(text);
-    if (t.empty()) return fallback;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    if (end == t.c_str() || *end != 0) return fallback;
-    if (errno == ERANGE) return v < 0 ? low : high;
-    return int(std::clamp<long long>(v, low, high));
-}
 
 std::string commandlink(const std::string& command, const std::string& icon, const std::string& caption) {
     std::string link = "<a href=\"http://*/uc.cmd?" + command + "\">";
@@ -76,15 +65,7 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
                                const std::string& icon, const std::string& givencaption, int slot)
     : tvirtualpage(owner) {
     try {
-        placement = placerow;
-        fillheight = 1;
-        sysptr = slot;
-        auto* pages = owner != nullptr ? dynamic_cast<tvirtualpages*>(owner->pageset) : nullptr;
-        if (pages == nullptr) showerror("Invalid control");
-        if (slot < 0) {
-            errorbox("Invalid sysptr");
-            fatalstop();
-        }
+        tvirtualpages* pages = begintoolpage(this, owner, slot);
         caption = givencaption.empty() ? captiontext("web server") : givencaption;
         caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
         savename = makerfolder("Files\\Documents\\") + "untitled";
@@ -124,11 +105,7 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
                            caption);
         }
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
-        // A scrolling page holds the viewer, as on the other tool pages.
-        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
-        tvirtualpage* inner = nullptr;
-        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
-        if (inner == nullptr) inner = this;
+        tvirtualpage* inner = scrollingpage(this);
         if (viewer != nullptr) {
             inner->embed(viewer);
             viewer->showtoolbar = false;
