@@ -42,6 +42,7 @@ bool tmisc::pagewindowex(bool headvisible, tobjectex* anchor, std::string& link,
         d.enteraccepts = 0;
         if (auto* viewer = tvirtualcontrol::create<tpageviewer>(&d)) {
             if (tvirtualpage* body = d.bodypage()) body->embed(viewer);
+            viewer->fillheight = 1; // the page takes the whole body
             viewer->setpreset(10);
             viewer->showmarkup(markup);
         }

@@ -23,7 +23,7 @@ using testing::press;
 // What one page window looked like while it ran.
 struct shownpage {
     std::string markup, caption, closecaption;
-    int width = 0, height = 0, countdown = 0;
+    int width = 0, height = 0, countdown = 0, viewerheight = 0;
     bool head = false;
 };
 
@@ -37,6 +37,8 @@ protected:
             shown.caption = d.caption();
             shown.width = d.bounds().right - d.bounds().left;
             shown.height = d.bounds().bottom - d.bounds().top;
+            if (tpageviewer* v = testing::pageviewerof(d))
+                shown.viewerheight = v->visiblerect.bottom - v->visiblerect.top;
             shown.head = d.header != nullptr && d.header->head != nullptr && d.header->head->visible != 0;
             if (tvirtualcontrol* close = testing::barbutton(d, 7)) {
                 shown.closecaption = close->caption();
@@ -110,6 +112,7 @@ TEST_F(MessagePages, APageWindowDefaultsItsSizeAndShowsItsHeadOnlyWithATitle) {
     EXPECT_FALSE(shown.head);
     EXPECT_EQ(shown.countdown, 0);
     EXPECT_EQ(shown.closecaption, "&Close");
+    EXPECT_GT(shown.viewerheight, 400); // the page fills the body above the button bar
     EXPECT_FALSE(answering({record(), press(7)}, [&] { return misc.showpagewindow("Title", "", 300, 400, "y"); }));
     EXPECT_TRUE(shown.head);
     EXPECT_EQ(shown.caption, "Title");
