@@ -1,8 +1,8 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
-// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
-// the movie player ("MOVIEPLAYER"), the level meter, the audio player pages, the audio recorder
-// and the system volume keeper ("MONVOL") are built so far.
+// them the folder panel ("NAV"), the security filter editors, the page viewer with its help and
+// status variants, the music player, the movie player ("MOVIEPLAYER"), the level meter, the audio
+// player pages, the audio recorder and the system volume keeper ("MONVOL") are built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/audioplay.h"
 #include "audio/pages/audioplaycompact.h"
@@ -12,6 +12,7 @@
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
 #include "net/security/filtertextviews.h"
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/factory/controlfactory.h"
@@ -28,6 +29,7 @@ struct extensionrequest {
     std::string& caption;
     int& slot;
     tvirtualcontrol* parent = nullptr;
+    const std::string& extra; // the options text
 };
 
 struct extensionrow {
@@ -43,6 +45,17 @@ template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
 
 template <class T> tvirtualcontrol* plain(extensionrequest& r) {
     return tvirtualcontrol::create<T>(r.form);
+}
+
+// The help viewers take the options text as their help text or markup.
+tvirtualcontrol* makehelpviewer(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tpageviewerhelp::create(r.form, "", r.extra, nullptr);
+}
+
+tvirtualcontrol* makestatusviewer(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tpageviewerstatus::create(r.form, r.extra, nullptr);
 }
 
 // The keeper declares its own slot and shows no caption.
@@ -74,6 +87,8 @@ const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"PAGEVIEWER", &afterlabel<tpageviewer>},
+    {"PAGEVIEWERHELP", &makehelpviewer},
+    {"PAGEVIEWERSTATUS", &makestatusviewer},
     {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
@@ -86,7 +101,7 @@ const extensionrow rows[] = {
 
 } // namespace
 
-bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string&,
+bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string& extra,
                             uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
                             const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
@@ -94,7 +109,7 @@ bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std:
     try {
         for (const extensionrow& row : rows)
             if (keyword == row.keyword) {
-                extensionrequest r{form, caption, slot, parent};
+                extensionrequest r{form, caption, slot, parent, extra};
                 result = row.make(r);
                 return true;
             }
