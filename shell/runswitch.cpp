@@ -22,6 +22,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/servicesmap/localservicesmap.h"
 
 #include <array>
 
@@ -127,14 +128,20 @@ void buildlogview(tvirtualform* form, const tdynamictext&) {
     buildview(form, true);
 }
 
+// The map adds its own tab to the page set.
+void buildservicesmap(tvirtualform* form, const tdynamictext&) {
+    tlocalservicesmap::create(form, 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 6> programrows{{
+constexpr std::array<programrow, 7> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
     {"/readme", buildreadme, 820, 500},
     {"/view", buildpageview, 820, 500},
     {"/lview", buildlogview, 820, 500},
+    {"/lsm", buildservicesmap, 650, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {

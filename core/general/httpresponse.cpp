@@ -84,7 +84,13 @@ void responseheader(std::string& header, const std::string& content, bool conten
         if (contentlength) h.append("Content-Length: ").append(std::to_string(content.size())).append(crlf);
         if (nocache) h.append("Expires: -1\r\nCache-Control: no-cache, must-revalidate\r\nPragma: no-cache\r\n");
         h.append("Connection: close\r\n");
-        if (status == 401) h.append("WWW-Authenticate: Basic realm=\"").append(apptitle).append("\"").append(crlf);
+        if (status == 401) {
+            // The title is ours but may hold anything: a quote or line break would end the
+            // realm or the header line.
+            std::string realm = apptitle;
+            std::erase_if(realm, [](char c) { return c == '\r' || c == '\n' || c == '"'; });
+            h.append("WWW-Authenticate: Basic realm=\"").append(realm).append("\"").append(crlf);
+        }
         h.append(crlf);
         header.insert(0, h);
     } catch (...) {

@@ -1,7 +1,9 @@
 #include "net/http/httpmessage.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/parseurl.h"
 #include "core/general/schemeport.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/shellservices.h"
@@ -215,6 +217,17 @@ void thttpmessage::authheader(bool enabled, bool ask, std::string& text, const s
         basiccredentials(user, password, text);
     else
         text = "*";
+}
+
+std::string thttpmessage::requestedfile(const std::string& request, std::string* folder) {
+    std::string message = request;
+    int length = int(message.size());
+    std::string version, protocol, target, method;
+    splitrequestline(message, length, version, protocol, target, method, "g");
+    const tparseurl parts = parseurl("http://localhost" + target, "", punofragment);
+    if (folder != nullptr) *folder = parts.path;
+    const std::string name = lowercase(parts.filename);
+    return name.empty() ? "index.html" : urldecoded(name);
 }
 
 bool thttpmessage::checkcredentials(const std::string& given, const std::string& expected) {

@@ -11,6 +11,9 @@ namespace tolvex {
 
 class thttpmessage {
 public:
+    // The file name a GET request asks for, lower case and URL-decoded ("index.html" for a
+    // folder), and its folder path; the fragment is left out.
+    static std::string requestedfile(const std::string& request, std::string* folder = nullptr);
     // Mode "g" clears the four parts and reads them from the first line (method up to the
     // first blank, target up to the second, protocol up to the first "/" after it, version
     // to the line's end); mode "s" writes every part that is not "*" into the first line in

@@ -36,19 +36,14 @@ std::string httpnow() {
 void ttools::webpanelrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {
     pending = false;
     try {
-        int length = int(header.size());
-        std::string version, protocol, target, method;
-        thttpmessage::splitrequestline(header, length, version, protocol, target, method, "g");
-        const tparseurl parts = parseurl("http://localhost" + target, "", punofragment);
-        std::string name = lowercase(parts.filename);
-        if (name.empty()) name = "index.html";
-        name = urldecoded(name);
+        std::string folder;
+        const std::string name = thttpmessage::requestedfile(header, &folder);
         header.clear();
         body.clear();
         if (!islocalip(connection.clientaddress)) return;
         int status = 404;
         std::string mimename = "html";
-        if (parts.path == "/") {
+        if (folder == "/") {
             if (name == "index.html") return;
             if (name == "favicon.ico" || name == "favicon.gif" || name == "favicon.jpg") {
                 std::string replyheader;

@@ -2,7 +2,8 @@
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors, the page viewer with its help and
 // status variants, the music player, the movie player ("MOVIEPLAYER"), the level meter, the audio
-// player pages, the audio recorder and the system volume keeper ("MONVOL") are built so far.
+// player pages, the audio recorder, the system volume keeper ("MONVOL") and the managed server are
+// built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/audioplay.h"
 #include "audio/pages/audioplaycompact.h"
@@ -11,6 +12,7 @@
 #include "audio/pages/virtualvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
+#include "net/pages/managedserver.h"
 #include "net/security/filtertextviews.h"
 #include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
@@ -29,7 +31,7 @@ struct extensionrequest {
     std::string& caption;
     int& slot;
     tvirtualcontrol* parent = nullptr;
-    const std::string& extra; // the options text
+    const std::string& extra;
 };
 
 struct extensionrow {
@@ -82,6 +84,13 @@ tvirtualcontrol* makemusicplayer(extensionrequest& r) {
     return player;
 }
 
+// The page binds its 22 slots itself, from the definition text.
+tvirtualcontrol* makemanagedserver(extensionrequest& r) {
+    tvirtualcontrol* page = tmanagedserver::createsysptr(r.form, r.extra, r.slot);
+    r.slot = -1;
+    return page;
+}
+
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
@@ -97,13 +106,14 @@ const extensionrow rows[] = {
     {"AUDIOPLAYCOMPACT2", &makeaudioplaycompact},
     {"AUDIORECORD", &plain<taudiorecord>},
     {"MONVOL", &makemonvol},
+    {"MANAGEDSERVER22", &makemanagedserver},
 };
 
 } // namespace
 
-bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption, const std::string& extra,
-                            uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot, int, const std::string&,
-                            const std::string&, tvirtualcontrol*& result) {
+bool createextensioncontrol(tvirtualform* form, const std::string& keyword, std::string& caption,
+                            const std::string& extra, uint8_t, tvirtualcontrol* parent, const tnotifyevent&, int& slot,
+                            int, const std::string&, const std::string&, tvirtualcontrol*& result) {
     result = nullptr;
     if (form == nullptr) return false;
     try {

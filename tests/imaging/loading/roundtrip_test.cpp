@@ -3,6 +3,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/imagefiles.h"
+#include "tests/support/processstate.h"
 
 #include <gtest/gtest.h>
 
@@ -234,7 +235,10 @@ std::string zeroszlib(int64_t n) {
     return out;
 }
 
-TEST(BadInput, FailsWithItsReasonAndOnePixel) {
+// Movies reach for the timer service: the fixture frees what they make.
+class BadInput : public frameworktest {};
+
+TEST_F(BadInput, FailsWithItsReasonAndOnePixel) {
     std::string nested = bmpof(plat::testing::richpicture(2, 2));
     for (int i = 0; i < 17; ++i)
         nested = deflated(nested);
@@ -271,7 +275,7 @@ TEST(BadInput, FailsWithItsReasonAndOnePixel) {
 }
 
 // Its own test: producing the gigabyte the cap allows takes a while.
-TEST(BadInput, InflationStopsAtTheCoreCap) {
+TEST_F(BadInput, InflationStopsAtTheCoreCap) {
     // This process's cap is lowered to a megabyte, so the test need not inflate a gigabyte.
     constexpr int64_t cap = 1 << 20;
     setinflationcap(cap);

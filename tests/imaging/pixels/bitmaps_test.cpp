@@ -3,6 +3,8 @@
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/virtualmoviebasic.h"
 
+#include "tests/support/processstate.h"
+
 #include <gtest/gtest.h>
 
 namespace tolvex {
@@ -122,7 +124,10 @@ TEST(CopyBitmap, SizesDestinationAndCopiesRecordOfEnhancedBitmaps) {
 namespace tolvex {
 namespace {
 
-TEST(Counting, BitmapsAndEnhancedBitmapsAreCountedWhileTheyLive) {
+// A movie reaches for the timer service: the fixture frees what it makes.
+class Counting : public frameworktest {};
+
+TEST_F(Counting, BitmapsAndEnhancedBitmapsAreCountedWhileTheyLive) {
     const int bitmaps = objectkindvalue(okbitmap), enhanced = objectkindvalue(okbitmapenhanced);
     {
         auto b = newbitmap24(2, 2);

@@ -17,6 +17,7 @@
 #include "platform/print/print.h"
 #include "tests/support/childprocess.h"
 #include "tests/support/commandoutput.h"
+#include "tests/support/netnamespaces.h"
 #include "tests/support/processstate.h"
 #include "tests/support/temproot.h"
 #include "toolkit/look/appearance.h"
@@ -112,8 +113,9 @@ TEST(LanInstance, DISABLED_RunsUntilStopped) {
         if (++rounds % 200 == 0) {
             std::string file, error;
             getio()->loadfile(ttools::printersfile(), file, error);
-            std::ofstream(std::string(out) + ".tmp") << "lan: " << iptotext(lanaddress) << "\nmap: " << tools->lsmurl()
-                                                      << "\n" << file;
+            std::ofstream(std::string(out) + ".tmp")
+                << "lan: " << iptotext(lanaddress) << "\nmap: " << tools->lsmurl() << "\n"
+                << file;
             std::filesystem::rename(std::string(out) + ".tmp", out);
         }
     }
@@ -127,46 +129,31 @@ TEST(LanInstance, DISABLED_RunsUntilStopped) {
 
 class LanNamespaces : public ::testing::Test {
 protected:
-    const std::string tag = std::to_string(getpid() % 100000);
-    std::vector<std::string> namespaces;
+    testsupport::netnamespaces network{"tlx", net};
     testsupport::scratchfolder folder;
 
-    std::string ns(const std::string& role) const { return "tlx" + tag + role; }
-    bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-    // A namespace on the bridge with the host number, its interface up.
-    bool join(const std::string& role, int host) {
-        const std::string a = "tlx" + tag + role, b = "tlq" + tag + role;
-        namespaces.push_back(ns(role));
-        return sh("ip netns add " + ns(role)) && sh("ip link add " + a + " type veth peer name " + b) &&
-               sh("ip link set " + a + " netns " + ns(role)) && sh("ip link set " + b + " netns " + ns("x")) &&
-               sh("ip -n " + ns("x") + " link set " + b + " master br0 up") &&
-               sh("ip -n " + ns(role) + " addr add " + net + std::to_string(host) + "/24 dev " + a) &&
-               sh("ip -n " + ns(role) + " link set " + a + " up") && sh("ip -n " + ns(role) + " link set lo up");
-    }
-    void TearDown() override {
-        for (const std::string& n : namespaces)
-            sh("ip netns del " + n);
-    }
+    std::string ns(const std::string& role) const { return network.name(role); }
+    static bool sh(const std::string& command) { return testsupport::netnamespaces::sh(command); }
+    bool join(const std::string& role, int host) { return network.join(role, host); }
 };
 
 TEST_F(LanNamespaces, InstancesFindTheNodeAndEachOthersPrintersOnAPrivateNetwork) {
     if (geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
     ASSERT_TRUE(sh("ip netns list")) << "ip (iproute2) is missing or cannot make namespaces";
-    namespaces.push_back(ns("x"));
-    ASSERT_TRUE(sh("ip netns add " + ns("x")) && sh("ip -n " + ns("x") + " link add br0 type bridge") &&
-                sh("ip -n " + ns("x") + " link set br0 up"));
+    ASSERT_TRUE(network.makebridge());
     ASSERT_TRUE(join("b", 2) && join("c", 3) && join("d", 4) && join("n", 9));
-    std::printf("running on network namespaces %s*\n", ("tlx" + tag).c_str());
+    std::printf("running on network namespaces %s*\n", ns("").c_str());
     const std::string dir = folder.path(), stop = dir + "/stop";
     std::vector<std::unique_ptr<childprocess>> children;
     for (const char* role : {"b", "c", "d"}) {
         const std::string r = role;
         std::filesystem::create_directories(dir + "/" + r);
         children.push_back(std::make_unique<childprocess>(
-            std::vector<std::string>{"/usr/bin/ip", "netns", "exec", ns(r), "/usr/bin/env", "TOLVEX_NET=netns:" + net + "0/24",
-                                     "TOLVEX_PRINT=none", "TOLVEX_LAN_ROLE=" + r, "TOLVEX_LAN_OUT=" + dir + "/" + r + ".state",
-                                     "TOLVEX_LAN_STOP=" + stop, "/proc/" + std::to_string(getpid()) + "/exe",
-                                     "--gtest_also_run_disabled_tests", "--gtest_filter=LanInstance.DISABLED_RunsUntilStopped"},
+            std::vector<std::string>{"/usr/bin/ip", "netns", "exec", ns(r), "/usr/bin/env",
+                                     "TOLVEX_NET=netns:" + net + "0/24", "TOLVEX_PRINT=none", "TOLVEX_LAN_ROLE=" + r,
+                                     "TOLVEX_LAN_OUT=" + dir + "/" + r + ".state", "TOLVEX_LAN_STOP=" + stop,
+                                     "/proc/" + std::to_string(getpid()) + "/exe", "--gtest_also_run_disabled_tests",
+                                     "--gtest_filter=LanInstance.DISABLED_RunsUntilStopped"},
             dir + "/" + r + ".log"));
     }
     children.push_back(std::make_unique<childprocess>(
@@ -213,7 +200,8 @@ TEST_F(LanNamespaces, InstancesFindTheNodeAndEachOthersPrintersOnAPrivateNetwork
         if (!file.vars().exists(n + "title")) continue;
         const std::string title = file.get(n + "title");
         if (file.get(n + "ip") == "0" && title == "Desk [1]") own = true;
-        if (file.get(n + "ip") == std::to_string(int32_t(ip3())) && title == " [22001]" && file.get(n + "port") == "22001")
+        if (file.get(n + "ip") == std::to_string(int32_t(ip3())) && title == " [22001]" &&
+            file.get(n + "port") == "22001")
             remote = true;
         EXPECT_TRUE(title != "Zero" && title != "Wide" && title != "Blank") << title;
         EXPECT_LE(title.size(), 100u);

@@ -1,0 +1,2 @@
+# The local services map: its page with 5,000 services.
+tolvex_bench(bench_servicesmap ${CMAKE_CURRENT_SOURCE_DIR}/tools/servicesmap_bench.cpp)
