@@ -1,6 +1,7 @@
 // Sample pages shown by a viewer in a framework window on the test script's Xvfb, read back from
 // the X server and compared with golden pictures; the headless picture of each page must equal
 // the X11 one. TOLVEX_UPDATE_GOLDEN=1 rewrites the goldens from the X11 pictures.
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
@@ -189,6 +190,39 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
     std::vector<plat::bitmap> headless;
     for (const auto& [name, markup] : pages) {
         ASSERT_FALSE(markup.empty()) << name;
+        openform(markup);
+        headless.push_back(bufferpart());
+        closeform();
+    }
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    for (size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i].first);
+        openform(pages[i].second);
+        const plat::bitmap shown = serverpart();
+        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+        checkgolden(pages[i].first, shown);
+        closeform();
+    }
+}
+
+// The pages the help viewer and the status viewer make of their markup.
+TEST_F(PageScreenshot, AHelpViewerWithItsTopicIndexAndAStatusPanelMatchTheirGoldens) {
+    openform("");
+    auto* help = tpageviewerhelp::create(form.get(), "Clock", "", nullptr);
+    auto* status = tpageviewerstatus::create(form.get(), "", nullptr);
+    std::string helppage = "Dials\r\nPick a dial in the settings.\r\n*Round\r\n*Square\r\n\r\n\r\nChimes\r\n"
+                           ".bQuarters\r\nSee http://127.0.0.1/chimes.html";
+    std::string statuspage = ".hReady\r\n*Alarm at 7:00\r\n[[i]]C:\\Sounds\\bell.wav[[/i]]";
+    status->heading = "*";
+    help->makehtml(help, helppage);
+    status->makehtml(status, statuspage);
+    for (tvirtualcontrol* c : {static_cast<tvirtualcontrol*>(help), static_cast<tvirtualcontrol*>(status)})
+        tvirtualcontrol::freecontrol(c);
+    closeform();
+    const std::pair<std::string, std::string> pages[] = {{"help", helppage}, {"status", statuspage}};
+    std::vector<plat::bitmap> headless;
+    for (const auto& [name, markup] : pages) {
         openform(markup);
         headless.push_back(bufferpart());
         closeform();
