@@ -94,14 +94,20 @@ void buildreadme(tvirtualform* form, const tdynamictext&) {
     openargument(viewer);
 }
 
-// "/view" and "/lview"; packed content comes with the packer.
+// "/view" and "/lview": packed content opens as the home page, else the switch argument.
 void buildview(tvirtualform* form, bool logview) {
     tpageviewer* viewer = embedviewer(form);
     if (viewer == nullptr) return;
     viewer->offerbookmarks = maywrite ? 1 : 0;
     viewer->offernewfolder = viewer->offerfullscreen = 1;
     viewer->offerexplore = 0;
+    viewer->acceptsdrops = 1;
     viewer->logview = logview;
+    if (!packedpayload.empty()) {
+        viewer->loadpack(packedpayload, "*", true, nullptr);
+        packedpayload = "*";
+        return;
+    }
     openargument(viewer);
 }
 

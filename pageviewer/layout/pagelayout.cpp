@@ -5,7 +5,9 @@
 #include "core/diag/swallowed.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmap.h"
+#include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/text/virtualbasetext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,15 +34,22 @@ void tpageviewer::layout() {
         backbufferready = backbuffervalid = false;
         const int b = controlscrollbarsize;
         const int w = clientwidth(), h = clientheight();
-        const int t = 0; // the toolbar row is not part of this viewer yet
-        const int n = 0; // nor the file-name bar
-        const int vb = showvscroll ? b : 0;
-        content->setboundsex(0, t, std::max(w - vb, 0), std::max(h - t - n - (showhscroll ? b : 0), 0), true);
-        layoutdocument();
-        const bool hbar = showhscroll && hscroll != nullptr && hscroll->maximum > 0;
-        content->setboundsex(0, t, std::max(w - vb, 0), std::max(h - t - n - (hbar ? b : 0), 0), true);
-        if (vscroll != nullptr) vscroll->setboundsex(w - b, t, b, std::max(h - t - n, 0), true);
-        if (hscroll != nullptr) hscroll->setboundsex(0, h - b - n, std::max(w - b, 0), b, true);
+        const int t = showtoolbar && toolbar != nullptr ? toolbar->preferredheight() : 0;
+        if (toolbar != nullptr) toolbar->setboundsex(0, 0, w, t, true);
+        if (sourceon && sourceview != nullptr) {
+            // The source view takes all below the toolbar.
+            sourceview->setboundsex(0, t, w, std::max(h - t, 0), true);
+        } else {
+            const int n = shownamebar && namebar != nullptr ? namebar->preferredheight() : 0;
+            const int vb = showvscroll ? b : 0;
+            content->setboundsex(0, t, std::max(w - vb, 0), std::max(h - t - n - (showhscroll ? b : 0), 0), true);
+            layoutdocument();
+            const bool hbar = showhscroll && hscroll != nullptr && hscroll->maximum > 0;
+            content->setboundsex(0, t, std::max(w - vb, 0), std::max(h - t - n - (hbar ? b : 0), 0), true);
+            if (vscroll != nullptr) vscroll->setboundsex(w - b, t, b, std::max(h - t - n, 0), true);
+            if (hscroll != nullptr) hscroll->setboundsex(0, h - b - n, std::max(w - b, 0), b, true);
+            if (namebar != nullptr) namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+        }
         showparts();
         paginate();
         updatevisible();
@@ -53,6 +62,11 @@ void tpageviewer::layout() {
 
 void tpageviewer::showparts() {
     if (content == nullptr) return;
+    if (toolbar != nullptr) toolbar->setvisible(showtoolbar);
+    if (namebar != nullptr) namebar->setvisible(!sourceon && shownamebar);
+    for (tvirtualcontrol* c : {filterslabel, formatlist})
+        if (c != nullptr) c->setvisible(!sourceon && showformats);
+    if (sourceview != nullptr) sourceview->setvisible(sourceon);
     content->setvisible(!sourceon);
     if (vscroll != nullptr) vscroll->setvisible(!sourceon && showvscroll);
     if (hscroll != nullptr) hscroll->setvisible(!sourceon && showhscroll && hscroll->maximum > 0);
@@ -365,7 +379,20 @@ void tpageviewer::refreshlayout() {
     partialpaint = false;
     backbuffervalid = false;
     layout();
+    placeparts();
     content->invalidate();
+}
+
+void tpageviewer::relayparts() {
+    showparts();
+    layout();
+    placeparts();
+    repaint();
+}
+
+void tpageviewer::placeparts() {
+    // The parts moved inside the viewer: their places on the form follow.
+    if (form != nullptr && !dying) form->placetree(this, formrect, true);
 }
 
 void tpageviewer::repaint() {

@@ -20,8 +20,11 @@
 #include "pageviewer/services/pagehub.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/files.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/text/virtualbasetext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,11 +146,6 @@ void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
         const int64_t now = tickms();
-        // A form submission waits while painting or a modal section runs.
-        if (pendingsubmit != nullptr) {
-            if (busy != 0 || ismodal()) return;
-            submitform();
-        }
         // Edge scrolling: the top edge, else the bottom; then the left, else the right.
         if (edgescrollup(false))
             edgescrollup(true);
@@ -157,6 +155,11 @@ void tpageviewer::tick(tobjectex*) {
             edgescrollleft(true);
         else if (edgescrollright(false))
             edgescrollright(true);
+        // A pending form submission waits for paints and modal sections, and so does the rest.
+        if (pendingsubmit != nullptr) {
+            if (busy != 0 || ismodal()) return;
+            submitform();
+        }
         // Refresh.
         if (!loadrequested && refreshdue != 0 && now >= refreshdue) {
             refreshdue = 0;
@@ -184,13 +187,16 @@ void tpageviewer::tick(tobjectex*) {
                                                                                   : origininternal;
             forceplain = false;
             statuscode = 0;
-            fulladdress(currentaddressvalue, addresstext);
+            std::string full;
+            fulladdress(currentaddressvalue, full);
+            setaddresstext(full);
             requestaddress.clear();
             requestpost.clear();
             source.clear();
             replyheader.clear();
             parsedsource.clear();
             title.clear();
+            if (sourceview != nullptr) sourceview->settext("");
             for (auto* bar : {vscroll, hscroll}) {
                 if (bar == nullptr) continue;
                 const int32_t saved = noscrollrestore ? 0 : bar == vscroll ? savedvpos() : savedhpos();
@@ -206,16 +212,18 @@ void tpageviewer::tick(tobjectex*) {
         // The address edit: a typed address is opened once it stopped changing for 5 s.
         if (now - lastaddresscheck >= stepinterval) {
             lastaddresscheck = now;
-            if (addresstext != lastaddresstext) {
-                lastaddresstext = addresstext;
+            const std::string text = addressedittext();
+            if (text != lastaddresstext) {
+                lastaddresstext = text;
                 addresseditedat = now;
             }
             std::string typed, current;
-            fulladdress(addresstext, typed);
+            fulladdress(text, typed);
             fulladdress(currentaddressvalue, current);
-            if (!addresstext.empty() && typed != current && now - addresseditedat > typedopendelay) {
+            showaddresscolor(typed != current ? standardcolors.hover : nocolor);
+            if (!text.empty() && typed != current && now - addresseditedat > typedopendelay) {
                 addresseditedat = now;
-                navigate(addresstext);
+                navigate(text);
             }
         }
         // Housekeeping.
@@ -226,7 +234,7 @@ void tpageviewer::tick(tobjectex*) {
         }
         if (now - lasttoolbar >= stepinterval) {
             lasttoolbar = now;
-            showtoolbarbuttons(false);
+            updatetoolbar();
             if (layoutchanged) {
                 layoutchanged = false;
                 showparts();
@@ -326,6 +334,7 @@ void tpageviewer::pumpload() {
                     else if (isbinary(source))
                         datapage(source);
                     setdocumentorigin(notice);
+                    if (sourceview != nullptr) sourceview->settext(source);
                     rebuild(false, false);
                     resprogress.resize(resaddress.size(), 0);
                     resupload.resize(resaddress.size(), 0);
@@ -345,6 +354,7 @@ void tpageviewer::pumpload() {
         } else if (progress != 0) {
             progress = 0;
         }
+        if (addressedit != nullptr) addressedit->setprogress(progress);
         if (stoprequested) stopload();
         if (relayoutpending && busy == 0 && isshowing()) {
             relayoutpending = false;
@@ -409,6 +419,17 @@ void tpageviewer::pumpload() {
 
 bool tpageviewer::applypageresources() {
     bool applied = false;
+    // A copy of the decoded picture of a page resource that has a status; false while pending.
+    auto finishedimage = [this](const std::string& address, std::unique_ptr<tbitmapenhanced>& copy) {
+        const int n = resourceindex(address);
+        if (n < 0 || resstatus[size_t(n)] == 0) return false;
+        decodeimage(n);
+        if (const tbitmapenhanced* image = imageforaddress(address)) {
+            copy = std::make_unique<tbitmapenhanced>(1, 1);
+            copy->assign(*image);
+        }
+        return true;
+    };
     try {
         for (int32_t& item : pendingimages) {
             if (!isitem(item)) {
@@ -444,13 +465,15 @@ bool tpageviewer::applypageresources() {
                 applied = true;
                 continue;
             }
-            if (code != 2) continue; // the page icon goes to the toolbar, which is not built yet
-            const int n = resourceindex(backgroundaddress);
-            if (n < 0 || resstatus[size_t(n)] == 0) continue;
-            decodeimage(n);
-            if (const tbitmapenhanced* image = imageforaddress(backgroundaddress)) {
-                auto copy = std::make_unique<tbitmapenhanced>(1, 1);
-                copy->assign(*image);
+            if (code != 1 && code != 2) continue;
+            std::unique_ptr<tbitmapenhanced> copy;
+            if (!finishedimage(code == 1 ? faviconaddress : backgroundaddress, copy)) continue;
+            if (code == 1 && copy) {
+                pageicon = pageiconof(*copy);
+                favicon = std::move(copy);
+                if (iconbutton != nullptr) iconbutton->setglyph(pageicon.empty() ? defaulticon : pageicon);
+                updatetab();
+            } else if (copy) {
                 background = std::move(copy);
                 backgroundstale = true;
             }
@@ -518,6 +541,36 @@ bool tpageviewer::anchorpos(const std::string& name, int32_t& y) const {
         return true;
     }
     return false;
+}
+
+void tpageviewer::markdirty(int item) {
+    for (int shift = 0; shift < 32; shift += 8)
+        dirtyitems += char((uint32_t(item) >> shift) & 255);
+}
+
+void tpageviewer::repainttick(tobjectex*) {
+    if (dying || pendingsubmit != nullptr || content == nullptr || !content->isshowing() || busy != 0) return;
+    try {
+        if (!dirtyitems.empty()) {
+            bool marked = false;
+            const size_t whole = dirtyitems.size() / 4 * 4;
+            for (size_t at = 0; at < whole; at += 4) {
+                uint32_t n = 0;
+                for (int k = 3; k >= 0; --k)
+                    n = (n << 8) | uint8_t(dirtyitems[at + size_t(k)]);
+                const int i = int32_t(n);
+                if (i < firstvisible || i > lastvisible || !isitem(i) || !items.itemonscreen[size_t(i)]) continue;
+                items.itemdirty[size_t(i)] = 1;
+                marked = true;
+            }
+            dirtyitems.erase(0, whole);
+            if (marked) paintdirtyitems();
+        } else if (animationtick()) {
+            paintdirtyitems();
+        }
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tpageviewer::shrinkbitmaps() {

@@ -8,6 +8,7 @@
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "pageviewer/commands/commandrule.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
             currentaddressvalue = address;
             requestaddress = address;
             requestpost.clear();
-            addresstext = full;
+            setaddresstext(full);
         } else {
             requestaddress = address;
             requestpost = request;
@@ -138,12 +139,14 @@ void tpageviewer::back() {
     if (!canback()) return;
     historypos = std::clamp(historypos - 1, 0, int32_t(history.size()) - 1);
     openhistory();
+    updatetoolbar();
 }
 
 void tpageviewer::forward() {
     if (!canforward()) return;
     historypos = std::clamp(historypos + 1, 0, int32_t(history.size()) - 1);
     openhistory();
+    updatetoolbar();
 }
 
 void tpageviewer::backaddress(std::string& out) {
@@ -174,7 +177,9 @@ void tpageviewer::openhistoryaddress(const std::string& given) {
         anchor.clear();
         currentaddressvalue = address;
         requestaddress = address;
-        fulladdress(address, addresstext);
+        std::string full;
+        fulladdress(address, full);
+        setaddresstext(full);
         requestpost.clear();
         // Going back or forward shows what was there; it runs no command again.
         requesttrigger = triggerhistory;
@@ -294,11 +299,17 @@ void tpageviewer::showtoolbarbuttons(bool forced) {
             offeraddress != 0 || offerexplore != 0 || offernewfolder != 0,      // upbutton
             openall && tabhost == nullptr && offerproxy != 0,                   // proxybutton
         };
+        tvirtualcontrol* const controls[] = {fullscreenbutton, homebutton, indexbutton, sourcebutton, menubutton,
+                                             bookmarksbutton, pastebutton, addressbar, pagemenubutton,
+                                             newfolderbutton, explorebutton, favbutton, upbutton, proxybutton};
         std::string sig;
-        for (bool on : shown) sig += on ? '1' : '0';
+        for (size_t i = 0; i < std::size(shown); ++i) {
+            sig += shown[i] ? '1' : '0';
+            if (controls[i] != nullptr) controls[i]->setvisible(shown[i]);
+        }
         const bool changed = sig != toolbarsig;
         toolbarsig = sig;
-        if (changed || forced) showparts();
+        if (changed || forced) relayparts();
     } catch (...) {
         swallowed();
     }

@@ -163,6 +163,8 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
             soundindex = -1;
             soundloop = 0;
             background.reset();
+            favicon.reset();
+            resetpageicon();
             hoverlink.clear();
             hoverimage.clear();
             sethoverhint();
@@ -175,6 +177,7 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
             for (auto* b : {&tile, &imagework, &cellbitmap, &backbuffer})
                 b->reset(1, 1, 0);
             backbufferready = backbuffervalid = false;
+            updatetab();
         }
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];

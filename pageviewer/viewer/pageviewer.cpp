@@ -35,8 +35,11 @@ tpageviewer::tpageviewer(tvirtualform* owner)
         static int32_t instances = 0;
         instancename = "v" + std::to_string(++instances);
         if (tpagehub* hub = getpagehub()) hubslot = hub->allocpage();
-        if (tmt* timers = gettimers())
+        updatetoolbar();
+        if (tmt* timers = gettimers()) {
+            repainttimer = timers->addtimer(true, notifyof<&tpageviewer::repainttick>(this), 20 * msfixed);
             ticktimer = timers->addtimer(true, notifyof<&tpageviewer::tick>(this), 100 * msfixed);
+        }
     } catch (...) {
         swallowed();
     }
@@ -77,6 +80,7 @@ void tpageviewer::makeparts() {
         content->onautorepeat = notifyof<&tpageviewer::oncontentrepeat>(this);
         content->setvisible(true);
     }
+    maketoolbar();
     vscroll = addpartscrollbar(this, true, "");
     hscroll = addpartscrollbar(this, false, "");
     for (auto* bar : {vscroll, hscroll}) {
@@ -97,8 +101,9 @@ void tpageviewer::onbarscroll(tobjectex*) {
 
 tpageviewer::~tpageviewer() {
     try {
-        if (ticktimer != 0)
-            if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(ticktimer);
+        if (auto* timers = dynamic_cast<tmt*>(timersslot))
+            for (int timer : {repainttimer, ticktimer})
+                if (timer != 0) timers->removetimer(timer);
         if (auto* hub = dynamic_cast<tpagehub*>(pagehubslot)) hub->freepage(hubslot);
         stopsound();
         soundplayer.reset();

@@ -22,6 +22,8 @@ namespace tolvex {
 
 class tdynamicvars;
 class tmm;
+class tvirtualbasetext;
+class tvirtualbutton;
 class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
@@ -142,8 +144,6 @@ public:
     std::vector<int32_t> historyy, historyx;
     int32_t historypos = 0, opencount = 0, loadcount = 0, scrollquiet = 0;
     std::string requestaddress, requestpost, anchor, finaladdress, replyheader, refreshaddress;
-    // The address edit's text; the edit itself comes with the toolbar.
-    std::string addresstext;
     bool loadrequested = false, loading = false, stoprequested = false, restorescroll = false,
          scrollposset = false, userscrolled = false, noscrollrestore = false;
     std::pair<int32_t, int32_t> scrollpos{0, 0}; // horizontal, vertical
@@ -152,6 +152,14 @@ public:
     tvirtualcontrol* tabhost = nullptr;
     std::string indexaddress;
     uint8_t offerfullscreen = 1, exeprint = 1;
+    // Packed documents: the start file and title, and the pack options.
+    std::string startfile, packtitle;
+    uint8_t exeindex = 1, execopy = 1, exemsg = 1, exeexport = 1, exesave = 1, exesize = 1, exescheme = 1;
+    // Opens a record archive (its bytes, or a disk file "X:...") in the internal folder at its
+    // start file ("*" picks the index page or the single root file). With setstart the start
+    // page becomes the home page; settings (may be nil) carry the pack options.
+    void loadpack(const std::string& archive, const std::string& start, bool setstart, tdynamictext* settings);
+    void openpacked(const std::string& archive, const std::string& start) { loadpack(archive, start, false, nullptr); }
     void navigate(const std::string& address);
     void follow(const std::string& address);
     void open(const std::string& address, const std::string& request, bool link, bool direct, bool addtohistory);
@@ -178,6 +186,41 @@ public:
     // The address of the up button: the current full form cut after its second-to-last
     // separator, "*" when it has fewer than two.
     void upaddress(std::string& out) const;
+
+    // The toolbar, the address strip, the file-name bar and the source view (pagetoolbar.cpp).
+    tvirtualcontrol *namebar = nullptr, *namelabel = nullptr, *filterslabel = nullptr, *formatlist = nullptr;
+    tvirtualbasetext* nameedit = nullptr;
+    tvirtualcontrol *toolbar = nullptr, *addressbar = nullptr;
+    tvirtualbasetext* addressedit = nullptr;
+    tvirtualbutton *favbutton = nullptr, *findbutton = nullptr, *pagemenubutton = nullptr, *menubutton = nullptr,
+                   *proxybutton = nullptr, *sourcebutton = nullptr, *pastebutton = nullptr,
+                   *bookmarksbutton = nullptr, *backbutton = nullptr, *forwardbutton = nullptr,
+                   *fullscreenbutton = nullptr, *homebutton = nullptr, *indexbutton = nullptr,
+                   *stopbutton = nullptr, *gobutton = nullptr, *iconbutton = nullptr, *newfolderbutton = nullptr,
+                   *explorebutton = nullptr, *upbutton = nullptr;
+    tvirtualbasetext* sourceview = nullptr;
+    std::string pageicon, defaulticon; // 20 x 20 text pictures
+    // What was last handed to the tabbed host; the host reads and clears the changed flags.
+    std::string tabcaption, tabicon;
+    bool tabcaptionchanged = false, tabiconchanged = false;
+    tcolor addresscolor = nocolor; // the address strip's background while the typed text differs
+    void maketoolbar();
+    void buttonclick(tobjectex* sender);
+    void updatetoolbar();
+    void updatetab();
+    void resetpageicon(); // back to the default icon
+    // The background of the edit, the icon button and the strip; repaints the strip on a change.
+    void showaddresscolor(tcolor color);
+    void showsource(bool on);
+    bool sourceshown() const { return sourceon; }
+    // The address edit's text, and what the viewer puts into it.
+    std::string addressedittext() const;
+    void setaddresstext(const std::string& text);
+    // The new-folder answer made a flat file name; false for one that names no folder.
+    static bool newfoldername(const std::string& answer, std::string& out);
+    void newfolder();
+    // The page icon from a decoded image: its top-left part (at most 200 x 200) at 20 x 20.
+    static std::string pageiconof(const plat::bitmap& image);
     // Loading: the 100 ms tick, one loading step, the resource table and the page's timers.
     std::vector<int32_t> resprogress, resupload;
     std::vector<std::string> respost;
@@ -197,6 +240,14 @@ public:
     bool anchorpos(const std::string& name, int32_t& y) const;
     void shrinkbitmaps();
     void documentarrived() {}
+    // The 20 ms repaint step: items listed in dirtyitems (4-byte little-endian indexes), else
+    // the animation step.
+    std::string dirtyitems;
+    int repainttimer = 0;
+    void repainttick(tobjectex* sender = nullptr);
+    void markdirty(int item);
+    bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
+    void settingsnotify(int phase) override;
     // Edge scrolling while a button is held: each tests (act false) or scrolls (act true).
     bool edgescrollup(bool act) { return edgescroll(true, false, act); }
     bool edgescrolldown(bool act) { return edgescroll(true, true, act); }
@@ -248,6 +299,7 @@ public:
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
     void pagemenu() {} // the page menu comes with the viewer's menus
+    void optionsmenu() {} // and so does the page options menu
     void showproperties() {} // the object properties page comes with the properties page
 
     // Address forms and the resolver.
@@ -331,7 +383,7 @@ public:
 
     // Painting state.
     plat::bitmap tile{1, 1}, imagework{1, 1}, cellbitmap{1, 1}, backbuffer{1, 1};
-    std::unique_ptr<tbitmapenhanced> badimage, background;
+    std::unique_ptr<tbitmapenhanced> badimage, background, favicon;
     plat::bitmap* printbitmap = nullptr;
     bool partialpaint = false, blinkphase = false, mutedseen = false, muted = false, stilled = false,
          stilldefault = false, markingsstale = false;
@@ -366,6 +418,9 @@ public:
     bool canlayout() override;
     void layout() override;
     void showparts();
+    // Shows, lays out, places and repaints the parts: the toolbar's height may have changed.
+    void relayparts();
+    void placeparts();
     void layoutdocument();
     void paginate();
     void updatevisible();

@@ -17,6 +17,8 @@ protected:
     void SetUp() override {
         pagetest::SetUp();
         viewer = new tpageviewer(form.get());
+        // The bare page; tests of the toolbar turn it on.
+        viewer->showtoolbar = false;
     }
     void TearDown() override {
         tvirtualcontrol* control = viewer;

@@ -6,7 +6,9 @@
 #include "pageviewer/services/pagehub.h"
 #include "platform/app/app.h"
 #include "platform/net/sockets.h"
+#include "toolkit/forms/virtualform.h"
 #include "tests/net/client/scriptserver.h"
+#include "tests/pageviewer/services/fakehub.h"
 #include "tests/pageviewer/viewerfixture.h"
 
 #include <chrono>
@@ -183,6 +185,56 @@ TEST_F(PageLoading, AnEncryptedSchemeIsRefusedWithoutSendingAnything) {
     std::string notice;
     viewer->notfoundnotice(viewer->currentaddressvalue, notice);
     EXPECT_EQ(viewer->source, notice);
+}
+
+// The hub's clients played by the test: nothing reaches a socket.
+class PageLoadingServed : public testing::viewertest {
+protected:
+    void SetUp() override {
+        saved = pagehubslot;
+        hub = new testing::fakehub();
+        pagehubslot = hub; // the viewer takes its slot here
+        viewertest::SetUp();
+    }
+    void TearDown() override {
+        viewertest::TearDown();
+        pagehubslot = saved;
+        delete hub;
+    }
+    void serve(const std::string& url, const std::string& body) {
+        testing::fakeclient* c = hub->fetching(url);
+        ASSERT_NE(c, nullptr) << url;
+        c->reply("HTTP/1.0 200 OK\r\n\r\n", body, int64_t(body.size()));
+        c->end(200);
+    }
+    testing::fakehub* hub = nullptr;
+    trootobject* saved = nullptr;
+};
+
+TEST_F(PageLoadingServed, TheDocumentIsPaintedBeforeItsImagesArrive) {
+    showinwindow();
+    viewer->setbounds(0, 0, 300, 200);
+    form->paintdirty();
+    viewer->navigate("http://h.test/page.html");
+    viewer->tick(); // the load starts and the document is asked for
+    hub->tick();
+    ASSERT_EQ(hub->fetched.size(), 1u);
+    serve(hub->fetched[0], "<body>words <img src=a.bmp> <img src=b.bmp></body>");
+    form->paintdirty();
+    const uint32_t before = viewer->content->paints;
+    viewer->tick(); // the document arrives; its images go to the hub
+    hub->tick();
+    form->paintdirty();
+    EXPECT_GT(viewer->content->paints, before);
+    EXPECT_TRUE(viewer->loading);
+    ASSERT_EQ(hub->fetched.size(), 3u);
+    EXPECT_EQ(viewer->resstatus[1], 0);
+    for (size_t i = 1; i < 3; ++i) serve(hub->fetched[i], bmp());
+    viewer->tick();
+    viewer->tick();
+    EXPECT_FALSE(viewer->loading);
+    EXPECT_EQ(viewer->resstatus[1], 200);
+    EXPECT_EQ(viewer->resstatus[2], 200);
 }
 
 } // namespace

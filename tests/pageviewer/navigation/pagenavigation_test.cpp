@@ -5,6 +5,8 @@
 #include "platform/sys/files.h"
 #include "platform/sys/time.h"
 #include "toolkit/controls/virtualscrollbar.h"
+#include "toolkit/look/appearance.h"
+#include "toolkit/text/virtualbasetext.h"
 #include "tests/pageviewer/viewerfixture.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +69,7 @@ TEST_F(PageNavigation, ThreeOpensInOneTickLoadTheLast) {
     EXPECT_FALSE(viewer->loading);
     EXPECT_EQ(viewer->title, "inside");
     EXPECT_EQ(viewer->resstatus[0], 200);
-    EXPECT_EQ(viewer->addresstext, "http://*/internal.html");
+    EXPECT_EQ(viewer->addressedittext(), "http://*/internal.html");
 }
 
 TEST_F(PageNavigation, FollowingAnAnchorOnTheSamePageScrollsWithoutAReload) {
@@ -131,13 +133,20 @@ TEST_F(PageNavigation, MetaGotoAndRefreshWaitTheirDelays) {
 TEST_F(PageNavigation, TypedAddressOpensFiveSecondsAfterItStoppedChanging) {
     viewer->navigate("*/blank.html");
     run(100);
-    viewer->addresstext = "*/typ";
+    ASSERT_NE(viewer->addressedit, nullptr);
+    EXPECT_EQ(viewer->addressedit->ownbackground, nocolor);
+    viewer->setaddresstext("*/typ");
     run(1000);
-    viewer->addresstext = "*/typed.html";
+    // The strip is coloured while the typed text differs from the page shown.
+    EXPECT_EQ(viewer->addressedit->ownbackground, standardcolors.hover);
+    EXPECT_EQ(viewer->addressbar->ownbackground, standardcolors.hover);
+    viewer->setaddresstext("*/typed.html");
     run(5000);
     EXPECT_EQ(viewer->currentaddressvalue, "*/blank.html");
     run(1100);
     EXPECT_EQ(viewer->currentaddressvalue, "*/typed.html");
+    run(500);
+    EXPECT_EQ(viewer->addressedit->ownbackground, nocolor);
 }
 
 TEST_F(PageNavigation, LoadsWaitForShowingAndForQuietInput) {

@@ -84,7 +84,8 @@ protected:
         form.reset();
     }
     // A window holding a viewer that shows the markup; its content page is pagewidth x pageheight.
-    void openform(const std::string& markup) {
+    // With the toolbar the viewer is a browser (preset 1) that loads the markup on its ticks.
+    void openform(const std::string& markup, bool toolbar = false) {
         form = std::make_unique<tvirtualform>();
         form->setbounds({50, 40, 50 + pagewidth + 40, 40 + pageheight + 120});
         viewer = new tpageviewer(form.get());
@@ -94,17 +95,28 @@ protected:
         viewer->attach();
         viewer->setvisible(true);
         viewer->showvscroll = viewer->showhscroll = false;
+        viewer->showtoolbar = false;
+        if (toolbar) viewer->setpreset(1);
         form->show();
         form->arrange();
         viewer->setbounds(10, 80, pagewidth, pageheight);
-        viewer->currentaddressvalue = "http://host/page.html";
-        viewer->source = markup;
-        viewer->rebuild(true, true);
+        if (toolbar) {
+            viewer->internalmarkup = markup;
+            viewer->navigate("http://*/internal.html");
+            // Start, load with the resources, end.
+            for (int i = 0; i < 3 && (viewer->loading || i == 0); ++i) viewer->tick();
+            viewer->updatetoolbar();
+        } else {
+            viewer->currentaddressvalue = "http://host/page.html";
+            viewer->source = markup;
+            viewer->rebuild(true, true);
+        }
         form->repaintwindow();
     }
     plat::rect contentrect() const { return viewer->content->clientrectonform(); }
-    plat::bitmap bufferpart() const {
-        const plat::rect r = contentrect();
+    plat::rect viewerrect() const { return viewer->clientrectonform(); }
+    plat::bitmap bufferpart() const { return bufferpart(contentrect()); }
+    plat::bitmap bufferpart(const plat::rect r) const {
         plat::bitmap out(r.width(), r.height());
         const plat::bitmap& b = form->handle()->buffer();
         for (int y = 0; y < r.height(); ++y)
@@ -113,10 +125,10 @@ protected:
         return out;
     }
     // The content as the X server shows it, once it equals the back buffer (bounded polling).
-    plat::bitmap serverpart() {
-        const plat::rect r = contentrect();
+    plat::bitmap serverpart() { return serverpart(contentrect()); }
+    plat::bitmap serverpart(const plat::rect r) {
         const plat::rect b = form->bounds();
-        const plat::bitmap want = bufferpart();
+        const plat::bitmap want = bufferpart(r);
         plat::bitmap got(r.width(), r.height());
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < end) {
@@ -237,6 +249,25 @@ TEST_F(PageScreenshot, AHelpViewerWithItsTopicIndexAndAStatusPanelMatchTheirGold
         checkgolden(pages[i].first, shown);
         closeform();
     }
+}
+
+// A browser viewer with its whole toolbar, showing a page of images loaded on its ticks: the
+// built-in icons, one stretched, and a missing one drawn as the missing-image picture.
+TEST_F(PageScreenshot, TheFullToolbarViewerShowsTheImagesPage) {
+    const std::string markup = readfile(pagesdir + "images.html");
+    ASSERT_FALSE(markup.empty());
+    openform(markup, true);
+    EXPECT_FALSE(viewer->loading);
+    EXPECT_EQ(viewer->toolbarsig, "11011111111111");
+    EXPECT_TRUE(viewer->toolbar->visible);
+    const plat::bitmap headless = bufferpart(viewerrect());
+    closeform();
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    openform(markup, true);
+    const plat::bitmap shown = serverpart(viewerrect());
+    EXPECT_EQ(differing(shown, headless, 0), 0) << "the X server shows another picture than headless";
+    checkgolden("toolbar", shown);
 }
 
 // Scrolling moves the pixels on the server and puts only the band that came free; the screen then

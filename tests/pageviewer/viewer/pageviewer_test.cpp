@@ -10,11 +10,16 @@ namespace {
 using PageViewer = testing::viewertest;
 
 TEST_F(PageViewer, WithoutPresetItBehavesAsTheBrowserAndKeepsPresetZero) {
-    EXPECT_EQ(viewer->preset, 0);
-    EXPECT_TRUE(viewer->openall);
-    EXPECT_TRUE(viewer->showtoolbar);
-    EXPECT_TRUE(viewer->layoutatonce);
-    EXPECT_EQ(viewer->homeaddress, "http://*/");
+    // A viewer of its own: the fixture's has its toolbar turned off.
+    tpageviewer* fresh = tvirtualcontrol::create<tpageviewer>(form.get());
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->preset, 0);
+    EXPECT_TRUE(fresh->openall);
+    EXPECT_TRUE(fresh->showtoolbar);
+    EXPECT_TRUE(fresh->layoutatonce);
+    EXPECT_EQ(fresh->homeaddress, "http://*/");
+    tvirtualcontrol* control = fresh;
+    tvirtualcontrol::freecontrol(control);
 }
 
 TEST_F(PageViewer, PresetsWriteTheirFlags) {
