@@ -160,6 +160,27 @@ protected:
             }
         return off;
     }
+    // Each page (name, markup) shown headless and on the X server: the two pictures are the same
+    // and match the page's golden picture.
+    template <size_t n> void comparepages(const std::pair<std::string, std::string> (&pages)[n]) {
+        std::vector<plat::bitmap> headless;
+        for (const auto& [name, markup] : pages) {
+            ASSERT_FALSE(markup.empty()) << name;
+            openform(markup);
+            headless.push_back(bufferpart());
+            closeform();
+        }
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(pages[i].first);
+            openform(pages[i].second);
+            const plat::bitmap shown = serverpart();
+            EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+            checkgolden(pages[i].first, shown);
+            closeform();
+        }
+    }
     // Compares with the golden picture; on failure writes the actual and a difference picture.
     void checkgolden(const std::string& name, const plat::bitmap& actual) {
         const std::string golden = goldendir + name + ".png";
@@ -199,23 +220,7 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
         {"tabs", readfile(pagesdir + "tabs.html")},
         {"notice", notice},
     };
-    std::vector<plat::bitmap> headless;
-    for (const auto& [name, markup] : pages) {
-        ASSERT_FALSE(markup.empty()) << name;
-        openform(markup);
-        headless.push_back(bufferpart());
-        closeform();
-    }
-    std::string why;
-    ASSERT_TRUE(session.start(why)) << why;
-    for (size_t i = 0; i < std::size(pages); ++i) {
-        SCOPED_TRACE(pages[i].first);
-        openform(pages[i].second);
-        const plat::bitmap shown = serverpart();
-        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
-        checkgolden(pages[i].first, shown);
-        closeform();
-    }
+    comparepages(pages);
 }
 
 // The pages the help viewer and the status viewer make of their markup.
@@ -233,22 +238,7 @@ TEST_F(PageScreenshot, AHelpViewerWithItsTopicIndexAndAStatusPanelMatchTheirGold
         tvirtualcontrol::freecontrol(c);
     closeform();
     const std::pair<std::string, std::string> pages[] = {{"help", helppage}, {"status", statuspage}};
-    std::vector<plat::bitmap> headless;
-    for (const auto& [name, markup] : pages) {
-        openform(markup);
-        headless.push_back(bufferpart());
-        closeform();
-    }
-    std::string why;
-    ASSERT_TRUE(session.start(why)) << why;
-    for (size_t i = 0; i < std::size(pages); ++i) {
-        SCOPED_TRACE(pages[i].first);
-        openform(pages[i].second);
-        const plat::bitmap shown = serverpart();
-        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
-        checkgolden(pages[i].first, shown);
-        closeform();
-    }
+    comparepages(pages);
 }
 
 // A browser viewer with its whole toolbar, showing a page of images loaded on its ticks: the
