@@ -11,8 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tolvex {
 namespace {
@@ -100,6 +103,43 @@ void RenderSixtySecondsOfSilence(benchmark::State& state) {
     std::remove(path.c_str());
 }
 BENCHMARK(RenderSixtySecondsOfSilence)->Unit(benchmark::kMillisecond);
+
+// What the clock renders into a file at the hour: the device open since the start 12 s before,
+// then the four quarter bells and the first hour strikes, each note ringing its part's time, up
+// to 8 s after the hour (as bench/program/clockidle.sh measures it), and the tail on closing.
+void RenderTheHourChime(benchmark::State& state) {
+    ensure();
+    const std::string path = "/tmp/tolvex-bench-hour.wav";
+    plat::sound::renderdevice device(path);
+    struct note {
+        uint32_t at, ring;
+        int key;
+    };
+    const note notes[] = {{12000, 1700, 68}, {12640, 1700, 66}, {13280, 1700, 64}, {13920, 1700, 59},
+                          {15420, 2600, 52}, {18020, 2600, 52}};
+    for (auto _ : state) {
+        now = 0;
+        device.open(0);
+        // Each event in time order: a note's start or end.
+        std::vector<std::pair<uint32_t, uint32_t>> events;
+        for (const note& n : notes) {
+            events.push_back({n.at, 0x640090u | uint32_t(n.key) << 8});
+            events.push_back({n.at + n.ring, 0x000080u | uint32_t(n.key) << 8});
+        }
+        std::sort(events.begin(), events.end());
+        now = 12000;
+        device.send(0, 0x0EC0); // tubular bells
+        for (const auto& [at, message] : events) {
+            if (at > 20000) break;
+            now = at;
+            device.send(0, message);
+        }
+        now = 20000;
+        device.close(0);
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(RenderTheHourChime)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace tolvex

@@ -3,7 +3,8 @@
 // blended with the desktop and the result put on the window; the shape stays as it was. The
 // counter "allocs" is the heap allocations per redraw. secondspaint is the paint at rest with the
 // shipped default face's script and settings: the second hand one step on at each paint, the
-// minute hand one degree on every tenth; "pixels" counts the pixels presented per paint.
+// minute hand one degree on every tenth, the edge not blended (the default); "pixels" counts the
+// pixels presented per paint and "rows" the rows composed afresh.
 #include <benchmark/benchmark.h>
 
 #include "bench/clock/dialbench.h"
@@ -52,6 +53,7 @@ std::string shippedscript(const char* name) {
 
 void secondspaint(benchmark::State& state) {
     tvirtualstorage* store = dialbench::services();
+    store->setbool(505, false); // the shipped default, whatever ran before
     store->setbool(524, true);
     store->setint(528, 50);
     const std::string script = shippedscript("Roman");
@@ -66,12 +68,13 @@ void secondspaint(benchmark::State& state) {
     dial->paintpage(nullptr, true);
     plat::win::flushpresents();
     long before = allocations.load();
-    double pixels = 0;
+    double pixels = 0, rows = 0;
     int64_t paints = 0;
     for (auto _ : state) {
         dial->secondangle = (dial->secondangle + 354) % 360;
         if (++paints % 10 == 0) dial->minuteangle = (dial->minuteangle + 359) % 360;
         dial->paintpage(nullptr, true);
+        rows += dial->composedbottom - dial->composedtop;
         for (const plat::rect& r : dial->handle()->damage().rects())
             pixels += double(r.width()) * r.height();
         plat::win::flushpresents();
@@ -79,6 +82,7 @@ void secondspaint(benchmark::State& state) {
     state.counters["allocs"] =
         benchmark::Counter(double(allocations.load() - before), benchmark::Counter::kAvgIterations);
     state.counters["pixels"] = benchmark::Counter(pixels, benchmark::Counter::kAvgIterations);
+    state.counters["rows"] = benchmark::Counter(rows, benchmark::Counter::kAvgIterations);
     delete dial;
 }
 

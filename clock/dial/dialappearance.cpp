@@ -166,6 +166,7 @@ void ttolvexface::reload() {
     reloadpending = false;
     reloading = true;
     applied = true;
+    composedknown = false; // the face, its size or the hands' settings may change
     bool quarters = false;
     try {
         appearancechanged(true);

@@ -99,6 +99,8 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
         if (plat::canvas* canvas = formcanvas()) {
             presentpainted(*canvas, whole);
             notedialpaint();
+        } else {
+            composedknown = false; // the window does not show this composition
         }
     } catch (...) {
         swallowed();
@@ -108,9 +110,23 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
     return true;
 }
 
+bool ttolvexface::composable() const {
+    return !handsonly && smoothdial <= 0 && !smoothedge && smoothhandsamount >= 1 && programstate == 0 &&
+           valid24bit(background) && valid24bit(painted) && samesize(painted, background);
+}
+
 void ttolvexface::composedial() {
     const int w = std::max(width(), 1), h = std::max(height(), 1);
+    const bool samesized = painted != nullptr && painted->width() == w && painted->height() == h;
     if (!sizebitmap24(painted, w, h)) return;
+    // At rest only the hands move: the rest of the last composition stands.
+    if (composedknown && samesized && !forceredraw && composedamount == smoothhandsamount && composable()) {
+        drawhandschanged();
+        return;
+    }
+    composedtop = 0;
+    composedbottom = h;
+    composedknown = false;
     // The same pixels as drawtransparent without a key, row by row.
     if (valid24bit(background) && samesize(painted, background))
         copybitmap24(painted, background);
@@ -118,6 +134,8 @@ void ttolvexface::composedial() {
         drawtransparent(0, 0, painted, background, clnone);
     if (!handsonly && programstate == 0) drawhands(painted);
     if (smoothdial > 0) smoothbitmap(painted, smoothdial, getpixel24(painted, 0, 0), false);
+    composedknown = composable() && handslayerknown;
+    composedamount = smoothhandsamount;
 
     if (forceredraw || handsonly) {
         forceredraw = false;
@@ -169,12 +187,13 @@ void ttolvexface::presentpainted(plat::canvas& canvas, bool whole) {
         handle()->presentall();
         return;
     }
-    // The window's buffer holds what is on screen: each band of rows sends only the columns
-    // that differ from it.
+    // The window's buffer holds what is on screen, the last composition outside the rows this
+    // one changed: each band of rows sends only the columns that differ from it.
     constexpr int band = 8;
     const size_t rowbytes = static_cast<size_t>(w) * 3;
     changedscratch.clear();
-    for (int top = 0; top < h; top += band) {
+    const int first = std::clamp(composedtop, 0, h) / band * band, last = std::clamp(composedbottom, 0, h);
+    for (int top = first; top < last; top += band) {
         const int bottom = std::min(top + band, h);
         int left = w, right = 0;
         for (int y = top; y < bottom; ++y) {
@@ -189,7 +208,8 @@ void ttolvexface::presentpainted(plat::canvas& canvas, bool whole) {
         }
         if (left < right) changedscratch.push_back({left, top, right, bottom});
     }
-    if (!changedscratch.empty()) handle()->present(plat::region::fromrects(changedscratch));
+    // The bands lie apart from the top down: the list is a region as it stands.
+    if (!changedscratch.empty()) handle()->present(plat::region::frombands(std::vector<plat::rect>(changedscratch)));
 }
 
 void ttolvexface::outsidepoint(const tpoint& edge, tpoint& outside) {
@@ -209,57 +229,90 @@ void ttolvexface::outsidepoint(const tpoint& edge, tpoint& outside) {
         outside = {x, y + 1};
 }
 
+void ttolvexface::runphases(plat::canvas& canvas) {
+    const int w = std::max(width(), 1), h = std::max(height(), 1);
+    // Compiled once per script text; every paint starts from the declared variables.
+    const bool keep = !handsscript.empty();
+    if (keep) engine->prepare(handsscript);
+    engine->syscolour1 = colour3;
+    engine->syscolour2 = colour4;
+    engine->sysflag1 = false;
+    engine->antiqueshading = antiquecapable && !antiquehands;
+    const int refsize = face->width() / 2;
+    handsphases->resetdrawn();
+    const auto phase = [&](int angle, int mode) {
+        // The second hand moves at nearly every paint: keeping what it drew would only cost.
+        handsphases->run(*engine, canvas, {w / 2, h / 2, w / 2, refsize, angle, mode}, keep && mode != 3);
+    };
+    phase(0, 0);
+    phase(hourangle, 1);
+    phase(minuteangle, 2);
+    if (secondshown) phase(secondangle, 3);
+    phase(0, 4);
+}
+
+bool ttolvexface::drawlayer() {
+    const int w = std::max(width(), 1), h = std::max(height(), 1);
+    const bool resized = handslayer->width() != w || handslayer->height() != h;
+    if (!sizebitmap24(handslayer, w, h)) {
+        handslayerknown = false;
+        return false;
+    }
+    // Only what the last paint drew is not white any more.
+    if (resized || !handslayerknown)
+        handslayer->clear(0xFFFFFF);
+    else if (!handsdrawn.empty())
+        fillrect24(handslayer, {handsdrawn.left, handsdrawn.top, handsdrawn.right - 1, handsdrawn.bottom - 1},
+                   0xFFFFFF);
+    handslayerknown = false;
+    plat::canvas canvas(*handslayer);
+    runphases(canvas);
+    handsdrawn = handsphases->drawn(canvas);
+    handslayerknown = true;
+    return true;
+}
+
 void ttolvexface::drawhands(plat::bitmap* target) {
     if (target == nullptr || drawing) return;
     drawing = true;
     try {
-        const int w = std::max(width(), 1), h = std::max(height(), 1);
-        // Compiled once per script text; every paint starts from the declared variables.
-        const bool keep = !handsscript.empty();
-        if (keep) engine->prepare(handsscript);
-        engine->syscolour1 = colour3;
-        engine->syscolour2 = colour4;
-        engine->sysflag1 = false;
-        engine->antiqueshading = antiquecapable && !antiquehands;
-        const int refsize = face->width() / 2;
-        auto phases = [&](plat::canvas& canvas) {
-            handsphases->resetdrawn();
-            const auto phase = [&](int angle, int mode) {
-                // The second hand moves at nearly every paint: keeping what it drew would only cost.
-                handsphases->run(*engine, canvas, {w / 2, h / 2, w / 2, refsize, angle, mode}, keep && mode != 3);
-            };
-            phase(0, 0);
-            phase(hourangle, 1);
-            phase(minuteangle, 2);
-            if (secondshown) phase(secondangle, 3);
-            phase(0, 4);
-        };
         if (smoothhandsamount < 1) {
             sizebitmap24(handslayer, 1, 1);
             handslayerknown = false;
             plat::canvas canvas(*target);
-            phases(canvas);
-        } else {
-            const bool resized = handslayer->width() != w || handslayer->height() != h;
-            if (sizebitmap24(handslayer, w, h)) {
-                // Only what the last paint drew is not white any more.
-                if (resized || !handslayerknown)
-                    handslayer->clear(0xFFFFFF);
-                else if (!handsdrawn.empty())
-                    fillrect24(handslayer,
-                               {handsdrawn.left, handsdrawn.top, handsdrawn.right - 1, handsdrawn.bottom - 1},
-                               0xFFFFFF);
-                plat::canvas canvas(*handslayer);
-                phases(canvas);
-                handsdrawn = handsphases->drawn(canvas);
-                handslayerknown = true;
-                smoothhands(handslayer, target, smoothhandsamount, handsdrawn);
-            } else {
-                handslayerknown = false;
-            }
+            runphases(canvas);
+        } else if (drawlayer()) {
+            smoothhands(handslayer, target, smoothhandsamount, handsdrawn);
         }
     } catch (...) {
         handslayerknown = false;
+        swallowed();
+    }
+    drawing = false;
+}
+
+void ttolvexface::drawhandschanged() {
+    const int h = painted->height();
+    composedtop = 0;
+    composedbottom = h;
+    if (drawing) return;
+    drawing = true;
+    try {
+        const bool layerknown = handslayerknown && handslayer->width() == painted->width() &&
+                                handslayer->height() == painted->height();
+        plat::rect changed;
+        if (drawlayer() && layerknown && handsphases->changedsince(changed)) {
+            if (changed.empty())
+                composedbottom = 0;
+            else
+                resmoothrows(std::clamp(changed.top - 1, 0, h - 1), changed.bottom, smoothhandsamount);
+        } else {
+            copybitmap24(painted, background);
+            if (handslayerknown) smoothhands(handslayer, painted, smoothhandsamount, handsdrawn);
+        }
+    } catch (...) {
+        handslayerknown = false;
+        composedknown = false;
         swallowed();
     }
     drawing = false;
@@ -310,16 +363,95 @@ void ttolvexface::smoothhands(plat::bitmap* layer, plat::bitmap* target, int amo
                 const auto run = handruns[i];
                 nearruns.push_back(r == y ? std::pair{std::max(run.first - 1, 0), std::min(run.second + 1, w)} : run);
             }
-        std::sort(nearruns.begin(), nearruns.end());
-        int next = 0; // the first column not visited yet
-        for (const auto& run : nearruns) {
-            const int from = std::max(run.first, next);
-            const uint8_t* t = target->row(y) + from * 3;
-            for (int x = from; x < run.second; ++x, t += 3)
-                if (!samepixel(t, key)) smoothpixel(layer, target, x, y, amount);
-            next = std::max(next, run.second);
-        }
+        smoothnearruns(layer, target, y, amount, key);
     }
+}
+
+void ttolvexface::smoothnearruns(plat::bitmap* layer, plat::bitmap* target, int y, int amount, const uint8_t* key) {
+    std::sort(nearruns.begin(), nearruns.end());
+    int next = 0; // the first column not visited yet
+    for (const auto& run : nearruns) {
+        const int from = std::max(run.first, next);
+        const uint8_t* t = target->row(y) + from * 3;
+        for (int x = from; x < run.second; ++x, t += 3)
+            if (!samepixel(t, key)) smoothpixel(layer, target, x, y, amount);
+        next = std::max(next, run.second);
+    }
+}
+
+namespace {
+
+// The runs [first, second) of a row's hand pixels between left and right; none outside the rows.
+void handrunsof(const plat::bitmap* layer, int y, int left, int right, std::vector<std::pair<int, int>>& runs) {
+    runs.clear();
+    if (y < 0 || y >= layer->height()) return;
+    const uint8_t* l = layer->row(y) + left * 3;
+    for (int x = left; x < right; ++x, l += 3) {
+        if (iswhite(l)) continue;
+        if (!runs.empty() && runs.back().second == x)
+            runs.back().second = x + 1;
+        else
+            runs.push_back({x, x + 1});
+    }
+}
+
+} // namespace
+
+void ttolvexface::resmoothrows(int top, int changedbottom, int amount) {
+    amount = std::clamp(amount, 0, 100);
+    const int w = painted->width(), h = painted->height();
+    const size_t rowbytes = static_cast<size_t>(w) * 3;
+    const uint8_t* key = background->row(0);
+    const uint8_t alternative = alternativered(key[2]);
+    const int left = std::clamp(handsdrawn.left, 0, w), right = std::clamp(handsdrawn.right, left, w);
+    // A row as the copy pass of smoothhands leaves it: the background under the layer's pixels.
+    const auto unsmoothed = [&](int y, const std::vector<std::pair<int, int>>& runs) {
+        uint8_t* t = painted->row(y);
+        std::memcpy(t, background->row(y), rowbytes);
+        const uint8_t* l = handslayer->row(y);
+        for (const auto& run : runs)
+            for (int x = run.first; x < run.second; ++x) {
+                uint8_t* p = t + x * 3;
+                if (samepixel(p, key)) continue;
+                const uint8_t* c = l + x * 3;
+                p[0] = c[0];
+                p[1] = c[1];
+                p[2] = c[2] == key[2] ? alternative : c[2];
+            }
+    };
+    oldrow.resize(rowbytes);
+    nextoldrow.resize(rowbytes);
+    handrunsof(handslayer, top - 1, left, right, runsabove);
+    handrunsof(handslayer, top, left, right, runshere);
+    handrunsof(handslayer, top + 1, left, right, runsbelow);
+    std::memcpy(oldrow.data(), painted->row(top), rowbytes);
+    unsmoothed(top, runshere);
+    int y = top;
+    for (; y < h; ++y) {
+        // Row y is smoothed in place over row y + 1 as yet unsmoothed, as smoothhands does.
+        if (y + 1 < h) {
+            std::memcpy(nextoldrow.data(), painted->row(y + 1), rowbytes);
+            unsmoothed(y + 1, runsbelow);
+        }
+        nearruns.clear();
+        for (const auto& run : runshere)
+            nearruns.push_back({std::max(run.first - 1, 0), std::min(run.second + 1, w)});
+        nearruns.insert(nearruns.end(), runsabove.begin(), runsabove.end());
+        nearruns.insert(nearruns.end(), runsbelow.begin(), runsbelow.end());
+        smoothnearruns(handslayer, painted, y, amount, key);
+        // Below the changed rows, a row that came out as it was leaves every row below as it
+        // was: each pixel there follows from unchanged rows and this one.
+        if (y >= changedbottom && std::memcmp(painted->row(y), oldrow.data(), rowbytes) == 0) {
+            if (y + 1 < h) std::memcpy(painted->row(y + 1), nextoldrow.data(), rowbytes);
+            break;
+        }
+        std::swap(oldrow, nextoldrow);
+        std::swap(runsabove, runshere);
+        std::swap(runshere, runsbelow);
+        handrunsof(handslayer, y + 2, left, right, runsbelow);
+    }
+    composedtop = top;
+    composedbottom = y;
 }
 
 void ttolvexface::smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, int y, int amount) {

@@ -40,10 +40,24 @@ void thandsphases::run(tspace& engine, plat::canvas& canvas, const tphasecall& c
     plat::bitmap& target = canvas.target();
     // Kept pixels stand for the canvas's own: no clip, no origin, whole 24-bit pixels, and
     // nothing the run does beyond the canvas.
-    keep = keep && call.handmode >= 0 && call.handmode < phasecount && !engine.reachesoutside() && !canvas.hasclip() &&
-           canvas.origin() == plat::point{} && target.format() == plat::pixelformat::pf24bit && !target.empty();
-    if (!keep) {
+    const bool plain = call.handmode >= 0 && call.handmode < phasecount && !engine.reachesoutside() &&
+                       !canvas.hasclip() && canvas.origin() == plat::point{};
+    keep = keep && plain && target.format() == plat::pixelformat::pf24bit && !target.empty();
+    // A run afresh: what it drew is the canvas's box grown during it alone.
+    const auto execute = [&] {
+        drawn_ = plat::unite(drawn_, canvas.drawn());
+        canvas.resetdrawn();
         engine.execute(&canvas, call.originx, call.originy, call.size, call.refsize, call.angle, call.handmode);
+        if (!plain) {
+            unknown_ = true;
+            return;
+        }
+        tdone& d = done_[static_cast<size_t>(call.handmode)];
+        if (d.ran) unknown_ = true; // twice in one paint
+        d = {true, false, 0, canvas.drawn()};
+    };
+    if (!keep) {
+        execute();
         return;
     }
     tkept& kept = kept_[static_cast<size_t>(call.handmode)];
@@ -52,12 +66,16 @@ void thandsphases::run(tspace& engine, plat::canvas& canvas, const tphasecall& c
         kept.valid = false;
         std::swap(kept.inputs, scratch_);
         if (!capture(engine, canvas, call, kept)) {
-            engine.execute(&canvas, call.originx, call.originy, call.size, call.refsize, call.angle, call.handmode);
+            execute();
             return;
         }
         kept.valid = true;
+        kept.generation = ++generations_;
     }
     putdown(kept, target);
+    tdone& d = done_[static_cast<size_t>(call.handmode)];
+    if (d.ran) unknown_ = true;
+    d = {true, true, kept.generation, kept.bounds};
     engine.restorevariables(kept.variables);
     engine.noterun(kept.error, kept.executed);
     drawn_ = plat::unite(drawn_, kept.bounds);
@@ -126,6 +144,26 @@ void thandsphases::putdown(const tkept& kept, plat::bitmap& target) {
 
 plat::rect thandsphases::drawn(const plat::canvas& canvas) const {
     return plat::unite(drawn_, canvas.drawn());
+}
+
+void thandsphases::resetdrawn() {
+    drawn_ = {};
+    lastdone_ = done_;
+    lastunknown_ = unknown_;
+    done_ = {};
+    unknown_ = false;
+}
+
+bool thandsphases::changedsince(plat::rect& box) const {
+    box = {};
+    if (unknown_ || lastunknown_) return false;
+    for (size_t i = 0; i < done_.size(); ++i) {
+        const tdone &now = done_[i], &last = lastdone_[i];
+        if (now.ran && last.ran && now.fromkept && last.fromkept && now.generation == last.generation) continue;
+        if (now.ran) box = plat::unite(box, now.box);
+        if (last.ran) box = plat::unite(box, last.box);
+    }
+    return true;
 }
 
 void thandsphases::clear() {

@@ -31,7 +31,12 @@ public:
     // A box, in pixel coordinates, holding every pixel the phases wrote since resetdrawn, on
     // top of what the canvas wrote by itself.
     plat::rect drawn(const plat::canvas& canvas) const;
-    void resetdrawn() { drawn_ = {}; }
+    // Starts a paint: what the phases did since the last call becomes the last paint's.
+    void resetdrawn();
+    // A box holding every pixel where this paint's phases may have left other colours than the
+    // last paint's (what either drew there), empty when all drew as before; false when that is
+    // not known (a run beyond the canvas, a phase out of range, no paint before).
+    bool changedsince(plat::rect& box) const;
     // Forgets every kept phase.
     void clear();
 
@@ -61,6 +66,13 @@ private:
         plat::rect bounds;
         std::vector<tspan> spans;
         std::vector<uint8_t> pixels;
+        uint64_t generation = 0; // a new one at each capture
+    };
+    // What a phase did at one paint: drew what it drew (box) from a capture, or ran afresh.
+    struct tdone {
+        bool ran = false, fromkept = false;
+        uint64_t generation = 0;
+        plat::rect box;
     };
 
     void inputsof(const tspace& engine, plat::canvas& canvas, const tphasecall& call, tinputs& in) const;
@@ -73,6 +85,9 @@ private:
     plat::bitmap light_, dark_;
     plat::rect drawn_;
     tinputs scratch_;
+    std::array<tdone, phasecount> done_, lastdone_;
+    bool unknown_ = true, lastunknown_ = true;
+    uint64_t generations_ = 0;
 };
 
 } // namespace tolvex

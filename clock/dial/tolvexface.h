@@ -80,6 +80,15 @@ public:
     std::vector<std::pair<int, int>> handruns, nearruns;
     std::vector<size_t> runstarts;
     std::vector<plat::rect> changedscratch; // presentpainted's bands that changed
+    // While composedknown, painted holds the last composition of the background and the
+    // smoothed hands at smoothing composedamount, and the window shows it; the last
+    // composition changed rows [composedtop, composedbottom) only.
+    bool composedknown = false;
+    int32_t composedamount = -1;
+    int composedtop = 0, composedbottom = 0;
+    // resmoothrows' scratch: the old pixels of two rows and the hand runs near three.
+    std::vector<uint8_t> oldrow, nextoldrow;
+    std::vector<std::pair<int, int>> runsabove, runshere, runsbelow;
     tdynamictext* data = nullptr;
     tchiming* chime = nullptr;
     std::string appliedsignature; // the appearance signature of the last reload
@@ -157,6 +166,18 @@ public:
     // Composes the dial into painted: background, hands, smoothing and edge blending.
     void composedial();
     void drawhands(plat::bitmap* target);
+    // The script's five phases on the canvas.
+    void runphases(plat::canvas& canvas);
+    // Draws the phases on the hands layer, white wherever they draw nothing; false when the
+    // layer cannot be sized.
+    bool drawlayer();
+    // The same over painted holding the last composition: only the rows where the hands may
+    // have left other pixels are composed afresh, and composedtop and composedbottom say which.
+    void drawhandschanged();
+    // Composes rows from top on afresh (the background, the hands layer's pixels, smoothing)
+    // over the last composition, down to the first row at or below changedbottom that came
+    // out as it was; the hands layer changed in rows [top + 1, changedbottom) only.
+    void resmoothrows(int top, int changedbottom, int amount);
     void smoothhands(plat::bitmap* layer, plat::bitmap* target, int amount);
     // The same when every layer pixel outside area is white: only the area and its border
     // are looked at.
@@ -164,7 +185,11 @@ public:
     // Puts painted on the window's canvas and presents it: all of it when whole, else only the
     // bands of rows and columns where it differs from what the window holds.
     void presentpainted(plat::canvas& canvas, bool whole);
+    // Whether the next composition may start from the last one.
+    bool composable() const;
     void smoothpixel(plat::bitmap* layer, plat::bitmap* target, int x, int y, int amount);
+    // Smooths the pixels of row y that nearruns covers, from the left, skipping key pixels.
+    void smoothnearruns(plat::bitmap* layer, plat::bitmap* target, int y, int amount, const uint8_t* key);
     static void addsample(const uint8_t* pixel, const uint8_t* key, int* sums, int& count);
     void outsidepoint(const tpoint& edge, tpoint& outside);
     bool dialimage(plat::bitmap* target);

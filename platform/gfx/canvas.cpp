@@ -392,7 +392,8 @@ void canvas::polygon(const std::vector<point>& pts) {
             miny = std::min<int64_t>(miny, p.y), maxy = std::max<int64_t>(maxy, p.y);
         const int top = static_cast<int>(std::max<int64_t>(0, miny + oy_));
         const int bottom = static_cast<int>(std::min<int64_t>(bmp_->height(), maxy + oy_));
-        std::vector<double> xs;
+        // Kept between calls: a hand drawn at every paint allocates nothing for its crossings.
+        thread_local std::vector<double> xs;
         spanbox box;
         for (int y = top; y < bottom; ++y) {
             const double yc = y + 0.5 - oy_;

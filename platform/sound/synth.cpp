@@ -410,14 +410,48 @@ renderdevice::~renderdevice() {
     if (wav_.active()) finishfile();
 }
 
-void renderdevice::renderto(uint64_t frame) {
+bool renderdevice::quiet() const {
+    return skipquiet &&
+           (synth_ == nullptr || (wav_.frames() >= quietfrom_ && fluid_synth_get_active_voice_count(synth_) == 0));
+}
+
+void renderdevice::renderto(uint64_t frame, bool exact) {
     if (frame > maxframes) frame = maxframes;
-    if (wav_.active() && wav_.frames() < frame && !loadsynth(false)) wav_.abandon();
+    if (wav_.active() && wav_.frames() < frame && !skipquiet && !loadsynth(false)) wav_.abandon();
+    if (synth_ != phaseof_) {
+        phaseof_ = synth_;
+        phase_ = 0;
+    }
     constexpr int chunk = 4096;
     int16_t buffer[chunk * 2];
+    // The synthesiser starts a message's effect at the next of its blocks: zeros come in whole
+    // blocks from a block's start, so that a note starts at the frame it would have.
+    const uint64_t block = 64; // the synthesiser's own (fluid_synth_get_internal_bufsize)
+    const bool skip = synth_ == nullptr || fluid_synth_get_internal_bufsize(synth_) == int(block);
     while (wav_.active() && wav_.frames() < frame) {
-        const int n = int(std::min<uint64_t>(chunk, frame - wav_.frames()));
-        fluid_synth_write_s16(synth_, n, buffer, 0, 2, buffer, 1, 2);
+        const uint64_t left = std::min<uint64_t>(chunk, frame - wav_.frames());
+        uint64_t n = left;
+        bool zeros = false;
+        if (skip && quiet() && synth_ == nullptr) {
+            // A synthesiser made later starts its blocks where the file's would have started.
+            const uint64_t whole = frame / block * block;
+            zeros = true;
+            if (!exact) n = std::min<uint64_t>(left, whole > wav_.frames() ? whole - wav_.frames() : 0);
+            if (n == 0) break;
+        } else if (skip && quiet()) {
+            if (phase_ != 0)
+                n = std::min<uint64_t>(left, block - phase_);
+            else if (left >= block)
+                zeros = true, n = left / block * block;
+        }
+        if (zeros) {
+            std::fill_n(buffer, n * 2, int16_t(0));
+        } else {
+            fluid_synth_write_s16(synth_, int(n), buffer, 0, 2, buffer, 1, 2);
+            phase_ = (phase_ + n) % block;
+            if (fluid_synth_get_active_voice_count(synth_) > 0)
+                quietfrom_ = wav_.frames() + n + uint64_t(quietms) * samplerate / 1000;
+        }
         if (!wav_.write(buffer, size_t(n))) {
             error_ = wav_.error();
             wav_.abandon();
@@ -425,14 +459,14 @@ void renderdevice::renderto(uint64_t frame) {
     }
 }
 
-void renderdevice::catchup() {
+void renderdevice::catchup(bool exact) {
     const uint32_t elapsed = plat::sys::tickcount() - starttick_;
-    renderto(uint64_t(elapsed) * samplerate / 1000);
+    renderto(uint64_t(elapsed) * samplerate / 1000, exact);
 }
 
 bool renderdevice::finishfile() {
-    catchup();
-    renderto(wav_.frames() + uint64_t(tailms) * samplerate / 1000);
+    catchup(true);
+    renderto(wav_.frames() + uint64_t(tailms) * samplerate / 1000, true);
     const bool ok = wav_.finish();
     if (!ok && !wav_.error().empty()) error_ = wav_.error(); // else the synthesiser's failure stays
     return ok;
@@ -449,8 +483,9 @@ bool renderdevice::open(int block) {
             return false;
         }
         starttick_ = plat::sys::tickcount();
+        quietfrom_ = 0;
     }
-    // Without a synthesiser the silence so far is rendered when it is made: the same samples.
+    // Without a synthesiser the silence so far is written when one is made or at the close.
     if (synth_ != nullptr) {
         catchup();
         ready(false);
@@ -474,7 +509,11 @@ bool renderdevice::close(int block) {
 
 bool renderdevice::send(int block, uint32_t message) {
     std::lock_guard<std::mutex> g(lock_);
-    if (!openblocks_.count(block) || !ready(false)) return false;
+    if (!openblocks_.count(block)) return false;
+    if (!ready(false)) {
+        wav_.abandon(); // the file cannot hold what is played
+        return false;
+    }
     catchup();
     apply(block, message);
     return true;

@@ -119,15 +119,29 @@ public:
 
     static constexpr uint32_t tailms = 3000;
     static constexpr uint64_t maxframes = uint64_t(600) * samplerate; // 10 minutes
+    // Once no voice has sounded for this long, the effects' echo lies far below the lowest
+    // step (a ringing bell's voices outlast its sound by seconds, the echo dies in about 3 s).
+    static constexpr uint32_t quietms = 2000;
+    // Silence is written as zeros without running the synthesiser: before the first note, and
+    // from quietms after the last voice ended to the next note. Cleared, every frame is
+    // rendered (the synthesiser's silence is its dither, one step either way). For tests.
+    bool skipquiet = true;
 
 private:
-    void renderto(uint64_t frame);
-    void catchup();
+    // Renders up to frame; without exact, silence before any synthesiser may stop short of it
+    // by less than a block.
+    void renderto(uint64_t frame, bool exact = false);
+    void catchup(bool exact = false);
     bool finishfile();
+    bool quiet() const;
 
     std::string path_;
     wavwriter wav_;
     uint32_t starttick_ = 0;
+    uint64_t quietfrom_ = 0; // the frame from which, with no voice sounding, all is silent
+    // Where the synthesiser phaseof_ is inside its block of 64 frames.
+    const _fluid_synth_t* phaseof_ = nullptr;
+    uint64_t phase_ = 0;
 };
 
 } // namespace plat::sound

@@ -35,6 +35,7 @@ FORWARD(int, fluid_synth_sfload, (fy * y, const char* file, int reset), (y, file
 FORWARD(int, fluid_synth_sfunload, (fy * y, int id, int reset), (y, id, reset), FLUID_FAILED)
 FORWARD(void, fluid_synth_set_gain, (fy * y, float gain), (y, gain), )
 FORWARD(int, fluid_synth_get_active_voice_count, (fy * y), (y), FLUID_FAILED)
+FORWARD(int, fluid_synth_get_internal_bufsize, (fy * y), (y), FLUID_FAILED)
 FORWARD(int, fluid_synth_write_s16, (fy * y, int len, void* l, int loff, int lincr, void* r, int roff, int rincr),
         (y, len, l, loff, lincr, r, roff, rincr), FLUID_FAILED)
 

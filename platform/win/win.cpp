@@ -6,6 +6,7 @@
 #include "platform/win/formats.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,8 +127,14 @@ void window::present(const rect& r) {
         damage_.empty() ? region::fromrect(area) : region::combine(damage_, region::fromrect(area), region::op::or_);
 }
 
-void window::present(const region& r) {
+void window::present(region r) {
     if (kind_ == windowkind::message || r.empty()) return;
+    const rect b = r.bounds();
+    // Inside the buffer with nothing pending, the region is the damage as it stands.
+    if (damage_.empty() && b.left >= 0 && b.top >= 0 && b.right <= buffer_.width() && b.bottom <= buffer_.height()) {
+        damage_ = std::move(r);
+        return;
+    }
     const region area =
         region::combine(r, region::fromrect({0, 0, buffer_.width(), buffer_.height()}), region::op::and_);
     if (area.empty()) return;

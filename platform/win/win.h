@@ -149,7 +149,7 @@ public:
     // Marks an area of the back buffer for the screen: it joins the window's damage region,
     // which the event loop's pre-poll flush puts on screen in one go (clipped to the window).
     void present(const rect& r);
-    void present(const region& r);
+    void present(region r);
     void presentall() { present(rect{0, 0, buffer_.width(), buffer_.height()}); }
     // What was presented and is not on screen yet.
     const region& damage() const { return damage_; }

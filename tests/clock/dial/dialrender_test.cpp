@@ -108,9 +108,9 @@ TEST_F(DialRender, HandsLieOnTheirRays) {
     }
 }
 
-// The phases kept from earlier paints, the script compiled once and the smoothing of the hands'
-// surroundings only give what fresh runs over the whole picture give, paint after paint, while
-// hands, colours and scripts change.
+// The phases kept from earlier paints, the script compiled once, the smoothing of the hands'
+// surroundings only and the rows composed again over the last paint only give what fresh runs
+// over the whole picture give, paint after paint, while hands, colours and scripts change.
 TEST_F(DialRender, KeptPhasesPaintAsFreshRuns) {
     std::vector<std::pair<std::string, std::string>> scripts = {{"handover", handoverscript}};
     for (const char* name : {"Roman", "Tinted", "Minimal", "Midnight"}) {
@@ -140,6 +140,11 @@ TEST_F(DialRender, KeptPhasesPaintAsFreshRuns) {
                     for (int x = 0; x < 100; ++x)
                         differ += expected.pixel(x, y) != dial->painted->pixel(x, y);
                 ASSERT_EQ(differ, 0);
+                // With smoothing, a paint after one where only the second hand moved composes
+                // the rows near it alone.
+                if (amount > 0 && (step == 1 || step == 2 || step == 4)) {
+                    EXPECT_LT(dial->composedbottom - dial->composedtop, 60);
+                }
             }
             delete dial;
             dial = nullptr;

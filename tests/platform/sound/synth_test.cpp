@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -65,6 +70,60 @@ TEST_F(RenderDevice, TheFirstMessageMakesTheSynthesiserWithTheSameSamples) {
         EXPECT_TRUE(device.close(0));
     }
     EXPECT_EQ(readall(path).size(), 44 + 4 * (size_t(samplerate) * (500 + renderdevice::tailms) / 1000));
+}
+
+// Silence is written as zeros without the synthesiser: before the first note and once the
+// voices and their echo have died away. The notes start at the same frames and sound as loud;
+// only the synthesiser's dither and the slow sweep of its chorus and echo differ in phase.
+TEST_F(RenderDevice, SilenceIsZerosAndTheNotesStartWhereTheyDid) {
+    uint32_t now = 1000;
+    plat::sys::settickSource([&] { return now; });
+    const uint32_t starts[] = {300, 30700}; // ms from the open
+    auto render = [&](const std::string& name, bool skip) {
+        const std::string path = folder.path() + "/" + name;
+        now = 1000;
+        renderdevice device(path);
+        device.skipquiet = skip;
+        EXPECT_TRUE(device.open(0)) << device.lasterror();
+        now += starts[0];
+        EXPECT_TRUE(device.send(0, 0x0EC0)); // tubular bells
+        for (uint32_t note : {0x3C, 0x3E}) {
+            EXPECT_TRUE(device.send(0, 0x640090 | note << 8));
+            now += 400;
+            EXPECT_TRUE(device.send(0, 0x000080 | note << 8));
+            now += 30000; // the bell's voices end in about 20 s
+        }
+        EXPECT_TRUE(device.close(0));
+        const std::string bytes = readall(path);
+        std::vector<int16_t> samples((bytes.size() - 44) / 2);
+        std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+        return samples;
+    };
+    const std::vector<int16_t> skipped = render("skipped.wav", true), full = render("full.wav", false);
+    ASSERT_EQ(skipped.size(), full.size());
+    ASSERT_GT(skipped.size(), size_t(2) * samplerate * 64);
+    const auto at = [](uint32_t ms) { return size_t(ms) * samplerate / 1000 * 2; };
+    for (const uint32_t start : starts) {
+        SCOPED_TRACE(start);
+        // The 280 ms before the note: zeros where the synthesiser dithers.
+        const auto zero = [](int16_t v) { return v == 0; };
+        EXPECT_TRUE(std::all_of(skipped.begin() + long(at(start - 290)), skipped.begin() + long(at(start - 10)), zero));
+        EXPECT_FALSE(std::all_of(full.begin() + long(at(start - 290)), full.begin() + long(at(start - 10)), zero));
+        const auto onset = [&](const std::vector<int16_t>& s) {
+            size_t i = at(start);
+            while (i < s.size() && std::abs(int(s[i])) < 64)
+                ++i;
+            return i;
+        };
+        EXPECT_EQ(onset(skipped), onset(full));
+        const auto energy = [&](const std::vector<int16_t>& s) {
+            double sum = 0;
+            for (size_t i = at(start); i < at(start + 2000); ++i)
+                sum += double(s[i]) * s[i];
+            return sum;
+        };
+        EXPECT_NEAR(std::sqrt(energy(skipped) / energy(full)), 1.0, 0.03);
+    }
 }
 
 TEST_F(RenderDevice, ABlockNotOpenTakesNothingAndAMissingFontRefusesTheOpen) {
