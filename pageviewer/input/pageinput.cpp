@@ -155,7 +155,7 @@ void tpageviewer::contentinput() {
             }
             if (release && selectanchor < 0) {
                 if (f.currentkey == 0) activatelink(hoverlink, false);
-                // The right button's page menu comes with the menus.
+                if (f.currentkey == 2) pagemenu();
             }
         }
         if (release) {
@@ -466,7 +466,7 @@ std::string tpageviewer::linklist() const {
     return out;
 }
 
-void tpageviewer::activatelink(const std::string& address, bool) {
+void tpageviewer::activatelink(const std::string& address, bool accept) {
     setmodal(true);
     try {
         std::string normal;
@@ -479,8 +479,10 @@ void tpageviewer::activatelink(const std::string& address, bool) {
                 }
             } else if (openall) {
                 follow(normal);
+            } else {
+                setfilepath(normal);
+                checkchoice(accept);
             }
-            // The file dialogs' choice comes with the folder pages.
         }
     } catch (...) {
         swallowed();

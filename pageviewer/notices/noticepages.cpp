@@ -182,6 +182,7 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
+        loadmarkings();
         if (locked) content->unlockupdate(false);
         locked = false;
         if (withlayout) {
