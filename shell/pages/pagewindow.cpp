@@ -44,6 +44,7 @@ bool tmisc::pagewindowex(bool headvisible, tobjectex* anchor, std::string& link,
             if (tvirtualpage* body = d.bodypage()) body->embed(viewer);
             viewer->fillheight = 1; // the page takes the whole body
             viewer->setpreset(10);
+            viewer->oncommand = [this](tpageviewer* v, std::string& text) { pagecommand(v, text); };
             viewer->showmarkup(markup);
         }
         if (width <= 0) width = 600;

@@ -145,7 +145,9 @@ TEST_F(PrintRun, AUrlSourcePrintsOnePageAndA404EndsTheRunWithItsErrorShownAtClos
         EXPECT_EQ(plat::print::fakejobs().size(), 1u) << "nothing more printed";
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].rfind(captiontext("url download") + " => ", 0), 0u) << messages[0];
-        if (peer == &missing) EXPECT_EQ(messages[0], captiontext("url download") + " => " + resulttext(404, false));
+        if (peer == &missing) {
+            EXPECT_EQ(messages[0], captiontext("url download") + " => " + resulttext(404, false));
+        }
     }
 }
 
@@ -156,7 +158,9 @@ TEST_F(PrintRun, ARemotePrinterGetsTheJobAndA404IsCollected) {
         const char* status;
         std::string error;
     };
-    const row rows[] = {{"proxy", "", ""}, {"status", "404 Not Found", captiontext("page") + " 1 => " + resulttext(errorcodeoftext("Task failed"), false)}};
+    const row rows[] = {{"proxy", "", ""},
+                        {"status", "404 Not Found",
+                         captiontext("page") + " 1 => " + resulttext(errorcodeoftext("Task failed"), false)}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.mode);
         pythonpeer receiver(root.path(), r.mode, r.status);
@@ -175,9 +179,9 @@ TEST_F(PrintRun, ARemotePrinterGetsTheJobAndA404IsCollected) {
         ASSERT_EQ(requests.size(), 1u);
         const std::string& request = requests[0];
         EXPECT_EQ(request.rfind("POST /print.job HTTP/1.0\r\n", 0), 0u) << request.substr(0, 200);
-        for (const char* line : {"\r\nPO-Number: 0\r\n", "\r\nPO-Greyscale: 1\r\n", "\r\nPO-Smooth: 0\r\n",
-                                 "\r\nPO-Stretch: 0\r\n", "\r\nPO-Orientation: 0\r\n", "\r\nPO-Copies: 3\r\n",
-                                 "\r\nPO-PrinterIndex: 2\r\n"})
+        for (const char* line :
+             {"\r\nPO-Number: 0\r\n", "\r\nPO-Greyscale: 1\r\n", "\r\nPO-Smooth: 0\r\n", "\r\nPO-Stretch: 0\r\n",
+              "\r\nPO-Orientation: 0\r\n", "\r\nPO-Copies: 3\r\n", "\r\nPO-PrinterIndex: 2\r\n"})
             EXPECT_NE(request.find(line), std::string::npos) << line;
         const size_t end = request.find("\r\n\r\n");
         ASSERT_NE(end, std::string::npos);
@@ -231,9 +235,9 @@ TEST_F(PrintRun, WithoutPrintersThePrintButtonIsDisabledAndTheListSaysSo) {
     std::string row;
     bool enabled = true;
     const bool shown = answering({look([&](tvirtualdlg&) {
-                                     row = tools->ui.printers->itemtext(0);
-                                     enabled = tools->ui.print->isenabled();
-                                 }),
+                                      row = tools->ui.printers->itemtext(0);
+                                      enabled = tools->ui.print->isenabled();
+                                  }),
                                   press(2)},
                                  [&] { return tools->printdialog(nullptr, static_cast<tobjectex*>(nullptr)); });
     EXPECT_TRUE(shown);
@@ -252,10 +256,10 @@ TEST_F(PrintRun, TheSourceLinkAsksForTheFileAndShowsIt) {
     tools->choices.source = 4;
     tools->saveprintsettings();
     const bool shown = answering({look([&](tvirtualdlg&) {
-                                     before = tools->ui.sourcelink->caption();
-                                     tools->ondialogevent(tools->ui.sourcelink);
-                                     after = tools->ui.sourcelink->caption();
-                                 }),
+                                      before = tools->ui.sourcelink->caption();
+                                      tools->ondialogevent(tools->ui.sourcelink);
+                                      after = tools->ui.sourcelink->caption();
+                                  }),
                                   press(2)},
                                  [&] { return tools->printdialog(nullptr, static_cast<tobjectex*>(nullptr)); });
     setfiledialoganswer(nullptr);

@@ -152,6 +152,15 @@ TEST_F(MessagePages, CommandTextsCloseTheWindowWithTheirResult) {
     }
 }
 
+TEST_F(MessagePages, AClickedCommandLinkReachesTheWindowsHandler) {
+    std::string link;
+    const std::string markup = "<a href=\"http://*/uc.cmd?11C:\\Pictures\\\">pick</a>";
+    EXPECT_TRUE(
+        answering({look([&](tvirtualdlg& d) { testing::pageviewerof(d)->follow("http://*/uc.cmd?11C:\\Pictures\\"); })},
+                  [&] { return misc.pagewindow(nullptr, 0, link, "", "", markup, 0); }));
+    EXPECT_EQ(link, "C:\\Pictures\\");
+}
+
 TEST_F(MessagePages, TheReportShowsItsEscapedLinesUnderItsTitle) {
     EXPECT_FALSE(answering({record(), press(7)}, [&] {
         misc.showreport(nullptr, "Files Not Copied", "a<b>.txt - C:\\Out\\a.txt\r\nc.txt\r\n");

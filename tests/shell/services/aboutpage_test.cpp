@@ -61,7 +61,9 @@ TEST_F(AboutPage, RowsFollowThePackedAndTheSwitchedProgram) {
         EXPECT_EQ(rowvalue(markup, "Main Program"), "<img src=\"http://*/orgicon20.san\">Tolvex v3.00.24100");
         EXPECT_EQ(rowvalue(markup, "Disk Access"), maywrite ? "Read / Write" : "Read Only");
         EXPECT_NE(rowvalue(markup, "File Size").find(" MB"), std::string::npos); // the test program's size
-        if (!r.payload.empty()) EXPECT_EQ(rowvalue(markup, "Command Line"), "-");
+        if (!r.payload.empty()) {
+            EXPECT_EQ(rowvalue(markup, "Command Line"), "-");
+        }
         EXPECT_EQ(markup.find("3rd Party Content") != std::string::npos, r.thirdparty);
         EXPECT_EQ(markup.find("<b><u>Background</u></b>") != std::string::npos, r.background);
         EXPECT_EQ(markup.substr(markup.size() - 18), "</body>\r\n</html>\r\n");
