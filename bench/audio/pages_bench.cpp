@@ -8,6 +8,7 @@
 #include "bench/forms/benchform.h"
 #include "core/timers/tickclock.h"
 #include "platform/sound/pcm.h"
+#include "platform/sys/paths.h"
 #include "toolkit/controls/virtualscrollbar.h"
 
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@ struct scratch {
     scratch() {
         std::filesystem::create_directories(folder / "music");
         setenv("TOLVEX_ROOT", folder.c_str(), 1);
+        plat::sys::rootchanged();
         plat::sound::usepcmdevice(std::make_shared<plat::sound::memorypcm>());
     }
     ~scratch() {

@@ -2,6 +2,7 @@
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/timerservice.h"
+#include "platform/sys/paths.h"
 #include "toolkit/fonts/fontmap.h"
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/look/appearance.h"
@@ -29,6 +30,7 @@ void BM_loadappearance_unchanged_fonts(benchmark::State& state) {
     char pattern[] = "/tmp/tolvex-bench-look-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return;
     setenv("TOLVEX_ROOT", pattern, 1);
+    plat::sys::rootchanged();
     dataroot = "C:\\data\\";
     programstate = 1;
     trootobject::createinslot<tmt>(&timersslot);

@@ -6,6 +6,7 @@
 #include "core/timers/timerservice.h"
 #include "platform/app/app.h"
 #include "core/services/shellservices.h"
+#include "platform/sys/paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +42,7 @@ struct privateroot {
         std::ofstream(root / "home/.local/share/Orvel Vavuzeruvuz/System/Critical/Settings/tolvex.menu")
             << "3.00.24100";
         setenv("TOLVEX_ROOT", root.c_str(), 1);
+        plat::sys::rootchanged();
         setenv("HOME", (root / "home").c_str(), 1);
         setenv("TMPDIR", (root / "tmp").c_str(), 1);
         setenv("TOLVEX_BACKEND", "headless", 1);

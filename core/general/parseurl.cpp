@@ -97,22 +97,22 @@ tparseurl parseurlex(const std::string& address, const std::string& base, int ex
         if (hashost) {
             // An IPv6 literal keeps its brackets: its colons are not the port's.
             size_t close = p < text.size() && text[p] == '[' ? text.find(']', p) : std::string::npos;
-            if (close != std::string::npos && close > text.find_first_of("/\\?#", p)) close = std::string::npos;
-            const size_t e = text.find_first_of("/:\\?#", close == std::string::npos ? p : close);
+            if (close != std::string::npos && close > firstof(text, "/\\?#", p)) close = std::string::npos;
+            const size_t e = firstof(text, "/:\\?#", close == std::string::npos ? p : close);
             const size_t hostend = e == std::string::npos ? text.size() : e;
             r.host = text.substr(p, hostend - p);
             p = hostend;
             if (p < text.size() && text[p] == ':') {
-                const size_t pe = text.find_first_of("/\\?#", p + 1);
+                const size_t pe = firstof(text, "/\\?#", p + 1);
                 const size_t portend = pe == std::string::npos ? text.size() : pe;
                 r.port = static_cast<uint16_t>(std::clamp(texttoint(text.substr(p + 1, portend - p - 1)), 0, 65535));
                 p = portend;
             }
         }
         // Path and file name up to the query or fragment.
-        const size_t qf = text.find_first_of("?#", p);
+        const size_t qf = firstof(text, "?#", p);
         const std::string rest = text.substr(p, qf == std::string::npos ? std::string::npos : qf - p);
-        const size_t lastslash = rest.find_last_of("/\\");
+        const size_t lastslash = lastof(rest, "/\\");
         std::string path = lastslash == std::string::npos ? std::string() : rest.substr(0, lastslash + 1);
         r.filename = lastslash == std::string::npos ? rest : rest.substr(lastslash + 1);
         if (qf != std::string::npos) {

@@ -20,6 +20,10 @@ std::function<int(const std::string&)>& injectedopener() {
     static std::function<int(const std::string&)> opener;
     return opener;
 }
+std::function<bool(const std::string&, const std::string&)>& injectedshellopener() {
+    static std::function<bool(const std::string&, const std::string&)> opener;
+    return opener;
+}
 
 bool isaddress(const std::string& target) {
     return target.find("://") != std::string::npos || target.rfind("mailto:", 0) == 0;
@@ -41,9 +45,20 @@ void setdesktopopener(std::function<int(const std::string& target)> opener) {
     injectedopener() = std::move(opener);
 }
 
+void setshellopener(std::function<bool(const std::string& target, const std::string& parameters)> opener) {
+    std::lock_guard lock(openermutex);
+    injectedshellopener() = std::move(opener);
+}
+
 bool shellopen(const std::string& target, const std::string& parameters) {
     if (target.empty()) return false;
     try {
+        std::function<bool(const std::string&, const std::string&)> whole;
+        {
+            std::lock_guard lock(openermutex);
+            whole = injectedshellopener();
+        }
+        if (whole) return whole(target, parameters);
         if (!parameters.empty()) return plat::sys::startprogram(target, {parameters});
         std::function<int(const std::string&)> opener;
         {

@@ -13,5 +13,8 @@ bool shellopen(const std::string& target, const std::string& parameters);
 // The desktop's opener: answers its exit status (3 or 4: nothing handles the target, -1: it
 // could not run). Runs on a worker thread; tests inject their own.
 void setdesktopopener(std::function<int(const std::string& target)> opener);
+// Takes every shellopen call in place of the above, at once on the calling thread (tests that
+// record what would be opened or run); nullptr restores the real path.
+void setshellopener(std::function<bool(const std::string& target, const std::string& parameters)> opener);
 
 } // namespace tolvex

@@ -1,6 +1,7 @@
 #include "core/general/textroutines.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tolvex {
 
@@ -72,5 +73,31 @@ std::string trimright(const std::string& s) {
 }
 
 std::string trim(const std::string& s) { return trimleft(trimright(s)); }
+
+// One memchr a byte of the set, each searching only before the best place found so far:
+// sets are a few bytes, and memchr reads many bytes a step.
+size_t firstof(const std::string& s, std::string_view set, size_t from) {
+    if (from >= s.size()) return std::string::npos;
+    const char* base = s.data();
+    size_t best = std::string::npos, end = s.size();
+    for (const char c : set)
+        if (const void* at = std::memchr(base + from, c, end - from)) {
+            best = size_t(static_cast<const char*>(at) - base);
+            end = best;
+        }
+    return best;
+}
+
+size_t lastof(const std::string& s, std::string_view set) {
+    const char* base = s.data();
+    size_t best = std::string::npos, start = 0;
+    for (const char c : set)
+        if (start < s.size())
+            if (const void* at = memrchr(base + start, c, s.size() - start)) {
+                best = size_t(static_cast<const char*>(at) - base);
+                start = best + 1;
+            }
+    return best;
+}
 
 } // namespace tolvex

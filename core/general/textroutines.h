@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tolvex {
 
@@ -27,5 +28,11 @@ bool sametext(const std::string& a, const std::string& b); // ASCII case ignored
 std::string trim(const std::string& s);
 std::string trimleft(const std::string& s);
 std::string trimright(const std::string& s);
+
+// Where the first byte that set holds stands at or after from (0-based), npos when none; as
+// find_first_of, without its call per byte, for the scans of every request.
+size_t firstof(const std::string& s, std::string_view set, size_t from = 0);
+// Where the last such byte stands, npos when none.
+size_t lastof(const std::string& s, std::string_view set);
 
 } // namespace tolvex

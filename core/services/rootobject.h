@@ -6,6 +6,7 @@
 #include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 
+#include <typeinfo>
 #include <utility>
 
 namespace tolvex {
@@ -41,6 +42,8 @@ template <class T> T* getservice(trootobject** slot) {
     if (slot == nullptr) return nullptr;
     try {
         if (*slot == nullptr) trootobject::createinslot<T>(slot);
+        // Services are asked for many times a request: the usual exact class needs no search.
+        if (*slot != nullptr && typeid(**slot) == typeid(T)) return static_cast<T*>(*slot);
         return dynamic_cast<T*>(*slot);
     } catch (...) {
         swallowed();

@@ -3,16 +3,19 @@
 #include "core/diag/swallowed.h"
 #include "platform/sys/time.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace tolvex {
 
 namespace {
 
+// The servers read the clock many times a request: the usual reading takes no lock; a wrap
+// and the first reading take it.
 std::mutex clocklock;
-int64_t previous = 0; // raw, fixed point
-int64_t offset = 0;   // raw, fixed point
-bool primed = false;
+std::atomic<int64_t> previous{0}; // raw, fixed point
+std::atomic<int64_t> offset{0};   // raw, fixed point
+std::atomic<bool> primed{false};
 
 constexpr int64_t wrapslack = 600000 * msfixed; // 10 minutes
 
@@ -25,15 +28,20 @@ int64_t tickmsraw() {
 int64_t tickms() {
     try {
         const int64_t reading = tickmsraw();
-        std::lock_guard<std::mutex> guard(clocklock);
-        if (!primed) {
-            primed = true;
-            offset = 0;
-            previous = reading;
+        if (primed.load(std::memory_order_acquire) && previous.load(std::memory_order_relaxed) - reading <= wrapslack) {
+            previous.store(reading, std::memory_order_relaxed);
+            return reading + offset.load(std::memory_order_relaxed);
         }
-        if (previous - reading > wrapslack) offset += previous;
-        previous = reading;
-        return reading + offset;
+        std::lock_guard<std::mutex> guard(clocklock);
+        if (!primed.load(std::memory_order_relaxed)) {
+            offset.store(0, std::memory_order_relaxed);
+            previous.store(reading, std::memory_order_relaxed);
+            primed.store(true, std::memory_order_release);
+        }
+        if (previous.load(std::memory_order_relaxed) - reading > wrapslack)
+            offset.fetch_add(previous.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        previous.store(reading, std::memory_order_relaxed);
+        return reading + offset.load(std::memory_order_relaxed);
     } catch (...) {
         swallowed();
         return 0;
@@ -42,9 +50,9 @@ int64_t tickms() {
 
 void resettickclock() {
     std::lock_guard<std::mutex> guard(clocklock);
-    primed = false;
-    previous = 0;
-    offset = 0;
+    primed.store(false, std::memory_order_release);
+    previous.store(0, std::memory_order_relaxed);
+    offset.store(0, std::memory_order_relaxed);
 }
 
 } // namespace tolvex

@@ -5,14 +5,33 @@
 #include "core/services/shellservices.h"
 #include "net/http/httpmessage.h"
 
+#include <cstring>
+
 namespace tolvex {
 
 namespace {
 
-// The header part of a text: up to and with its empty line, or all of it.
-size_t headerlength(const std::string& text) {
-    int end = 0;
-    return thttpmessage::headerend(text, end) ? size_t(end) : text.size();
+// Calls visit(at, stop) for each line of the header part, stop being where the line ends
+// before its CR LF, until visit answers true. Gives where the header ends (after its empty
+// line, by thttpmessage::headerend's rule), 0 when the text holds no end, or npos when visit
+// stopped: the end is found in the same pass as the lines.
+template <class visitor>
+size_t eachheaderline(const std::string& text, visitor&& visit) {
+    const size_t size = text.size();
+    for (size_t at = 0; at < size;) {
+        // memchr, not a loop the compiler might make of find: lines are long enough to tell.
+        const void* found = std::memchr(text.data() + at, '\n', size - at);
+        const size_t lf = found == nullptr ? std::string::npos : size_t(static_cast<const char*>(found) - text.data());
+        size_t stop = lf == std::string::npos ? size : lf;
+        if (stop > at && text[stop - 1] == '\r') --stop;
+        if (visit(at, stop)) return std::string::npos;
+        if (lf == std::string::npos) return 0;
+        if (lf >= 1 && text[lf - 1] == '\r' && lf + 2 < size && text[lf + 1] == '\r' && text[lf + 2] == '\n')
+            return lf + 3;
+        if (lf + 1 < size && text[lf + 1] == '\n') return lf + 2;
+        at = lf + 1;
+    }
+    return 0;
 }
 
 // The name without its own blanks after the colon: HTTP allows none there, so a line is not
@@ -43,15 +62,9 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
     value.clear();
     try {
         if (name.empty()) return false;
-        const size_t limit = headerlength(header);
         const size_t length = keylength(name);
         bool found = false;
-        for (size_t at = 0; at < limit;) {
-            size_t end = header.find('\n', at);
-            const size_t next = end == std::string::npos ? header.size() : end + 1;
-            if (end == std::string::npos || end > limit) end = limit;
-            size_t stop = end;
-            if (stop > at && header[stop - 1] == '\r') --stop;
+        eachheaderline(header, [&](size_t at, size_t stop) {
             if (startswithname(header, at, stop, name, length)) {
                 size_t first = at + length, last = stop;
                 while (first < last && isblank(header[first]))
@@ -59,12 +72,12 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
                 while (last > first && isblank(header[last - 1]))
                     --last;
                 if (last > first) {
-                    value = header.substr(first, last - first);
+                    value.assign(header, first, last - first);
                     found = true;
                 }
             }
-            at = next;
-        }
+            return false;
+        });
         return found;
     } catch (...) {
         swallowed();
@@ -76,25 +89,18 @@ bool tmisc::headervalue(const std::string& header, const std::string& name, std:
 void tmisc::setheader(std::string& block, const std::string& name, const std::string& value) {
     try {
         if (name.empty()) return;
-        int end = 0;
-        const bool closed = thttpmessage::headerend(block, end);
-        const size_t limit = closed ? size_t(end) : block.size();
         const size_t length = keylength(name);
-        for (size_t at = 0; at < limit;) {
-            size_t stop = block.find('\n', at);
-            const size_t next = stop == std::string::npos ? block.size() : stop + 1;
-            if (stop == std::string::npos || stop > limit) stop = limit;
-            if (stop > at && block[stop - 1] == '\r') --stop;
-            if (startswithname(block, at, stop, name, length)) {
-                block.replace(at, stop - at, name + value);
-                return;
-            }
-            at = next;
-        }
+        const size_t end = eachheaderline(block, [&](size_t at, size_t stop) {
+            if (!startswithname(block, at, stop, name, length)) return false;
+            block.replace(at, stop - at, name + value);
+            return true;
+        });
+        if (end == std::string::npos) return;
+        const bool closed = end != 0;
         const std::string line = name + value + "\r\n";
         if (closed) {
             // Before the empty line that ends the header.
-            const size_t blank = block[size_t(end) - 2] == '\r' ? size_t(end) - 2 : size_t(end) - 1;
+            const size_t blank = block[end - 2] == '\r' ? end - 2 : end - 1;
             block.insert(blank, line);
         } else {
             if (!block.empty() && block.back() != '\n') block += "\r\n";

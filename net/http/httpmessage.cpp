@@ -23,7 +23,7 @@ struct part {
 
 // The four parts of the first line (0-based starts); false when it is no request line.
 bool requestparts(const std::string& message, size_t limit, part parts[4]) {
-    size_t end = message.find_first_of("\r\n");
+    size_t end = firstof(message, "\r\n");
     if (end == std::string::npos || end > limit) end = limit;
     const size_t blank1 = message.find(' ');
     if (blank1 == std::string::npos || blank1 == 0 || blank1 >= end) return false;
@@ -256,7 +256,7 @@ bool thttpmessage::basicgiven(const std::string& header, std::string& credential
 }
 
 void thttpmessage::headersafe(const std::string& text, std::string& safe) {
-    const size_t end = text.find_first_of("\r\n");
+    const size_t end = firstof(text, "\r\n");
     safe = text.substr(0, end);
     for (char& c : safe) {
         const unsigned char u = static_cast<unsigned char>(c);

@@ -28,6 +28,7 @@ tclientremote::tclientremote(tserverbasic* owner, int index) : slotindex(index),
 
 tclientremote::~tclientremote() {
     try {
+        setwaiting(false);
         if (auto* net = dynamic_cast<tnetwork*>(networkslot)) {
             if (pumpindex >= 0) net->removepump(pumpindex);
             if (handle != 0) net->close(handle);
@@ -44,6 +45,7 @@ std::string tclientremote::servername() {
 }
 
 void tclientremote::reset() {
+    setwaiting(false);
     finishcode = derive;
     resultcode = 200;
     requestlog.clear();
@@ -61,6 +63,7 @@ void tclientremote::reset() {
     readposition = 0;
     more_ = false;
     headertime_ = 0;
+    source_ = 0;
     unread_ = false;
 }
 
@@ -79,6 +82,7 @@ bool tclientremote::start(uint64_t networkhandle) {
         // Room to write matters once there is a reply (sendreply); until then only input does.
         net->setonread(handle, notifyof<&tclientremote::pump>(this));
         started = active = true;
+        setwaiting(true);
         return true;
     } catch (...) {
         swallowed();
@@ -90,6 +94,13 @@ void tclientremote::finish(int32_t code) {
     if (!isrunning()) return;
     finishcode = code;
     finishing = true;
+    setwaiting(false);
+}
+
+void tclientremote::setwaiting(bool on) {
+    if (on == waiting_) return;
+    waiting_ = on;
+    if (server != nullptr) server->countwaiting(peer_, on ? 1 : -1);
 }
 
 void tclientremote::count(int k, int64_t& own, int64_t* external) {
@@ -168,6 +179,7 @@ void tclientremote::readstep(tnetwork& net) {
         int end = 0;
         if (thttpmessage::headerend(header, end) && end <= headerlimit) {
             headercomplete = true;
+            setwaiting(false);
             headertime_ = tickms();
             body.assign(header, size_t(end), std::string::npos);
             header.resize(size_t(end));
@@ -212,16 +224,16 @@ void tclientremote::readstep(tnetwork& net) {
 }
 
 void tclientremote::noterequest(tnetwork& net) {
-    const size_t end = header.find_first_of("\r\n");
+    const size_t end = firstof(header, "\r\n");
     net.setresource(handle, header.substr(0, end));
-    clientaddress = tmisc::proxysourceip(header, peer_);
+    source_ = clientaddress = tmisc::proxysourceip(header, peer_);
     net.setclientaddress(handle, clientaddress);
     requestlog = header;
 }
 
 bool tclientremote::admit() {
     int32_t refusals = 0;
-    return server != nullptr && server->admitaddress(peer_, header, refusals, bytesreceived);
+    return server != nullptr && server->admitclient(source_, refusals, bytesreceived);
 }
 
 void tclientremote::completerequest(tnetwork& net) {
@@ -303,6 +315,7 @@ void tclientremote::refuse(int status) {
     tnetwork* net = getnetwork();
     if (net == nullptr || !isrunning() || requestcomplete || replying) return;
     headercomplete = true;
+    setwaiting(false);
     unread_ = true;
     resultcode = status;
     expected = 0;
@@ -315,6 +328,7 @@ void tclientremote::refuse(int status) {
 void tclientremote::close() {
     try {
         closing = true;
+        setwaiting(false);
         active = false;
         tnetwork* net = getnetwork();
         int32_t result = finishcode;
@@ -332,7 +346,8 @@ void tclientremote::close() {
         if (logging)
             if (trawlog* logs = getrawlog()) logs->logrequest(requestlog, replylog, starttime, sentbody, peer_, result);
         if (auto* limits = dynamic_cast<tsecurityip*>(ipsecurityslot))
-            limits->record(tmisc::proxysourceip(requestlog, peer_), result, logging, false, sentbody);
+            limits->record(source_ != 0 ? source_ : tmisc::proxysourceip(requestlog, peer_), result, logging, false,
+                           sentbody);
     } catch (...) {
         swallowed();
     }

@@ -104,12 +104,17 @@ private:
     void close();
     void reset();
     void count(int k, int64_t& own, int64_t* external);
+    // Keeps the server's count of header-less connections by address in step with
+    // waitsforheader.
+    void setwaiting(bool on);
 
     uint32_t peer_ = 0;
+    uint32_t source_ = 0; // the client the request named, found once when its header came
     int64_t headertime_ = 0;
     bool unread_ = false; // input beyond the request came or may still come
     bool more_ = false;
     bool inpump_ = false;
+    bool waiting_ = false; // counted by the server as waiting for its header
 };
 
 } // namespace tolvex

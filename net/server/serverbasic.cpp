@@ -210,8 +210,17 @@ tclientremote* tserverbasic::clientat(int index) const {
 bool tserverbasic::admitaddress(uint32_t address, const std::string& header, int32_t& refusals, int64_t bytes) {
     refusals = 0;
     try {
-        if (address == 0) return false;
-        const uint32_t client = tmisc::proxysourceip(header, address);
+        return address != 0 && admitclient(tmisc::proxysourceip(header, address), refusals, bytes);
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool tserverbasic::admitclient(uint32_t client, int32_t& refusals, int64_t bytes) {
+    refusals = 0;
+    try {
+        if (client == 0) return false;
         if (peripcap > 0) {
             int n = 0;
             for (int i = 0; i < connectioncount_; ++i)
@@ -292,8 +301,13 @@ void tserverbasic::onlistenevent(tobjectex*) {
         tnetwork* net = getnetwork();
         const int socket = net != nullptr ? net->socket(listening) : -1;
         // Every connection waiting now, not one a notice: under load one a round of the event
-        // loop would hold the whole server to the loop's pace.
-        for (int i = 0; socket >= 0 && i < acceptburst; ++i) {
+        // loop would hold the whole server to the loop's pace. Under light load the accept
+        // after the first mostly finds nobody, so after a burst that took only one the next
+        // few notices take one each: the listener reports again while more wait.
+        const int burst = singlerounds_ > 0 ? 1 : acceptburst;
+        int accepts = 0;
+        bool emptied = false;
+        for (int i = 0; socket >= 0 && i < burst; ++i) {
             // With every slot busy the newcomer waits in the listener's queue, not refused; a
             // silent connection gives way only to one that is really there.
             if (firstidle() < 0 && (!plat::net::haswaiting(socket) || makeroom() < 0)) {
@@ -303,7 +317,11 @@ void tserverbasic::onlistenevent(tobjectex*) {
             uint8_t address[16] = {};
             uint32_t length = sizeof address;
             const int accepted = acceptsocket(socket, address, &length);
-            if (accepted < 0) break;
+            if (accepted < 0) {
+                emptied = true;
+                break;
+            }
+            ++accepts;
             sockaddr_in peer{};
             if (length == sizeof peer) std::memcpy(&peer, address, sizeof peer);
             acceptedpeer_ = peer.sin_family == AF_INET ? peer.sin_addr.s_addr : 0;
@@ -312,6 +330,10 @@ void tserverbasic::onlistenevent(tobjectex*) {
             acceptedpeer_ = 0;
             if (!islistening()) break;
         }
+        if (singlerounds_ > 0)
+            --singlerounds_;
+        else if (emptied && accepts == 1)
+            singlerounds_ = 3;
     } catch (...) {
         swallowed();
     }
@@ -338,7 +360,20 @@ int tserverbasic::firstidle() const {
     return -1;
 }
 
+void tserverbasic::countwaiting(uint32_t peer, int change) {
+    waiting_[peer] += change;
+    // Addresses at 0 stay for their next connection; only slots can be waiting, so the
+    // table is swept of them when it holds many more addresses than there are slots.
+    if (waiting_.size() > size_t(2 * maxslots))
+        std::erase_if(waiting_, [](const auto& entry) { return entry.second <= 0; });
+}
+
 int tserverbasic::countfrom(uint32_t peer, bool headerless, const tclientremote* besides) const {
+    if (headerless) {
+        const auto found = waiting_.find(peer);
+        const int n = found == waiting_.end() ? 0 : found->second;
+        return besides != nullptr && besides->waitsforheader() && besides->peeraddress() == peer ? n - 1 : n;
+    }
     int n = 0;
     for (int i = 0; i < connectioncount_; ++i)
         if (const tclientremote* c = connections_[size_t(i)];

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 namespace tolvex {
 
@@ -54,6 +55,10 @@ public:
     // Address 0 refuses; then the per-address cap over this server's connections in use; then
     // the per-address limits, counting a hit with the bytes so far.
     bool admitaddress(uint32_t address, const std::string& header, int32_t& refusals, int64_t bytes);
+    // As admitaddress, for the client its request named (tmisc::proxysourceip), found already.
+    bool admitclient(uint32_t client, int32_t& refusals, int64_t bytes);
+    // A connection of the address began (1) or stopped (-1) waiting for its header.
+    void countwaiting(uint32_t peer, int change);
 
     void tick(tobjectex* sender = nullptr);
     void startlistening();
@@ -103,6 +108,9 @@ private:
     bool acceptpaused_ = false;
     int pumpindex_ = -1;
     bool accepting_ = false;
+    int singlerounds_ = 0; // accept notices still to take one connection each
+    // Header-less connections by address, kept as they change rather than counted at each accept.
+    std::unordered_map<uint32_t, int> waiting_;
 };
 
 } // namespace tolvex

@@ -73,9 +73,19 @@ bool decodepath(const std::string& path, std::string& decoded) {
     return true;
 }
 
+// Lines for a header responseheader has just built: it holds none of their names and ends in
+// its one empty line, so they go before that line, where setheader would put them one by one
+// after walking every line. A header that failed to build is empty: they are all there is.
+void addtofreshheader(std::string& header, const std::string& lines) {
+    if (header.size() >= 4 && header.compare(header.size() - 4, 4, "\r\n\r\n") == 0)
+        header.insert(header.size() - 2, lines);
+    else
+        header += lines;
+}
+
 // The extension of a path's last name.
 std::string extensionof(const std::string& path) {
-    const size_t dot = path.rfind('.'), separator = path.find_last_of("\\/");
+    const size_t dot = path.rfind('.'), separator = lastof(path, "\\/");
     return dot == std::string::npos || (separator != std::string::npos && dot < separator) ? std::string()
                                                                                            : path.substr(dot + 1);
 }
@@ -165,12 +175,13 @@ void twebserver::answer(const std::string& request, treply& reply) {
                     std::string& header = reply.header;
                     responseheader(header, "", false, true, ranged ? 206 : 200, "", folder ? "html" : extensionof(file),
                                    modified, servername());
-                    if (!ranged || last - first + 1 <= blocksize) thttpmessage::setacceptranges(header);
+                    std::string lines;
+                    if (!ranged || last - first + 1 <= blocksize) lines = "Accept-Ranges: bytes\r\n";
                     if (ranged)
-                        tmisc::setheader(header, "Content-Range: ",
-                                         "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
-                                             std::to_string(size));
-                    tmisc::setheader(header, "Content-Length: ", std::to_string(last - first + 1));
+                        lines += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                 std::to_string(size) + "\r\n";
+                    lines += "Content-Length: " + std::to_string(last - first + 1) + "\r\n";
+                    addtofreshheader(header, lines);
                     reply.addcontentlength = false;
                     if (!head) {
                         reply.body.swap(data);

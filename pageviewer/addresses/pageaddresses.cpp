@@ -245,11 +245,22 @@ bool tpageviewer::canopen(const std::string& address) const {
     return normal == "*/" || startswithnocase(normal, "*/uc.") || addresskind(normal) == 2;
 }
 
+tsystemimages* tpageviewer::viewericons() const {
+    if (!icons_) {
+        icons_ = std::make_unique<tsystemimages>();
+        icons_->createset(false);
+    }
+    return icons_.get();
+}
+
+void tpageviewer::clearicons() {
+    if (icons_) icons_->reset();
+}
+
 void tpageviewer::iconaddress(const std::string& address, std::string& out) const {
     out.clear();
     try {
-        tsystemimages* icons = getsystemimages();
-        if (!icons) return;
+        tsystemimages* icons = viewericons();
         std::string full;
         fulladdress(address, full);
         out = "http://*/$" + std::to_string(icons->iconindex(full)) + ".tep";
@@ -263,7 +274,14 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     std::string normal;
     normaladdress(address, normal);
     const std::string name = lowercase(normal);
-    if (name == "*/" || name == "*") return false; // the home page is built with the folder pages
+    if (name == "*/" || name == "*") {
+        homepage(out);
+        return true;
+    }
+    if (addresskind(normal) == 2 && normal.back() == '/') {
+        folderpage(normal, out);
+        return true;
+    }
     if (name.compare(0, 2, "*/") != 0) return false;
     const std::string rest = name.substr(2);
     const std::string writtenrest = normal.substr(2);
@@ -293,8 +311,15 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
         }
         return true;
     }
+    if (rest.compare(0, 3, "uc.") == 0) {
+        if (allowcommands) runcommand(normal, out);
+        return true;
+    }
     if (rest.compare(0, 15, "internalfolder/") == 0) {
-        if (!rest.empty() && rest.back() != '/') out = internalfiles->filecontent("/" + rest.substr(15));
+        if (rest.back() == '/')
+            internalfolderpage(normal, out);
+        else
+            out = internalfiles->filecontent("/" + rest.substr(15));
         return true;
     }
     if (rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".tep") == 0) {
@@ -303,8 +328,9 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
         const std::string stem = writtenrest.substr(0, writtenrest.size() - 4);
         if (stem[0] == '$') {
             const std::string digits = stem.substr(1);
+            tsystemimages* own = viewericons();
             if (!digits.empty() && digits.size() <= 9 && digits.find_first_not_of("0123456789") == std::string::npos)
-                if (icons->isvalid(std::stoi(digits))) out = icons->animationtext(std::stoi(digits));
+                if (own->isvalid(std::stoi(digits))) out = own->animationtext(std::stoi(digits));
         } else {
             const int at = icons->indexof("*" + stem + "*");
             if (at >= 0) out = icons->animationtext(at);

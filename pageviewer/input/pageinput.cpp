@@ -2,6 +2,7 @@
 // and the wheel) and the text services built on the item table: copy texts, character maps,
 // find and the link list.
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/commands/commandrule.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
@@ -154,7 +155,7 @@ void tpageviewer::contentinput() {
             }
             if (release && selectanchor < 0) {
                 if (f.currentkey == 0) activatelink(hoverlink, false);
-                // The right button's page menu comes with the menus.
+                if (f.currentkey == 2) pagemenu();
             }
         }
         if (release) {
@@ -465,18 +466,23 @@ std::string tpageviewer::linklist() const {
     return out;
 }
 
-void tpageviewer::activatelink(const std::string& address, bool) {
+void tpageviewer::activatelink(const std::string& address, bool accept) {
     setmodal(true);
     try {
         std::string normal;
         normaladdress(address, normal);
         if (!normal.empty()) {
-            if (lowercase(normal.substr(0, 5)) == "*/uc.") {
-                // Commands run through the resolver once they exist; nothing else happens here.
+            if (commandcode(normal) > 0) {
+                if (allowcommands) {
+                    triggerscope scope(opentrigger, triggerclick);
+                    follow(normal);
+                }
             } else if (openall) {
                 follow(normal);
+            } else {
+                setfilepath(normal);
+                checkchoice(accept);
             }
-            // The file dialogs' choice comes with the folder pages.
         }
     } catch (...) {
         swallowed();

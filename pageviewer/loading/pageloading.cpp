@@ -16,6 +16,7 @@
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
+#include "pageviewer/commands/commandrule.h"
 #include "pageviewer/services/pagehub.h"
 #include "platform/sound/mediadevice.h"
 #include "platform/sys/files.h"
@@ -145,6 +146,11 @@ void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
         const int64_t now = tickms();
+        // A form submission waits while painting or a modal section runs.
+        if (pendingsubmit != nullptr) {
+            if (busy != 0 || ismodal()) return;
+            submitform();
+        }
         // Edge scrolling: the top edge, else the bottom; then the left, else the right.
         if (edgescrollup(false))
             edgescrollup(true);
@@ -164,7 +170,10 @@ void tpageviewer::tick(tobjectex*) {
             refreshdue = 0;
             const std::string target = refreshaddress;
             refreshaddress.clear();
-            if (!target.empty()) navigate(target);
+            if (!target.empty()) {
+                triggerscope scope(opentrigger, triggerload);
+                navigate(target);
+            }
         }
         // Start a requested load.
         if (maystartload()) {
@@ -174,6 +183,14 @@ void tpageviewer::tick(tobjectex*) {
             finaladdress.clear();
             currentaddressvalue = requestaddress;
             postdata = requestpost;
+            loadtrigger = requesttrigger;
+            loadorigin = requestorigin;
+            requesttrigger = triggerowner;
+            // Until the document arrives the page counts as its address says.
+            pageorigin = documentorigin = addresskind(currentaddressvalue) == 3   ? originoutside
+                                          : addresskind(currentaddressvalue) == 2 ? originlocal
+                                                                                  : origininternal;
+            forceplain = false;
             statuscode = 0;
             std::string full;
             fulladdress(currentaddressvalue, full);
@@ -257,7 +274,13 @@ void tpageviewer::pumpload() {
                         resdata[i].clear();
                         break;
                     }
-                    resolve(address, "", resdata[i]);
+                    if (i == 0) {
+                        // The document's own command runs as what asked for the load allows.
+                        triggerscope trigger(runtrigger, loadtrigger), origin(runorigin, loadorigin);
+                        resolve(address, "", resdata[i]);
+                    } else {
+                        resolve(address, "", resdata[i]);
+                    }
                     resstatus[i] = resdata[i].empty() ? 404 : 200;
                     if (resdata[i].empty() && !plainnotices) notfoundnotice(address, resdata[i]);
                     break;
@@ -310,10 +333,12 @@ void tpageviewer::pumpload() {
                 if (i == 0) {
                     documentarrived();
                     source = resdata[0];
+                    const bool notice = source.empty() || isbinary(source) || resstatus[0] != 200;
                     if (source.empty())
                         nocontentnotice(source);
                     else if (isbinary(source))
                         datapage(source);
+                    setdocumentorigin(notice);
                     if (sourceview != nullptr) sourceview->settext(source);
                     rebuild(false, false);
                     resprogress.resize(resaddress.size(), 0);
@@ -339,8 +364,10 @@ void tpageviewer::pumpload() {
         if (relayoutpending && busy == 0 && isshowing()) {
             relayoutpending = false;
             done = false;
-            if (reopeninternal && addresskind(currentaddressvalue) == 1)
+            if (reopeninternal && addresskind(currentaddressvalue) == 1) {
+                triggerscope scope(opentrigger, triggerhistory); // shows again, runs nothing again
                 open(currentaddressvalue, "", !userscrolled, true, true);
+            }
             else
                 rebuild(false, true);
         }

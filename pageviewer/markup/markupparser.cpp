@@ -2,6 +2,7 @@
 // the page fields it fills. Every search remembers where its end marker was last missing, so a
 // page of unclosed comments costs one search to the end, not one per comment.
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/commands/commandrule.h"
 
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
@@ -281,6 +282,7 @@ void tpageviewer::cleardocument() {
         retiredue = tickms() + 5000 * msfixed;
         if (content != nullptr) content->unlockupdate(false);
     }
+    pendingsubmit = nullptr; // its page is gone
     items.clear();
     lastitem = -1;
     itemcount = 0;
@@ -416,9 +418,9 @@ void tpageviewer::readinput(parsestate& s) {
     const int i = additem(type == "hidden" ? itemhiddenfield : itemformcontrol);
     items.itemname.set(i, s.get("name"));
     if (type == "hidden" || type == "checkbox") items.itemtext.set(i, value);
-    // The controls themselves come with the forms; until then the item carries what they show.
     if (type == "checkbox" && hasword("checked", s.text, static_cast<int>(s.length), tagstart_ + 1))
         items.itemselected[i] = 1;
+    if (type != "hidden") addformcontrol(i, type, value, s.has("size") ? texttoint(s.get("size")) : 20);
 }
 
 // Reads the tag at s.pos ("<"); leaves s.pos behind what it consumed, or at the end when the
@@ -500,7 +502,8 @@ void tpageviewer::readtag(parsestate& s) {
     }
     if (is("<volume")) {
         if (!attributes()) return;
-        if (playsounds && s.has("level")) {
+        // A page from the network changes no state of the computer.
+        if (playsounds && s.has("level") && pageorigin != originoutside) {
             pagevolume = std::clamp(texttoint(s.get("level")), 0, 100);
             if (tmisc* misc = getmisc()) misc->setvolume(pagevolume);
         }
@@ -726,8 +729,8 @@ void tpageviewer::parsepage(std::string& text) {
     try {
         bool markup = false;
         if (!plainnotices) {
-            markup = tmisc::ishtml(text);
-            if (!markup && !text.empty() && ontext) {
+            markup = !forceplain && tmisc::ishtml(text);
+            if (!markup && !forceplain && !text.empty() && ontext) {
                 ontext(this, text);
                 markup = tmisc::ishtml(text);
             }

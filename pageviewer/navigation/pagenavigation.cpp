@@ -7,6 +7,7 @@
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
+#include "pageviewer/commands/commandrule.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualscrollbar.h"
 
@@ -37,10 +38,18 @@ void tpageviewer::follow(const std::string& address) {
         std::string normal;
         normaladdress(address, normal);
         if (sametext(normal.substr(0, 5), "*/uc.")) {
-            // Commands run through the resolver, and only where the viewer allows them.
+            // Commands run through the resolver, and only where the viewer allows them. A
+            // command run from another keeps what asked for the first and where its page came from.
             if (allowcommands) {
+                const uint8_t trigger = runtrigger, origin = runorigin;
+                if (commanddepth == 0) {
+                    runtrigger = opentrigger != triggerowner ? opentrigger : uint8_t(triggerclick);
+                    runorigin = pageorigin;
+                }
                 std::string out;
                 resolve(normal, "", out);
+                runtrigger = trigger;
+                runorigin = origin;
             }
             followed = address;
             return;
@@ -57,6 +66,12 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
         std::string address;
         canonicaladdress(given, address);
         if (sametext(address, "*/nil")) return;
+        const uint8_t trigger = commanddepth > 0 ? runtrigger : opentrigger;
+        const uint8_t origin = commanddepth > 0 ? runorigin : pageorigin;
+        const int code = commandcode(address);
+        // A command this page may not run opens nothing at all: no history entry, no notice.
+        if (code > 0 && trigger != triggerhistory && !commandallowed(code, trigger, origin, querytext(address)))
+            return;
         followed = given;
         userscrolled = false;
         std::string anchorname;
@@ -89,6 +104,8 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
         } else {
             requestaddress = address;
             requestpost = request;
+            requesttrigger = trigger;
+            requestorigin = origin;
             anchor = link ? anchorname : "";
             loadrequested = true;
             loading = true;
@@ -102,6 +119,8 @@ void tpageviewer::open(const std::string& given, const std::string& request, boo
 
 void tpageviewer::showmarkup(const std::string& text) {
     internalmarkup = text;
+    internalorigin = origininternal;
+    internalplain = false;
     navigate("http://*/internal.html");
 }
 
@@ -159,6 +178,9 @@ void tpageviewer::openhistoryaddress(const std::string& given) {
         fulladdress(address, full);
         setaddresstext(full);
         requestpost.clear();
+        // Going back or forward shows what was there; it runs no command again.
+        requesttrigger = triggerhistory;
+        requestorigin = pageorigin;
         if (same)
             restorescroll = true;
         else

@@ -169,8 +169,11 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
             hoverimage.clear();
             sethoverhint();
             selectanchor = -1;
-            // Resource 0 is the document itself, pending.
-            addresource(currentaddressvalue, false);
+            // Resource 0 is the document itself, pending, sent with the document's post data.
+            if (addresource(currentaddressvalue, false) == 0) {
+                respost.resize(resaddress.size());
+                respost[0] = postdata;
+            }
             for (auto* b : {&tile, &imagework, &cellbitmap, &backbuffer})
                 b->reset(1, 1, 0);
             backbufferready = backbuffervalid = false;
@@ -179,6 +182,7 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
+        loadmarkings();
         if (locked) content->unlockupdate(false);
         locked = false;
         if (withlayout) {

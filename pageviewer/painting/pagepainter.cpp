@@ -2,6 +2,7 @@
 // rules, selection, blinking, marker lines, the note pop-up, print marks and the out-of-sync
 // notice; and the tick that advances blinking and animation.
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/commands/commandrule.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
@@ -514,6 +515,7 @@ bool tpageviewer::animationtick() {
                         if (image->movie) image->movie->stopsound();
                         resanimated[n] = 0;
                         gourlpending = false;
+                        triggerscope scope(opentrigger, triggerload);
                         follow(gourl);
                         continue;
                     }

@@ -1,5 +1,7 @@
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "toolkit/icons/systemimages.h"
+
 #include "audio/media/mediacontrol.h"
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"

@@ -28,6 +28,8 @@ class tdynamictext;
 class tfontmap;
 class tvirtualfiles;
 class tvirtualscrollbar;
+class tsystemimages;
+class tpopmenu;
 
 // The text after the first "?" (empty when there is none).
 std::string querytext(const std::string& address);
@@ -245,9 +247,6 @@ public:
     int repainttimer = 0;
     void repainttick(tobjectex* sender = nullptr);
     void markdirty(int item);
-    // A form to submit on the next tick; submitting comes with the forms.
-    void* pendingsubmit = nullptr;
-    void submitform() { pendingsubmit = nullptr; }
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void settingsnotify(int phase) override;
     // Edge scrolling while a button is held: each tests (act false) or scrolls (act true).
@@ -268,11 +267,141 @@ public:
     // Whether the start of a requested load may happen on this tick.
     bool maystartload() const;
 
+    // Internal commands (pageviewer/commands). Where a page came from, and what asked for a
+    // command, decide whether it runs: see commandallowed in pageviewer/commands/commandrule.h.
+    std::function<void(tpageviewer*, std::string&)> oncommand; // "uc.cmd?": the text in and out
+    uint8_t pageorigin = 0, documentorigin = 0, internalorigin = 0, requestorigin = 0, loadorigin = 0;
+    uint8_t opentrigger = 0, requesttrigger = 0, loadtrigger = 0, runtrigger = 3, runorigin = 0;
+    int32_t commanddepth = 0;
+    bool internalplain = false, forceplain = false; // show internal.html as plain text
+    tpopmenu* itemmenu = nullptr;                   // the item menu, only while it shows
+    int commandcode(const std::string& address) const;
+    // Runs the command of the address under runtrigger and runorigin; its content goes to out.
+    void runcommand(const std::string& address, std::string& out);
+    void parseitemlist(const std::string& text, tdynamictext& list) const;
+    bool canshowitemmenu(const tdynamictext& list) const;
+    void showitemmenu(const tdynamictext& list);
+    void submitcommandform(const std::string& query, std::string& out);
+    // The origin of the page now shown (for the rule) and of the document's own data.
+    void setdocumentorigin(bool notice);
+    // Forms.
+    tvirtualcontrol* pendingsubmit = nullptr;
+    // The control of an input field of the page (item, its type, value and size).
+    void addformcontrol(int item, const std::string& type, const std::string& value, int size);
+    void notesubmit(tobjectex* sender);
+    void submitform();
+    std::string fieldvalueex(int item, int mode) const;
+    std::string fieldvalue(int item) const { return fieldvalueex(item, 0); }
+    std::string formvalues() const;
+
     // Hooks of what the keys open (print, find, proxy settings, properties, the page menu).
     void printcontent();
-    void pagemenu() {} // the page menu comes with the viewer's menus
-    void optionsmenu() {} // and so does the page options menu
-    void showproperties() {} // the object properties page comes with the properties page
+    void pagemenu();
+    void showproperties();
+    // The object properties page for the item under the pointer, or the page's own.
+    void propertiespage(std::string& out);
+    void addressrow(const std::string& label, const std::string& address, std::string& out) const;
+    void imageproperties(int item, std::string& out) const;
+    void pageproperties(std::string& out);
+
+    // Folder pages: the home page, local folders and folders of the internal folder.
+    std::string includemasks, excludemasks; // ";"-separated masks of the listed files
+    int32_t listindent = 10;
+    void homepage(std::string& out);
+    void folderpage(const std::string& address, std::string& out);
+    void internalfolderpage(const std::string& address, std::string& out);
+
+    // The file dialogs: the name bar's format list and name, the dialog's folder and choice. The
+    // name bar's edit and list show them; a viewer without a name bar holds the name here.
+    std::vector<std::string> formats;
+    int32_t formatindex = -1;
+    std::string nameedittext;
+    void setnametext(const std::string& text);
+    // Hands the name bar's changes to editchanged.
+    void wirenamebar();
+    void showformat();
+    void setformatlist(const std::string& text);
+    std::string selectedformat() const;
+    void selectformat(const std::string& name, const std::string& filename);
+    void selectformatbyext(const std::string& extension);
+    bool formatisfixedname() const;
+    std::string selectedextension() const;
+    std::string formatmask() const;
+    std::string currentfolder() const;
+    std::string typedname() const;
+    std::string selectedfile() const;
+    void setfilepath(const std::string& path);
+    void editchanged(tobjectex* control);
+    void nameeditchanged();
+    void formatlistchanged();
+    void acceptchoice();
+    void openbuttonfolder(const std::string& usertext);
+    // The dialog's check of the choice after a link or the accept button; true when one was made.
+    bool checkchoice(bool accept);
+
+    // Editing markings: per item marks and notes, saved to the page's ".mark" file.
+    struct markrecord {
+        int32_t item = 0;
+        uint8_t marks = 0;
+        std::string note;
+    };
+    static constexpr size_t maxmarkingsfile = 16 << 20;
+    static constexpr size_t maxclipboardtext = 64 << 20;
+    bool tempmarkings = false;
+    // The records of a markings file in item order and its stored CRC-32; false when it has no
+    // trailer. Reading stops at the first record that does not fit.
+    static bool readmarkings(const std::string& data, std::vector<markrecord>& records, uint32_t& crc);
+    static std::string markingsclipboard(const std::string& data);
+    // False without both marker lines.
+    static bool markingsfromclipboard(const std::string& text, std::string& data);
+    bool markingspath(std::string& path) const;
+    bool commonnotespath(bool create, std::string& path) const;
+    bool markersshown() const;
+    bool markingsavailable() const;
+    bool markermenuready() const;
+    bool canshowmarkermenu();
+    std::string markingsdata() const;
+    bool savemarkings();
+    void loadmarkings();
+    void applymarkings(const std::string& data);
+    bool togglemarker(int kind);
+    // Saves and repaints after a change of the markings; answers whether there was one.
+    bool savedchange(bool changed);
+    bool clearmarkings(bool all);
+    bool previousmarking() { return jumptomarking(false); }
+    bool nextmarking() { return jumptomarking(true); }
+    bool jumptomarking(bool forward);
+    bool copymarkings(std::string& error);
+    bool pastemarkings(std::string& error);
+
+    // The pop-up menus: each entry as the menu shows it, one pop-up slot per menu.
+    struct tmenuentry {
+        std::string caption, shortcut, hint;
+        int32_t tag = 0;
+        bool enabled = true, separator = false;
+        int checked = -1; // 1 ticked, 0 not, -1 no tick
+    };
+    tpopmenu *pagepop = nullptr, *markerpop = nullptr, *optionspop = nullptr;
+    bool menuopening = false;
+    // Tests see the entries of each menu shown, and may pick a tag instead of the pop-up.
+    std::function<void(const std::vector<tmenuentry>&)> menushown;
+    std::function<int32_t(const std::vector<tmenuentry>&)> pickmenu;
+    static std::string dumpmenu(const std::vector<tmenuentry>& entries);
+    void pagemenuentries(std::vector<tmenuentry>& out);
+    void markermenuentries(std::vector<tmenuentry>& out);
+    void optionsmenuentries(std::vector<tmenuentry>& out);
+    void markermenu();
+    void optionsmenu();
+    bool pagemenuclosed() const { return pagepop == nullptr; }
+    bool optionsmenuclosed() const { return optionspop == nullptr; }
+    void pagemenuaction(int32_t tag);
+    void markermenuaction(int32_t tag);
+    void optionsmenuaction(int32_t tag);
+    void reloadpage();
+    // The page's message element comes with the standalone pages.
+    bool hasmessageslot() const { return false; }
+    int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
+    template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 
     // Address forms and the resolver.
     void normaladdress(const std::string& address, std::string& out) const;
@@ -290,6 +419,9 @@ public:
     void currentfolderpath(std::string& out) const;
     bool canopen(const std::string& address) const;
     void iconaddress(const std::string& address, std::string& out) const;
+    // The viewer's own icon table ("http://*/$n.tep"), emptied before a folder page is written.
+    tsystemimages* viewericons() const;
+    void clearicons();
     bool resolve(const std::string& address, const std::string& fallback, std::string& out);
 
     // The markup parser.
@@ -452,6 +584,21 @@ public:
     void rebuild(bool reset, bool withlayout);
     void sethoverhint();
     void freeretired(bool now);
+    // A link target in the quotes the attribute reader honours: double, or single when it holds a
+    // double quote. False for one holding both or a control byte: it is shown without a link.
+    static bool quotedtarget(const std::string& target, std::string& out);
+    // Listing lines of the folder pages.
+    std::string firsttab() const;
+    static std::string secondtab() { return "<tabto width=35>"; }
+    static std::string thirdtab() { return "<tabto width=80%>"; }
+    void headingline(const std::string& text, std::string& out) const;
+    void entryline(const std::string& link, const std::string& icon, const std::string& caption,
+                   const std::string& size, std::string& out) const;
+    void pathlink(int k, const std::string& link, const std::string& icon, const std::string& caption,
+                  std::string& out) const;
+    void summaryline(int folders, int files, std::string& out) const;
+    std::string includemask() const;
+    bool listedfile(const std::string& name) const;
 
     // Pointer input, selection and find.
     void handleinput() override;
@@ -507,6 +654,7 @@ private:
     std::string decodestorevalue(const std::string& value, int64_t& inflatedbudget) const;
     bool resolvename(const std::string& address, std::string& out);
     std::vector<tbitmapenhanced*> resimage_;
+    mutable std::unique_ptr<tsystemimages> icons_;
     std::vector<int32_t> linestarts_;                   // the first item of each line
     std::unordered_map<std::string, int32_t> resindex_; // lower-cased address to resource
     int64_t inflatedbudget_ = 0;

@@ -4,6 +4,7 @@
 #include "platform/sys/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -136,18 +137,27 @@ std::vector<mediaroot> mediaroots() {
     return out;
 }
 
+namespace {
+std::atomic<unsigned> rootgeneration{1};
+}
+
+void rootchanged() {
+    rootgeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
 std::string driveroot(char letter) {
     char up = char(std::toupper((unsigned char)letter));
     if (up == 'C') {
-        const char* r = std::getenv("TOLVEX_ROOT");
-        if (!r || !*r) return "/";
-        // Paths are converted many times a second: clean the root again only when it changed.
-        thread_local std::string lastraw, lastclean;
-        if (lastraw.empty() || lastraw != r) {
-            lastclean = cleanroot(r);
-            lastraw = r;
+        // Paths are converted many times a second: the variable is read again only when
+        // rootchanged says it changed.
+        thread_local unsigned seen = 0;
+        thread_local std::string root;
+        if (const unsigned now = rootgeneration.load(std::memory_order_acquire); seen != now) {
+            const char* r = std::getenv("TOLVEX_ROOT");
+            root = !r || !*r ? "/" : cleanroot(r);
+            seen = now;
         }
-        return lastclean;
+        return root;
     }
     if (up < 'D' || up > 'Z') return "";
     for (auto& m : mediaroots())
@@ -242,8 +252,27 @@ std::string resolvedpath(const std::string& syspath) {
 pathkind kindbelow(const std::string& folder, const std::string& syspath, bool& linked, file* opened) {
     linked = false;
     if (opened != nullptr) opened->close();
-    std::string base, native;
-    if (!tonative(withbackslash(folder), base) || !tonative(syspath, native)) return pathkind::missing;
+    // A server asks below the same folder for every request: drive C:'s folder is converted
+    // again only when it or the root changed.
+    thread_local std::string lastfolder, lastbase;
+    thread_local unsigned lastroot = 0;
+    const unsigned root = rootgeneration.load(std::memory_order_acquire);
+    const bool drivec = folder.size() >= 2 && (folder[0] == 'C' || folder[0] == 'c') && folder[1] == ':';
+    std::string native;
+    if (!drivec || lastroot != root || folder != lastfolder) {
+        std::string converted;
+        if (!tonative(withbackslash(folder), converted)) return pathkind::missing;
+        if (!drivec) {
+            lastroot = 0;
+            lastfolder.clear();
+        } else {
+            lastroot = root;
+            lastfolder = folder;
+        }
+        lastbase = std::move(converted);
+    }
+    const std::string& base = lastbase;
+    if (!tonative(syspath, native)) return pathkind::missing;
     auto kindof = [](const struct stat& info) {
         return S_ISREG(info.st_mode) ? pathkind::file : S_ISDIR(info.st_mode) ? pathkind::folder : pathkind::other;
     };

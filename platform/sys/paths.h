@@ -16,6 +16,8 @@ namespace plat::sys {
 // The native folder a drive letter stands for (no trailing "/" except for "/" itself);
 // empty when the letter maps to nothing. Either case of the letter is accepted.
 std::string driveroot(char letter);
+// TOLVEX_ROOT is read once per thread, not per conversion: who changes it calls this after.
+void rootchanged();
 
 // A removable medium: its letter and the native folder it is mounted on.
 struct mediaroot {

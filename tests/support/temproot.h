@@ -8,6 +8,8 @@
 // the rest.
 #pragma once
 
+#include "platform/sys/paths.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -69,12 +71,14 @@ public:
             setenv(name_.c_str(), value->c_str(), 1);
         else
             unsetenv(name_.c_str());
+        plat::sys::rootchanged();
     }
     ~scopedenv() {
         if (saved_)
             setenv(name_.c_str(), saved_->c_str(), 1);
         else
             unsetenv(name_.c_str());
+        plat::sys::rootchanged();
     }
     scopedenv(const scopedenv&) = delete;
     scopedenv& operator=(const scopedenv&) = delete;

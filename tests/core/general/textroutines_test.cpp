@@ -29,6 +29,31 @@ TEST(TextRoutines, PosFindsFirstFromOffset) {
     EXPECT_EQ(posex("b", "abcabc", 7), 0);
 }
 
+TEST(TextRoutines, FirstAndLastOfASetAnswerAsTheStandardSearches) {
+    struct row {
+        std::string s, set;
+        size_t from;
+    } rows[] = {
+        {"GET / HTTP/1.0\r\nHost: a\r\n", "\r\n", 0},
+        {"line\nwith\rboth", "\r\n", 0},
+        {"line\nwith\rboth", "\r\n", 5},
+        {"no breaks", "\r\n", 0},
+        {"a/b\\c?d#e", "/\\?#", 0},
+        {"a/b\\c?d#e", "#?", 3},
+        {"abc", "x", 0},
+        {"abc", "", 0},
+        {"", "ab", 0},
+        {"abc", "c", 3},
+        {"abc", "a", 9},
+        {std::string("a\0b", 3), std::string("\0", 1), 0},
+        {"\xff\x80z", "\x80", 0},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(firstof(r.s, r.set, r.from), r.s.find_first_of(r.set, r.from)) << r.s << " / " << r.set;
+        EXPECT_EQ(lastof(r.s, r.set), r.s.find_last_of(r.set)) << r.s << " / " << r.set;
+    }
+}
+
 TEST(TextRoutines, DeleteAndInsert) {
     std::string s = "abcdef";
     deletetext(s, 2, 2);

@@ -543,6 +543,25 @@ TEST_F(tserverbasictest, BusySlotsLeaveNewcomersWaitingAndTheAddressCapAnswers40
 TEST_F(tserverbasictest, AnAddressKeepsFewHeaderlessConnections) {
     ASSERT_GT(listen(), 0);
     const int port = server->port;
+    // Another address's connections, three at a time in the slots the ones below take next,
+    // that stopped waiting every other way first: served, over the header limit, and gone
+    // before sending. None may still count as waiting.
+    serving([port] {
+        for (const std::string& request : {std::string("GET / HTTP/1.0\r\n\r\n"),
+                                           "GET / HTTP/1.0\r\nX: " + std::string(40000, 'x') + "\r\n\r\n",
+                                           std::string()}) {
+            std::vector<int> open;
+            for (int i = 0; i < 3; ++i)
+                open.push_back(connectto(port, "127.0.0.6"));
+            for (int s : open) {
+                sendall(s, request);
+                if (!request.empty()) readall(s);
+                ::close(s);
+            }
+        }
+        return 0;
+    });
+    ASSERT_TRUE(quiet());
     freeze();
     std::vector<int> silent = serving([port] {
         std::vector<int> out;

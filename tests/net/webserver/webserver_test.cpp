@@ -60,6 +60,19 @@ TEST_F(webservertest, RangesGiveTheirStatusAndBytes) {
     EXPECT_EQ(get("/a.bin", "Range: bytes=0-9\r\n").header.substr(0, 30), "HTTP/1.0 206 Partial Content\r\n");
     // HTTP allows no blank after the colon.
     EXPECT_EQ(field(get("/a.bin", "Range:bytes=0-9\r\n"), "content-range: "), "bytes 0-9/1000");
+    // The lines keep their order, and the header its one empty line at the end.
+    auto names = [](const std::string& header) {
+        std::string out;
+        for (size_t at = header.find("\r\n") + 2; at < header.size() && header.compare(at, 2, "\r\n") != 0;) {
+            out += header.substr(at, header.find(':', at) - at) + " ";
+            at = header.find("\r\n", at) + 2;
+        }
+        return out + std::to_string(header.find("\r\n\r\n") + 4 == header.size());
+    };
+    const std::string common = "Date Last-Modified Server Content-Type Expires Cache-Control Pragma Connection ";
+    EXPECT_EQ(names(get("/a.bin").header), common + "Accept-Ranges Content-Length 1");
+    EXPECT_EQ(names(get("/a.bin", "Range: bytes=0-9\r\n").header),
+              common + "Accept-Ranges Content-Range Content-Length 1");
 }
 
 TEST_F(webservertest, LongRepliesGoInBlocksUpToTheirLastByte) {

@@ -100,6 +100,22 @@ TEST_F(PageInput, ClicksFollowLinksButDragsSelectOrPan) {
     }
 }
 
+TEST_F(PageInput, ARightClickOpensThePageMenuAndKeepsTheSelection) {
+    page(200, 40);
+    const int first = word("one");
+    word("two");
+    viewer->layout();
+    std::vector<int32_t> shown;
+    viewer->menushown = [&](const std::vector<tpageviewer::tmenuentry>& e) { shown.push_back(e.at(0).tag); };
+    viewer->pickmenu = [](const std::vector<tpageviewer::tmenuentry>&) { return 0; };
+    viewer->items.itemselected[size_t(first)] = 1;
+    mouse(mouseaction::move, on(first));
+    mouse(mouseaction::down, on(first), mousebutton::right);
+    mouse(mouseaction::up, on(first), mousebutton::right);
+    EXPECT_EQ(shown, std::vector<int32_t>{1002});
+    EXPECT_EQ(selected(), std::vector<int>{first});
+}
+
 TEST_F(PageInput, ADragSelectsFromItsStartAndGoingBackKeepsWhatItPassed) {
     page(300, 60);
     for (int n = 0; n < 6; ++n)

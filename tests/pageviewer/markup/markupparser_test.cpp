@@ -82,7 +82,7 @@ TEST_F(MarkupParser, TagQuirksAsTheTableMatchesThem) {
         // The CRC-32 of "top".
         {"<body><a name=Top>", "0 kind=11 align=4 valign=3 color=517545930 src=\"top\"\n"},
         {"<body><input type=hidden name=n value=&lt;v>", "0 kind=10 text=\"<v\" align=4 valign=3 name=\"n\"\n"},
-        {"<body><input type=radio>", "0 kind=106 align=4 valign=3\n"},
+        {"<body><input type=radio>", "0 kind=106 align=4 valign=3 width=178 height=14\n"},
     };
     viewer->currentaddressvalue = "*/p/";
     for (const auto& r : rows) {

@@ -1,9 +1,9 @@
-// The viewer's fuzz entry point: any bytes as a page, parsed once on a viewer of its own, laid
-// out 640 pixels wide and painted into a 320 x 240 view at the top, the middle and the end; then
-// the same bytes served as a network document through the page resource hub, whose fake clients
-// answer every resource of the page with random bytes seeded by the input. Built into the tests,
-// which replay the seeds and generated inputs through it, and into a libFuzzer target when
-// TOLVEX_FUZZ is on.
+// The viewer's fuzz entry point: any bytes as a page, parsed once on a viewer of its own, read as a
+// markings file and as pasted markings, laid out 640 pixels wide and painted into a 320 x 240
+// view at the top, the middle and the end; then the same bytes served as a network document
+// through the page resource hub, whose fake clients answer every resource of the page with random
+// bytes seeded by the input. Built into the tests, which replay the seeds and generated inputs
+// through it, and into a libFuzzer target when TOLVEX_FUZZ is on.
 #include "core/services/getters.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/canvas.h"
@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     viewer->parsepage(text);
     (void)viewer->items.dump();
+    // The same bytes as a markings file and as pasted clipboard text.
+    viewer->applymarkings(text);
+    std::string pasted;
+    if (tpageviewer::markingsfromclipboard(text, pasted)) viewer->applymarkings(pasted);
     viewer->showvscroll = viewer->showhscroll = false;
     viewer->setboundsex(0, 0, 640, 240, true);
     viewer->content->setboundsex(0, 0, 320, 240, true); // laid out at 640, viewed at 320

@@ -4,6 +4,7 @@
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/forms/formfixture.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -159,6 +161,26 @@ protected:
             }
         return off;
     }
+    // Each page shown headless, then on the X server: both pictures equal, and equal to its golden.
+    void comparepages(const std::vector<std::pair<std::string, std::string>>& pages,
+                      const std::function<void(const std::string&)>& show) {
+        std::vector<plat::bitmap> headless;
+        for (const auto& [name, markup] : pages) {
+            show(markup);
+            headless.push_back(bufferpart());
+            closeform();
+        }
+        std::string why;
+        ASSERT_TRUE(session.start(why)) << why;
+        for (size_t i = 0; i < pages.size(); ++i) {
+            SCOPED_TRACE(pages[i].first);
+            show(pages[i].second);
+            const plat::bitmap shown = serverpart();
+            EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
+            checkgolden(pages[i].first, shown);
+            closeform();
+        }
+    }
     // Compares with the golden picture; on failure writes the actual and a difference picture.
     void checkgolden(const std::string& name, const plat::bitmap& actual) {
         const std::string golden = goldendir + name + ".png";
@@ -192,29 +214,40 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
     openform("");
     viewer->notfoundnotice("http://host/a\"b<c>", notice);
     closeform();
-    const std::pair<std::string, std::string> pages[] = {
+    const std::vector<std::pair<std::string, std::string>> pages = {
         {"styles", readfile(pagesdir + "styles.html")},
         {"links", readfile(pagesdir + "links.html")},
         {"tabs", readfile(pagesdir + "tabs.html")},
         {"notice", notice},
     };
-    std::vector<plat::bitmap> headless;
-    for (const auto& [name, markup] : pages) {
+    for (const auto& [name, markup] : pages)
         ASSERT_FALSE(markup.empty()) << name;
+    comparepages(pages, [&](const std::string& markup) { openform(markup); });
+}
+
+// A folder listing with hostile names and a properties page, as the viewer writes them.
+TEST_F(PageScreenshot, FolderListingAndPropertiesPageMatchTheirGoldenPictures) {
+    testsupport::temporaryroot temp;
+    temp.put("tree/sub/inner.txt", "1");
+    temp.put("tree/<x>/y.txt", "1");
+    temp.put("tree/a\"b.txt", "abc");
+    temp.put("tree/t&t", "");
+    temp.put("tree/plain.txt", std::string(1234, 'p'));
+    std::string properties;
+    openform("<html><head><title>t</title><meta name=author content=\"<b>me</b>\"></head><body>a few words");
+    viewer->hoveritem = -1;
+    viewer->propertiespage(properties);
+    closeform();
+    // The listing is opened as a user opens it, so that its icons load.
+    comparepages({{"listing", ""}, {"properties", properties}}, [&](const std::string& markup) {
         openform(markup);
-        headless.push_back(bufferpart());
-        closeform();
-    }
-    std::string why;
-    ASSERT_TRUE(session.start(why)) << why;
-    for (size_t i = 0; i < std::size(pages); ++i) {
-        SCOPED_TRACE(pages[i].first);
-        openform(pages[i].second);
-        const plat::bitmap shown = serverpart();
-        EXPECT_EQ(differing(shown, headless[i], 0), 0) << "the X server shows another picture than headless";
-        checkgolden(pages[i].first, shown);
-        closeform();
-    }
+        if (!markup.empty()) return;
+        viewer->setpreset(1);
+        viewer->showvscroll = viewer->showhscroll = false;
+        viewer->navigate("c/tree/");
+        for (int i = 0; i < 3; ++i) viewer->tick();
+        form->repaintwindow();
+    });
 }
 
 // A browser viewer with its whole toolbar, showing a page of images loaded on its ticks: the

@@ -141,6 +141,7 @@ TEST_F(machine, specialFoldersFollowXdg) {
 
 TEST_F(machine, ownExecutable) {
     unsetenv("TOLVEX_ROOT");
+    rootchanged();
     std::string exe = exepath();
     EXPECT_EQ(exe.substr(0, 3), "C:\\");
     EXPECT_NE(exe.find("test_platform"), std::string::npos);

@@ -182,6 +182,12 @@ TEST_F(pathkinds, kindBelowAFolderTellsWhetherALinkIsOnTheWay) {
     ASSERT_TRUE(denying.open("C:\\share\\a.txt", openmode::read, sharemode::exclusive));
     EXPECT_EQ(kindbelow("C:\\share", "C:\\share\\a.txt", linked, &opened), pathkind::file);
     EXPECT_FALSE(opened.isopen());
+    // The same folder's text under a moved root is the moved folder.
+    put("moved/share/docs/b.txt", "m");
+    const testsupport::scopedenv moved{"TOLVEX_ROOT", n("moved")};
+    EXPECT_EQ(kindbelow("C:\\share", "C:\\share\\a.txt", linked), pathkind::missing);
+    EXPECT_EQ(kindbelow("C:\\share", "C:\\share\\docs\\b.txt", linked), pathkind::file);
+    EXPECT_FALSE(linked);
 }
 
 TEST(pathtext, elementsAndBackslashes) {

@@ -79,6 +79,7 @@ TEST_F(processes, programGivenInTheSystemForm) {
     ASSERT_GT(len, 0);
     std::string exe(buf, size_t(len));
     setenv("TOLVEX_ROOT", exe.substr(0, exe.rfind('/')).c_str(), 1);
+    rootchanged();
     process p;
     ASSERT_TRUE(startprogram("C:\\" + exe.substr(exe.rfind('/') + 1), {"--tolvex-exit", "5"}, &p));
     EXPECT_EQ(waitprocess(p), 5);
