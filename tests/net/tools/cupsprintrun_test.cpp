@@ -124,12 +124,35 @@ TEST_F(CupsPrintRun, CopiesGreyscaleAndFitReachTheJob) {
     ASSERT_GT(page.width, 20);
     // Stretched over the whole printable area in a shade of grey: no white corner is left.
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{page.width / 2, page.height / 2},
-                                                                 {page.width / 8, page.height / 8},
-                                                                 {page.width * 7 / 8, page.height * 7 / 8}}) {
+                                                               {page.width / 8, page.height / 8},
+                                                               {page.width * 7 / 8, page.height * 7 / 8}}) {
         const uint8_t* p = page.at(x, y);
         EXPECT_EQ(p[0], p[1]) << x << ", " << y;
         EXPECT_EQ(p[1], p[2]) << x << ", " << y;
         EXPECT_LT(p[0], 200) << x << ", " << y;
+    }
+}
+
+TEST_F(CupsPrintRun, OrientationTurnsAWidePictureOnThePortraitPage) {
+    const std::string picture = picturefile("wide.bmp", plat::rgb(40, 40, 230), 60, 40);
+    // Fitted without turning, the wide picture leaves the top of the A6 page white.
+    const struct {
+        int orientation;
+        bool turned;
+    } cases[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto& c : cases) {
+        tools->choices.orientation = c.orientation;
+        tools->saveprintsettings();
+        ASSERT_TRUE(printrun([&] { return tools->printtext(nullptr, picture); })) << c.orientation;
+    }
+    const std::vector<std::string> files = printed();
+    ASSERT_EQ(files.size(), std::size(cases));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const ppm page = render(files[i]);
+        ASSERT_GT(page.height, page.width) << i;
+        EXPECT_EQ(near(page.at(page.width / 2, page.height / 10), plat::rgb(255, 255, 255)), !cases[i].turned)
+            << cases[i].orientation;
+        EXPECT_TRUE(near(page.at(page.width / 2, page.height / 2), plat::rgb(40, 40, 230))) << cases[i].orientation;
     }
 }
 
