@@ -99,6 +99,35 @@ measure tolvex env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/s
 grep -E '^(dialpaints|firstpaint|firstpaintcpu)=' "$work/state" |
     sed "s/^dialpaints=/tolvex   dial paints in the $((12 + seconds)) s run: /; s/^firstpaint=/tolvex   entry to first dial paint (ms): /
          s/^firstpaintcpu=/tolvex   CPU of the process from its start to the first dial paint (us): /"
+# A fresh start leaves its splash up 1 s before the windows show, as the start-up orders; with
+# the splash turned off (slot 99 in the settings the run above saved) the rest of the way to the
+# first dial paint shows, five starts in a row.
+splashoff() {
+    python3 - "$@" <<'EOF'
+import sys
+for name in sys.argv[1:]:
+    data = bytearray(open(name, "rb").read())
+    at = 7  # "STORAGE", then records: 2 bytes, length (4), kind (1), slot (4), value
+    while at + 11 <= len(data):
+        length = int.from_bytes(data[at + 2:at + 6], "little")
+        if int.from_bytes(data[at + 7:at + 11], "little") == 99 and length == 1:
+            data[at + 11] = ord("0")
+        at += 11 + length
+    open(name, "wb").write(data)
+EOF
+}
+splashoff "$work/root/home/.local/share/"*/System/Critical/Settings/tolvex.SCHEME
+startxvfb nosplash
+for n in 1 2 3 4 5; do
+    rm -f "$work/state"
+    env DISPLAY="$xdisplay" "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_STATEFILE="$work/state" \
+        TOLVEX_TIME="2026-01-05 12:01:00" timeout 3 "$work/root/prog/tolvex" /nomenu || true
+    awk -F= -v n="$n" '$1 == "firstpaint" {p = $2} $1 == "firstpaintcpu" {c = $2}
+        END {printf "tolvex   splash off, start %d: entry to first dial paint %d ms, CPU until then %d us\n", n, p, c}' \
+        "$work/state"
+done
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
 if command -v xdotool >/dev/null; then
     beforerest=unmapsettings measure dial env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_TIME="2026-01-05 12:01:00" \
         "$work/root/prog/tolvex" /nomenu

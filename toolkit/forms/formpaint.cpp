@@ -133,9 +133,12 @@ bool tvirtualform::paintcontrolpart(tvirtualcontrol* control, const plat::rect& 
 }
 
 bool tvirtualform::paintimmediately(tvirtualcontrol* control, bool withchildren) {
-    if (dying || !isvisible()) return false;
+    if (dying || !isvisible() || hiddenfrompaint()) return false;
     // The whole tree is painted now: whatever was dirty until here is part of it.
-    if (withchildren && control == rootpage) dropdirty();
+    if (withchildren && control == rootpage) {
+        dropdirty();
+        repaintwhenshown = 0;
+    }
     countobjectkind(okpaintevent, countup);
     ++paintdepth;
     const plat::point savedorigin = paintorigin;
@@ -193,7 +196,7 @@ bool tvirtualform::appendtreepath(const tvirtualcontrol* control) {
 
 bool tvirtualform::paintdirty() {
     if (dirty_.empty() || ispainting()) return false;
-    if (dying || !isvisible() || rootpage == nullptr) {
+    if (dying || !isvisible() || rootpage == nullptr || hiddenfrompaint()) {
         dropdirty();
         return false;
     }

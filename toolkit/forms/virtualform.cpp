@@ -346,9 +346,11 @@ void tvirtualform::handleevent(const plat::win::event& e) {
             break;
         // Minimising or restoring one window is the application's.
         case eventkind::minimized:
+            updatepaintallowed();
             callnotify(this, applicationminimize);
             break;
         case eventkind::restored:
+            updatepaintallowed();
             callnotify(this, applicationrestore);
             break;
         case eventkind::activate:
@@ -447,6 +449,13 @@ void tvirtualform::tick(tobjectex*) {
             last1000 = now;
             updatepaintallowed();
         }
+        // Paints skipped while the window was off screen: one whole repaint once it shows, unless
+        // a paint of the whole window came first (the exposure when it is mapped).
+        if (repaintwhenshown && !(window_ && window_->minimized())) {
+            repaintwhenshown = 0;
+            updatepaintallowed();
+            requestrepaint();
+        }
         if (repaintpending && paintallowed) {
             activity = true;
             if (!ispainting()) {
@@ -497,6 +506,13 @@ void tvirtualform::keepworkarea() {
 
 void tvirtualform::updatepaintallowed() {
     paintallowed = !(window_ && window_->minimized());
+}
+
+bool tvirtualform::hiddenfrompaint() {
+    if (!window_ || !window_->minimized()) return false;
+    paintallowed = 0;
+    repaintwhenshown = 1;
+    return true;
 }
 
 void tvirtualform::checkfocus() {
@@ -593,6 +609,7 @@ void tvirtualform::setwindowstate(uint8_t state) {
         } else {
             ownstate = statenormal;
             if (window_ && window_->minimized()) window_->restore();
+            updatepaintallowed();
             setbounds(normalbounds);
         }
     } catch (...) {

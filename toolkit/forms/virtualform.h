@@ -134,7 +134,7 @@ public:
     plat::point paintorigin;
     std::optional<plat::region> paintclip; // none: no clip
     uint8_t repaintpending = 0, paintnow = 0, paintallowed = 1, inpainthandler = 0, paintingfromhandler = 0,
-            outlinepainted = 0, lastvisibility = 0, paintsuspended = 0;
+            outlinepainted = 0, lastvisibility = 0, paintsuspended = 0, repaintwhenshown = 0;
 
     // Modal state.
     int32_t modalresult = 0;
@@ -189,6 +189,9 @@ public:
     void requestrepaint();
     void keepworkarea();
     void updatepaintallowed();
+    // The form is shown but its window is off screen (minimised or unmapped): nothing painted
+    // now would be seen. Answers true and leaves a whole repaint for when it shows again.
+    bool hiddenfrompaint();
     // Drops a focus, hover or hint control that may no longer have it.
     void checkfocus();
 

@@ -150,6 +150,38 @@ TEST_F(FormDirty, ADeferredRequestLeavesItToAPendingWholeRepaint) {
     EXPECT_EQ(order, (std::vector<std::string>{"a"}));
 }
 
+// A window off screen (minimised, or unmapped by the window manager or another client) is
+// painted whole, once, when it shows again, and nothing of it before.
+TEST_F(FormDirty, AnOffScreenWindowPaintsNothingUntilItShowsAgain) {
+    for (const bool bywindowmanager : {true, false}) {
+        SCOPED_TRACE(bywindowmanager ? "by the window manager" : "by the program");
+        tvirtualcontrol* a = named("a");
+        tvirtualcontrol* b = named("b");
+        ready();
+        if (bywindowmanager)
+            headless::injectminimized(*form->handle(), true);
+        else
+            form->handle()->minimize();
+        for (int round = 0; round < 5; ++round) {
+            a->invalidate();
+            b->invalidate();
+            form->paintpage(form->rootpage, true);
+            advance(250);
+        }
+        EXPECT_TRUE(order.empty());
+        EXPECT_FALSE(form->hasdirty());
+        if (bywindowmanager)
+            headless::injectminimized(*form->handle(), false);
+        else
+            form->handle()->restore();
+        for (int step = 0; step < 10; ++step)
+            advance(50);
+        EXPECT_EQ(order, (std::vector<std::string>{"a", "b"}));
+        tvirtualcontrol::freecontrol(a);
+        tvirtualcontrol::freecontrol(b);
+    }
+}
+
 // A click on a tick box: the press gives it the focus and shows it pressed, the release turns
 // its glyph and ends the press; each phase paints the box once, and it shows what a whole
 // repaint shows.
