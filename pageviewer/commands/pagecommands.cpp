@@ -110,6 +110,19 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
         case 3:
             open("*", "", true, true, true);
             break;
+        case 2:
+            savepage(logview ? "/lview" : "");
+            break;
+        case 19:
+            savestandalone();
+            break;
+        case 21:
+            selectstartpage(argument);
+            navigate("http://*/pmenu.html");
+            break;
+        case 23:
+            packoption(argument);
+            break;
         case 18: { // viewbinary: the data as plain text, keeping where it came from
             std::string data;
             resourcedata(0, data);
@@ -243,8 +256,7 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
             blinkrate = std::max(texttoint(argument), 0);
             break;
         default:
-            // The page packer ("uc.savepage", "uc.pmsg", "uc.psave", "uc.ppack", "uc.opts?"), the
-            // about window and the volume control program are not part of the program yet.
+            // The page's message ("uc.pmsg"), the about window and the volume control program are not part of the program yet.
             break;
         }
     } catch (...) {
