@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -136,47 +137,97 @@ void FirstPaint(benchmark::State& state) {
 }
 BENCHMARK(FirstPaint)->Arg(102400)->Unit(benchmark::kMillisecond);
 
-// A laid-out page half way down, shown in a headless framework window: the whole repaint and a
-// three-line scroll step, each until its pixels are on the window's screen.
-void Paint(benchmark::State& state) {
-    plat::win::useheadless();
-    registervirtualformclass();
-    viewerhost host;
-    tpageviewer* viewer = host.viewer;
-    viewer->parent = host.form->rootpage;
-    host.form->rootpage->children->add(viewer, true);
-    viewer->placement = placenone;
-    viewer->attach();
-    viewer->setvisible(true);
-    host.form->setbounds({0, 0, 900, 700});
-    host.form->show();
-    viewer->setboundsex(10, 50, 800, 600, true); // below the form's head bar
-    host.form->arrange();
-    viewer->source = page(1000000);
-    viewer->rebuild(true, true);
-    viewer->vscroll->setposition(viewer->vscroll->maximum / 2);
-    auto settle = [&] {
-        host.form->paintdirty();
-        plat::win::flushpresents();
-    };
-    settle();
-    const bool step = state.range(0) != 0;
-    const int lines = 3 * viewer->vscroll->linestep;
-    int direction = 1;
-    for (auto _ : state) {
-        if (step) {
-            viewer->vscroll->setposition(viewer->vscrollpos() + direction * lines);
-            direction = -direction;
-        } else {
-            viewer->repaint();
+// A laid-out page half way down, shown in a framework window: the whole repaint; a scroll of
+// three lines, which is one line step of the bar (three times the tallest character), what one
+// wheel notch scrolls; the window moving the content's pixels alone by as much (what any scroll
+// costs before it paints: the window's back buffer and its screen); and a scroll of three line
+// steps (nine lines). Each runs until the pixels are on the window's screen; the last row is
+// that wait alone.
+void paintsteps(benchmark::State& state, bool x11) {
+    const int mode = static_cast<int>(state.range(0));
+    if (x11) {
+        // The display's server is the screen: every step ends with a round trip, so its work is
+        // part of the step.
+        const char* display = std::getenv("TOLVEX_BENCH_DISPLAY");
+        if (display == nullptr || !plat::win::usex11(display)) {
+            state.SkipWithError("TOLVEX_BENCH_DISPLAY names no display");
+            return;
         }
-        settle();
+    } else {
+        plat::win::useheadless();
     }
-    state.SetLabel(step ? "ScrollStep" : "Paint/800x600");
-    state.counters["painted"] = viewer->paintedlast;
-    state.counters["presented"] = plat::win::headless::lastpresented(*host.form->handle()).height();
+    registervirtualformclass();
+    {
+        viewerhost host;
+        tpageviewer* viewer = host.viewer;
+        viewer->parent = host.form->rootpage;
+        host.form->rootpage->children->add(viewer, true);
+        viewer->placement = placenone;
+        viewer->attach();
+        viewer->setvisible(true);
+        host.form->setbounds({0, 0, 900, 700});
+        host.form->show();
+        viewer->setboundsex(10, 50, 800, 600, true); // below the form's head bar
+        host.form->arrange();
+        viewer->source = page(1000000);
+        viewer->rebuild(true, true);
+        viewer->vscroll->setposition(viewer->vscroll->maximum / 2);
+        const plat::rect area = viewer->content->clientrectonform();
+        const plat::rect onscreen = host.form->handle()->bounds();
+        auto settle = [&] {
+            host.form->paintdirty();
+            plat::win::flushpresents();
+            if (!x11) return;
+            plat::win::dispatchevents(); // the answers to earlier copies
+            benchmark::DoNotOptimize(plat::win::screenpixel(onscreen.left + area.left, onscreen.top + area.top));
+        };
+        settle();
+        if (x11) // until the server shows the page (the window maps, the first paint arrives)
+            for (int round = 0; round < 250; ++round) {
+                plat::win::waitevents(20);
+                settle();
+                if (plat::win::screenpixel(onscreen.left + area.left + 1, onscreen.top + area.top + 1) ==
+                    static_cast<plat::color>(viewer->bgcolor))
+                    break;
+            }
+        const int lines = (mode == 3 ? 3 : 1) * viewer->vscroll->linestep;
+        int direction = 1;
+        for (auto _ : state) {
+            if (mode == 1 || mode == 3)
+                viewer->vscroll->setposition(viewer->vscrollpos() + direction * lines);
+            else if (mode == 2)
+                host.form->handle()->scroll(area, 0, direction * lines);
+            else if (mode == 0)
+                viewer->repaint();
+            direction = -direction;
+            settle();
+        }
+        static const char* labels[] = {"Paint/800x600", "ScrollStep", "WindowScroll", "ScrollStep/9 lines",
+                                       "Settle"};
+        state.SetLabel(labels[mode]);
+        state.counters["rows"] = mode == 0 || mode == 4 ? 0 : lines;
+        state.counters["lineheight"] = viewer->avglineheight;
+        state.counters["painted"] = mode == 2 || mode == 4 ? 0 : viewer->paintedlast;
+        if (!x11) { // what the last step put on screen (the window's scroll alone puts nothing)
+            int64_t presented = 0;
+            for (const plat::rect& r : plat::win::headless::lastpresentedregion(*host.form->handle()).rects())
+                presented += int64_t(r.width()) * r.height();
+            state.counters["presentedrows"] = mode == 2 || mode == 4 ? 0 : static_cast<double>(presented) / area.width();
+        }
+    }
+    if (x11) plat::win::useheadless(); // the windows are gone: let the X connection go
 }
-BENCHMARK(Paint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void Paint(benchmark::State& state) {
+    paintsteps(state, false);
+}
+BENCHMARK(Paint)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// The same on the X11 back end, on the display TOLVEX_BENCH_DISPLAY names (skipped without).
+void PaintX11(benchmark::State& state) {
+    paintsteps(state, true);
+}
+BENCHMARK(PaintX11)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // Hostile pages: state.range(0) is the kind, state.range(1) the size.
 void Hostile(benchmark::State& state) {

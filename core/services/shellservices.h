@@ -181,8 +181,8 @@ public:
     // computer refused the new time (the offset is still applied then).
     bool settimedialog(tobjectex* anchor, uint8_t mode);
     uint8_t settimebusy = 0; // the set-time dialog is open
-    // The print window for an object (a control) or a picture. There is no printing layer
-    // yet: nothing is printed (false).
+    // The network tools' print dialog for an object (a control or an image holder) or a
+    // picture; false when it was open already.
     bool printobject(tobjectex* anchor, tobjectex* object);
     bool printobject(tobjectex* anchor, plat::bitmap* picture);
     // The network tools' print dialog for a text.

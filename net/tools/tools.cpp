@@ -16,6 +16,7 @@
 #include "net/client/clientredirect.h"
 #include "net/server/serverbasic.h"
 #include "net/udp/udpbasic.h"
+#include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/look/appearance.h"
 
 namespace tolvex {
@@ -53,6 +54,7 @@ void ttools::create() {
         printtextholder = std::make_unique<ttoolsrefobj>();
         pagebitmap.reset(1, 1, 0xFFFFFF);
         downloadclient = std::make_unique<tclientredirect>();
+        downloadclient->sizelimit = downloadlimit * fixedone;
         printjobclient = std::make_unique<tclientredirect>();
         for (tclientredirect* c : {downloadclient.get(), printjobclient.get()}) {
             c->rate = clientrate;
@@ -100,6 +102,9 @@ void ttools::destroy() {
         if (timerslot != 0)
             if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(timerslot);
         timerslot = 0;
+        if (printwindow != nullptr) tvirtualform::freeform(printwindow);
+        printwindow = nullptr;
+        ui = printcontrols();
         maintainer.reset();
         printbroadcaster.reset();
         discovery.reset();
@@ -292,6 +297,7 @@ void ttools::tick(tobjectex*) {
     try {
         if (programstate >= 2) return;
         if (forcecycle || tickms() >= cycledue) runcycle();
+        printtick();
         if (serving()) {
             printbroadcaster->setports(portlist(printportlow, printporthigh));
             if (printbroadcaster->islistening() && !handler->islistening())

@@ -24,6 +24,12 @@ class tserverbasic;
 class tclientbasic;
 class tclientredirect;
 class tclientremote;
+class tvirtualdlg;
+class tvirtualcontrol;
+class tvirtuallist;
+class tvirtualdropliststatic;
+class tvirtualtick;
+class tvirtualprogress;
 
 // One printer record.
 struct ttoolinfo {
@@ -82,8 +88,13 @@ public:
     static void sitekeys(const std::string& url, std::string& fullkey, std::string& hostkey);
     // The multi-service handler's request hook.
     void webpanelrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
-    // The print dialog for a text, which does not exist yet: nothing is printed.
-    virtual bool printtext(tobjectex*, const std::string&) { return false; }
+    // The print dialog, run modally at the anchor; it prints while it is open. The content is
+    // a printable control, the print text holder, another image holder, or a picture. False
+    // when it was open already.
+    bool printdialog(tobjectex* anchor, tobjectex* content);
+    bool printdialog(tobjectex* anchor, plat::bitmap* picture);
+    // Prints picture files, one name a line, through the dialog.
+    virtual bool printtext(tobjectex* anchor, const std::string& text);
 
     // The 500 ms timer.
     void tick(tobjectex* sender = nullptr);
@@ -168,6 +179,7 @@ public:
         int orientation = 0, copies = 1;
     } job;
     int64_t progresstotal = 0; // bytes of the encoded page
+    static constexpr int64_t downloadlimit = 33554432; // bytes of a url source
 
     // The print dialog's choices, kept in the print settings file.
     static constexpr int sourcecount = 7, pagerangecount = 3;
@@ -189,6 +201,38 @@ public:
     void pagerange(int& first, int& last) const;
     // Every file of the chosen folder, full paths, sorted, one a line.
     void listfolderfiles(int& count, std::string& text) const;
+
+    void refreshprinterlist();
+    void refreshsourcelink();
+    void refreshpagerange();
+    // 0 resets the run, 1 runs one step of it (one page at most).
+    void printstep(int start);
+    void ondialogevent(tobjectex* control);
+    // The 500 ms tick's print duties.
+    void printtick();
+
+    // The dialog, built on first use and kept until the service goes.
+    tvirtualdlg* printwindow = nullptr;
+    struct printcontrols {
+        tvirtualdropliststatic *source = nullptr, *orientation = nullptr, *pagerange = nullptr, *from = nullptr,
+                               *to = nullptr, *copies = nullptr;
+        tvirtualcontrol* sourcelink = nullptr;
+        tvirtuallist* printers = nullptr;
+        std::array<tvirtualtick*, 8> ticks{};
+        tvirtualcontrol *status = nullptr, *print = nullptr, *cancel = nullptr, *proxy = nullptr;
+        tvirtualprogress* progress = nullptr;
+    } ui;
+    tobjectex* printcontent = nullptr;
+    plat::bitmap* printpicture = nullptr;
+    ttoolinfo target;             // the chosen printer's record for this run
+    std::vector<int> listmap;     // printer list row to virtual printer record
+    std::string targetline;       // the chosen row's text
+    bool printpressed = false, printing = false, printdone = false, listguard = false, targetset = false;
+    // Set while the service itself changes the dialog's lists, whose change events it ignores.
+    bool dialogquiet = false;
+    // How long the dialog stays off the screen before the screen is captured.
+    int32_t screenrepaintms = 500;
+    int runlastpage = 0; // the run's last page, zero-based
 
     // The print run's page counter and the download state (0 idle or running, 1 picture
     // loaded, 2 printed, negative: the complement of the failure's code).
@@ -212,6 +256,15 @@ public:
     int printportlow = 22001, printporthigh = 22200, serviceportlow = 21501, serviceporthigh = 21700;
 
 private:
+    void buildprintdialog();
+    void showchoices();
+    void readchoices();
+    void setprintcontrolsenabled(bool flag);
+    void printstatus(const std::string& text);
+    // The page image of the current step by source; false when nothing is to be printed now.
+    bool acquirepage(std::string& error);
+    bool acquireoffscreen(std::string& error);
+    void numberpage();
     void upkeep();
     void runcycle();
     void sendrecords();

@@ -41,14 +41,26 @@ plat::color keyof(const tbitmapenhanced* image) {
     return image->info.transparent && image->width() > 0 ? image->pixel(0, 0) : plat::clnone;
 }
 
-// Moves the rows of a 24-bit picture up by dy (down when negative) in place.
-void shiftrows(plat::bitmap& b, int dy) {
-    // Rows are packed: the rows that stay are one block.
-    const size_t stride = static_cast<size_t>(b.stride()), rows = static_cast<size_t>(b.height() - std::abs(dy));
-    if (dy > 0)
-        std::memmove(b.row(0), b.row(dy), stride * rows);
-    else
-        std::memmove(b.row(-dy), b.row(0), stride * rows);
+// Calls paint(top, bottom) once for each run of the ring's rows that shows the view's rows
+// top..bottom (the run's part of them), with the canvas moved so that view coordinates land on
+// the run's rows and clipped to them. A ring turned to its first row takes one run, unclipped.
+template <class F> void eachringrun(plat::canvas& canvas, int ringtop, int top, int bottom, F&& paint) {
+    const plat::bitmap& ring = canvas.target();
+    const int w = ring.width(), h = ring.height();
+    if (ringtop == 0 && top <= 0 && bottom >= h) {
+        canvas.clearclip();
+        canvas.setorigin(0, 0);
+        paint(top, bottom);
+        return;
+    }
+    top = std::max(top, 0), bottom = std::min(bottom, h);
+    for (int a = top; a < bottom;) {
+        const int at = (ringtop + a) % h, b = std::min(bottom, a + h - at);
+        canvas.setorigin(0, at - a);
+        canvas.setclip(plat::region::fromrect(plat::rect{0, at, w, at + b - a}));
+        paint(a, b);
+        a = b;
+    }
 }
 
 // A movie's frames, else the strip's cells side by side.
@@ -214,7 +226,7 @@ void tpageviewer::paintmarkers(plat::canvas& canvas, int item, const plat::rect&
     }
 }
 
-void tpageviewer::paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom) {
+void tpageviewer::paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom, bool keepdirty) {
     tcanvasbasic state;
     state.canvas = &canvas;
     const int vx = hscrollpos(), vy = vscrollpos();
@@ -235,7 +247,7 @@ void tpageviewer::paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, 
         const plat::rect r{items.itemx[i] - vx, items.itemy[i] - vy, items.itemx[i] - vx + items.itemwidth[i],
                            items.itemy[i] - vy + items.itemheight[i]};
         if (r.bottom <= bandtop || r.top >= bandbottom) continue;
-        items.itemdirty[i] = 0;
+        if (!keepdirty) items.itemdirty[i] = 0;
         ++paintedlast;
         const bool selected = items.itemselected[i] != 0;
         state.brushstyle = selected ? 0 : 1;
@@ -375,46 +387,57 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
         const bool printing = printbitmap != nullptr;
         const int vx = hscrollpos(), vy = vscrollpos();
         paintedlast = 0;
-        int32_t bandtop = INT32_MIN, bandbottom = INT32_MAX;
         if (partialpaint) {
-            // Dirty items go into the back buffer too, so that it keeps showing the screen.
+            // Dirty items go into the back buffer too, so that it keeps showing the screen; one
+            // across the ring's seam goes into both runs.
             plat::canvas back(backbuffer);
-            paintitems(back, false, bandtop, bandbottom);
+            eachringrun(back, ringtop, INT32_MIN, INT32_MAX, [&](int top, int bottom) {
+                paintitems(back, false, top <= 0 ? INT32_MIN : top, bottom >= ch ? INT32_MAX : bottom, true);
+            });
+            for (int i = std::max(firstvisible, 0); i <= lastvisible && i <= lastitem; ++i)
+                if (items.itemkind[i] != 0 && items.itemonscreen[i]) items.itemdirty[i] = 0;
         } else {
-            // A scroll alone shifts what the back buffer shows and paints the uncovered band.
+            // A scroll alone turns the ring and paints only the uncovered band.
             const int dy = vy - backbuffery;
             const bool shift = canshiftbackbuffer();
             shiftedlast = shift;
             if (backbuffer.width() != cw || backbuffer.height() != ch) backbuffer.reset(cw, ch, 0);
-            plat::canvas full(backbuffer);
+            int bandtop = 0, bandbottom = ch;
             if (shift) {
-                shiftrows(backbuffer, dy);
+                ringtop = ((ringtop + dy) % ch + ch) % ch;
                 bandtop = dy > 0 ? ch - dy : 0;
                 bandbottom = dy > 0 ? ch : -dy;
-                full.setclip(plat::region::fromrect(plat::rect{0, bandtop, cw, bandbottom}));
+            } else {
+                ringtop = 0;
             }
-            full.brush = {static_cast<plat::color>(bgcolor), plat::brushstyle::solid};
-            full.fillrect({0, bandtop == INT32_MIN ? 0 : bandtop, cw, bandbottom == INT32_MAX ? ch : bandbottom});
-            full.font = fonts[0] ? fonts[0]->font : plat::font{};
-            full.font.color = static_cast<plat::color>(textcolor);
-            full.brush.style = plat::brushstyle::clear;
-            full.pen.color = static_cast<plat::color>(textcolor);
-            if (withbackground) paintbackground(full, {0, 0, cw, ch});
-            paintitems(full, true, bandtop, bandbottom);
-            if (markingsstale) paintstalenotice(full);
-            if (note) paintnote(full);
-            if (printmarkers && !pagebottoms.empty() && !printing) paintprintmarks(full);
+            plat::canvas full(backbuffer);
+            eachringrun(full, ringtop, bandtop, bandbottom, [&](int top, int bottom) {
+                full.brush = {static_cast<plat::color>(bgcolor), plat::brushstyle::solid};
+                full.fillrect({0, top, cw, bottom});
+                full.font = fonts[0] ? fonts[0]->font : plat::font{};
+                full.font.color = static_cast<plat::color>(textcolor);
+                full.brush.style = plat::brushstyle::clear;
+                full.pen.color = static_cast<plat::color>(textcolor);
+                if (withbackground) paintbackground(full, {0, 0, cw, ch});
+                if (shift)
+                    paintitems(full, true, top, bottom);
+                else
+                    paintitems(full, true, INT32_MIN, INT32_MAX);
+                if (markingsstale) paintstalenotice(full);
+                if (note) paintnote(full);
+                if (printmarkers && !pagebottoms.empty() && !printing) paintprintmarks(full);
+            });
             // A buffer showing a viewport-fixed picture cannot be shifted next time.
             backbuffervalid = !withbackground && !note && !markingsstale && !printing;
             backbufferready = !printing;
             backbufferx = vx;
             backbuffery = vy;
         }
-        canvas.draw(0, 0, backbuffer); // a scroll clips this to what did not move on screen
+        drawbackbuffer(canvas); // a scroll clips this to what did not move on screen
         if (printing) {
             printbitmap->reset(cw, ch, 0);
             plat::canvas print(*printbitmap);
-            print.draw(0, 0, backbuffer);
+            drawbackbuffer(print);
         }
         (void)control;
     } catch (...) {
@@ -422,6 +445,12 @@ void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
     }
     partialpaint = false;
     busy = std::max(busy - 1, 0);
+}
+
+void tpageviewer::drawbackbuffer(plat::canvas& canvas) const {
+    const int w = backbuffer.width(), h = backbuffer.height(), top = std::clamp(ringtop, 0, h - 1);
+    canvas.copyrect({0, 0, w, h - top}, backbuffer, {0, top, w, h});
+    if (top > 0) canvas.copyrect({0, h - top, w, h}, backbuffer, {0, 0, w, top});
 }
 
 bool tpageviewer::canshiftbackbuffer() const {
@@ -451,9 +480,11 @@ bool tpageviewer::scrollinplace() {
     if (!shiftedlast) return false;
     const plat::rect& rest = dy > 0 ? above : below;
     if (!rest.empty()) {
-        partialpaint = true; // the back buffer is whole: it only goes on screen
+        const int32_t band = paintedlast; // one scroll counts as one paint
+        partialpaint = true;              // the back buffer is whole: it only goes on screen
         form->paintcontrolpart(content, rest);
         partialpaint = false;
+        paintedlast += band;
     }
     return true;
 }

@@ -534,6 +534,8 @@ public:
     // The scroll position the back buffer shows, so that a scroll repaints only the uncovered band.
     bool backbuffervalid = false, backbufferready = false;
     int32_t backbufferx = 0, backbuffery = 0;
+    // The back buffer is a ring of rows: this row shows the view's first, so a scroll moves none.
+    int32_t ringtop = 0;
     // Whether the last whole paint shifted the back buffer (a partial paint leaves it).
     bool shiftedlast = false;
 
@@ -670,7 +672,9 @@ private:
     void onfindpress(tobjectex* sender, bool up);
     void makeparts();
     void finishline(int first, int last, int64_t& y, int64_t& average);
-    void paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom);
+    void paintitems(plat::canvas& canvas, bool whole, int32_t bandtop, int32_t bandbottom, bool keepdirty = false);
+    // The back buffer's ring, unrolled onto the canvas at the view's corner.
+    void drawbackbuffer(plat::canvas& canvas) const;
     void paintmarkers(plat::canvas& canvas, int item, const plat::rect& r);
     void paintnote(plat::canvas& canvas);
     void paintprintmarks(plat::canvas& canvas);

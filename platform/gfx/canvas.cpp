@@ -625,15 +625,26 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
                   sh = std::abs(int64_t{source.bottom} - source.top);
     const int64_t dw = x1 - x0, dh = y1 - y0;
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
-    // The part of the destination inside the bitmap; the tables cover just that.
-    const int vx0 = static_cast<int>(std::max<int64_t>(x0, 0)),
-              vx1 = static_cast<int>(std::min<int64_t>(x1, bmp_->width()));
-    const int vy0 = static_cast<int>(std::max<int64_t>(y0, 0)),
-              vy1 = static_cast<int>(std::min<int64_t>(y1, bmp_->height()));
+    // The part of the destination inside the bitmap and the clip; the tables cover just that.
+    rect area{0, 0, bmp_->width(), bmp_->height()};
+    if (hasclip_) {
+        if (clip_.empty()) return;
+        rect bounds = clip_.front();
+        for (const rect& c : clip_)
+            bounds.left = std::min(bounds.left, c.left), bounds.right = std::max(bounds.right, c.right);
+        bounds.bottom = clip_.back().bottom; // bands are sorted by y
+        area = {std::max(area.left, bounds.left), std::max(area.top, bounds.top), std::min(area.right, bounds.right),
+                std::min(area.bottom, bounds.bottom)};
+    }
+    const int vx0 = static_cast<int>(std::max<int64_t>(x0, area.left)),
+              vx1 = static_cast<int>(std::min<int64_t>(x1, area.right));
+    const int vy0 = static_cast<int>(std::max<int64_t>(y0, area.top)),
+              vy1 = static_cast<int>(std::min<int64_t>(y1, area.bottom));
     if (vx0 >= vx1 || vy0 >= vy1) return;
     auto lookup = [](int64_t offset, int64_t dsize, int64_t ssize, int64_t sstart, bool mirror, int limit) {
         const int64_t o = mirror ? dsize - 1 - offset : offset;
-        const int64_t s = sstart + static_cast<int64_t>(static_cast<__int128>(o) * ssize / dsize);
+        const int64_t s =
+            sstart + (ssize == dsize ? o : static_cast<int64_t>(static_cast<__int128>(o) * ssize / dsize));
         return s >= 0 && s < limit ? static_cast<int>(s) : -1;
     };
     std::vector<int> cols(static_cast<size_t>(vx1 - vx0)), rows(static_cast<size_t>(vy1 - vy0));

@@ -3,6 +3,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/startup/folders.h"
+#include "shell/services/imageformattable.h"
 
 #include <vector>
 
@@ -52,6 +53,18 @@ bool opendialog(tvirtualcontrol*, const std::string& formats, const std::string&
 bool savefiledialog(tvirtualcontrol*, const std::string& formats, const std::string&, std::string& path, std::string&,
                     const std::string&) {
     return answered(true, formats, path);
+}
+
+bool openpicturedialog(tvirtualcontrol* anchor, std::string& path) {
+    try {
+        std::string filter, formats, entry;
+        picturefilterlist(true, false, filter, "|", ";", "");
+        filtertoformatlist(filter, formats);
+        return opendialog(anchor, formats, "", path, entry, "");
+    } catch (...) {
+        swallowed();
+        return false;
+    }
 }
 
 bool opencursordialog(tvirtualcontrol* anchor, std::string& path) {

@@ -1,18 +1,20 @@
-// The shell's dialogs that other parts open by name. Neither the print window nor the report
-// page exists yet: each answers that nothing was done.
+// The shell's dialogs that other parts open by name. The report page does not exist yet: it
+// only keeps what it was given.
 #include "core/services/shellservices.h"
 
 #include "core/services/getters.h"
-#include "net/services/netservices.h"
+#include "net/tools/tools.h"
 
 namespace tolvex {
 
-bool tmisc::printobject(tobjectex*, tobjectex*) {
-    return false;
+bool tmisc::printobject(tobjectex* anchor, tobjectex* object) {
+    ttools* tools = gettools();
+    return tools != nullptr && tools->printdialog(anchor, object);
 }
 
-bool tmisc::printobject(tobjectex*, plat::bitmap*) {
-    return false;
+bool tmisc::printobject(tobjectex* anchor, plat::bitmap* picture) {
+    ttools* tools = gettools();
+    return tools != nullptr && tools->printdialog(anchor, picture);
 }
 
 bool tmisc::printtext(tobjectex* anchor, const std::string& text) {

@@ -10,7 +10,9 @@
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "support/allocations.h"
+#include "platform/print/print.h"
 #include "tests/imaging/regions/shapepixels.h"
+#include "tests/net/tools/printfixture.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/fonts/fontmaps.h"
@@ -429,7 +431,7 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
     EXPECT_EQ(width, 460);
 
     // Unknown texts and the services that are not there yet do nothing, and are handled.
-    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+P", "CTRL+A"}) {
+    for (const char* text : {"CTRL+Q", "ctrl+l", "CTRL+L ", "", "CTRL+A"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(dial->shortcut(text));
     }
@@ -452,12 +454,54 @@ TEST_F(DialWindow, ShortcutsCarryOutTheirEntries) {
 TEST_F(DialWindow, CopyAndPrintBeforeTheFirstPaintUseWhatExists) {
     makedial({});
     plat::win::clearclipboard();
-    EXPECT_TRUE(dial->shortcut("CTRL+P"));
+    EXPECT_TRUE(testing::answering({testing::press(2)}, [&] { return dial->shortcut("CTRL+P"); }));
     EXPECT_TRUE(dial->shortcut("CTRL+O"));
     plat::bitmap copied;
     ASSERT_TRUE(plat::win::getclipboardpicture(copied));
     EXPECT_LE(copied.width(), 1);
     EXPECT_LE(copied.height(), 1);
+}
+
+TEST_F(DialWindow, CtrlPPrintsTheDialOnOnePageAndTheDialogClosesByItself) {
+    open(facedata(40, white, black));
+    dial->composedial();
+    plat::print::setfake({{"Desk", {200, 200, 100, 5080, 5080, 0, 0}, false}}, "Desk");
+    getmisc()->sethasprinter(true);
+    plat::bitmap image;
+    ASSERT_TRUE(dial->dialimage(&image));
+    std::vector<std::string> messages;
+    const bool printed = testing::runprint(
+        gettools(),
+        [&] {
+            tick += 100;
+            timers->tick(nullptr);
+        },
+        messages, [&] { return dial->shortcut("CTRL+P"); });
+    EXPECT_TRUE(printed);
+    EXPECT_TRUE(messages.empty());
+    const std::vector<plat::print::fakejob>& jobs = plat::print::fakejobs();
+    ASSERT_EQ(jobs.size(), 1u);
+    // The dial's picture sits in the middle of the page at its own size.
+    const plat::bitmap& page = jobs[0].picture;
+    // The dial's picture fills the square page: the middle of each of its pixels shows on the
+    // page in that pixel's colour (a few at the hands' edges blend with their neighbours).
+    ASSERT_GT(image.width(), 1);
+    ASSERT_EQ(page.width(), 200);
+    int same = 0, all = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const plat::color want = image.pixel(x, y);
+            const plat::color got = page.pixel((2 * x + 1) * 200 / (2 * image.width()),
+                                               (2 * y + 1) * 200 / (2 * image.height()));
+            ++all;
+            same += std::abs(plat::getr(want) - plat::getr(got)) < 40 &&
+                    std::abs(plat::getg(want) - plat::getg(got)) < 40 &&
+                    std::abs(plat::getb(want) - plat::getb(got)) < 40;
+        }
+    EXPECT_GE(same * 100, all * 95) << same << " of " << all;
+    EXPECT_FALSE(gettools()->dialogopen);
+    delete toolsslot;
+    plat::print::clearfake();
 }
 
 TEST_F(DialWindow, SilenceStopsTheChimeOnlyWithAPage) {

@@ -4,6 +4,7 @@
 
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "tests/net/tools/ppm.h"
 #include "tests/support/privatecups.h"
 #include "tests/support/processstate.h"
 
@@ -78,37 +79,6 @@ plat::bitmap twocolours(int width, int height) {
     return b;
 }
 
-struct ppm {
-    int width = 0, height = 0;
-    std::string data;
-    const uint8_t* at(int x, int y) const { return reinterpret_cast<const uint8_t*>(data.data()) + (y * width + x) * 3; }
-};
-
-// A binary PPM; its header may carry comment lines.
-ppm readppm(const std::string& bytes) {
-    ppm p;
-    size_t at = 0;
-    const auto token = [&] {
-        for (;;) {
-            while (at < bytes.size() && std::isspace(uint8_t(bytes[at])))
-                ++at;
-            if (at >= bytes.size() || bytes[at] != '#') break;
-            at = bytes.find('\n', at);
-        }
-        const size_t start = at;
-        while (at < bytes.size() && !std::isspace(uint8_t(bytes[at])))
-            ++at;
-        return bytes.substr(start, at - start);
-    };
-    if (token() != "P6") return {};
-    p.width = std::atoi(token().c_str());
-    p.height = std::atoi(token().c_str());
-    if (token() != "255" || at >= bytes.size()) return {};
-    p.data = bytes.substr(at + 1);
-    if (p.width <= 0 || p.data.size() < size_t(p.width) * p.height * 3) p = {};
-    return p;
-}
-
 class CupsPrinting : public frameworktest {
 protected:
     std::unique_ptr<privatecups> cups;
@@ -121,11 +91,7 @@ protected:
         cups = std::make_unique<privatecups>();
         ASSERT_EQ(cups->problem, "");
         ASSERT_EQ(::access(genericpdf, R_OK), 0) << "cups-filters' Generic PDF driver is missing";
-        env.push_back(std::make_unique<testsupport::scopedenv>("CUPS_SERVER", cups->socket()));
-        env.push_back(std::make_unique<testsupport::scopedenv>("TOLVEX_PRINT", "cups"));
-        env.push_back(std::make_unique<testsupport::scopedenv>("HOME", cups->path("tmp")));
-        env.push_back(std::make_unique<testsupport::scopedenv>("PRINTER", std::nullopt));
-        env.push_back(std::make_unique<testsupport::scopedenv>("LPDEST", std::nullopt));
+        env = cups->clientenvironment();
         cups->write("small.ppd", smallppd);
         cups->addqueue("small", cups->path("small.ppd"));
         cups->addqueue("gpdf", genericpdf, "-o PageSize=A6");

@@ -14,6 +14,7 @@
 #include "net/sockets/network.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/paths.h"
+#include "tests/net/tools/pythonpeer.h"
 #include "tests/support/commandoutput.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
@@ -43,57 +44,6 @@ int modeof(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
-
-// A python3 HTTP peer on 127.0.0.1 that records each request header. Mode "proxy" answers 200;
-// mode "auth" answers 401 until a request carries "Authorization: ".
-class pythonpeer {
-public:
-    pythonpeer(const std::string& folder, const std::string& mode) : log_(folder + "/requests.log") {
-        const std::string script = folder + "/peer.py", portfile = folder + "/port";
-        std::ofstream(script) << R"(import socket, sys
-mode, portfile, log = sys.argv[1], sys.argv[2], sys.argv[3]
-s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen(5)
-open(portfile + ".pid", "w").write(str(__import__("os").getpid()))
-open(portfile + ".tmp", "w").write(str(s.getsockname()[1])); __import__("os").rename(portfile + ".tmp", portfile)
-while True:
-    c, _ = s.accept(); data = b""
-    while b"\r\n\r\n" not in data:
-        more = c.recv(65536)
-        if not more: break
-        data += more
-    open(log, "ab").write(data + b"\0")
-    if mode == "auth" and b"\r\nAuthorization: " not in data:
-        c.sendall(b"HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"t\"\r\n\r\nno")
-    else:
-        c.sendall(b"HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok")
-    c.close()
-)";
-        std::system(("python3 " + script + " " + mode + " " + portfile + " " + log_ + " >/dev/null 2>&1 &").c_str());
-        for (int i = 0; i < 500 && port_ == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            port_ = std::atoi(readnative(portfile).c_str());
-        }
-        // The peer names itself: "python3" may be a launcher whose own process id is not the peer's.
-        pid_ = std::atoi(readnative(portfile + ".pid").c_str());
-    }
-    ~pythonpeer() {
-        // std::system hands the peer this process's signal mask, where the event loop blocks
-        // SIGTERM: only SIGKILL ends it.
-        if (pid_ > 0) ::kill(pid_, SIGKILL);
-    }
-    int port() const { return port_; }
-    std::vector<std::string> requests() const {
-        std::vector<std::string> out;
-        std::string all = readnative(log_);
-        for (size_t p = 0, q; (q = all.find('\0', p)) != std::string::npos; p = q + 1)
-            out.push_back(all.substr(p, q - p));
-        return out;
-    }
-
-private:
-    std::string log_;
-    int port_ = 0, pid_ = 0;
-};
 
 class ProxySettings : public dialogtest {
 protected:

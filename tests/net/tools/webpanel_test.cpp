@@ -7,6 +7,8 @@
 #include "net/web/wec.h"
 #include "tests/net/tools/toolsfixture.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <future>
 
 namespace tolvex {
@@ -103,13 +105,15 @@ TEST_F(WebPanel, CurlOnTheHandler) {
     webservices = true;
     ASSERT_TRUE(rununtil([&] { return tools->webpanelactive(); }, 20000, 50));
     const std::string base = "http://127.0.0.1:" + std::to_string(tools->handler->port);
-    auto curl = [&](const std::string& options) {
-        auto future = std::async(std::launch::async, [&] {
-            return commandoutput("curl -s --max-time 20 -o /dev/null -w '%{http_code} %{size_download}' " + options);
-        });
-        EXPECT_TRUE(rununtil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                             30000));
+    // The handler answers on this thread's loop, so the peer runs beside it.
+    auto run = [&](const std::string& command) {
+        auto future = std::async(std::launch::async, [&] { return commandoutput(command); });
+        EXPECT_TRUE(
+            rununtil([&] { return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
         return future.get();
+    };
+    auto curl = [&](const std::string& options) {
+        return run("curl -s --max-time 20 -o /dev/null -w '%{http_code} %{size_download}' " + options);
     };
     EXPECT_EQ(curl(base + "/INDEX.HTML").substr(0, 3), "403");
     EXPECT_EQ(curl(base + "/favicon.gif"), "200 " + std::to_string(icon("favicon.gif").size()));
@@ -120,6 +124,24 @@ TEST_F(WebPanel, CurlOnTheHandler) {
     scratch.put("big.bin", std::string(10 * 1024 * 1024, 'x'));
     EXPECT_EQ(curl("-H 'Expect:' --data-binary @" + scratch.n("big.bin") + " " + base + "/raw.html").substr(0, 3),
               "413");
+
+    // A browser shows a sub-folder's 404 page with its text.
+    if (commandoutput("command -v chromium").empty() || commandoutput("command -v convert").empty()) {
+        std::printf("chromium or ImageMagick is not installed: the 404 page was read by curl only\n");
+        return;
+    }
+    const std::string chromium =
+        "chromium --headless --no-sandbox --disable-gpu --user-data-dir=" + scratch.n("profile") + " ";
+    const std::string dom = run(chromium + "--dump-dom " + base + "/sub/ 2>/dev/null");
+    EXPECT_NE(dom.find("Requested resource could not be found."), std::string::npos) << dom;
+    const std::string shot = scratch.n("404.png");
+    run("cd " + scratch.n("") + " && " + chromium + "--window-size=640,300 --screenshot=" + shot + " " + base +
+        "/sub/ 2>/dev/null");
+    // Thresholded to black and white, the page is mostly light with some dark text pixels.
+    const double light =
+        std::atof(run("convert " + shot + " -colorspace Gray -threshold 50% -format '%[fx:mean]' info:").c_str());
+    EXPECT_GT(light, 0.5) << shot;
+    EXPECT_LT(light, 0.999) << shot;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "toolkit/look/appearance.h"
 #include "toolkit/text/virtualbasetext.h"
 #include "tests/pageviewer/viewerfixture.h"
+#include "tests/toolkit/dialogs/dialogfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,11 @@ TEST_F(PageNavigation, KeysUnderPresetTwelveStopAtABlockedRow) {
         viewer->exeprint = r.exeprint;
         viewer->showtoolbar = true;
         viewer->offerhome = 1;
-        EXPECT_EQ(viewer->shortcut(r.key), r.handled);
+        // The print key opens the print dialog, which the user cancels here.
+        const bool prints = std::string(r.key) == "CTRL+X" && r.handled;
+        EXPECT_EQ(prints ? testing::answering({testing::press(2)}, [&] { return viewer->shortcut(r.key); })
+                         : viewer->shortcut(r.key),
+                  r.handled);
         EXPECT_EQ(viewer->modaldepth, 0);
     }
 }

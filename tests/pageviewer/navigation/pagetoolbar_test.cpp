@@ -58,7 +58,9 @@ TEST_F(PageToolbar, ControlsShowByTheSignatureAndThePartsTakeTheirPlaces) {
         viewer->layout();
         const int t = viewer->showtoolbar ? viewer->toolbar->height : 0;
         EXPECT_EQ(viewer->toolbar->visible != 0, viewer->showtoolbar);
-        if (viewer->showtoolbar) EXPECT_GT(t, 20);
+        if (viewer->showtoolbar) {
+            EXPECT_GT(t, 20);
+        }
         EXPECT_EQ(viewer->content->top, t);
         EXPECT_EQ(viewer->namebar->visible != 0, r.namebar);
         if (r.namebar) {
@@ -181,7 +183,9 @@ TEST_F(PageToolbar, NewFolderNamesAreMadeFlatAndTheBadOnesRefused) {
     for (const auto& r : rows) {
         std::string name;
         EXPECT_EQ(tpageviewer::newfoldername(r.answer, name), r.name != nullptr) << r.answer;
-        if (r.name != nullptr) EXPECT_EQ(name, r.name);
+        if (r.name != nullptr) {
+            EXPECT_EQ(name, r.name);
+        }
     }
     // The answer is made below the current folder and opened.
     viewer->navigate("C:\\docs\\page.html");

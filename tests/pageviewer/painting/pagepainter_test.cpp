@@ -374,16 +374,44 @@ TEST_F(PagePainter, ScrollingPaintsOnlyTheUncoveredBandAndEqualsAWholeRepaint) {
     viewer->layout();
     viewer->vscroll->setposition(6000);
     paint();
-    viewer->vscroll->setparams(0, 6000 + 3 * 12, viewer->vscroll->maximum, true);
+    // Steps that turn the back buffer's ring past its seam, with bands on both sides of it. Each
+    // line is a rule and its break; lines cut at the band's edges or at the seam paint too.
+    const int steps[] = {36, 36, 36, 36, -60, 12, -24};
+    std::vector<std::pair<int, plat::bitmap>> seen;
+    int position = 6000;
+    for (int step : steps) {
+        SCOPED_TRACE(step);
+        position += step;
+        viewer->vscroll->setparams(0, position, viewer->vscroll->maximum, true);
+        paint();
+        EXPECT_TRUE(viewer->shiftedlast);
+        EXPECT_GE(viewer->paintedlast, 2 * std::abs(step) / 12);
+        EXPECT_LE(viewer->paintedlast, 2 * std::abs(step) / 12 + 4);
+        seen.emplace_back(position, screen);
+    }
+    // A change to one item painted alone, the item lying across the seam.
+    const int seam = 120 - viewer->ringtop;
+    int across = -1;
+    for (int i = viewer->firstvisible; i <= viewer->lastvisible && across < 0; ++i)
+        if (viewer->items.itemkind[i] == itemrule && rectof(i).top < seam && rectof(i).bottom > seam) across = i;
+    ASSERT_GE(across, 0);
+    viewer->items.itemselected[across] = viewer->items.itemdirty[across] = 1;
+    viewer->partialpaint = true;
     paint();
-    // Three 12-pixel lines came in, each a rule and its break, and the line cut at the band's edge.
-    EXPECT_LE(viewer->paintedlast, 8);
-    EXPECT_GE(viewer->paintedlast, 6);
-    const plat::bitmap shifted = viewer->backbuffer;
+    EXPECT_EQ(viewer->paintedlast, 2);
+    const plat::bitmap changed = screen;
     viewer->backbuffervalid = false;
     paint();
-    EXPECT_GE(viewer->paintedlast, 20);
-    EXPECT_TRUE(same(shifted, viewer->backbuffer));
+    EXPECT_TRUE(same(changed, screen));
+    viewer->items.itemselected[across] = 0;
+    for (const auto& [where, picture] : seen) {
+        SCOPED_TRACE(where);
+        viewer->vscroll->setparams(0, where, viewer->vscroll->maximum, true);
+        viewer->backbuffervalid = false;
+        paint();
+        EXPECT_GE(viewer->paintedlast, 20);
+        EXPECT_TRUE(same(picture, screen));
+    }
 
     // A selection made with a scroll (find) is no scroll alone: the repaint is whole.
     viewer->items.itemkind[2 * 5010] = itemword;

@@ -352,6 +352,40 @@ TEST_F(Canvas, StretchScalesAndMirrorsReversedRectangles) {
               (std::vector<std::string>{"##oo....", "##oo....", "........", "....oo##", "........", "ooo....."}));
 }
 
+// A clipped copy equals the unclipped one inside the clip and leaves the rest alone, whatever
+// the scale, mirroring or the clip's shape.
+TEST_F(Canvas, ClippedCopiesEqualUnclippedOnesInsideTheClip) {
+    bitmap src(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            src.setpixel(x, y, rgb(40 * x, 70 * y, 9));
+    const region two = region::combine(region::fromrect({0, 0, 3, 2}), region::fromrect({5, 3, 8, 6}), region::op::or_);
+    const struct {
+        const char* what;
+        rect dest, source;
+    } copies[] = {{"same size", {1, 1, 6, 4}, {0, 0, 5, 3}},
+                  {"stretched", {-2, 0, 9, 6}, {0, 0, 5, 3}},
+                  {"mirrored", {7, 5, 1, 0}, {0, 0, 5, 3}},
+                  {"part", {2, 2, 5, 4}, {1, 1, 4, 3}}};
+    const struct {
+        const char* what;
+        region clip;
+    } clips[] = {{"band", region::fromrect({0, 2, 8, 4})}, {"two boxes", two}, {"empty", region()}};
+    for (const auto& c : copies)
+        for (const auto& k : clips) {
+            SCOPED_TRACE(std::string(c.what) + ", " + k.what);
+            bitmap whole(8, 6), clipped(8, 6);
+            whole.clear(white), clipped.clear(white);
+            canvas(whole).copyrect(c.dest, src, c.source);
+            canvas cut(clipped);
+            cut.setclip(k.clip);
+            cut.copyrect(c.dest, src, c.source);
+            for (int y = 0; y < 6; ++y)
+                for (int x = 0; x < 8; ++x)
+                    EXPECT_EQ(clipped.pixel(x, y), k.clip.contains(x, y) ? whole.pixel(x, y) : white) << x << "," << y;
+        }
+}
+
 TEST_F(Canvas, CopyWithinOneBitmapReadsTheOldPixels) {
     cv.fillrect({0, 0, 2, 1});
     cv.copyrect({1, 0, 3, 1}, bmp, {0, 0, 2, 1});
