@@ -338,7 +338,7 @@ void tpageviewer::savepage(const std::string& programswitch) {
             if (misc == nullptr ||
                 !misc->packprogram(standalone ? programswitch : activeswitch, packpassword, titletext, settings,
                                    icon1, icon2, "", content, pg != nullptr && pg->fullscreenrequest != 0, output,
-                                   error))
+                                   error, programbytes))
                 throw std::runtime_error(error);
             packdebug(captiontext("Saving..."));
         } else if (ext == "HTML") {

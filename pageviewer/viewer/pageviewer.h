@@ -163,8 +163,10 @@ public:
     void openpacked(const std::string& archive, const std::string& start) { loadpack(archive, start, false, nullptr); }
     // The page packer: its menu page, the start page's folder packed into the internal folder,
     // the pack options, and the saved forms of a page.
-    std::string startpagepath, packpassword, packfilename, exportfolder;
+    std::string startpagepath, packpassword, exportfolder;
+    std::string packfilename = "C:\\untitled.exe"; // the system drive through the path facade
     int64_t packlimit = 310272000; // bytes a start folder may pack; lowered by tests
+    std::string programbytes;      // stands in for the running program file when set (tests)
     std::string packmenu();
     void selectstartpage(const std::string& path);
     void packoption(const std::string& argument);

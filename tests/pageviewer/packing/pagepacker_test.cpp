@@ -95,6 +95,31 @@ TEST_F(PagePacker, APageSavedWithItsImagesOpensAgainFromDiskWithTheSamePixels) {
     EXPECT_EQ(effects(), "");
 }
 
+TEST_F(PagePacker, AStandaloneCopyCarriesThePackInTheClearOrEnciphered) {
+    viewer->openpacked(archiveof({{"index.html", "<title>T</title>x"}}), "index.html");
+    ASSERT_TRUE(load("http://*/internalfolder/index.html"));
+    viewer->programbytes = "PROGRAM";
+    viewer->packtitle = "Doc";
+    chosen = "C:\\doc.exe";
+    viewer->savestandalone();
+    EXPECT_EQ(lastformats, "Standalone Document (exe)");
+    EXPECT_EQ(viewer->packfilename, "C:\\doc.exe");
+    const std::string clear = temp.get("doc.exe");
+    ASSERT_EQ(clear.compare(0, 7, "PROGRAM"), 0);
+    EXPECT_NE(clear.find("exestartfile: index.html\r\n"), std::string::npos);
+    EXPECT_NE(clear.find("$system$.title: Doc\r\n"), std::string::npos);
+    EXPECT_NE(clear.find("raw:KRB!"), std::string::npos);
+    EXPECT_EQ(viewer->packstatus, "");
+    EXPECT_EQ(effects(), "");
+
+    viewer->packpassword = "secret";
+    viewer->savestandalone();
+    const std::string secret = temp.get("doc.exe");
+    EXPECT_NE(secret, clear);
+    EXPECT_EQ(secret.find("raw:KRB!"), std::string::npos);
+    EXPECT_NE(secret.find("sec:"), std::string::npos);
+}
+
 TEST_F(PagePacker, TheSaveDialogOffersTheFileTypesOfTheDocument) {
     const struct {
         const char* source;
