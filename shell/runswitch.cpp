@@ -21,7 +21,9 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/printserver/printserver.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/webserver/webserverpage.h"
 
 #include <array>
 
@@ -44,8 +46,8 @@ struct programrow {
 void buildplay(tvirtualform* form, const tdynamictext&) {
     tvirtualmusicplayer* first = nullptr;
     for (int n = 1; n <= 7; ++n) {
-        tvirtualmusicplayer* player = tvirtualmusicplayer::createsysptr(
-            form, 499 + n, apptitle + " &" + std::to_string(n), programicon, n == 1);
+        tvirtualmusicplayer* player =
+            tvirtualmusicplayer::createsysptr(form, 499 + n, apptitle + " &" + std::to_string(n), programicon, n == 1);
         if (n == 1) first = player;
     }
     if (first != nullptr && !switchargument.empty()) first->restart();
@@ -141,14 +143,25 @@ void buildservicesmap(tvirtualform* form, const tdynamictext&) {
     tlocalservicesmap::create(form, 500);
 }
 
+void buildprintserver(tvirtualform* form, const tdynamictext&) {
+    tprintserver::create(form, "", "", 500);
+}
+
+// A saved website program carries its site as the packed content.
+void buildwebserver(tvirtualform* form, const tdynamictext&) {
+    twebserverpage::create(form, nullptr, "", "", "", 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 7> programrows{{
+constexpr std::array<programrow, 9> programrows{{
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
     {"/readme", buildreadme, 820, 500},
     {"/view", buildpageview, 820, 500},
     {"/lview", buildlogview, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
+    {"/pserver", buildprintserver, 650, 450},
+    {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
 }};
 

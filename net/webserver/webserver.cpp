@@ -230,6 +230,8 @@ bool twebserver::resolvetarget(const tparseurl& url, std::string& folderpath, st
     try {
         std::string path, name;
         if (!decodepath(url.path, path) || (!url.filename.empty() && !decodename(url.filename, name))) return false;
+        // Hidden files and folders (".ssh", ".git") stay private: they answer as missing.
+        if (hiddenname(name) || path.find("/.") != std::string::npos) return false;
         bool folder = false;
         if (hasmask(name)) {
             mask = name;
@@ -463,22 +465,27 @@ bool twebserver::listfolder(const std::string& storagewithmask, twebentries& ent
         if (!foldermode) {
             tvirtuallisting listing;
             if (files == nullptr || !files->listfolder(storagewithmask, listing)) return false;
-            entries.names = listing.names;
-            entries.sizes.assign(listing.sizes.begin(), listing.sizes.end());
-            entries.attributes = listing.attributes;
-            entries.dates = listing.dates;
+            for (size_t i = 0; i < listing.names.size(); ++i) {
+                if (hiddenname(listing.names[i])) continue;
+                entries.names.push_back(listing.names[i]);
+                entries.sizes.push_back(i < listing.sizes.size() ? int64_t(listing.sizes[i]) : 0);
+                entries.attributes.push_back(i < listing.attributes.size() ? listing.attributes[i] : 0);
+                entries.dates.push_back(i < listing.dates.size() ? listing.dates[i] : 0);
+            }
             return true;
         }
         std::vector<std::string> names, paths;
         std::vector<int32_t> sizes, attributes;
         std::vector<double> dates;
         if (!scanfolder(storagewithmask, "", 1, &names, &paths, &sizes, nullptr, &attributes, &dates)) return false;
-        entries.names = names;
-        entries.attributes = attributes;
-        entries.dates = dates;
-        for (size_t i = 0; i < sizes.size(); ++i)
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (hiddenname(names[i])) continue;
+            entries.names.push_back(names[i]);
+            entries.attributes.push_back(i < attributes.size() ? attributes[i] : 0);
+            entries.dates.push_back(i < dates.size() ? dates[i] : 0);
             // The scan's sizes stop at 31 bits; larger files are asked again.
-            entries.sizes.push_back(sizes[i] == INT32_MAX ? sizeoffile(paths[i]) : sizes[i]);
+            entries.sizes.push_back(i >= sizes.size() ? 0 : sizes[i] == INT32_MAX ? sizeoffile(paths[i]) : sizes[i]);
+        }
         return true;
     } catch (...) {
         swallowed();

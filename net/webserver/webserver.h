@@ -85,6 +85,8 @@ public:
     // 301 to the location (already encoded for a link).
     void movedreply(const std::string& location, std::string& header, std::string& body);
     static bool hasmask(const std::string& name);
+    // A dot name is hidden on this platform; "." and ".." are no names of their own.
+    static bool hiddenname(const std::string& name) { return name.size() > 1 && name[0] == '.' && name != ".."; }
     static bool isfolderattr(int32_t attributes);
 
     // Packed mode: the virtual path itself; folder mode: the shared folder joined with it.

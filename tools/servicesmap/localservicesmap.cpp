@@ -30,6 +30,7 @@
 #include "toolkit/look/appearance.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/pages/toolpage.h"
 
 #include <algorithm>
 #include <set>
@@ -65,15 +66,7 @@ uint32_t servicehost(const std::string& address) {
 
 tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpage(owner) {
     try {
-        placement = placerow;
-        fillheight = 1;
-        sysptr = slot;
-        auto* pages = owner != nullptr ? dynamic_cast<tvirtualpages*>(owner->pageset) : nullptr;
-        if (pages == nullptr) showerror("Invalid control");
-        if (slot < 0) {
-            errorbox("Invalid sysptr");
-            fatalstop();
-        }
+        tvirtualpages* pages = begintoolpage(this, owner, slot);
         receiver = new tudpbasic;
         receiver->description = "local services receiver";
         receiver->setrate(500);
@@ -91,10 +84,7 @@ tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpa
                 toolbar->addlinkleft(captiontext("web panel"), "", notifyof<&tlocalservicesmap::onlink>(this),
                                      tolvex::hinttext("Show web panel with list of available intranet services")));
         }
-        tvirtualcontrol* scroll = addchild("pagescroll", "", {}, placerow);
-        tvirtualpage* inner = nullptr;
-        if (auto* p = dynamic_cast<tvirtualpage*>(scroll)) inner = p->clientpage();
-        if (inner == nullptr) inner = this;
+        tvirtualpage* inner = scrollingpage(this);
         viewer = tvirtualcontrol::create<tpageviewer>(owner);
         if (viewer != nullptr) {
             inner->embed(viewer);
@@ -310,21 +300,7 @@ void tlocalservicesmap::webrequest(tclientremote& connection, std::string& heade
 }
 
 void tlocalservicesmap::accesstext(std::string& text) {
-    text.clear();
-    try {
-        if (lanprefix.empty()) {
-            text = captiontext("offline") + " <img src=\"http://*/close.tep\">";
-            return;
-        }
-        text = captiontext("online") + " (" + lanprefix + "*";
-        uint32_t first = 0;
-        char kind = 0;
-        if (parseip(lanprefix + "0", first) && classifyip(first, kind))
-            text += " / " + captiontext("class") + " " + char(std::toupper(static_cast<unsigned char>(kind)));
-        text += ")";
-    } catch (...) {
-        swallowed();
-    }
+    text = intranetaccesstext();
 }
 
 std::string tlocalservicesmap::statuspage() {
@@ -332,9 +308,8 @@ std::string tlocalservicesmap::statuspage() {
     accesstext(access);
     return "<html>" + crlf +
            "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" + crlf +
-           "<font size=+1><b>" + captiontext("status") + "</b></font><br>" + crlf + "<arrow> " +
-           captiontext("intranet access") + "<tabto width=30%>" + access + "<br>" + crlf + "<arrow> " +
-           captiontext("services detected") + "<tabto width=30%>" + thousands(count()) + "<br>" + crlf + "</body>" +
+           "<font size=+1><b>" + captiontext("status") + "</b></font><br>" + crlf +
+           statusrow("intranet access", access) + statusrow("services detected", thousands(count())) + "</body>" +
            crlf + "</html>" + crlf;
 }
 

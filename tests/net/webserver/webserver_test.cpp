@@ -342,3 +342,39 @@ TEST(twebserver, SmallRoutinesFollowTheirRules) {
 
 } // namespace
 } // namespace tolvex::testing
+
+namespace tolvex::testing {
+namespace {
+
+// Dot names are hidden here, and a user's .ssh and .git are private by convention.
+TEST_F(webservertest, HiddenFilesAndFoldersAreNeitherServedNorListed) {
+    write("share/.ssh/x", "key");
+    write("share/.git/config", "repo");
+    write("share/docs/.hidden", "h");
+    for (const bool packed : {false, true}) {
+        SCOPED_TRACE(packed ? "packed" : "folder");
+        if (packed) {
+            std::string archive, error;
+            int used = 0;
+            for (const auto& [name, content] : std::vector<std::pair<std::string, std::string>>{
+                     {".ssh/x", "key"}, {".git/config", "repo"}, {"docs/.hidden", "h"}, {"docs/d.txt", "d"}})
+                ASSERT_TRUE(tmisc::archivestore(used, archive, name, content, error)) << error;
+            tmisc::archivestore(used, archive, "", "", error);
+            server.files = new tvirtualfiles;
+            server.files->beginload();
+            ASSERT_TRUE(server.files->loadarchive(archive, error)) << error;
+            server.files->endload();
+            server.foldermode = false;
+        }
+        for (const char* target : {"/.ssh/x", "/.git/config", "/.git/", "/docs/.hidden", "/%2Essh/x", "/.ssh"})
+            EXPECT_EQ(status(get(target)), 404) << target;
+        const std::string root = get("/").body, docs = get("/docs/").body;
+        EXPECT_EQ(root.find(".ssh"), std::string::npos);
+        EXPECT_EQ(root.find(".git"), std::string::npos);
+        EXPECT_EQ(docs.find(".hidden"), std::string::npos);
+        EXPECT_NE(docs.find("d.txt"), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace tolvex::testing

@@ -1,0 +1,70 @@
+// The web server tool's page: shares one chosen folder of the computer as a website (or, in a
+// saved website program, its packed copy from memory) and shows the server's state and its
+// settings as markup with command links. The request side is twebserver.
+#pragma once
+
+#include "toolkit/pages/virtualpage.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace tolvex {
+
+class tpageviewer;
+class tserverbasic;
+class twebserver;
+
+class twebserverpage : public tvirtualpage {
+public:
+    static constexpr int defaultport = 80;
+    static constexpr int highestport = 32767;
+
+    // A packed site (nil in folder mode) with its settings text.
+    twebserverpage(tvirtualform* owner, const std::string* packed, const std::string& packedsettings,
+                   const std::string& icon, const std::string& caption, int slot);
+    ~twebserverpage() override;
+    static twebserverpage* create(tvirtualform* form, const std::string* packed, const std::string& packedsettings,
+                                  const std::string& icon, const std::string& caption, int slot);
+
+    // Fields, in the designed order; what the request side shares lives in site.
+    tserverbasic* server = nullptr;
+    int64_t nextrefresh = 0; // tick-clock ms
+    tpageviewer* viewer = nullptr;
+    std::string savename;
+    std::string statusmarkup;
+    std::string caption;
+    int32_t logmode = 0;
+    int32_t port = defaultport;
+    bool announce = false;
+    bool foldermode = true;
+    bool settingschanged = false;
+    bool readingsettings = false;
+    std::unique_ptr<twebserver> site;
+    // The folder the command line names, empty when none.
+    std::string argumentfolder;
+
+    void settingsnotify(int phase) override;
+    bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
+    void tick() override;
+    void readsettings();
+    void writesettings();
+    void setfolder(const std::string& path);
+    void setport(int n);
+    void setlsm(bool flag);
+    void setlog(int n);
+    const std::string& sharedfolder() const;
+    std::string statuspage();
+    void oncommand(const std::string& command);
+    // A folder the page may share: an existing folder that is neither the file-system root nor
+    // a drive root; "" otherwise. With its trailing backslash.
+    static std::string shareablefolder(const std::string& path);
+    // The port answer as the port question takes it: empty or 0 is 80.
+    static int portanswer(const std::string& text);
+
+private:
+    std::string stepnumber(int& step) const;
+    void applysettings();
+};
+
+} // namespace tolvex
