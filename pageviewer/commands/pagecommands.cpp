@@ -256,7 +256,8 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
             blinkrate = std::max(texttoint(argument), 0);
             break;
         default:
-            // The page's message ("uc.pmsg"), the about window and the volume control program are not part of the program yet.
+            // The page's message ("uc.pmsg"), the about window and the volume control program are
+            // not part of the program yet.
             break;
         }
     } catch (...) {

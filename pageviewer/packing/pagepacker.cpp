@@ -10,10 +10,10 @@
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/numbertexts.h"
-#include "core/general/textroutines.h"
 #include "core/general/parseurl.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
@@ -119,8 +119,8 @@ std::string tpageviewer::packmenu() {
     out += subrow(option("exesize", exesize, "Size window</a>"));
     out += subrow(option("exesave", exesave, "Save</a>"));
     out += subrow(option("exeexport", exeexport, "Export</a> (save contents to disk)"));
-    out += subrow(option("exemsg", exemsg,
-                         "Write message</a> - requires <b>&lt;pmsg&gt;</b>...<b>&lt;/pmsg&gt;</b> html code"));
+    out += subrow(
+        option("exemsg", exemsg, "Write message</a> - requires <b>&lt;pmsg&gt;</b>...<b>&lt;/pmsg&gt;</b> html code"));
     out += subrow(option("exescheme", exescheme, "Retain current scheme appearance</a>"));
     out += subrow(option("exeindex", exeindex, "Index</a> (file listing)"));
     out += subrow(option("exepassword", !packpassword.empty(), "Password protect</a>"));
@@ -336,9 +336,9 @@ void tpageviewer::savepage(const std::string& programswitch) {
             tmisc* misc = getmisc();
             tpg* pg = getpg();
             if (misc == nullptr ||
-                !misc->packprogram(standalone ? programswitch : activeswitch, packpassword, titletext, settings,
-                                   icon1, icon2, "", content, pg != nullptr && pg->fullscreenrequest != 0, output,
-                                   error, programbytes))
+                !misc->packprogram(standalone ? programswitch : activeswitch, packpassword, titletext, settings, icon1,
+                                   icon2, "", content, pg != nullptr && pg->fullscreenrequest != 0, output, error,
+                                   programbytes))
                 throw std::runtime_error(error);
             packdebug(captiontext("Saving..."));
         } else if (ext == "HTML") {
@@ -415,7 +415,8 @@ std::vector<std::string> tpageviewer::imagefilenames(const std::vector<std::stri
         const size_t dot = name.rfind('.');
         const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
         const std::string ext = stem.size() == name.size() ? std::string() : name.substr(stem.size());
-        for (int n = 2; taken.count(lowercase(unique)) != 0; ++n) unique = stem + " (" + std::to_string(n) + ")" + ext;
+        for (int n = 2; taken.count(lowercase(unique)) != 0; ++n)
+            unique = stem + " (" + std::to_string(n) + ")" + ext;
         taken.insert(lowercase(unique));
         out.push_back(unique);
     }
@@ -432,7 +433,8 @@ void tpageviewer::saveimage() {
         lastsavepath = path;
         std::string data = resdata[size_t(index)], error;
         tio* io = getio();
-        if (io == nullptr || !io->savefile(path, data, error)) messagehook()->showerror(escapemarkup(error.empty() ? "Task failed" : error));
+        if (io == nullptr || !io->savefile(path, data, error))
+            messagehook()->showerror(escapemarkup(error.empty() ? "Task failed" : error));
     } catch (...) {
         swallowed();
     }

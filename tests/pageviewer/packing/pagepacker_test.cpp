@@ -7,8 +7,8 @@
 
 #include "core/io/tio.h"
 #include "core/services/filedialogs.h"
-#include "net/web/virtualfiles.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "net/web/virtualfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,8 @@ TEST_F(PagePacker, APageSavedWithItsImagesOpensAgainFromDiskWithTheSamePixels) {
     ASSERT_TRUE(resourcesdone());
     std::string b64;
     getio()->base64encode(bmp(), 1000, b64);
-    const std::string expected = std::string(threeimages) +
-                                 "\r\n<override name=\"a.bmp\" value=\"b64:" + b64 + "\">\r\n" +
+    const std::string expected = std::string(threeimages) + "\r\n<override name=\"a.bmp\" value=\"b64:" + b64 +
+                                 "\">\r\n" +
                                  "\r\n<override name=\"http://*/internalfolder/a.bmp\" value=\"raw:ptr:a.bmp\">\r\n" +
                                  "\r\n<override name=\"gone.bmp\" value=\"raw:\">\r\n";
     EXPECT_EQ(viewer->packedmarkup(), expected);
