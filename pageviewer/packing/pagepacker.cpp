@@ -25,6 +25,7 @@
 #include "core/startup/programvalues.h"
 #include "net/web/virtualfiles.h"
 #include "platform/sys/files.h"
+#include "toolkit/dialogs/edittext.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -464,6 +465,57 @@ void tpageviewer::saveallimages() {
         }
         showinfo(std::to_string(written) + " " + captiontext("of") + " " + std::to_string(names.size()) + " " +
                  captiontext("images saved successfully to folder") + crlf + crlf + folder);
+    } catch (...) {
+        swallowed();
+    }
+}
+
+bool tpageviewer::hasmessageslot() const {
+    return lowercase(parsedsource).find("<pmsg>") != std::string::npos;
+}
+
+bool tpageviewer::splitmessage(const std::string& text, std::string& before, std::string& message, std::string& after) {
+    if (!tmisc::splittag("pmsg", text, before, message, after)) return false;
+    std::string out;
+    for (size_t i = 0; i < message.size(); ++i) {
+        if (message.size() - i >= 4 && lowercase(message.substr(i, 4)) == "<br>") {
+            out += crlf;
+            i += 3;
+        } else {
+            out += message[i];
+        }
+    }
+    message = out;
+    return true;
+}
+
+std::string tpageviewer::joinmessage(const std::string& before, const std::string& message, const std::string& after) {
+    std::string text;
+    for (char c : message) {
+        if (c == '\r') continue;
+        if (c == '\n')
+            text += "<br>";
+        else
+            text += c == '<' ? '(' : c == '>' ? ')' : c;
+    }
+    return before + "<pmsg>" + text + "</pmsg>" + after;
+}
+
+void tpageviewer::writemessage() {
+    try {
+        if (!hasmessageslot()) return;
+        const bool internal = lowercase(currentaddressvalue).compare(0, 17, "*/internalfolder/") == 0;
+        const std::string text = internal ? parsedsource : packedmarkup();
+        std::string before, message, after;
+        if (!splitmessage(text, before, message, after)) return;
+        if (!edittextdialog(captiontext("message"), escapemarkup("Type a message"), message, true, 0)) return;
+        const std::string page = joinmessage(before, message, after);
+        if (internal) {
+            internalfiles->replacefile("/" + currentaddressvalue.substr(17), page);
+            navigate(currentaddressvalue);
+        } else {
+            showmarkup(page);
+        }
     } catch (...) {
         swallowed();
     }

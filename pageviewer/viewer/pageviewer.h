@@ -431,8 +431,13 @@ public:
     void markermenuaction(int32_t tag);
     void optionsmenuaction(int32_t tag);
     void reloadpage();
-    // The page's message element comes with the standalone pages.
-    bool hasmessageslot() const { return false; }
+    // The page's message element ("<pmsg>", any case) that a user may write.
+    bool hasmessageslot() const;
+    void writemessage();
+    // The text around its first message element; "<br>" in the message becomes CR LF.
+    static bool splitmessage(const std::string& text, std::string& before, std::string& message, std::string& after);
+    // The written message put back: "<" and ">" become "(" and ")", CR goes and LF is "<br>".
+    static std::string joinmessage(const std::string& before, const std::string& message, const std::string& after);
     int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
     template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 

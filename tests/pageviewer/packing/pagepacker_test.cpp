@@ -216,6 +216,18 @@ TEST_F(PagePacker, ExportedFoldersAndSavedImagesGetDistinctFlatNames) {
     EXPECT_EQ(effects(), "open C:\\out\\Title; open C:\\out\\Title (2); load */internalfolder/index.html; ");
 }
 
+TEST_F(PagePacker, TheMessageElementSplitsAndTheWrittenMessageStaysText) {
+    std::string before, message, after;
+    ASSERT_TRUE(tpageviewer::splitmessage("a<PMSG>one<BR>two</pmsg>b", before, message, after));
+    EXPECT_EQ(before + "|" + message + "|" + after, "a|one\r\ntwo|b");
+    EXPECT_FALSE(tpageviewer::splitmessage("no slot", before, message, after));
+    EXPECT_EQ(tpageviewer::joinmessage("a", "<b>x</b>\r\ny", "b"), "a<pmsg>(b)x(/b)<br>y</pmsg>b");
+    viewer->parsedsource = "x<pMsg>m</pmsg>";
+    EXPECT_TRUE(viewer->hasmessageslot());
+    viewer->parsedsource = "x";
+    EXPECT_FALSE(viewer->hasmessageslot());
+}
+
 TEST_F(PagePacker, DefaultFileNamesComeFromTheAddress) {
     const struct {
         const char* address;
