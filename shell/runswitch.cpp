@@ -1,5 +1,6 @@
 #include "core/services/runswitch.h"
 
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "audio/pages/audioedit.h"
@@ -113,6 +114,21 @@ void buildview(tvirtualform* form, bool logview) {
     openargument(viewer);
 }
 
+// "/help": the help the switch argument asks for, opened at its topic when it names one.
+void buildhelp(tvirtualform* form, const tdynamictext&) {
+    std::string program, help, title, topic;
+    resolvehelp(program, help, title, topic, true);
+    auto* viewer = tpageviewerhelp::create(form, title, help, nullptr);
+    if (viewer == nullptr) return;
+    if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset)) {
+        int slot = -1;
+        pages->addpage(apptitle, programicon, slot, viewer, tvirtualpages::kindpage, "");
+    }
+    viewer->offerbookmarks = viewer->offernewfolder = viewer->offerexplore = 0;
+    if (!topic.empty()) viewer->navigate("http://*/internal.html#" + topic);
+    viewer->layouttoolbar();
+}
+
 void buildpageview(tvirtualform* form, const tdynamictext&) {
     buildview(form, false);
 }
@@ -153,7 +169,8 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 9> programrows{{
+constexpr std::array<programrow, 10> programrows{{
+    {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
     {"/readme", buildreadme, 820, 500},

@@ -22,6 +22,7 @@ class tfont;
 class tstringlist;
 class tvirtualform;
 class tvirtualbitmapanimated;
+class tpageviewer;
 
 class tmisc : public trootobject {
 public:
@@ -240,10 +241,69 @@ public:
     // "Files\Textures\" and the current name; on Select the name becomes the selected entry's
     // file name. False when cancelled or when nothing is selected.
     bool texturedialog(tobjectex* anchor, std::string& name);
-    // A text report shown as a page with the title. The page is not built yet: the last report
-    // is only kept.
+    // A text report shown as an information page with the folder icon and the title; the text
+    // is markup-escaped, one line a line.
     void showreport(tobjectex* owner, const std::string& title, const std::string& text);
-    std::string reporttitle, reporttext;
+    std::string reporttitle, reporttext; // the last report, kept for tests
+
+    // Page windows: a framework dialog whose body is a plain page viewer showing the markup, with
+    // one close button (result 7, the countdown in seconds pressing it). Sizes of 0 or less give
+    // 600 x 500. Without a title the head bar is hidden. True when a command link closed it
+    // accepted; link then receives the result text.
+    bool pagewindowex(bool headvisible, tobjectex* anchor, std::string& link, const std::string& countdown,
+                      const std::string& closecaption, const std::string& markup, const std::string& icon,
+                      const std::string& title, int height, int width);
+    bool pagewindow(tobjectex* anchor, int width, std::string& link, const std::string& countdown,
+                    const std::string& closecaption, const std::string& markup, int height);
+    bool showpagewindow(const std::string& title, const std::string& icon, int height, int width,
+                        const std::string& markup);
+    // Message pages, 350 x 220 by default (sizes of 0 or less) with a 120 s countdown. With no
+    // display, or before the toolkit can show a window, the text goes where the plain message box
+    // writes, tags removed and entities decoded, and the answer is false.
+    bool errorpage(tobjectex* anchor, const std::string& titleaddition, int height, int width, bool wordwrap,
+                   const std::string& message);
+    bool showerrorpage(tobjectex* anchor, const std::string& message, bool wordwrap = true);
+    bool infopage(tobjectex* anchor, const std::string& message, std::string& link, int height, int width,
+                  bool wordwrap, const std::string& iconaddress, const std::string& title);
+    bool showinfopagelink(tobjectex* anchor, const std::string& message, std::string& link, bool wordwrap,
+                          const std::string& iconaddress, const std::string& title);
+    bool showinfopage(tobjectex* anchor, const std::string& message, bool wordwrap, const std::string& iconaddress);
+    // The list of files not copied (one a line), 450 x 320.
+    bool notcopiedpage(tobjectex* anchor, const std::string& heading, const std::string& list);
+    // The markup of the pages above, for the window and for tests.
+    static std::string errormarkup(const std::string& titleaddition, bool wordwrap, const std::string& message);
+    static std::string infomarkup(const std::string& message, bool wordwrap, const std::string& iconaddress,
+                                  const std::string& title);
+    static std::string notcopiedmarkup(const std::string& heading, const std::string& list);
+    // The markup as plain text: tags removed, entities decoded.
+    static std::string markupplaintext(const std::string& markup);
+    // The page windows' command handler: the text after "uc.cmd?" in and out. Two or more
+    // characters begin with the close and result digits; the text it leaves is the window's
+    // result (pageresult) and a close digit 1 ends the window's dialog (result 1 or 2).
+    void pagecommand(tpageviewer* viewer, std::string& text);
+    std::string pageresult;
+    // Its bracketed commands ("[addpath]", "[editpaths]", "[addbookmark]", "[openallbookmarks]",
+    // "[editbookmarks]", "[selectfolder]", "[getform]"); other texts stay as they are.
+    void pagebracketcommand(tpageviewer* viewer, std::string& text);
+
+    // "bookmarks.txt" (title*address lines) and "favfolders.txt" (folder lines) in the settings
+    // folder, read and written only while the program may write. Both are cleaned on every load
+    // and save: bookmark lines of 0-1 characters dropped, "<" ">" and the double quote made "("
+    // ")" and "'"; favourites only drive or network paths and "//" comments, each ending in a
+    // backslash, stored with the program's own drive in lower case; duplicates (any case) dropped.
+    void loadbookmarks(bool addressesonly, std::string& text);
+    void savebookmarks(const std::string& text);
+    void loadfavfolders(std::string& text);
+    void savefavfolders(const std::string& text);
+    static std::string cleanbookmarks(const std::string& text);
+    static std::string cleanfavfolders(const std::string& text, bool portable);
+    // "<" ">" made "(" ")"; mode 0 also the double quote "'", mode 1 "*" "#".
+    static std::string bookmarkpart(const std::string& text, int mode);
+    static void splitbookmark(const std::string& line, std::string& title, std::string& address);
+    // The favourites page (command links only with the read-write flag) and the choice from it.
+    std::string favfoldersmarkup(const std::string& currentfolder);
+    bool choosefavfolder(tobjectex* anchor, std::string& folder);
+    std::string bookmarksmarkup(const std::string& pageline);
 
     // Self-running copies: the program file up to its pack (the whole file when it has none,
     // so a copy never nests packs), the pack marker, then the settings text and the content,
@@ -727,8 +787,19 @@ public:
     // Shows the start splash when the splash setting is on and it was not shown at this start.
     void showsplash();
     uint8_t splashshown = 0;
-    // The program information page; not built yet, so nothing shows.
-    void showabout() {}
+    // The program information page in a page window, 620 x 520; aboutmarkup is its page.
+    void showabout();
+    std::string aboutmarkup();
+    // The running program file copied where the user picks in the save dialog, made runnable
+    // and, when the user wants, started; a failed copy offers the dialog again. The folder of
+    // the last copy is proposed next time.
+    void savecopy();
+    std::string copyfolder;
+    // Starts a program file by argument vector; tests replace it.
+    std::function<bool(const std::string& path)> copystarter;
+    // Asks (when ask is set) before unpacking the built-in file packs, then reports the files
+    // that failed, or success.
+    void unpackfilesasked(tobjectex* anchor, bool ask);
     // 1 asks for the main framework window in full screen; the tick will apply it. The head
     // bar also hides the main window's page tabs while it is set.
     uint8_t fullscreenrequest = 0;

@@ -6,6 +6,7 @@
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+#include "platform/win/win.h"
 
 #include <algorithm>
 #include <cstring>
@@ -69,9 +70,13 @@ bool imagefromobject(tbitmapenhanced* target, timagesource source, bool allframe
         tanimationinformation record;
         resetaniminfo(record);
         if (source.clipboard) {
-            // The clipboard's pictures are not reachable yet.
-            error = "Unknown format";
-            return false;
+            // The clipboard's picture (PNG first, then BMP); a plain picture carries no record.
+            plat::bitmap picture;
+            if (!plat::win::getclipboardpicture(picture)) {
+                error = "Unknown format";
+                return false;
+            }
+            if (!frombitmap(target, &picture, allframes, record)) return false;
         }
         if (source.bitmap && !frombitmap(target, source.bitmap, allframes, record)) return false;
         // Framework picture objects of other kinds bring nothing.
@@ -117,8 +122,15 @@ bool assignimage(plat::bitmap* target, timagesource source, std::string& error) 
                 if (to && from && to != from) to->info = from->info;
                 error.clear();
             }
+        } else if (source.clipboard) {
+            plat::bitmap picture;
+            if (!plat::win::getclipboardpicture(picture))
+                error = "Unknown format";
+            else if (ensure24bit(target) && copypixels(target, &picture) &&
+                     sizebitmap24(target, target->width(), target->height()))
+                error.clear();
         } else {
-            // The clipboard and other objects: no picture that can be drawn yet.
+            // Other objects: no picture that can be drawn.
             error = "Unknown format";
         }
         return error.empty();

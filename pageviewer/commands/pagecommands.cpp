@@ -291,6 +291,17 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
     --commanddepth;
 }
 
+void tpageviewer::followasowner(const std::string& address) {
+    const uint8_t trigger = runtrigger, origin = runorigin;
+    runtrigger = triggerowner;
+    runorigin = pageorigin;
+    ++commanddepth; // so that follow keeps the owner as what asked
+    follow(address);
+    --commanddepth;
+    runtrigger = trigger;
+    runorigin = origin;
+}
+
 void tpageviewer::parseitemlist(const std::string& text, tdynamictext& list) const {
     list.clear();
     tdynamicvars& vars = list.vars();

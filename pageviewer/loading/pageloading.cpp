@@ -146,11 +146,6 @@ void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
         const int64_t now = tickms();
-        // A form submission waits while painting or a modal section runs.
-        if (pendingsubmit != nullptr) {
-            if (busy != 0 || ismodal()) return;
-            submitform();
-        }
         // Edge scrolling: the top edge, else the bottom; then the left, else the right.
         if (edgescrollup(false))
             edgescrollup(true);

@@ -33,8 +33,11 @@ void tpageviewer::navigate(const std::string& address) {
     open(address, "", true, true, true);
 }
 
-void tpageviewer::follow(const std::string& address) {
+void tpageviewer::follow(const std::string& given) {
     try {
+        // An anchor alone belongs to the page shown.
+        std::string address = given;
+        if (!given.empty() && given[0] == '#') joinaddress(given, address);
         std::string normal;
         normaladdress(address, normal);
         if (sametext(normal.substr(0, 5), "*/uc.")) {

@@ -309,6 +309,9 @@ public:
     bool internalplain = false, forceplain = false; // show internal.html as plain text
     tpopmenu* itemmenu = nullptr;                   // the item menu, only while it shows
     int commandcode(const std::string& address) const;
+    // follow for the owning program's own controls (the toolbar, the page menu): its commands run
+    // whatever page is shown.
+    void followasowner(const std::string& address);
     // Runs the command of the address under runtrigger and runorigin; its content goes to out.
     void runcommand(const std::string& address, std::string& out);
     void parseitemlist(const std::string& text, tdynamictext& list) const;

@@ -8,6 +8,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace plat::sys {
@@ -19,6 +20,12 @@ std::string username() {
     if (getpwuid_r(geteuid(), &pw, buf, sizeof buf, &res) == 0 && res && res->pw_name) return res->pw_name;
     const char* u = std::getenv("USER");
     return u ? u : "";
+}
+
+std::string kernelrelease() {
+    struct utsname names {};
+    if (uname(&names) != 0) return "";
+    return names.release;
 }
 
 std::string hostname() {

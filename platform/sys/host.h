@@ -7,8 +7,9 @@
 
 namespace plat::sys {
 
-std::string username(); // the login name; "" when unknown
-std::string hostname(); // the machine's name as it calls itself (no name lookup)
+std::string username();      // the login name; "" when unknown
+std::string hostname();      // the machine's name as it calls itself (no name lookup)
+std::string kernelrelease(); // as uname -r gives it; "" when unknown
 
 struct netinterface {
     std::string name;

@@ -1,8 +1,9 @@
 // The shell's extension factory: the controls of keywords the toolkit's rows do not know (page
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
-// them the folder panel ("NAV"), the security filter editors, the page viewer, the music player,
-// the movie player ("MOVIEPLAYER"), the level meter, the audio player pages, the audio recorder,
-// the system volume keeper ("MONVOL") and the managed server are built so far.
+// them the folder panel ("NAV"), the security filter editors, the page viewer with its help and
+// status variants, the music player, the movie player ("MOVIEPLAYER"), the level meter, the audio
+// player pages, the audio recorder, the system volume keeper ("MONVOL") and the managed server are
+// built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/audioplay.h"
 #include "audio/pages/audioplaycompact.h"
@@ -13,6 +14,7 @@
 #include "core/diag/swallowed.h"
 #include "net/pages/managedserver.h"
 #include "net/security/filtertextviews.h"
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/factory/controlfactory.h"
@@ -45,6 +47,17 @@ template <class T> tvirtualcontrol* afterlabel(extensionrequest& r) {
 
 template <class T> tvirtualcontrol* plain(extensionrequest& r) {
     return tvirtualcontrol::create<T>(r.form);
+}
+
+// The help viewers take the options text as their help text or markup.
+tvirtualcontrol* makehelpviewer(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tpageviewerhelp::create(r.form, "", r.extra, nullptr);
+}
+
+tvirtualcontrol* makestatusviewer(extensionrequest& r) {
+    r.form->addcontrol(r.parent, "*", r.caption, placerow);
+    return tpageviewerstatus::create(r.form, r.extra, nullptr);
 }
 
 // The keeper declares its own slot and shows no caption.
@@ -83,6 +96,8 @@ const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
     {"FILTERSNIPPET", &afterlabel<tvirtualfiltersnippet>},
     {"PAGEVIEWER", &afterlabel<tpageviewer>},
+    {"PAGEVIEWERHELP", &makehelpviewer},
+    {"PAGEVIEWERSTATUS", &makestatusviewer},
     {"NAV", &plain<tvirtualnav>},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},

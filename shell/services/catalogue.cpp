@@ -26,11 +26,16 @@ constexpr const char* catalogueversiondate = "01FEB2012";
 constexpr const char* productdescriptiontext =
     "See and hear time through analogue Tolvex. A clock with all the flavours of yesteryear and today's modern "
     "technology. Choice of 18 dials, 33 chimes, Ships Bells and 4 alarms.";
+// In the help markup of the help viewer: the first line is a topic, as is a line after two
+// empty ones.
 constexpr const char* producthelptext =
-    "raw:<h2>Tolvex</h2><hr>"
-    "<p>Right click the dial for its menu. Ctrl+M shows the menu, Ctrl+C or Home centres the dial, "
-    "Ctrl+T sets the time and Ctrl+H shows this help.</p>"
-    "<p>The settings window chooses the dial, the hands, the chime and its style, and sets the four alarms.</p>";
+    "raw:Using the clock\r\n"
+    "Right click the dial for its menu.\r\n"
+    "*Ctrl+M shows the menu.\r\n"
+    "*Ctrl+C or Home centres the dial.\r\n"
+    "*Ctrl+T sets the time and Ctrl+H shows this help.\r\n\r\n\r\n"
+    "Settings\r\n"
+    "The settings window chooses the dial, the hands, the chime and its style, and sets the four alarms.\r\n";
 
 struct row {
     const char* programswitch;

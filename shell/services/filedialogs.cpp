@@ -2,8 +2,11 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "shell/services/imageformattable.h"
+#include "toolkit/controls/virtualcontrol.h"
 
 #include <vector>
 
@@ -37,8 +40,10 @@ bool askfolder(tvirtualcontrol*, std::string& folder) {
     return folderanswered(false, folder);
 }
 
-bool choosefavfolder(tvirtualcontrol*, std::string& folder) {
-    return folderanswered(true, folder);
+bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder) {
+    if (folderanswer()) return folderanswered(true, folder);
+    tmisc* misc = getmisc();
+    return misc != nullptr && misc->choosefavfolder(anchor, folder);
 }
 
 void setfolderdialoganswer(std::function<bool(bool favourite, std::string& folder)> answer) {

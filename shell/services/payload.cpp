@@ -64,7 +64,7 @@ void tmisc::readpayload(std::string& data, const std::string& program) {
     std::string error;
     if (readpayloadfrom(program, data, error)) return;
     // Without its data the clock has nothing to show: say why and stop.
-    showerrorpage(escapemarkup("The clock data is missing or damaged.") + "\r\n" + error);
+    showerrorpage(nullptr, escapemarkup("The clock data is missing or damaged.") + "\r\n" + error);
     fatalstop();
 }
 

@@ -4,15 +4,20 @@
 
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
+#include "core/general/pagevariables.h"
 #include "core/general/textcodecs.h"
 #include "core/io/tio.h"
 #include "core/native/makerpages.h"
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
-#include "core/general/pagevariables.h"
+#include "platform/sys/files.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/host.h"
+#include "platform/sys/paths.h"
+#include "platform/sys/process.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/forms/formhelpers.h"
 #include "toolkit/forms/virtualform.h"
 
@@ -151,6 +156,68 @@ int tpg::unpackfiles(std::string& error, std::vector<std::string>* failures) {
         swallowed();
     }
     return result;
+}
+
+void tpg::savecopy() {
+    try {
+        const std::string program = plat::sys::exepath();
+        if (program.empty()) { // the program file lies outside the drive the system sees
+            showerror(captiontext("Task failed"));
+            return;
+        }
+        if (copyfolder.empty()) copyfolder = plat::sys::parentfolder(program);
+        const std::string formats = safecaptiontext("program") + " (exe)";
+        tmisc* misc = getmisc();
+        for (;;) {
+            std::string path = copyfolder + plat::sys::lastelement(program), entry;
+            if (!savefiledialog(nullptr, formats, makerfolder(""), path, entry, "")) return;
+            copyfolder = plat::sys::parentfolder(path);
+            // The copy is a program: it gets the execute bits, and runs by argument vector
+            // because the desktop opener starts no programs.
+            if (plat::sys::copyfile(program, path, true) && plat::sys::setexecutable(path)) {
+                if (misc != nullptr && misc->askyescancel(nullptr, escapemarkup("Run copy") + "?")) {
+                    if (copystarter)
+                        copystarter(path);
+                    else
+                        plat::sys::startprogram(plat::sys::nativepath(path), {});
+                }
+                return;
+            }
+            showerror(captiontext("Task failed"));
+        }
+    } catch (...) {
+        swallowed();
+        showerror(escapemarkup("Task failed"));
+    }
+}
+
+void tpg::unpackfilesasked(tobjectex* anchor, bool ask) {
+    try {
+        tmisc* misc = getmisc();
+        if (misc == nullptr) return;
+        if (ask) {
+            // Without a data root the files go below the user's data folder: name it as it is.
+            const std::string target = isinstalled || isportable
+                                           ? captiontext("orvel vavuzeruvuz") + " > " + captiontext("files")
+                                           : escapemarkup(plat::sys::nativepath(makerfolder("Files\\")));
+            if (!misc->askyescancel(anchor,
+                                    escapemarkup("Unpack the built-in support files to") + "\r\n" + target + " ?"))
+                return;
+        }
+        std::string error;
+        std::vector<std::string> failures;
+        if (unpackfiles(error, &failures) == 0) {
+            std::string list;
+            for (const std::string& line : failures)
+                list += line + "\r\n";
+            if (failures.empty()) list = escapemarkup(error);
+            misc->notcopiedpage(anchor, captiontext("files not unpacked"), list);
+        } else {
+            misc->shownote(anchor, escapemarkup("Task successful"));
+        }
+    } catch (...) {
+        swallowed();
+    }
 }
 
 } // namespace tolvex

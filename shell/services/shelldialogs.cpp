@@ -1,5 +1,4 @@
-// The shell's dialogs that other parts open by name. The report page does not exist yet: it
-// only keeps what it was given.
+// The shell's dialogs that other parts open by name: the print window through the tools service.
 #include "core/services/shellservices.h"
 
 #include "core/services/getters.h"
@@ -20,11 +19,6 @@ bool tmisc::printobject(tobjectex* anchor, plat::bitmap* picture) {
 bool tmisc::printtext(tobjectex* anchor, const std::string& text) {
     ttools* tools = gettools();
     return tools != nullptr && tools->printtext(anchor, text);
-}
-
-void tmisc::showreport(tobjectex*, const std::string& title, const std::string& text) {
-    reporttitle = title;
-    reporttext = text;
 }
 
 } // namespace tolvex

@@ -8,6 +8,7 @@
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
+#include "platform/win/win.h"
 
 #include "tests/imaging/formats/moviebuilder.h"
 #include "tests/support/processstate.h"
@@ -139,6 +140,31 @@ TEST(ImageFromObject, AnimatedPicturesGiveOneCellOrTheirStrip) {
     ASSERT_TRUE(imagefromobject(&target, &empty, true, false, error));
     EXPECT_EQ(target.width(), 1);
     EXPECT_EQ(target.height(), 1);
+}
+
+// The clipboard's picture reaches both routines; an empty clipboard has none.
+TEST(ImageFromObject, TheClipboardPictureIsASource) {
+    plat::bitmap picture(3, 2);
+    picture.setpixel(0, 0, plat::rgb(1, 2, 3));
+    picture.setpixel(2, 1, plat::rgb(200, 100, 50));
+    ASSERT_TRUE(plat::win::setclipboardpicture(picture));
+    std::string error;
+    tbitmapenhanced target;
+    target.info.frames = 4;
+    ASSERT_TRUE(imagefromobject(&target, timagesource::fromclipboard(), false, false, error)) << error;
+    plat::bitmap assigned(9, 9);
+    ASSERT_TRUE(assignimage(&assigned, timagesource::fromclipboard(), error)) << error;
+    for (const plat::bitmap* b :
+         {static_cast<const plat::bitmap*>(&target), static_cast<const plat::bitmap*>(&assigned)}) {
+        EXPECT_EQ(b->width(), 3);
+        EXPECT_EQ(b->height(), 2);
+        EXPECT_EQ(b->pixel(0, 0), plat::rgb(1, 2, 3));
+        EXPECT_EQ(b->pixel(2, 1), plat::rgb(200, 100, 50));
+    }
+    EXPECT_EQ(target.info.frames, 1); // a plain picture: the record starts afresh
+    plat::win::clearclipboard();
+    EXPECT_FALSE(assignimage(&assigned, timagesource::fromclipboard(), error));
+    EXPECT_EQ(error, "Unknown format");
 }
 
 TEST(AssignImage, SourcesAndErrors) {

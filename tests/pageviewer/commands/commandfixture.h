@@ -25,6 +25,12 @@
 
 namespace tolvex::testing {
 
+// A complete reply carrying a page.
+inline std::string ok(const std::string& body) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
 class commandtest : public viewertest {
 protected:
     // Records questions (answered as set) and errors.

@@ -18,11 +18,7 @@ namespace {
 
 using testing::scriptreply;
 using testing::scriptserver;
-
-std::string ok(const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
+using testing::ok;
 
 class PageCommands : public testing::commandtest {
 protected:
@@ -184,6 +180,10 @@ TEST_F(PageCommands, ANetworkPageRunsNothingWhileLoadingAndLeavesNoHistory) {
         viewer->activatelink(link, false);
         EXPECT_EQ(effects(), "") << link;
     }
+    // The program's own controls run what the page may not.
+    viewer->followasowner("http://*/uc.remove");
+    EXPECT_EQ(effects(), "start /remove; ");
+    cleareffects();
     // "mailto:" asks first.
     std::string joined;
     viewer->joinaddress("mailto:a@b", joined);

@@ -15,11 +15,7 @@ namespace {
 
 using testing::scriptreply;
 using testing::scriptserver;
-
-std::string ok(const std::string& body) {
-    return "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
-           "\r\n\r\n" + body;
-}
+using testing::ok;
 
 class PageForms : public testing::commandtest {
 protected:

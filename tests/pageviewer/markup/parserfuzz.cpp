@@ -2,9 +2,12 @@
 // markings file and as pasted markings, laid out 640 pixels wide and painted into a 320 x 240
 // view at the top, the middle and the end; then the same bytes served as a network document
 // through the page resource hub, whose fake clients answer every resource of the page with random
-// bytes seeded by the input. Built into the tests, which replay the seeds and generated inputs
+// bytes seeded by the input; then as help markup for both help converters and as an item list of
+// the internal commands. Built into the tests, which replay the seeds and generated inputs
 // through it, and into a libFuzzer target when TOLVEX_FUZZ is on.
+#include "core/containers/tdynamictext.h"
 #include "core/services/getters.h"
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/canvas.h"
 #include "tests/pageviewer/services/fakehub.h"
@@ -82,8 +85,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viewer->paintcontent(viewer->content, canvas);
     }
     servedpass(viewer, *hub, text);
-    tvirtualcontrol* control = viewer;
-    tvirtualcontrol::freecontrol(control);
+    // The same bytes as help markup for both converters, and as an item list.
+    auto* help = tpageviewerhelp::create(form.get(), "fuzz", "", nullptr);
+    auto* status = tpageviewerstatus::create(form.get(), "", nullptr);
+    std::string helppage(reinterpret_cast<const char*>(data), size), statuspage = helppage;
+    help->makehtml(help, helppage);
+    status->makehtml(status, statuspage);
+    tdynamictext list;
+    viewer->parseitemlist(std::string(reinterpret_cast<const char*>(data), size), list);
+    for (tvirtualcontrol* control : {static_cast<tvirtualcontrol*>(viewer), static_cast<tvirtualcontrol*>(help),
+                                     static_cast<tvirtualcontrol*>(status)})
+        tvirtualcontrol::freecontrol(control);
     pagehubslot = savedhub;
     delete hub;
     return 0;

@@ -1,6 +1,7 @@
 // Sample pages shown by a viewer in a framework window on the test script's Xvfb, read back from
 // the X server and compared with golden pictures; the headless picture of each page must equal
 // the X11 one. TOLVEX_UPDATE_GOLDEN=1 rewrites the goldens from the X11 pictures.
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
@@ -223,6 +224,23 @@ TEST_F(PageScreenshot, SamplePagesMatchTheirGoldenPicturesAndTheHeadlessOnes) {
     for (const auto& [name, markup] : pages)
         ASSERT_FALSE(markup.empty()) << name;
     comparepages(pages, [&](const std::string& markup) { openform(markup); });
+}
+
+// The pages the help viewer and the status viewer make of their markup.
+TEST_F(PageScreenshot, AHelpViewerWithItsTopicIndexAndAStatusPanelMatchTheirGoldens) {
+    openform("");
+    auto* help = tpageviewerhelp::create(form.get(), "Clock", "", nullptr);
+    auto* status = tpageviewerstatus::create(form.get(), "", nullptr);
+    std::string helppage = "Dials\r\nPick a dial in the settings.\r\n*Round\r\n*Square\r\n\r\n\r\nChimes\r\n"
+                           ".bQuarters\r\nSee http://127.0.0.1/chimes.html";
+    std::string statuspage = ".hReady\r\n*Alarm at 7:00\r\n[[i]]C:\\Sounds\\bell.wav[[/i]]";
+    status->heading = "*";
+    help->makehtml(help, helppage);
+    status->makehtml(status, statuspage);
+    for (tvirtualcontrol* c : {static_cast<tvirtualcontrol*>(help), static_cast<tvirtualcontrol*>(status)})
+        tvirtualcontrol::freecontrol(c);
+    closeform();
+    comparepages({{"help", helppage}, {"status", statuspage}}, [&](const std::string& markup) { openform(markup); });
 }
 
 // A folder listing with hostile names and a properties page, as the viewer writes them.

@@ -8,6 +8,7 @@
 #include "audio/pages/virtualvolume.h"
 #include "audio/player/virtualmusicplayer.h"
 #include "net/security/filtertextviews.h"
+#include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sound/mediadevice.h"
 #include "tests/toolkit/factory/pagefixture.h"
@@ -57,6 +58,8 @@ TEST_F(ExtensionControls, EachKeywordMakesItsControlAndLeavesCaptionAndSlotAsIts
         {"SECURITYFILTER", &is<tvirtualsecurityfilter>, true, true, 600},
         {"FILTERSNIPPET", &is<tvirtualfiltersnippet>, true, true, 600},
         {"PAGEVIEWER", &is<tpageviewer>, true, true, 600},
+        {"PAGEVIEWERHELP", &is<tpageviewerhelp>, true, true, 600},
+        {"PAGEVIEWERSTATUS", &is<tpageviewerstatus>, true, true, 600},
         {"NAV", &is<tvirtualnav>, false, true, 600},
         {"MUSICPLAYER", &is<tvirtualmusicplayer>, false, false, -1},
         {"MOVIEPLAYER", &is<tvirtualmovieplayer>, false, true, 600},
@@ -122,6 +125,28 @@ TEST_F(ExtensionControls, TheToolkitFactoryReachesItUpperCased) {
     ASSERT_TRUE(is<tmonitorvolume>(keeper));
     EXPECT_EQ(keeper->caption(), "");
     EXPECT_EQ(keeper->sysptr, 600);
+}
+
+TEST_F(ExtensionControls, TheHelpViewersShowTheOptionsText) {
+    std::string caption;
+    int slot = -1;
+    tvirtualcontrol* made = nullptr;
+    ASSERT_TRUE(createextensioncontrol(form.get(), "PAGEVIEWERSTATUS", caption, "Ready", placerow, nullptr, {}, slot, 1,
+                                       "", "", made));
+    auto* status = dynamic_cast<tpageviewerstatus*>(made);
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->internalmarkup, "Ready");
+    EXPECT_TRUE(status->generated);
+    EXPECT_EQ(status->preset, 4);
+    ASSERT_TRUE(createextensioncontrol(form.get(), "PAGEVIEWERHELP", caption, ".bTopic", placerow, nullptr, {}, slot, 1,
+                                       "", "", made));
+    auto* help = dynamic_cast<tpageviewerhelp*>(made);
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->internalmarkup, ".bTopic");
+    EXPECT_EQ(help->helptitle, "");
+    EXPECT_TRUE(help->loadwhenshown);
+    for (tvirtualcontrol* c : {static_cast<tvirtualcontrol*>(status), made})
+        if (c->parent == nullptr) tvirtualcontrol::freecontrol(c);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(Catalogue, HelpFollowsTheHelpSwitchAndItsArgument) {
         EXPECT_EQ(topic, r.topic);
         if (r.found) {
             EXPECT_EQ(title, r.title);
-            EXPECT_EQ(help.substr(0, 4), "<h2>"); // decoded
+            EXPECT_EQ(help.substr(0, 16), "Using the clock\r"); // decoded: the "raw:" prefix is gone
         }
         EXPECT_EQ(hasprogramhelp(), r.found);
     }

@@ -12,6 +12,7 @@
 #include "platform/sys/paths.h"
 #include "support/processstate.h"
 #include "support/temproot.h"
+#include "tests/shell/pages/pagefixture.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
 #include "toolkit/dialogs/virtualdlg.h"
 #include "toolkit/pages/virtualpage.h"
@@ -252,7 +253,7 @@ protected:
 };
 
 TEST_F(PasswordPrompts, AnEmptyAnswerIsAskedAgainAndAWrongOneShowsTheCiphersError) {
-    std::vector<testing::messagerecord> errors;
+    std::vector<std::string> errors;
     std::string asked;
     int width = 0;
     auto record = testing::look([&](tvirtualdlg& d) {
@@ -261,13 +262,13 @@ TEST_F(PasswordPrompts, AnEmptyAnswerIsAskedAgainAndAWrongOneShowsTheCiphersErro
     });
     std::string content = "a secret card";
     ASSERT_TRUE(testing::answering(
-        {record, testing::press(1), testing::acknowledge(errors), testing::type("key"), testing::press(1)},
+        {record, testing::press(1), testing::readpage(errors), testing::type("key"), testing::press(1)},
         [&] { return misc.securecontent(nullptr, "", content); }));
     EXPECT_EQ(asked, "Type password to secure content[Long passwords present better security | Password length "
                      "1-100 characters]");
     EXPECT_EQ(width, 300);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, "A password is required to secure content");
+    EXPECT_EQ(errors[0], "Error\nA password is required to secure content");
     const std::string secured = content;
     std::string expected, unused, cipher;
     EXPECT_FALSE(tbtcrypttext("bad", secured, unused, cipher, misc.passwordlimit, 0));
@@ -275,11 +276,11 @@ TEST_F(PasswordPrompts, AnEmptyAnswerIsAskedAgainAndAWrongOneShowsTheCiphersErro
 
     errors.clear();
     std::string password;
-    EXPECT_FALSE(testing::answering({record, testing::type("bad"), testing::press(1), testing::acknowledge(errors)},
+    EXPECT_FALSE(testing::answering({record, testing::type("bad"), testing::press(1), testing::readpage(errors)},
                                     [&] { return misc.opensecurecontent(nullptr, password, content); }));
     EXPECT_EQ(asked, "Type password to view content[A password is required to view secured content]");
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].text, cipher);
+    EXPECT_EQ(errors[0], "Error\n" + cipher);
     EXPECT_EQ(content, secured);
     EXPECT_EQ(password, "");
     // Cancelled: a plain false, nothing shown.

@@ -151,7 +151,7 @@ TEST(ReadPayloadDeathTest, NoPackOrABadOneStopsAfterTheErrorPage) {
                 std::fprintf(stderr, "went on\n");
                 std::_Exit(5);
             },
-            stopped, "box: The clock data is missing or damaged.\r\n(Data corrupt|Access Denied)");
+            stopped, "box: Error\nThe clock data is missing or damaged.\n(Data corrupt|Access Denied)");
     }
 }
 

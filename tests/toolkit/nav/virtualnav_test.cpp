@@ -321,11 +321,13 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
         getmisc()->reporttext.clear();
         std::string asked;
         // One question only: the answer holds for every later file.
-        testing::answering(
-            {testing::look([&](tvirtualdlg& d) { asked = testing::messagetext(d); }), testing::press(r.answer)}, [&] {
-                nav->sendselection();
-                return 0;
-            });
+        std::vector<testing::dialogstep> steps = {
+            testing::look([&](tvirtualdlg& d) { asked = testing::messagetext(d); }), testing::press(r.answer)};
+        if (r.reported) steps.push_back(testing::press(7)); // the report page's close button
+        testing::answering(steps, [&] {
+            nav->sendselection();
+            return 0;
+        });
         EXPECT_NE(asked.find("C:\\Out\\a.mp3"), std::string::npos) << asked;
         EXPECT_EQ(get("Out/a.mp3"), r.a);
         EXPECT_EQ(get("Out/b.wav"), r.b);
@@ -339,7 +341,7 @@ TEST_F(VirtualNav, SendSelectionFollowsTheReplaceAnswers) {
     std::filesystem::remove(native + "/Out/c.txt");
     std::filesystem::create_directories(native + "/Out/c.txt/inside");
     getmisc()->reporttext.clear();
-    testing::answering({testing::press(tmisc::replaceall)}, [&] {
+    testing::answering({testing::press(tmisc::replaceall), testing::press(7)}, [&] {
         nav->sendselection();
         return 0;
     });
@@ -361,11 +363,11 @@ TEST_F(VirtualNav, TheBusyWindowShowsEachTargetAndItsCancelStopsTheSending) {
     bool windowup = false;
     getmisc()->reporttext.clear();
     testing::answering({testing::look([&](tvirtualdlg&) {
-                            shown = debug->lastbusy;
-                            windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
-                            // Cancel in the busy window while the question shows ends both.
-                            if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
-                        })},
+                           shown = debug->lastbusy;
+                           windowup = debug->busywindow() != nullptr && debug->busywindow()->isvisible();
+                           // Cancel in the busy window while the question shows ends both.
+                           if (debug->busybutton() != nullptr) testing::clickon(debug->busybutton());
+                       })},
                        [&] {
                            nav->sendselection();
                            return 0;
