@@ -41,6 +41,7 @@ struct programrow {
     const char* programswitch;
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
     int width, height;
+    bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
 };
 
 void buildplay(tvirtualform* form, const tdynamictext&) {
@@ -136,6 +137,23 @@ void buildlogview(tvirtualform* form, const tdynamictext&) {
     buildview(form, true);
 }
 
+// "/phtml": the packed page viewer. Packed content opens as its home page; else the argument is
+// the start page to pack, else the packer menu shows.
+void buildpackedpage(tvirtualform* form, const tdynamictext& packsettings) {
+    tpageviewer* viewer = embedviewer(form);
+    if (viewer == nullptr) return;
+    form->plainviewer = 1;
+    viewer->setpreset(12);
+    if (!packedpayload.empty()) {
+        viewer->loadpack(packedpayload, "*", true, const_cast<tdynamictext*>(&packsettings));
+        packedpayload = "*";
+    } else if (!switchargument.empty()) {
+        viewer->navigate("http://*/uc.ppack?" + switchargument);
+    } else {
+        viewer->navigate("http://*/pmenu.html");
+    }
+}
+
 // The map adds its own tab to the page set.
 void buildservicesmap(tvirtualform* form, const tdynamictext&) {
     tlocalservicesmap::create(form, 500);
@@ -151,7 +169,7 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 9> programrows{{
+constexpr std::array<programrow, 10> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -161,6 +179,7 @@ constexpr std::array<programrow, 9> programrows{{
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
+    {"/phtml", buildpackedpage, 600, 600, true},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -254,7 +273,12 @@ bool runswitch(uint8_t startoptions) {
         mainpages->addcontrol(nullptr, "User Management", "", fill);
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
-            pg->showmainwindow(row->width, row->height);
+            int width = row->width, height = row->height;
+            if (row->sizedbypack) {
+                if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
+                if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");
+            }
+            pg->showmainwindow(width, height);
             if (!packedpayload.empty() && packedfullscreen) pg->fullscreenrequest = 1;
         }
     } catch (...) {

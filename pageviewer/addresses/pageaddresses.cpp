@@ -286,6 +286,10 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     const std::string rest = name.substr(2);
     const std::string writtenrest = normal.substr(2);
     if (rest == "nil") return false;
+    if (rest == "pmenu.html") {
+        out = packmenu();
+        return true;
+    }
     if (rest == "blank.html") {
         out = "<html><head></head><body>";
         return true;

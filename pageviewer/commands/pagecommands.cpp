@@ -39,18 +39,41 @@ struct commandrow {
 
 // In matching order: a name ending in "?" matches as a prefix, any other the whole address.
 constexpr std::array<commandrow, 35> commandtable{{
-    {"uc.explore", nullptr, 1},       {"uc.home", nullptr, 3},         {"uc.savepage", nullptr, 2},
-    {"uc.viewbinary", nullptr, 18},   {"uc.viewexternally", nullptr, 34}, {"uc.back", nullptr, 4},
-    {"uc.forward", nullptr, 5},       {"uc.mailto?", nullptr, 15},     {"uc.proxydlg", nullptr, 10},
-    {"uc.runprompt?", nullptr, 7},    {"uc.run?", nullptr, 6},         {"uc.view?", nullptr, 12},
-    {"uc.lview?", nullptr, 16},       {"uc.lstats?", nullptr, 17},     {"uc.cmd?", nullptr, 8},
-    {"uc.remove", nullptr, 13},       {"uc.str?", nullptr, 11},        {"uc.sysmenu", nullptr, 14},
-    {"uc.pgmenu", nullptr, 35},       {"uc.form?", "uc.form/?", 9},    {"uc.pmsg", nullptr, 20},
-    {"uc.psave", nullptr, 19},        {"uc.ppack", "uc.ppack?", 21},   {"uc.menu", nullptr, 22},
-    {"uc.about", nullptr, 33},        {"uc.opts?", nullptr, 23},       {"uc.mute", nullptr, 24},
-    {"uc.still", nullptr, 26},        {"uc.halt", nullptr, 27},        {"uc.vols", nullptr, 28},
-    {"uc.setvol?", nullptr, 29},      {"uc.webmenu?", nullptr, 30},    {"uc.multi?", nullptr, 31},
-    {"uc.reload", nullptr, 25},       {"uc.blinkrate?", nullptr, 32},
+    {"uc.explore", nullptr, 1},
+    {"uc.home", nullptr, 3},
+    {"uc.savepage", nullptr, 2},
+    {"uc.viewbinary", nullptr, 18},
+    {"uc.viewexternally", nullptr, 34},
+    {"uc.back", nullptr, 4},
+    {"uc.forward", nullptr, 5},
+    {"uc.mailto?", nullptr, 15},
+    {"uc.proxydlg", nullptr, 10},
+    {"uc.runprompt?", nullptr, 7},
+    {"uc.run?", nullptr, 6},
+    {"uc.view?", nullptr, 12},
+    {"uc.lview?", nullptr, 16},
+    {"uc.lstats?", nullptr, 17},
+    {"uc.cmd?", nullptr, 8},
+    {"uc.remove", nullptr, 13},
+    {"uc.str?", nullptr, 11},
+    {"uc.sysmenu", nullptr, 14},
+    {"uc.pgmenu", nullptr, 35},
+    {"uc.form?", "uc.form/?", 9},
+    {"uc.pmsg", nullptr, 20},
+    {"uc.psave", nullptr, 19},
+    {"uc.ppack", "uc.ppack?", 21},
+    {"uc.menu", nullptr, 22},
+    {"uc.about", nullptr, 33},
+    {"uc.opts?", nullptr, 23},
+    {"uc.mute", nullptr, 24},
+    {"uc.still", nullptr, 26},
+    {"uc.halt", nullptr, 27},
+    {"uc.vols", nullptr, 28},
+    {"uc.setvol?", nullptr, 29},
+    {"uc.webmenu?", nullptr, 30},
+    {"uc.multi?", nullptr, 31},
+    {"uc.reload", nullptr, 25},
+    {"uc.blinkrate?", nullptr, 32},
 }};
 
 bool namematches(const std::string& rest, const char* name) {
@@ -109,6 +132,22 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
         }
         case 3:
             open("*", "", true, true, true);
+            break;
+        case 2:
+            savepage(logview ? "/lview" : "");
+            break;
+        case 19:
+            savestandalone();
+            break;
+        case 21:
+            selectstartpage(argument);
+            navigate("http://*/pmenu.html");
+            break;
+        case 23:
+            packoption(argument);
+            break;
+        case 20:
+            writemessage();
             break;
         case 18: { // viewbinary: the data as plain text, keeping where it came from
             std::string data;
@@ -243,8 +282,7 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
             blinkrate = std::max(texttoint(argument), 0);
             break;
         default:
-            // The page packer ("uc.savepage", "uc.pmsg", "uc.psave", "uc.ppack", "uc.opts?"), the
-            // about window and the volume control program are not part of the program yet.
+            // The about window and the volume control program are not part of the program yet.
             break;
         }
     } catch (...) {
@@ -328,9 +366,10 @@ void tpageviewer::setdocumentorigin(bool notice) {
     const int kind = addresskind(currentaddressvalue);
     const std::string name = lowercase(currentaddressvalue);
     const bool internalpage = kind == 1 && (name == "*/internal.html" || name.compare(0, 16, "*/internal.html?") == 0);
-    documentorigin = kind == 3   ? uint8_t(originoutside)
-                     : kind == 2 ? uint8_t(originlocal)
-                                 : internalpage ? internalorigin : uint8_t(origininternal);
+    documentorigin = kind == 3      ? uint8_t(originoutside)
+                     : kind == 2    ? uint8_t(originlocal)
+                     : internalpage ? internalorigin
+                                    : uint8_t(origininternal);
     pageorigin = notice ? uint8_t(originnotice) : documentorigin;
     forceplain = internalpage && internalplain;
 }

@@ -273,8 +273,9 @@ void tpageviewer::pumpload() {
                         // The document's own command runs as what asked for the load allows.
                         triggerscope trigger(runtrigger, loadtrigger), origin(runorigin, loadorigin);
                         resolve(address, "", resdata[i]);
-                    } else {
-                        resolve(address, "", resdata[i]);
+                    } else if (!resolve(address, "", resdata[i])) {
+                        // A missing resource is not found, not the notice page that stands in.
+                        resdata[i].clear();
                     }
                     resstatus[i] = resdata[i].empty() ? 404 : 200;
                     if (resdata[i].empty() && !plainnotices) notfoundnotice(address, resdata[i]);

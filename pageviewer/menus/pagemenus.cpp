@@ -124,7 +124,7 @@ void tpageviewer::pagemenuentries(std::vector<tmenuentry>& out) {
     if (printable != 0) add(out, image ? "print image..." : "print content...", 560, "Print", true, "CTRL+X");
     if (!b && !source.empty() && l.empty()) add(out, "save page...", 532, "Save page to disk");
     if (!b && image != nullptr) add(out, "save image...", 530, "Save image to disk");
-    if (!b && std::any_of(resimage_.begin(), resimage_.end(), [](auto* p) { return p != nullptr; }))
+    if (!b && hasimages())
         add(out, "save all images...", 531, "Save images to disk");
     if (!out.empty()) separator(out);
     if (!b && offerhome && showtoolbar) {
@@ -326,6 +326,21 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     case 1109:
         stop();
         muted = stilled = true;
+        break;
+    case 1101:
+        savestandalone();
+        break;
+    case 1108:
+        exportfiles();
+        break;
+    case 532:
+        savepagedialog();
+        break;
+    case 530:
+        saveimage();
+        break;
+    case 531:
+        saveallimages();
         break;
     case 1111:
         fatalstop();

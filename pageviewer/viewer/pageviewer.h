@@ -161,6 +161,39 @@ public:
     // page becomes the home page; settings (may be nil) carry the pack options.
     void loadpack(const std::string& archive, const std::string& start, bool setstart, tdynamictext* settings);
     void openpacked(const std::string& archive, const std::string& start) { loadpack(archive, start, false, nullptr); }
+    // The page packer: its menu page, the start page's folder packed into the internal folder,
+    // the pack options, and the saved forms of a page.
+    std::string startpagepath, packpassword, exportfolder;
+    std::string packfilename = "C:\\untitled.exe"; // the system drive through the path facade
+    int64_t packlimit = 310272000; // bytes a start folder may pack; lowered by tests
+    std::string programbytes;      // stands in for the running program file when set (tests)
+    std::string packmenu();
+    void selectstartpage(const std::string& path);
+    void packoption(const std::string& argument);
+    void savepage(const std::string& programswitch);
+    void savepagedialog() { savepage(""); }
+    void savestandalone() { savepage("/phtml"); }
+    std::string packedmarkup() const;
+    // The settings text a standalone copy carries.
+    std::string packsettings(const std::string& programswitch) const;
+    // The file-type lines of the save dialog for a document of that extension.
+    std::string savefiletypes(const std::string& programswitch, const std::string& extension) const;
+    void exportfiles();
+    // The first of name, "name (2)" ... "name (10000)" not taken in the folder; empty when all are.
+    static std::string freefoldername(const std::string& folder, const std::string& name);
+    bool hasimageatpointer() const;
+    void saveimage();
+    bool hasimages() const;
+    void saveallimages();
+    // Flat, distinct file names for the images' address file names, "image" + n + the
+    // format's extension for a name that is no usable file name.
+    static std::vector<std::string> imagefilenames(const std::vector<std::string>& names,
+                                                   const std::vector<std::string>& extensions);
+    std::string defaultfilename() const;
+    static std::string lastsavepath; // shared by every viewer of the process
+    // What the packer last reported while saving; empty once it finished.
+    std::string packstatus;
+    void packdebug(const std::string& text) { packstatus = text; }
     void navigate(const std::string& address);
     void follow(const std::string& address);
     void open(const std::string& address, const std::string& request, bool link, bool direct, bool addtohistory);
@@ -401,8 +434,13 @@ public:
     void markermenuaction(int32_t tag);
     void optionsmenuaction(int32_t tag);
     void reloadpage();
-    // The page's message element comes with the standalone pages.
-    bool hasmessageslot() const { return false; }
+    // The page's message element ("<pmsg>", any case) that a user may write.
+    bool hasmessageslot() const;
+    void writemessage();
+    // The text around its first message element; "<br>" in the message becomes CR LF.
+    static bool splitmessage(const std::string& text, std::string& before, std::string& message, std::string& after);
+    // The written message put back: "<" and ">" become "(" and ")", CR goes and LF is "<br>".
+    static std::string joinmessage(const std::string& before, const std::string& message, const std::string& after);
     int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
     template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 

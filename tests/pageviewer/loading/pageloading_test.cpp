@@ -9,6 +9,7 @@
 #include "toolkit/forms/virtualform.h"
 #include "tests/net/client/scriptserver.h"
 #include "tests/pageviewer/services/fakehub.h"
+#include "tests/pageviewer/testfiles.h"
 #include "tests/pageviewer/viewerfixture.h"
 
 #include <chrono>
@@ -21,33 +22,7 @@ namespace {
 using testing::scriptreply;
 using testing::scriptserver;
 
-// A small valid BMP: 2 x 1 pixels.
-std::string bmp() {
-    std::string b = "BM";
-    auto le32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) b += char((v >> (8 * i)) & 0xFF);
-    };
-    auto le16 = [&](uint16_t v) {
-        b += char(v & 0xFF);
-        b += char(v >> 8);
-    };
-    le32(14 + 40 + 8);
-    le32(0);
-    le32(54);
-    le32(40);
-    le32(2);
-    le32(1);
-    le16(1);
-    le16(24);
-    le32(0);
-    le32(8);
-    le32(0);
-    le32(0);
-    le32(0);
-    le32(0);
-    b += std::string("\x00\x00\xFF\x00\xFF\x00\x00\x00", 8);
-    return b;
-}
+using testing::bmp;
 
 std::string ok(const std::string& type, const std::string& body) {
     return "HTTP/1.0 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +

@@ -3,6 +3,7 @@
 #include "core/containers/tdynamictext.h"
 #include "core/services/shellservices.h"
 #include "net/web/virtualfiles.h"
+#include "tests/pageviewer/testfiles.h"
 #include "tests/pageviewer/viewerfixture.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@ namespace {
 
 using PackOpen = testing::viewertest;
 
-std::string archiveof(const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string archive, error;
-    int used = 0;
-    for (const auto& [name, data] : files) tmisc::archivestore(used, archive, name, data, error);
-    tmisc::archivestore(used, archive, "", "", error);
-    return archive;
-}
+using testing::archiveof;
 
 TEST_F(PackOpen, TheStartPageIsTheIndexElseTheOnlyRootFile) {
     const struct {
