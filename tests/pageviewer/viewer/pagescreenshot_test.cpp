@@ -24,6 +24,7 @@
 #include <functional>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace tolvex::testing {
 namespace {
@@ -49,8 +50,13 @@ bool run(const std::vector<std::string>& args) {
 }
 
 // PNG through ImageMagick, the pictures themselves as BMP.
+// A scratch file of this process: the screenshot tests run side by side in one temporary folder.
+std::string scratchbmp(const char* use) {
+    return ::testing::TempDir() + "/golden-" + std::to_string(::getpid()) + "-" + use + ".bmp";
+}
+
 bool readpng(const std::string& png, plat::bitmap& out) {
-    const std::string bmp = ::testing::TempDir() + "/golden-read.bmp";
+    const std::string bmp = scratchbmp("read");
     if (!run({"/usr/bin/convert", png, "-type", "TrueColor", "BMP3:" + bmp})) return false;
     return plat::decodebmp(readfile(bmp), out);
 }
@@ -58,7 +64,7 @@ bool readpng(const std::string& png, plat::bitmap& out) {
 bool writepng(const plat::bitmap& b, const std::string& png) {
     std::string data;
     if (!plat::encodebmp(b, data)) return false;
-    const std::string bmp = ::testing::TempDir() + "/golden-write.bmp";
+    const std::string bmp = scratchbmp("write");
     std::ofstream(bmp, std::ios::binary) << data;
     return run({"/usr/bin/convert", bmp, png});
 }
