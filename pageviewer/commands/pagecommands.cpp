@@ -281,8 +281,11 @@ void tpageviewer::runcommand(const std::string& address, std::string& out) {
         case 32:
             blinkrate = std::max(texttoint(argument), 0);
             break;
+        case 33:
+            if (tpg* pg = getpg()) pg->showabout();
+            break;
         default:
-            // The about window and the volume control program are not part of the program yet.
+            // The volume control program is not part of the program yet.
             break;
         }
     } catch (...) {

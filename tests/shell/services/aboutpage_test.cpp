@@ -8,11 +8,13 @@
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/programvalues.h"
+#include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 namespace {
@@ -88,6 +90,20 @@ TEST_F(AboutPage, ShowsInACentredPageWindowWithoutTitle) {
     EXPECT_EQ(markup.substr(0, markup.find("QLN")), now.substr(0, now.find("QLN")));
     EXPECT_EQ(width, 620);
     EXPECT_EQ(height, 520);
+}
+
+TEST_F(AboutPage, APagesAboutCommandOpensIt) {
+    std::string markup;
+    tvirtualform form;
+    tpageviewer* viewer = tvirtualcontrol::create<tpageviewer>(&form);
+    ASSERT_NE(viewer, nullptr);
+    viewer->showmarkup("<a href=\"http://*/uc.about\">about</a>");
+    testing::answering({testing::look([&](tvirtualdlg& d) { markup = testing::pagemarkup(d); }), testing::press(7)},
+                       [&] {
+                           viewer->follow("http://*/uc.about");
+                           return 0;
+                       });
+    EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
 }
 
 TEST_F(AboutPage, SaveCopyWritesARunnableIdenticalCopyAndStartsIt) {
