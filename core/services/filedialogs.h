@@ -21,8 +21,8 @@ bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const s
                     std::string& path, std::string& entry, const std::string& leaveout);
 
 // The folder shown when the user accepted; folder is in/out.
-bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder,
-                        std::string& folder, const std::string& leaveout, bool mustexist);
+bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder, std::string& folder,
+                        const std::string& leaveout, bool mustexist);
 // An existing folder, with its files listed; folder is in/out.
 bool askfolder(tvirtualcontrol* anchor, std::string& folder);
 // The favourite folders as a page of links, answering the chosen one; folder is in/out.

@@ -1,14 +1,16 @@
+// The program's own file dialogs (a framework dialog with the favourite folders beside a file
+// viewer), their ready-made variants and the system open dialog over them.
 #include "core/services/filedialogs.h"
 
+#include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
-#include "shell/services/imageformattable.h"
-#include "core/containers/tdynamicvars.h"
 #include "pageviewer/favourites/pageviewerfavs.h"
 #include "pageviewer/viewer/pageviewer.h"
+#include "shell/services/imageformattable.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/virtualdlg.h"
@@ -45,8 +47,6 @@ bool folderanswered(bool favourite, std::string& folder) {
     return answer ? answer(favourite, folder) : false;
 }
 
-
-
 // The accept button ends the run only for a valid choice, which the viewer checks.
 void acceptclicked(void* viewer, tobjectex*) {
     static_cast<tpageviewer*>(viewer)->acceptchoice();
@@ -78,18 +78,22 @@ bool owndialog(tvirtualcontrol* anchor, const dialogrequest& request, std::strin
         tdynamicvars* scrolls = misc != nullptr ? misc->dialogscroll : nullptr;
         const tpoint scroll = scrolls != nullptr && !path.empty() ? scrolls->getpoint(path) : tpoint{};
         const bool folder = request.kind == dialogkind::folder;
+        // Outlives the dialog, whose button points at it.
+        commonfolderbutton common{nullptr, addbackslash(request.commonfolder)};
         tdialogowner holder;
         tvirtualdlg& d = *holder.dialog;
         d.setcaption(captiontext(folder ? "select folder" : request.kind == dialogkind::open ? "open" : "save as"));
         auto* viewer = tvirtualcontrol::create<tpageviewer>(&d);
         if (viewer == nullptr) return false;
-        d.addbuttonhandled(captiontext(folder ? "&ok" : request.kind == dialogkind::open ? "&open" : "&save"),
+        d.addbuttonhandled(captiontext(folder                             ? "&ok"
+                                       : request.kind == dialogkind::open ? "&open"
+                                                                          : "&save"),
                            dialogpicturetext(dialogpicture::ok), "Accept and process", 0, {acceptclicked, viewer});
         d.addbutton(captiontext("&cancel"), dialogpicturetext(dialogpicture::cancel), "Cancel and close", 7);
-        commonfolderbutton common{viewer, addbackslash(request.commonfolder)};
+        common.viewer = viewer;
         if (!request.commonfolder.empty())
-            d.addbuttonhandled(captiontext("common &folder"), folderglyph, "Goto " + addbackslash(request.commonfolder),
-                               0, {commonfolderclicked, &common});
+            d.addbuttonhandled(captiontext("common &folder"), folderglyph, "Goto " + common.folder, 0,
+                               {commonfolderclicked, &common});
         d.autosizeflag = 0;
         d.enteraccepts = 0;
         d.splitbody(false, false);
@@ -136,25 +140,17 @@ bool owndialog(tvirtualcontrol* anchor, const dialogrequest& request, std::strin
 
 } // namespace
 
-bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
-                std::string& path, std::string& entry, const std::string& leaveout) {
+bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder, std::string& path,
+                std::string& entry, const std::string& leaveout) {
     if (filedialoganswer()) return answered(false, formats, path);
-    dialogrequest request;
-    request.formats = formats;
-    request.commonfolder = commonfolder;
-    request.leaveout = leaveout;
-    return owndialog(anchor, request, path, entry);
+    return owndialog(anchor, {dialogkind::open, formats, commonfolder, leaveout}, path, entry);
 }
 
 bool saveasdialog(tvirtualcontrol* anchor, const std::string& formats, bool confirmreplace,
                   const std::string& commonfolder, std::string& path, std::string& entry, const std::string& leaveout) {
     if (filedialoganswer()) return answered(true, formats, path);
-    dialogrequest request;
-    request.kind = dialogkind::saveas;
-    request.formats = formats;
+    dialogrequest request{dialogkind::saveas, formats, commonfolder, leaveout};
     request.confirmreplace = confirmreplace;
-    request.commonfolder = commonfolder;
-    request.leaveout = leaveout;
     return owndialog(anchor, request, path, entry);
 }
 
@@ -163,15 +159,12 @@ bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const s
     return saveasdialog(anchor, formats, true, commonfolder, path, entry, leaveout);
 }
 
-bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder,
-                        std::string& folder, const std::string& leaveout, bool mustexist) {
+bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder, std::string& folder,
+                        const std::string& leaveout, bool mustexist) {
     if (folderanswer()) return folderanswered(false, folder);
-    dialogrequest request;
-    request.kind = dialogkind::folder;
+    dialogrequest request{dialogkind::folder, "", commonfolder, leaveout};
     request.listfiles = listfiles;
     request.mustexist = mustexist;
-    request.commonfolder = commonfolder;
-    request.leaveout = leaveout;
     std::string entry;
     return owndialog(anchor, request, folder, entry);
 }

@@ -104,6 +104,9 @@ TEST_F(AboutPage, APagesAboutCommandOpensIt) {
                            return 0;
                        });
     EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
+    // A form on the stack does not free its controls.
+    tvirtualcontrol* control = viewer;
+    tvirtualcontrol::freecontrol(control);
 }
 
 TEST_F(AboutPage, SaveCopyWritesARunnableIdenticalCopyAndStartsIt) {

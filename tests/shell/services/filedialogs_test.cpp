@@ -96,17 +96,47 @@ TEST_F(FiledialogsTest, TheOwnDialogsAnswerWhatTheUserChose) {
     const std::string all = "All (*)", text = "Text (txt)";
     const row rows[] = {
         {"open, cancelled", open, "c:\\tree\\plain.txt", {press(7)}, false, "c:\\tree\\plain.txt", all, ""},
-        {"open an existing file", open, "c:\\tree\\", {name("plain.txt"), pressaccept()}, true,
-         "c:\\tree\\plain.txt", all, ""},
-        {"open a missing file: refused, the dialog stays", open, "c:\\tree\\",
-         {name("missing.txt"), pressaccept({acknowledge(shown)}), press(7)}, false, "c:\\tree\\", all, "Not Found"},
+        {"open an existing file",
+         open,
+         "c:\\tree\\",
+         {name("plain.txt"), pressaccept()},
+         true,
+         "c:\\tree\\plain.txt",
+         all,
+         ""},
+        {"open a missing file: refused, the dialog stays",
+         open,
+         "c:\\tree\\",
+         {name("missing.txt"), pressaccept({acknowledge(shown)}), press(7)},
+         false,
+         "c:\\tree\\",
+         all,
+         "Not Found"},
         {"accepted with no chosen file", open, "c:\\tree\\", {name(""), endwith(1)}, false, "c:\\tree\\", all, ""},
-        {"save a new name: the format's extension is added", save, "c:\\tree\\", {name("fresh"), pressaccept()}, true,
-         "c:\\tree\\fresh.txt", text, ""},
-        {"save over a file, declined", save, "c:\\tree\\",
-         {name("plain"), pressaccept({press(answercancel)}), press(7)}, false, "c:\\tree\\", text, ""},
-        {"save over a file, confirmed", save, "c:\\tree\\", {name("plain"), pressaccept({press(answeryes)})}, true,
-         "c:\\tree\\plain.txt", text, ""},
+        {"save a new name: the format's extension is added",
+         save,
+         "c:\\tree\\",
+         {name("fresh"), pressaccept()},
+         true,
+         "c:\\tree\\fresh.txt",
+         text,
+         ""},
+        {"save over a file, declined",
+         save,
+         "c:\\tree\\",
+         {name("plain"), pressaccept({press(answercancel)}), press(7)},
+         false,
+         "c:\\tree\\",
+         text,
+         ""},
+        {"save over a file, confirmed",
+         save,
+         "c:\\tree\\",
+         {name("plain"), pressaccept({press(answeryes)})},
+         true,
+         "c:\\tree\\plain.txt",
+         text,
+         ""},
         {"the folder shown", folder, "c:\\tree\\sub\\", {name(""), pressaccept()}, true, "c:\\tree\\sub\\", "", ""},
         {"folder, cancelled", folder, "c:\\tree\\sub\\", {press(7)}, false, "c:\\tree\\sub\\", "", ""},
     };
@@ -116,9 +146,12 @@ TEST_F(FiledialogsTest, TheOwnDialogsAnswerWhatTheUserChose) {
         std::string path = r.start, entry = r.which == open ? all : r.which == save ? text : "";
         const bool result = answering(r.steps, [&] {
             switch (r.which) {
-            case open: return opendialog(nullptr, text + "\r\n" + all, "", path, entry, "");
-            case save: return savefiledialog(nullptr, text + "\r\n" + all, "", path, entry, "");
-            default: return askfolder(nullptr, path);
+            case open:
+                return opendialog(nullptr, text + "\r\n" + all, "", path, entry, "");
+            case save:
+                return savefiledialog(nullptr, text + "\r\n" + all, "", path, entry, "");
+            default:
+                return askfolder(nullptr, path);
             }
         });
         EXPECT_EQ(result, r.result);
@@ -175,7 +208,8 @@ TEST_F(FiledialogsTest, TheScrollMemoryIsRecordedAndBounded) {
     ASSERT_NE(misc, nullptr);
     ASSERT_NE(misc->dialogscroll, nullptr);
     misc->dialogscroll->clear();
-    for (int i = 0; i < 5000; ++i) misc->dialogscroll->setpoint("c:\\x" + std::to_string(i), {1, 2});
+    for (int i = 0; i < 5000; ++i)
+        misc->dialogscroll->setpoint("c:\\x" + std::to_string(i), {1, 2});
     std::string path = "c:\\tree\\", entry;
     EXPECT_TRUE(answering({name("plain.txt"), pressaccept()},
                           [&] { return opendialog(nullptr, "All (*)", "", path, entry, ""); }));
