@@ -34,7 +34,8 @@ bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
 bool systemopendialog(const std::string& defaultext, const std::string& filter, std::string& path, int filterindex,
                       const std::string& initialfolder);
 
-// A picture file of a format the image services read, starting at path; path is in/out.
+// A picture file of a format the image services read, starting at path, with the pictures
+// folder as the common folder and the format chosen last time preselected; path is in/out.
 bool openpicturedialog(tvirtualcontrol* anchor, std::string& path);
 
 // A cursor file (ico, cur, ani) from the cursor folder; path is in/out.

@@ -185,10 +185,20 @@ void setfolderdialoganswer(std::function<bool(bool favourite, std::string& folde
 
 bool openpicturedialog(tvirtualcontrol* anchor, std::string& path) {
     try {
-        std::string filter, formats, entry;
-        picturefilterlist(true, false, filter, "|", ";", "");
+        std::string filter, formats;
+        picturefilterlist(true, false, filter, "|", "|", "");
         filtertoformatlist(filter, formats);
-        return opendialog(anchor, formats, "", path, entry, "");
+        tmisc* misc = getmisc();
+        std::string entry = misc != nullptr ? misc->lastpictureformat : "";
+        if (entry.empty()) {
+            // The All Pictures line the first time.
+            const std::string all = safecaptiontext("all pictures") + " (";
+            const size_t at = formats.find(all);
+            if (at != std::string::npos) entry = formats.substr(at, formats.find('\r', at) - at);
+        }
+        if (!opendialog(anchor, formats, makerfolder("Files\\Pictures\\"), path, entry, "")) return false;
+        if (misc != nullptr) misc->lastpictureformat = entry;
+        return true;
     } catch (...) {
         swallowed();
         return false;

@@ -223,6 +223,29 @@ TEST_F(FiledialogsTest, TheScrollMemoryIsRecordedAndBounded) {
     EXPECT_EQ(restored, (std::pair<int32_t, int32_t>{3, 4}));
 }
 
+TEST_F(FiledialogsTest, ThePictureDialogOffersTheFormatChosenLastTime) {
+    temp.put("tree/a.bmp", "BM");
+    tmisc* misc = getmisc();
+    ASSERT_NE(misc, nullptr);
+    misc->lastpictureformat.clear();
+    std::string first, chosen, offered;
+    const dialogstep pickfirst = [&](tvirtualdlg& dialog) {
+        tpageviewer* viewer = fileviewer(dialog);
+        first = viewer->selectedformat();
+        ASSERT_FALSE(viewer->formats.empty());
+        chosen = viewer->formats.front();
+        viewer->selectformat(chosen, "");
+    };
+    std::string path = "c:\\tree\\";
+    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_EQ(path, "c:\\tree\\a.bmp");
+    EXPECT_EQ(first.rfind("All Pictures (", 0), 0u) << first;
+    const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
+    EXPECT_FALSE(answering({look, press(7)}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_EQ(offered, chosen);
+    EXPECT_EQ(misc->lastpictureformat, chosen);
+}
+
 TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
     const struct {
         const char* name;
