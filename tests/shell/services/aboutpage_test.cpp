@@ -103,6 +103,8 @@ TEST_F(AboutPage, APagesAboutCommandOpensIt) {
                            viewer->follow("http://*/uc.about");
                            return 0;
                        });
+    tvirtualcontrol* control = viewer; // a control made without a parent is the caller's to free
+    tvirtualcontrol::freecontrol(control);
     EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
 }
 
