@@ -101,13 +101,13 @@ void countfile(filecounts& f, int64_t bytes, int32_t status) {
     if (bytes > 0 && status == 200) {
         if (bytes == f.largest) {
             f.full = saturatedinc(f.full);
-        } else if (bytes >= 1024 * fixedone && bytes >= f.largest - 100 * fixedone &&
-                   bytes <= f.largest + 100 * fixedone) {
+        } else if (bytes >= 1024 * fixedone &&
+                   (bytes > f.largest ? bytes - f.largest : f.largest - bytes) <= 100 * fixedone) {
             f.full = saturatedinc(f.full);
             f.largest = std::max(f.largest, bytes);
         } else if (bytes > f.largest) {
             f.other = f.other > std::numeric_limits<int32_t>::max() - f.full ? std::numeric_limits<int32_t>::max()
-                                                                              : f.other + f.full;
+                                                                             : f.other + f.full;
             f.full = 1;
             f.largest = bytes;
         }
@@ -211,8 +211,10 @@ std::string sectionanchor(int section) {
 std::string row(const std::vector<std::string>& cells, bool title = false) {
     static const std::vector<std::string> two{"30%"}, three{"30%", "50%"}, four{"30%", "50%", "70%"},
         six{"40%", "50%", "60%", "70%", "82%"};
-    const std::vector<std::string>& stops =
-        cells.size() == 2 ? two : cells.size() == 3 ? three : cells.size() == 4 ? four : six;
+    const std::vector<std::string>& stops = cells.size() == 2   ? two
+                                            : cells.size() == 3 ? three
+                                            : cells.size() == 4 ? four
+                                                                : six;
     std::string out;
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i > 0 && i - 1 < stops.size()) out += "<tabto width=" + stops[i - 1] + ">";
@@ -250,7 +252,7 @@ std::string countsection(int number, const std::string& title, const std::vector
 
 std::string fullcell(int64_t full, int64_t estimate) {
     const std::string text = full <= std::numeric_limits<int32_t>::max() ? thousands(static_cast<int32_t>(full))
-                                                                          : thousands64(full * fixedone);
+                                                                         : thousands64(full * fixedone);
     if (estimate == full) return text;
     return text + " (" + thousands64(estimate * fixedone) + ")";
 }
@@ -258,7 +260,7 @@ std::string fullcell(int64_t full, int64_t estimate) {
 std::string filesection(int number, bool archives, const keyedtable<filecounts>& files) {
     std::string out = sectionanchor(number) +
                       headline(archives ? "file downloads #1" : "file downloads #2",
-                              noteof(archives ? "exe/zip" : "remaining file types")) +
+                               noteof(archives ? "exe/zip" : "remaining file types")) +
                       brk() + titlerow({"file download", "full", "partial", "other", "size", "bandwidth"});
     int64_t full = 0, estimates = 0, partial = 0, other = 0, bytes = 0;
     for (size_t i : files.ranked([](const filecounts& f) { return f.full; })) {
@@ -278,7 +280,7 @@ std::string filesection(int number, bool archives, const keyedtable<filecounts>&
 }
 
 std::string sectionindex() {
-    static const char* const names[] = {"methods",          "codes",    "extensions", "file downloads #1",
+    static const char* const names[] = {"methods",           "codes",    "extensions", "file downloads #1",
                                         "file downloads #2", "visitors", "referrers"};
     std::string out = "[raw]";
     for (int i = 0; i < 7; ++i) {
@@ -367,8 +369,8 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
         };
         out.reserve(4096 + 200 * (t.files.keys.size() + std::min(t.visitors.keys.size(), toplisted) +
                                   std::min(t.referrers.keys.size(), toplisted)));
-        out += "<center><h1><img src=http://*/stats32.tep>" + captiontext("log statistics report") +
-               "</h1></center>" + brk();
+        out += "<center><h1><img src=http://*/stats32.tep>" + captiontext("log statistics report") + "</h1></center>" +
+               brk();
         out += headline("overview") + brk();
         out += overview("unique visitors", thousands(static_cast<int>(t.visitors.keys.size())));
         out += overview("unique referrers", thousands(static_cast<int>(t.referrers.keys.size())));
@@ -388,7 +390,8 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
         out += filesection(4, true, t.files);
         out += filesection(5, false, t.files);
 
-        out += sectionanchor(6) + headline("visitors", topnote()) + brk() + row({ownwords("instances"), ownwords("bandwidth"), "IP / " + ownwords("address")}, true);
+        out += sectionanchor(6) + headline("visitors", topnote()) + brk() +
+               row({ownwords("instances"), ownwords("bandwidth"), "IP / " + ownwords("address")}, true);
         for (size_t i : toplist(t.visitors))
             out += row({thousands(t.visitors.values[i].hits), bytescell(t.visitors.values[i].bytes),
                         logcell(t.visitors.keys[i])});
@@ -402,9 +405,9 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
             // Only a web address becomes a link: a command, local or other address stays text.
             const bool web = sametext(referrer.substr(0, 7), "http://") || sametext(referrer.substr(0, 8), "https://");
             const bool link = web && addresskind(normal) == 3;
-            out += row({thousands(t.referrers.values[i].hits), bytescell(t.referrers.values[i].bytes),
-                        link ? rawlink("http://*/uc.view?" + linkaddress(referrer), logcell(referrer))
-                             : logcell(referrer)});
+            out += row(
+                {thousands(t.referrers.values[i].hits), bytescell(t.referrers.values[i].bytes),
+                 link ? rawlink("http://*/uc.view?" + linkaddress(referrer), logcell(referrer)) : logcell(referrer)});
         }
         out += threebreaks();
         return true;

@@ -24,8 +24,8 @@ std::string readsource(const std::string& path) {
 // An access line in the server's format with the given request, status, bytes and referrer.
 std::string logline(const std::string& client, const std::string& request, const std::string& status,
                     const std::string& bytes, const std::string& referrer = "-") {
-    return client + " - - [01/Feb/2012:14:03:07 +0100] \"" + request + "\" " + status + " " + bytes + " \"" +
-           referrer + "\" \"curl/7.88\" \"transaction-time: 1 ms\"\r\n";
+    return client + " - - [01/Feb/2012:14:03:07 +0100] \"" + request + "\" " + status + " " + bytes + " \"" + referrer +
+           "\" \"curl/7.88\" \"transaction-time: 1 ms\"\r\n";
 }
 
 std::string repeated(const std::string& line, int times) {
@@ -48,8 +48,8 @@ TEST(LogLine, FieldsAreReadAsTheServerWritesThem) {
     const row rows[] = {
         {"a served request", logline("10.0.0.1", "GET /a/b.zip HTTP/1.1", "200", "5000", "http://h/p.html"), true,
          "10.0.0.1", "http://h/p.html", 50000000, 200, "/a/b.zip", "GET"},
-        {"query and anchor are cut", logline("::1", "GET /x.html?a=1#b HTTP/1.0", "206", "7"), true, "::1", "-",
-         70000, 206, "/x.html", "GET"},
+        {"query and anchor are cut", logline("::1", "GET /x.html?a=1#b HTTP/1.0", "206", "7"), true, "::1", "-", 70000,
+         206, "/x.html", "GET"},
         {"anchor alone is cut", logline("h", "GET /y#z?q HTTP/1.0", "200", "1"), true, "h", "-", 10000, 200, "/y",
          "GET"},
         {"a HEAD request's bytes \"-\" count 0", logline("h", "HEAD / HTTP/1.1", "200", "-"), true, "h", "-", 0, 200,
@@ -158,8 +158,7 @@ TEST_F(LogStats, FilesCountFullPartialAndOtherDownloads) {
          repeated(get("/f.bin", "200", "5000"), 3) + get("/f.bin", "200", "4950"),
          "/f.bin<tabto width=40%>4<tabto width=50%>0<tabto width=60%>0<tabto width=70%>5,000<tabto "
          "width=82%>19,950"},
-        {"a smaller first transfer becomes another request",
-         get("/f.bin", "200", "500") + get("/f.bin", "200", "5000"),
+        {"a smaller first transfer becomes another request", get("/f.bin", "200", "500") + get("/f.bin", "200", "5000"),
          "/f.bin<tabto width=40%>1<tabto width=50%>0<tabto width=60%>1<tabto width=70%>5,000<tabto width=82%>5,500"},
         {"a later smaller transfer counts nowhere", get("/f.bin", "200", "5000") + get("/f.bin", "200", "10"),
          "/f.bin<tabto width=40%>1<tabto width=50%>0<tabto width=60%>0<tabto width=70%>5,000<tabto width=82%>5,010"},
@@ -185,9 +184,10 @@ TEST_F(LogStats, FilesCountFullPartialAndOtherDownloads) {
 TEST_F(LogStats, VisitorsAndReferrersListTheTopThousandAndHugeSumsSaturate) {
     std::string log;
     for (int i = 0; i < 1001; ++i)
-        log += logline("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "GET / HTTP/1.1", "200",
-                       "1", "http://r/" + std::to_string(i));
-    log += repeated(logline("10.9.9.9", "GET /big HTTP/1.1", "200", "99999999999999999999"), 3);
+        log += logline("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "GET / HTTP/1.1", "200", "1",
+                       "http://r/" + std::to_string(i));
+    log += repeated(logline("10.9.9.9", "GET /big HTTP/1.1", "200", "99999999999999999999"), 2) +
+           logline("10.9.9.9", "GET /big HTTP/1.1", "200", "922337203685470");
     const std::string out = report(log);
     EXPECT_NE(out.find("Unique Visitors<tabto width=30%>1,002<hr>"), std::string::npos);
     EXPECT_NE(out.find("Hits<tabto width=30%>1,004<hr>"), std::string::npos);
@@ -207,13 +207,12 @@ TEST_F(LogStats, VisitorsAndReferrersListTheTopThousandAndHugeSumsSaturate) {
 }
 
 TEST_F(LogStats, HostileLinesStayInertText) {
-    const std::string log =
-        logline("<img src=x>", "GET [raw]<b>x</b> HTTP/1.1", "200", "1", "a\"><img src=x>") +
-        logline("h", "[raw]<a href=http://*/uc.remove>", "200", "1", "http://*/uc.remove") +
-        logline("h", "GET /a HTTP/1.1", "200", "1", "http://host/a\"b") +
-        logline("h", "GET /b HTTP/1.1", "200", "1", "[raw]<img src=http://*/uc.remove>") +
-        logline("h", "GET /c HTTP/1.1", "[raw]<img src=y>", "1", "C:\\Windows\\x.exe") +
-        logline("h", "GET /d HTTP/1.1", "200", "1", "http://host/a b\x01<>");
+    const std::string log = logline("<img src=x>", "GET [raw]<b>x</b> HTTP/1.1", "200", "1", "a\"><img src=x>") +
+                            logline("h", "[raw]<a href=http://*/uc.remove>", "200", "1", "http://*/uc.remove") +
+                            logline("h", "GET /a HTTP/1.1", "200", "1", "http://host/a\"b") +
+                            logline("h", "GET /b HTTP/1.1", "200", "1", "[raw]<img src=http://*/uc.remove>") +
+                            logline("h", "GET /c HTTP/1.1", "[raw]<img src=y>", "1", "C:\\Windows\\x.exe") +
+                            logline("h", "GET /d HTTP/1.1", "200", "1", "http://host/a b\x01<>");
     viewer->logstats = true;
     parse(log);
     std::set<std::string> links, images;
