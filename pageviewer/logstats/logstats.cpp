@@ -68,12 +68,20 @@ template <class Values> struct keyedtable {
         }
         return values[it->second];
     }
-    // Entry numbers by the score, highest first; ties keep first-seen order.
-    template <class Score> std::vector<size_t> ranked(Score score) const {
+    // At most limit entry numbers by the score, highest first; ties keep first-seen order.
+    template <class Score> std::vector<size_t> ranked(Score score, size_t limit = SIZE_MAX) const {
         std::vector<size_t> order(keys.size());
         std::iota(order.begin(), order.end(), size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [&](size_t a, size_t b) { return score(values[a]) > score(values[b]); });
+        const auto before = [&](size_t a, size_t b) {
+            const auto sa = score(values[a]), sb = score(values[b]);
+            return sa != sb ? sa > sb : a < b;
+        };
+        if (limit < order.size()) {
+            std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(limit), order.end(), before);
+            order.resize(limit);
+        } else {
+            std::sort(order.begin(), order.end(), before);
+        }
         return order;
     }
 };
@@ -295,9 +303,7 @@ std::string topnote() {
 }
 
 std::vector<size_t> toplist(const keyedtable<counts>& table) {
-    std::vector<size_t> order = table.ranked([](const counts& c) { return c.hits; });
-    if (order.size() > toplisted) order.resize(toplisted);
-    return order;
+    return table.ranked([](const counts& c) { return c.hits; }, toplisted);
 }
 
 } // namespace
