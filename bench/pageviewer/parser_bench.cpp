@@ -98,7 +98,7 @@ void Parse(benchmark::State& state) {
 }
 BENCHMARK(Parse)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
-// An access log of n lines, each from its own visitor with its own referrer (about 5 MB for
+// An access log of n lines, each from its own visitor with its own referrer (about 12 MB for
 // 200,000 lines), summarised into the statistics report.
 std::string accesslog(int lines) {
     std::string out;
