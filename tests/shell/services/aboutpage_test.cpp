@@ -104,6 +104,8 @@ TEST_F(AboutPage, APagesAboutCommandOpensIt) {
                            return 0;
                        });
     EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
+    tvirtualcontrol* control = viewer; // not a child of the form: the form does not free it
+    tvirtualcontrol::freecontrol(control);
 }
 
 TEST_F(AboutPage, SaveCopyWritesARunnableIdenticalCopyAndStartsIt) {
