@@ -103,8 +103,6 @@ TEST_F(AboutPage, APagesAboutCommandOpensIt) {
                            viewer->follow("http://*/uc.about");
                            return 0;
                        });
-    tvirtualcontrol* control = viewer; // a control made without a parent is the caller's to free
-    tvirtualcontrol::freecontrol(control);
     EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
     tvirtualcontrol* control = viewer; // not a child of the form: the form does not free it
     tvirtualcontrol::freecontrol(control);
