@@ -97,14 +97,21 @@ void buildreadme(tvirtualform* form, const tdynamictext&) {
     openargument(viewer);
 }
 
-// "/view" and "/lview": packed content opens as the home page, else the switch argument.
-void buildview(tvirtualform* form, bool logview) {
+// The viewer of "/view" and its log variants, with its offers.
+tpageviewer* embedfileviewer(tvirtualform* form) {
     tpageviewer* viewer = embedviewer(form);
-    if (viewer == nullptr) return;
+    if (viewer == nullptr) return nullptr;
     viewer->offerbookmarks = maywrite ? 1 : 0;
     viewer->offernewfolder = viewer->offerfullscreen = 1;
     viewer->offerexplore = 0;
     viewer->acceptsdrops = 1;
+    return viewer;
+}
+
+// "/view" and "/lview": packed content opens as the home page, else the switch argument.
+void buildview(tvirtualform* form, bool logview) {
+    tpageviewer* viewer = embedfileviewer(form);
+    if (viewer == nullptr) return;
     viewer->logview = logview;
     if (!packedpayload.empty()) {
         viewer->loadpack(packedpayload, "*", true, nullptr);
@@ -135,6 +142,14 @@ void buildpageview(tvirtualform* form, const tdynamictext&) {
 
 void buildlogview(tvirtualform* form, const tdynamictext&) {
     buildview(form, true);
+}
+
+// "/lstats": a viewer that shows a log file as its statistics report.
+void buildlogstats(tvirtualform* form, const tdynamictext&) {
+    tpageviewer* viewer = embedfileviewer(form);
+    if (viewer == nullptr) return;
+    viewer->logstats = true;
+    openargument(viewer);
 }
 
 // "/phtml": the packed page viewer. Packed content opens as its home page; else the argument is
@@ -169,13 +184,14 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 10> programrows{{
+constexpr std::array<programrow, 11> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
     {"/readme", buildreadme, 820, 500},
     {"/view", buildpageview, 820, 500},
     {"/lview", buildlogview, 820, 500},
+    {"/lstats", buildlogstats, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},

@@ -1,7 +1,8 @@
 // The page parser against libxml2's HTML parser on the same generated page (words, links,
 // paragraphs, rules, fonts), the parser alone on hostile pages of two sizes, and the viewer's
 // layout, first paint, whole repaint and scroll step on an 800 x 600 content page (the last two
-// through a headless window, until the pixels are on its screen).
+// through a headless window, until the pixels are on its screen); and the log statistics report
+// on access logs of 200,000 and 400,000 distinct visitors, whose times should grow in proportion.
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/canvas.h"
 #include "platform/win/headless.h"
@@ -96,6 +97,31 @@ void Parse(benchmark::State& state) {
     state.counters["items"] = host.viewer->itemcount;
 }
 BENCHMARK(Parse)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// An access log of n lines, each from its own visitor with its own referrer (about 12 MB for
+// 200,000 lines), summarised into the statistics report.
+std::string accesslog(int lines) {
+    std::string out;
+    for (int i = 0; i < lines; ++i)
+        out += std::to_string(10 + (i >> 16)) + "." + std::to_string((i >> 8) & 255) + "." + std::to_string(i & 255) +
+               " \"GET /f" + std::to_string(i % 100) + ".zip HTTP/1.1\" 200 " + std::to_string(i % 5000) +
+               " \"http://r/" + std::to_string(i) + "\"\r\n";
+    return out;
+}
+
+void LogStats(benchmark::State& state) {
+    viewerhost host;
+    host.viewer->currentaddressvalue = "c/logs/access.log";
+    const std::string text = accesslog(static_cast<int>(state.range(0)));
+    std::string report;
+    for (auto _ : state) {
+        host.viewer->logstatsreport(text, report);
+        benchmark::DoNotOptimize(report.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.counters["logMB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(LogStats)->Arg(200000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 void Libxml2Parse(benchmark::State& state) {
     const std::string text = page(static_cast<size_t>(state.range(0)));

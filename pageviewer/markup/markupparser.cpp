@@ -728,7 +728,10 @@ void tpageviewer::readtag(parsestate& s) {
 void tpageviewer::parsepage(std::string& text) {
     try {
         bool markup = false;
-        if (!plainnotices) {
+        if (logstats && !addressfilename(currentaddressvalue).empty()) {
+            logstatspage(text);
+            markup = true;
+        } else if (!plainnotices) {
             markup = !forceplain && tmisc::ishtml(text);
             if (!markup && !forceplain && !text.empty() && ontext) {
                 ontext(this, text);

@@ -465,6 +465,11 @@ public:
     void clearicons();
     bool resolve(const std::string& address, const std::string& fallback, std::string& out);
 
+    // The log statistics report: the log text replaced by the report page (left as it is when
+    // empty), and the report's markup alone (false for an empty log text).
+    void logstatspage(std::string& text);
+    bool logstatsreport(const std::string& text, std::string& out);
+
     // The markup parser.
     void parsepage(std::string& text);
     bool readattributes(tdynamicvars& store, const std::string& text, int length, int& position);

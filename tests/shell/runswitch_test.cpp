@@ -3,6 +3,7 @@
 #include "support/programrun.h"
 
 #include "audio/pages/audioedit.h"
+#include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
@@ -89,6 +90,24 @@ TEST_F(RunSwitch, AudioEditTakesTheCommandLineFile) {
     EXPECT_EQ(editor->format(), "8000 16 1");
     EXPECT_EQ(editor->total, 500);
     EXPECT_EQ(editor->filename, plat::sys::systempath(sound.string()));
+    delete tolvex::mainpages;
+    tolvex::mainpages = nullptr;
+    tolvex::activeswitch.clear();
+    tolvex::switchargument.clear();
+}
+
+// The log statistics program is a viewer in its log statistics mode on the command-line file.
+TEST_F(RunSwitch, LogStatisticsOpensAViewerOnTheLogFile) {
+    tolvex::activeswitch = "/lstats";
+    tolvex::switchargument = "C:\\logs\\access.log";
+    ASSERT_TRUE(tolvex::runswitch(0));
+    auto* pages = dynamic_cast<tolvex::tvirtualpages*>(tolvex::mainpages->pageset);
+    ASSERT_NE(pages, nullptr);
+    auto* viewer = dynamic_cast<tolvex::tpageviewer*>(pages->page(0));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->logstats);
+    EXPECT_FALSE(viewer->logview);
+    EXPECT_NE(viewer->requestaddress.find("access.log"), std::string::npos) << viewer->requestaddress;
     delete tolvex::mainpages;
     tolvex::mainpages = nullptr;
     tolvex::activeswitch.clear();

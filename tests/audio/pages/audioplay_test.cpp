@@ -226,27 +226,30 @@ TEST_F(AudioPlayWeb, DraggingTheTimeLineAsksForThatOffset) {
     play(0);
     ASSERT_TRUE(rununtil([&] { return player->timebar->maximum > 1; }));
     const int half = player->timebar->maximum / 2;
+    const size_t from = size_t(half) * 44000;
+    server->holdreplies(true);
     player->timebar->dragging = true;
     player->timebar->setposition(half);
     player->scrollchanged(player->timebar);
     player->timebar->dragging = false;
     const size_t before = memory->played().size();
-    const std::string range = "Range: bytes=" + std::to_string(half * 44000) + "-";
+    const std::string range = "Range: bytes=" + std::to_string(from) + "-";
     ASSERT_TRUE(rununtil([&] {
         for (const std::string& r : server->requests())
             if (r.find(range) != std::string::npos) return true;
         return false;
     }));
-    // While the bytes from there are on their way the time line waits instead of jumping to
-    // the end.
-    ASSERT_TRUE(rununtil([&] { return memory->played().size() > before + 44000; }));
-    EXPECT_GE(player->timebar->position, half);
-    EXPECT_LT(player->timebar->position, player->timebar->maximum);
+    // While the bytes from there are on their way the time line waits at the offset instead of
+    // jumping to the end, and the device only finishes what it held from before.
     run(2000);
-    // After the jump the device gets the bytes from the offset on.
-    const std::string after = memory->played().substr(before);
-    const std::string expected = sound.substr(size_t(half) * 44000, 44000);
-    EXPECT_NE(after.find(expected), std::string::npos);
+    EXPECT_EQ(player->timebar->position, half);
+    const std::string held = memory->played().substr(before);
+    EXPECT_NE(sound.substr(0, from).find(held), std::string::npos);
+    // Once they come the device gets the bytes from the offset on, to the end of the file.
+    server->holdreplies(false);
+    const std::string rest = nonzero(sound.substr(from));
+    ASSERT_TRUE(rununtil([&] { return played().size() >= before + held.size() + rest.size(); }));
+    EXPECT_EQ(played().substr(before + held.size()), rest);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // "music_x.as44", "/music/" is "music_"), honours "Range: bytes=N-" (which python3's own file
 // server ignores) and answers 404 for anything else; with hold it keeps each connection open
 // after the reply, as a live stream does. Every request's bytes up to the empty line are logged.
+// While the test holds the replies, a request is logged at once and answered only on release:
+// the bytes stay on their way for as long as the test needs.
 #pragma once
 
 #include "tests/support/childprocess.h"
@@ -10,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,7 +27,7 @@ public:
         folder_.put("server.py", script);
         server_ = std::make_unique<childprocess>(
             std::vector<std::string>{"/usr/bin/python3", folder_.n("server.py"), folder_.n("site"),
-                                     folder_.n("requests.log"), hold ? "hold" : "close"},
+                                     folder_.n("requests.log"), hold ? "hold" : "close", folder_.n("held")},
             folder_.n("port.txt"));
         // python3 may take long to start on a loaded machine.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -42,6 +45,14 @@ public:
             if (c == '/') c = '_';
         folder_.put("site/" + name, content);
     }
+    void holdreplies(bool on) const {
+        if (on)
+            folder_.put("held", "");
+        else {
+            std::error_code ec;
+            std::filesystem::remove(folder_.n("held"), ec);
+        }
+    }
     std::vector<std::string> requests() const {
         const std::string log = folder_.get("requests.log");
         std::vector<std::string> out;
@@ -57,7 +68,7 @@ public:
 
 private:
     static constexpr const char* script = R"(import os, socketserver, sys, time
-root, logname, mode = sys.argv[1], sys.argv[2], sys.argv[3]
+root, logname, mode, held = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 log = open(logname, 'ab', buffering=0)
 
 class handler(socketserver.StreamRequestHandler):
@@ -70,6 +81,8 @@ class handler(socketserver.StreamRequestHandler):
             data += piece
         head = data.split(b'\r\n\r\n')[0] + b'\r\n\r\n'
         log.write(len(head).to_bytes(4, 'little') + head)
+        while os.path.exists(held):
+            time.sleep(0.005)
         target = head.split(b' ')[1].decode()
         path = os.path.join(root, target[1:].replace('/', '_'))
         if '..' in target or not os.path.isfile(path):

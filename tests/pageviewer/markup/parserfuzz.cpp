@@ -1,10 +1,11 @@
-// The viewer's fuzz entry point: any bytes as a page, parsed once on a viewer of its own, read as a
-// markings file and as pasted markings, laid out 640 pixels wide and painted into a 320 x 240
-// view at the top, the middle and the end; then the same bytes served as a network document
-// through the page resource hub, whose fake clients answer every resource of the page with random
-// bytes seeded by the input; then as help markup for both help converters and as an item list of
-// the internal commands. Built into the tests, which replay the seeds and generated inputs
-// through it, and into a libFuzzer target when TOLVEX_FUZZ is on.
+// The viewer's fuzz entry point: any bytes as a page, parsed once on a viewer of its own and read
+// as an access log for the statistics report, read as a markings file and as pasted markings,
+// laid out 640 pixels wide and painted into a 320 x 240 view at the top, the middle and the end;
+// then the same bytes served as a network document through the page resource hub, whose fake
+// clients answer every resource of the page with random bytes seeded by the input; then as help
+// markup for both help converters and as an item list of the internal commands. Built into the
+// tests, which replay the seeds and generated inputs through it, and into a libFuzzer target when
+// TOLVEX_FUZZ is on.
 #include "core/containers/tdynamictext.h"
 #include "core/services/getters.h"
 #include "pageviewer/help/helpviewers.h"
@@ -69,6 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     viewer->parsepage(text);
     (void)viewer->items.dump();
+    // The same bytes as an access log, summarised into the statistics report.
+    std::string report;
+    viewer->logstatsreport(text, report);
     // The same bytes as a markings file and as pasted clipboard text.
     viewer->applymarkings(text);
     std::string pasted;

@@ -104,8 +104,7 @@ TEST_F(AboutPage, APagesAboutCommandOpensIt) {
                            return 0;
                        });
     EXPECT_NE(markup.find("QLN"), std::string::npos) << markup;
-    // A form on the stack does not free its controls.
-    tvirtualcontrol* control = viewer;
+    tvirtualcontrol* control = viewer; // not a child of the form: the form does not free it
     tvirtualcontrol::freecontrol(control);
 }
 
