@@ -1,5 +1,5 @@
-// The program's own open, save and folder dialogs. They are not built yet: each answers as
-// cancelled unless a test has set an answer.
+// The program's own open, save and folder dialogs: a framework dialog with the favourite
+// folders beside a file viewer. Tests may answer them instead (the set...answer seams).
 #pragma once
 
 #include <functional>
@@ -13,11 +13,17 @@ class tvirtualcontrol;
 // in/out. True when the user accepted a file.
 bool opendialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder, std::string& path,
                 std::string& entry, const std::string& leaveout);
-// Asks before an existing file is replaced.
+// The file to write; with confirmreplace the user is asked before an existing file is replaced.
+bool saveasdialog(tvirtualcontrol* anchor, const std::string& formats, bool confirmreplace,
+                  const std::string& commonfolder, std::string& path, std::string& entry, const std::string& leaveout);
+// saveasdialog, always asking before an existing file is replaced.
 bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
                     std::string& path, std::string& entry, const std::string& leaveout);
 
-// An existing folder; folder is in/out.
+// The folder shown when the user accepted; folder is in/out.
+bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder, std::string& folder,
+                        const std::string& leaveout, bool mustexist);
+// An existing folder, with its files listed; folder is in/out.
 bool askfolder(tvirtualcontrol* anchor, std::string& folder);
 // The favourite folders as a page of links, answering the chosen one; folder is in/out.
 bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
@@ -28,7 +34,8 @@ bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
 bool systemopendialog(const std::string& defaultext, const std::string& filter, std::string& path, int filterindex,
                       const std::string& initialfolder);
 
-// A picture file of a format the image services read, starting at path; path is in/out.
+// A picture file of a format the image services read, starting at path, with the pictures
+// folder as the common folder and the format chosen last time preselected; path is in/out.
 bool openpicturedialog(tvirtualcontrol* anchor, std::string& path);
 
 // A cursor file (ico, cur, ani) from the cursor folder; path is in/out.

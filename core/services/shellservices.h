@@ -41,6 +41,8 @@ public:
     // The file dialogs' scroll positions by path, and the picture format last chosen.
     tdynamicvars* dialogscroll = nullptr;
     std::string lastpictureformat;
+    // Empties the scroll memory once it holds 5,000 entries.
+    void prunedialogscroll();
     // Text widths are measured on it.
     plat::bitmap measurebitmap;
 

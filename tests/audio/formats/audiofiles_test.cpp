@@ -220,9 +220,11 @@ TEST_F(AudioFilesOnDisk, SavesEncodedAndRefusesUnknownTypes) {
 TEST_F(AudioFilesOnDisk, DialogsCancelOrAnswer) {
     std::string name = "C:\\a.wav", target = "8000 8 1";
     data = "\x80\x80";
-    EXPECT_FALSE(ass.loadaudiofile(nullptr, name, true, error, data, spec));
+    EXPECT_FALSE(testing::answering({testing::press(7)},
+                                    [&] { return ass.loadaudiofile(nullptr, name, true, error, data, spec); }));
     EXPECT_EQ(error, "Task cancelled");
-    EXPECT_FALSE(ass.saveaudiofile(nullptr, "8000 8 1", true, error, "\x80", name));
+    EXPECT_FALSE(testing::answering({testing::press(7)},
+                                    [&] { return ass.saveaudiofile(nullptr, "8000 8 1", true, error, "\x80", name); }));
     EXPECT_EQ(error, "Task cancelled");
     EXPECT_FALSE(std::filesystem::exists(n("a.wav")));
     data = "\x80\x80";
