@@ -8,7 +8,9 @@
 #include "platform/gfx/bmp.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
+#include "core/startup/programvalues.h"
 #include "tests/pageviewer/viewerfixture.h"
+#include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -132,6 +134,22 @@ TEST_F(PageToolbar, ButtonsOpenWhatTheyName) {
     setfolderdialoganswer({});
     EXPECT_EQ(viewer->requestaddress, "c/fav/");
     EXPECT_EQ(viewer->modaldepth, 0);
+    // The bookmarks page lists the bookmarks; the one chosen is opened.
+    const bool couldwrite = maywrite;
+    maywrite = true;
+    getmisc()->savebookmarks("B*C:\\docs\\b.html");
+    std::string page;
+    const testing::dialogstep choose = [&](tvirtualdlg& d) {
+        page = testing::pagemarkup(d);
+        testing::pageviewerof(d)->activatelink("http://*/uc.cmd?11C:\\docs\\b.html", false);
+    };
+    testing::answering({choose}, [&] {
+        click(viewer->bookmarksbutton);
+        return 0;
+    });
+    maywrite = couldwrite;
+    EXPECT_NE(page.find(">B</a>"), std::string::npos) << page;
+    EXPECT_EQ(viewer->requestaddress, "c/docs/b.html");
 }
 
 TEST_F(PageToolbar, EnabledStatesFollowTheHistoryTheAddressAndTheLoad) {
