@@ -51,6 +51,14 @@ void tpageviewer::layout() {
             if (namebar != nullptr) {
                 sharenamebar(w);
                 namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+                // Whatever the margins took beyond the estimate comes off the name box.
+                if (formatlist != nullptr && nameedit != nullptr && nameedit->fillline == 0) {
+                    const int over = formatlist->left + formatlist->width + formatlist->margin - namebar->clientwidth();
+                    if (over > 0 && nameedit->width - over >= 40) {
+                        nameedit->width -= over;
+                        namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+                    }
+                }
             }
         }
         showparts();
@@ -76,7 +84,7 @@ void tpageviewer::sharenamebar(int width) {
     int used = taken(formatlist, list) + taken(filterslabel, filterslabel->preferredwidth()) + taken(nameedit, 0);
     if (namelabel != nullptr) used += taken(namelabel, namelabel->preferredwidth());
     nameedit->widthmode = 1;
-    nameedit->width = std::max(width - used, 40);
+    nameedit->width = std::max(width - used - 8, 40); // a little slack for borders
 }
 
 void tpageviewer::showparts() {

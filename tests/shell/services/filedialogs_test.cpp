@@ -174,6 +174,7 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
     int preset = 0;
     bool favourites = false;
     int width = 0, height = 0;
+    bool formatsbeside = false;
     std::string common;
     const dialogstep parts = [&](tvirtualdlg& dialog) {
         EXPECT_EQ(dialog.caption(), "Open");
@@ -189,6 +190,12 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
         favourites = favs != nullptr && favs->fileviewer == viewer;
         width = dialog.bounds().right - dialog.bounds().left;
         height = dialog.bounds().bottom - dialog.bounds().top;
+        // The name bar holds the name box and, beside it, the format list within its width.
+        viewer->tick();
+        ASSERT_NE(viewer->formatlist, nullptr);
+        formatsbeside = viewer->formatlist->visible && viewer->formatlist->width >= 80 &&
+                        viewer->formatlist->left > viewer->nameedit->left + viewer->nameedit->width &&
+                        viewer->formatlist->left + viewer->formatlist->width <= viewer->namebar->clientwidth();
     };
     const dialogstep where = [&](tvirtualdlg& dialog) {
         fileviewer(dialog)->tick();
@@ -208,6 +215,7 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
     EXPECT_EQ(height, 500);
     EXPECT_EQ(common, "c:\\tree\\sub\\");
     EXPECT_EQ(path, "c:\\tree\\plain.txt");
+    EXPECT_TRUE(formatsbeside);
 }
 
 TEST_F(FiledialogsTest, TheScrollMemoryIsRecordedAndBounded) {
