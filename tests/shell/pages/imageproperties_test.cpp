@@ -18,7 +18,8 @@ class ImageProperties : public frameworkroottest, public testing::dialogenvironm
 protected:
     void SetUp() override {
         setup();
-        ASSERT_TRUE(temp.run("/usr/bin/convert -size 16x16 xc:blue 'a<b>.ico' && /usr/bin/convert -size 5x4 xc:red x.jpg"));
+        ASSERT_TRUE(
+            temp.run("/usr/bin/convert -size 16x16 xc:blue 'a<b>.ico' && /usr/bin/convert -size 5x4 xc:red x.jpg"));
     }
     void TearDown() override { teardown(); }
     tmisc& misc = *getmisc();
@@ -39,17 +40,16 @@ TEST_F(ImageProperties, RowsFollowThePictureKind) {
     const int64_t icosize = int64_t(get("a<b>.ico").size());
     // The file names the data; the address row escapes it. The hot spot row shows for ICO (whose
     // directory holds the planes and bit count there) and not for a JPEG.
-    EXPECT_EQ(tmisc::imagepropertiesmarkup(nullptr, ico, ico),
-              rows({{"Address", "C:\\a&lt;b&gt;.ico"},
-                    {"Size", tmisc::bytestext(true, icosize * 10000)},
-                    {"Actual Format", "ICO - Icon"},
-                    {"Dimensions", "16h x 16w"},
-                    {"Hot Spot", "33h x 2w"},
-                    {"Color Depth", "32 bbp"},
-                    {"Transparent", "No"},
-                    {"Cells", "1"},
-                    {"Delay", "-"},
-                    {"Colors", "1"}}));
+    EXPECT_EQ(tmisc::imagepropertiesmarkup(nullptr, ico, ico), rows({{"Address", "C:\\a&lt;b&gt;.ico"},
+                                                                     {"Size", tmisc::bytestext(true, icosize * 10000)},
+                                                                     {"Actual Format", "ICO - Icon"},
+                                                                     {"Dimensions", "16h x 16w"},
+                                                                     {"Hot Spot", "33h x 2w"},
+                                                                     {"Color Depth", "32 bbp"},
+                                                                     {"Transparent", "No"},
+                                                                     {"Cells", "1"},
+                                                                     {"Delay", "-"},
+                                                                     {"Colors", "1"}}));
     EXPECT_EQ(tmisc::imagepropertiesmarkup(nullptr, jpg, jpg),
               rows({{"Address", "C:\\x.jpg"},
                     {"Size", tmisc::bytestext(true, int64_t(get("x.jpg").size()) * 10000)},
@@ -63,22 +63,20 @@ TEST_F(ImageProperties, RowsFollowThePictureKind) {
     // A plain bitmap; an address that does not exist gives no address or size rows.
     plat::bitmap plain(1200, 3);
     plain.setpixel(0, 0, plat::rgb(1, 2, 3));
-    EXPECT_EQ(tmisc::imagepropertiesmarkup(&plain, "C:\\none.bmp", ""),
-              rows({{"Actual Format", "BMP - Bitmap"},
-                    {"Dimensions", "3h x 1,200w"},
-                    {"Color Depth", "24 bbp"},
-                    {"Transparent", "No"},
-                    {"Cells", "1"},
-                    {"Delay", "-"},
-                    {"Colors", "2"}}));
+    EXPECT_EQ(tmisc::imagepropertiesmarkup(&plain, "C:\\none.bmp", ""), rows({{"Actual Format", "BMP - Bitmap"},
+                                                                              {"Dimensions", "3h x 1,200w"},
+                                                                              {"Color Depth", "24 bbp"},
+                                                                              {"Transparent", "No"},
+                                                                              {"Cells", "1"},
+                                                                              {"Delay", "-"},
+                                                                              {"Colors", "2"}}));
     // Data that does not decode: empty values.
-    EXPECT_EQ(tmisc::imagepropertiesmarkup(nullptr, "", "not a picture"),
-              rows({{"Actual Format", "-"},
-                    {"Dimensions", "0h x 0w"},
-                    {"Color Depth", "-"},
-                    {"Transparent", "No"},
-                    {"Cells", "1"},
-                    {"Delay", "-"}}));
+    EXPECT_EQ(tmisc::imagepropertiesmarkup(nullptr, "", "not a picture"), rows({{"Actual Format", "-"},
+                                                                                {"Dimensions", "0h x 0w"},
+                                                                                {"Color Depth", "-"},
+                                                                                {"Transparent", "No"},
+                                                                                {"Cells", "1"},
+                                                                                {"Delay", "-"}}));
     // An animated picture carries its own record.
     tvirtualbitmapanimated animated;
     std::string error;

@@ -10,10 +10,10 @@
 #include "pageviewer/viewer/pageviewer.h"
 #include "pageviewer/viewer/tabbedviewers.h"
 #include "platform/sys/paths.h"
-#include "toolkit/forms/virtualform.h"
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/support/processstate.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 namespace {
@@ -218,7 +218,8 @@ TEST_F(Bookmarks, ShowBookmarksOpensTheChosenOneOrAllInNewTabs) {
     EXPECT_EQ(width, 500);
     EXPECT_EQ(height, 300);
     ASSERT_GE(seen.size(), 4u);
-    // The add links carry (in the viewer's normal form of the address) the current page's line and the lines of all tabs.
+    // The add links carry (in the viewer's normal form of the address) the current page's line and the lines of all
+    // tabs.
     EXPECT_EQ(seen[0], "*/uc.cmd?10[addbookmark]Q*c:\\q.htm");
     EXPECT_EQ(seen[1], "*/uc.cmd?10[addbookmark]P*c:\\p.htm\r\nQ*c:\\q.htm");
     EXPECT_EQ(seen[2], "*/uc.cmd?11[openallbookmarks]");

@@ -252,7 +252,8 @@ TEST_F(FiledialogsTest, ThePictureDialogOffersTheFormatChosenLastTime) {
         viewer->selectformat(chosen, "");
     };
     std::string path = "c:\\tree\\";
-    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()}, [&] { return openpicturedialog(nullptr, nullptr, path); }));
+    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()},
+                          [&] { return openpicturedialog(nullptr, nullptr, path); }));
     EXPECT_EQ(path, "c:\\tree\\a.bmp");
     EXPECT_EQ(first.rfind("All Pictures (", 0), 0u) << first;
     const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
@@ -282,8 +283,8 @@ TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
          "C:\\y.wav"},
         {"the initial folder's folder part starts it", "A|*.a", 1, "C:\\a\\old.wav", "D:\\music\\list.txt", true,
          "C:\\z.wav", "A (a)", "D:\\music\\old.wav", true, "C:\\z.wav"},
-        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (a)",
-         "C:\\a\\old.wav", false, "C:\\a\\old.wav"},
+        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (a)", "C:\\a\\old.wav",
+         false, "C:\\a\\old.wav"},
         {"an empty answer counts as cancelled", "A|*.a", 1, "C:\\a\\old.wav", "", true, "", "A (a)", "C:\\a\\old.wav",
          false, "C:\\a\\old.wav"},
         // The chosen file's real name: an extension is never forced to upper case.
@@ -392,8 +393,7 @@ TEST_F(FiledialogsTest, ThePictureAndIconDialogsLoadTheChosenFile) {
     EXPECT_EQ(picture.pixel(0, 0), plat::rgb(255, 0, 0));
     plat::bitmap plain(1, 1);
     path = "c:\\pics\\";
-    EXPECT_TRUE(
-        answering({name("blue.ico"), pressaccept()}, [&] { return openicondialog(nullptr, &plain, path); }));
+    EXPECT_TRUE(answering({name("blue.ico"), pressaccept()}, [&] { return openicondialog(nullptr, &plain, path); }));
     EXPECT_EQ(plain.width(), 16);
     EXPECT_EQ(plain.pixel(4, 4), plat::rgb(0, 0, 255));
     // A file that does not load: its error is shown and the answer is false.
@@ -407,8 +407,8 @@ TEST_F(FiledialogsTest, ThePictureAndIconDialogsLoadTheChosenFile) {
 
 TEST_F(FiledialogsTest, SavingTheClipboardPictureWritesTheChosenFormat) {
     plat::bitmap source(3, 2);
-    const plat::color colours[] = {plat::rgb(255, 0, 0), plat::rgb(0, 255, 0), plat::rgb(0, 0, 255),
-                                   plat::rgb(255, 255, 255), plat::rgb(0, 0, 0), plat::rgb(255, 255, 0)};
+    const plat::color colours[] = {plat::rgb(255, 0, 0),     plat::rgb(0, 255, 0), plat::rgb(0, 0, 255),
+                                   plat::rgb(255, 255, 255), plat::rgb(0, 0, 0),   plat::rgb(255, 255, 0)};
     for (int k = 0; k < 6; ++k)
         source.setpixel(k % 3, k / 3, colours[k]);
     ASSERT_TRUE(plat::win::setclipboardpicture(source));
@@ -425,8 +425,9 @@ TEST_F(FiledialogsTest, SavingTheClipboardPictureWritesTheChosenFormat) {
     EXPECT_NE(offered.find("(gif)"), std::string::npos) << offered;
     // ImageMagick reads the same pixels, row by row.
     EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/a.gif") + "'"), "GIF 3x2");
-    EXPECT_EQ(commandoutput("/usr/bin/convert '" + temp.n("tree/a.gif") + "' -depth 8 rgb:- | od -An -tx1 | tr -d ' \\n'"),
-              "ff000000ff000000ffffffff000000ffff00");
+    EXPECT_EQ(
+        commandoutput("/usr/bin/convert '" + temp.n("tree/a.gif") + "' -depth 8 rgb:- | od -An -tx1 | tr -d ' \\n'"),
+        "ff000000ff000000ffffffff000000ffff00");
     // A plain bitmap goes out in any format offered, not only as BMP.
     path = "c:\\tree\\b.jpg";
     EXPECT_TRUE(answering({name("b"), pressaccept()}, [&] { return saveimageas(nullptr, &source, saved, path, ""); }));
@@ -477,7 +478,8 @@ TEST_F(FiledialogsTest, SavingImagesReportsCancelAndErrors) {
     EXPECT_NE(pages[0].find("File not found"), std::string::npos) << pages[0];
     // An existing one is loaded and saved under the chosen name and format.
     ASSERT_TRUE(temp.run("/usr/bin/convert -size 4x3 xc:red tree/red.bmp"));
-    EXPECT_TRUE(answering({name("out"), pressaccept()}, [&] { return saveimagefileas(nullptr, "c:\\tree\\red.bmp", path); }));
+    EXPECT_TRUE(
+        answering({name("out"), pressaccept()}, [&] { return saveimagefileas(nullptr, "c:\\tree\\red.bmp", path); }));
     EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/out.gif") + "'"), "GIF 4x3");
 }
 
