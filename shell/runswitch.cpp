@@ -19,6 +19,9 @@
 #include "core/startup/unpackprogram.h"
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
+#include "shell/wizards/menudlg.h"
+#include "shell/wizards/removedlg.h"
+#include "shell/wizards/setupdlg.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
@@ -183,8 +186,20 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+void buildsetup(tvirtualform* form, const tdynamictext&) {
+    tsetupdlg::create(form, "");
+}
+
+void buildremove(tvirtualform* form, const tdynamictext&) {
+    tremovedlg::create(form, "");
+}
+
+void buildmenu(tvirtualform* form, const tdynamictext&) {
+    tmenudlg::create(form, "");
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 11> programrows{{
+constexpr std::array<programrow, 14> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -196,6 +211,9 @@ constexpr std::array<programrow, 11> programrows{{
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/setup", buildsetup, 600, 480},
+    {"/remove", buildremove, 600, 480},
+    {"/menu", buildmenu, 550, 640},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -269,8 +287,6 @@ bool runswitch(uint8_t startoptions) {
     }
     const programrow* row = findrow(activeswitch);
     if (row == nullptr) {
-        // The launcher menu does not exist yet: the clock runs in its place.
-        if (activeswitch == "/menu") return false;
         int flags = 0;
         if (isprogramswitch(activeswitch, flags))
             refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));

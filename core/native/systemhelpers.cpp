@@ -185,7 +185,7 @@ int firstfreeport(const std::string& portlist, int kind) {
     return probeports(portlist, kind, last);
 }
 
-void notestartupshortcut() {
+void recordstartupshortcut() {
     try {
         if (!maywrite || startupshortcut.empty()) return;
         const std::string file =

@@ -171,8 +171,8 @@ TEST_F(startuplist, notesEachShortcutOnce) {
     exename = "C:\\prog\\tolvex.exe";
     maywrite = true;
     startupshortcut = "C:\\autostart\\tolvex.desktop";
-    notestartupshortcut();
-    notestartupshortcut();
+    recordstartupshortcut();
+    recordstartupshortcut();
     EXPECT_EQ(get("prog/Orvel Vavuzeruvuz/System/Critical/Installed/tolvex.startup"), startupshortcut);
     dataroot = keptroot;
     exename = keptexe;
