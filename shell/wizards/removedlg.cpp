@@ -330,7 +330,8 @@ bool tremovedlg::removebymanifest(std::string& error) {
     for (const std::string& program : programfiles)
         removeshortcuts(program);
     for (const std::string& file : files)
-        if (file != manifest && plat::sys::pathexists(file)) plat::sys::deletefile(file);
+        if (file != manifest && (plat::sys::pathexists(file) || plat::sys::issymboliclink(file)))
+            plat::sys::deletefile(file);
     for (const char* record : {"installed.ini", "installed.lst"})
         plat::sys::deletefile(recordsfolder + record);
     plat::sys::deletefile(manifest);
@@ -338,6 +339,7 @@ bool tremovedlg::removebymanifest(std::string& error) {
     // Folders newest first, each only when empty.
     for (auto it = folders.rbegin(); it != folders.rend(); ++it)
         plat::sys::removefolder(*it);
+    plat::sys::removefolder(installfolder);
     if (!refused.empty()) {
         error = "refused to delete";
         for (const std::string& line : refused)

@@ -114,11 +114,12 @@ std::string wizardstep(const std::string& source, tdynamictext& values, const st
 }
 
 std::string wizardpane(int step, int count, tdynamictext& values, const std::string& picture) {
-    std::string text = "<center>" + crlf;
+    // Inside a page of its own: the viewer shows a text without the page element as plain text.
+    std::string text = "<html>" + crlf + "<body bgcolor=background text=font>" + crlf + "<center>" + crlf;
     if (!picture.empty()) text += "<img src=\"http://*/stored/setup.img\">" + crlf;
     text += "<br>" + crlf + "<br>" + crlf;
     text += "<b>" + captiontext("step") + " " + std::to_string(step + 1) + " of " + std::to_string(count) +
-            "</b><br>" + crlf + "</center>" + crlf;
+            "</b><br>" + crlf + "</center>" + crlf + "</body>" + crlf + "</html>" + crlf;
     return expandwizardvariables(text, values);
 }
 
