@@ -168,7 +168,7 @@ bool tmenudlg::placeinmenu(std::string& error) {
         if (plat::sys::fileexists(entry) && makerfoldercreate("System\\Critical\\Installed\\", true, records)) {
             tio io;
             io.quiet = true;
-            std::string text = entry + "\r\n", saveerror;
+            std::string text = entry, saveerror;
             io.savefile(plat::sys::withbackslash(records) + "Tolvex.startmenu", text, saveerror);
         }
     }

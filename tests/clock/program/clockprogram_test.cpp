@@ -95,30 +95,6 @@ spans shapespans(Display* x, Window w) {
     return joined(rows);
 }
 
-// The viewable top-level windows of a process, by their process property.
-std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
-    std::vector<std::pair<Window, XWindowAttributes>> found;
-    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
-    Window r = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &r, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* value = nullptr;
-        XWindowAttributes a{};
-        if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &value) ==
-                Success &&
-            value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
-            XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-            found.emplace_back(children[i], a);
-        if (value != nullptr) XFree(value);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
 // A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
 // ranges and from every place the second hand and its tail took in the seconds since it showed
 // 30 s; -1 when none is.
