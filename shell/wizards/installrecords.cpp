@@ -1,6 +1,7 @@
 #include "shell/wizards/installrecords.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "platform/sys/files.h"
@@ -31,15 +32,8 @@ std::vector<std::string> readrecordlines(const std::string& filename) {
         io.quiet = true;
         std::string text, error;
         if (!plat::sys::fileexists(filename) || !io.loadfile(filename, text, error)) return lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        for (const std::string& line : splitlines(text))
             if (!line.empty()) lines.push_back(line);
-            start = end + 1;
-        }
     } catch (...) {
         swallowed();
         lines.clear();

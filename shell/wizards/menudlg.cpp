@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
+#include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
@@ -15,8 +16,8 @@
 #include "platform/sys/folders.h"
 #include "platform/sys/paths.h"
 #include "shell/wizards/installrecords.h"
-#include "shell/wizards/wizardlayout.h"
 #include "shell/wizards/wizardmarkup.h"
+#include "shell/wizards/wizardpage.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/icons/builtinicons.h"
@@ -28,12 +29,6 @@ namespace {
 
 constexpr const char* makersite = "https://www.orvelvavuzeruvuz.example/";
 const std::string crlf = "\r\n";
-
-std::string replaceall(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 std::string menuentry(const std::string& command, const std::string& icon, const std::string& caption,
                       const std::string& description) {
@@ -91,7 +86,8 @@ std::string tmenudlg::menucopy() {
 
 std::string tmenudlg::entriestext() {
     std::string text = "[h]$title$[/h][[hr]] [r]";
-    text += menuentry("startmenu", "startmenu32.tep", "start menu", "Place $name$ on your Start Menu (Start Button) and run");
+    text += menuentry("startmenu", "startmenu32.tep", "start menu",
+                      "Place $name$ on your Start Menu (Start Button) and run");
     if (!isinstalled) {
         // The folder comes in through values: the expansion never reads inside an inserted value,
         // so a "$" in a folder name stays as it is.
@@ -103,9 +99,10 @@ std::string tmenudlg::entriestext() {
                           "$portablefolder$[[/a]]\" and run");
     }
     text += menuentry("setup", "setup32.tep", "setup", "Install $name$ onto your computer");
-    text += menuentry("sample", "sample32.tep", "sample",
-                      "Try out $name$ without modifying your computer. Some features may be reduced or unavailable, and "
-                      "some temporary files may be accessed / created.");
+    text +=
+        menuentry("sample", "sample32.tep", "sample",
+                  "Try out $name$ without modifying your computer. Some features may be reduced or unavailable, and "
+                  "some temporary files may be accessed / created.");
     text += menuentry("programs", "fav32.tep", "program guide",
                       "Test drive the built-in programs incorporated within $name$ without modifying your computer");
     std::string help;
@@ -122,12 +119,12 @@ std::string tmenudlg::expandvariables(const std::string& text) {
 
 std::string tmenudlg::markup() {
     std::string text = tmisc::escapeangles(entriestext());
-    text = replaceall(replaceall(text, "[[", "<"), "]]", ">");
-    text = replaceall(replaceall(replaceall(text, "[h]", "<h2>"), "[/h]", "</h2>"), "[r]", "<br>" + crlf);
+    text = copyreplaceall(copyreplaceall(text, "[[", "<"), "]]", ">");
+    text = copyreplaceall(copyreplaceall(copyreplaceall(text, "[h]", "<h2>"), "[/h]", "</h2>"), "[r]", "<br>" + crlf);
     text = expandvariables(text);
     return "<html>" + crlf +
-           "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" +
-           crlf + text + crlf + crlf + pictureelement + crlf + "</body>" + crlf + "</html>" + crlf;
+           "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" + crlf +
+           text + crlf + crlf + pictureelement + crlf + "</body>" + crlf + "</html>" + crlf;
 }
 
 void tmenudlg::refresh() {

@@ -16,7 +16,6 @@
 #include "platform/sys/links.h"
 #include "platform/sys/paths.h"
 #include "shell/wizards/installrecords.h"
-#include "shell/wizards/wizardlayout.h"
 #include "shell/wizards/wizardmarkup.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
@@ -45,8 +44,8 @@ bool inentryfolder(const std::string& path) {
     using sf = plat::sys::specialfolder;
     for (sf which : {sf::startmenu, sf::desktop, sf::startup}) {
         const std::string folder = special(which);
-        if (!folder.empty() && plat::sys::parentfolder(reallocation(path)) ==
-                                   plat::sys::withbackslash(plat::sys::resolvedpath(folder)))
+        if (!folder.empty() &&
+            plat::sys::parentfolder(reallocation(path)) == plat::sys::withbackslash(plat::sys::resolvedpath(folder)))
             return true;
     }
     return false;
@@ -63,8 +62,8 @@ bool isprotectedfolder(const std::string& folder) {
     if (inscratchfolder(folder)) return true;
     const std::string where = plat::sys::withbackslash(plat::sys::resolvedpath(folder));
     if (where.empty() || where == "\\" || where.size() <= 3) return true; // a drive's root
-    for (sf which : {sf::home, sf::appdata, sf::desktop, sf::documents, sf::pictures, sf::music, sf::startmenu,
-                     sf::startup}) {
+    for (sf which :
+         {sf::home, sf::appdata, sf::desktop, sf::documents, sf::pictures, sf::music, sf::startmenu, sf::startup}) {
         const std::string base = special(which);
         if (!base.empty() && where == plat::sys::withbackslash(plat::sys::resolvedpath(base))) return true;
     }
@@ -76,7 +75,9 @@ bool isprotectedfolder(const std::string& folder) {
     return false;
 }
 
-tremovedlg::tremovedlg(tvirtualform* owner) : tvirtualpagevsplit(owner) {}
+tremovedlg::tremovedlg(tvirtualform* owner) : twizardpage(owner) {
+    laststep = 2;
+}
 
 tremovedlg::~tremovedlg() = default;
 
@@ -92,17 +93,7 @@ tremovedlg* tremovedlg::create(tvirtualform* form, const std::string& caption) {
 }
 
 void tremovedlg::build(const std::string& caption) {
-    twizardlayout layout;
-    if (!buildwizard(this, caption.empty() ? captiontext("&remove") : caption, "Removal Wizard",
-                     notifyof<&tremovedlg::buttonclick>(this), layout))
-        return;
-    actions.filldefaults(this);
-    innersplit = layout.innersplit;
-    leftviewer = layout.leftviewer;
-    stepviewer = layout.stepviewer;
-    cancelbutton = layout.cancelbutton;
-    nextbutton = layout.nextbutton;
-    backbutton = layout.backbutton;
+    if (!buildpage(caption.empty() ? captiontext("&remove") : caption, "Removal Wizard")) return;
     prepare();
     showstep(0);
 }
@@ -169,7 +160,8 @@ void tremovedlg::prepare() {
                        "data and settings will be lost.",
                        ""};
         }
-        std::vector<std::string> verify{"Verify Information", "$title$ is about to be removed from the following folder:",
+        std::vector<std::string> verify{"Verify Information",
+                                        "$title$ is about to be removed from the following folder:",
                                         "[[img src=\"http://*/folder.tep\"]]$link.installfolder$", ""};
         verify.insert(verify.end(), options.begin(), options.end());
         verify.push_back("Click \"Remove\" to proceed.");
@@ -196,38 +188,19 @@ std::string tremovedlg::panemarkup(const std::string& name) {
 }
 
 void tremovedlg::takeformvalues() {
-    if (stepviewer == nullptr) return;
-    tdynamictext fields;
-    fields.settext(stepviewer->formvalues());
-    if (fields.vars().exists("wipefolder2")) values.set("wipefolder2", fields.get("wipefolder2"));
+    takefields({"wipefolder2"});
 }
 
-void tremovedlg::setbuttons() {
+void tremovedlg::nextcaption(std::string& caption, std::string& hint, int& backlast) {
     static const char* const captions[] = {"next", "remove", "finish"};
     static const char* const hints[] = {"Next step", "Remove software from your computer", "Close"};
-    const std::string caption = captiontext(captions[step]) + (step == 0 ? " >" : "");
-    setwizardbuttons({innersplit, leftviewer, stepviewer, cancelbutton, nextbutton, backbutton}, step, laststep, 1,
-                     caption, hints[step]);
-    if (step == 2 && nextbutton != nullptr) nextbutton->setcountdown(60);
+    caption = captiontext(captions[step]) + (step == 0 ? " >" : "");
+    hint = hints[step];
+    backlast = 1;
 }
 
-void tremovedlg::showstep(int n) {
-    try {
-        if (form != nullptr) form->suspendpaint(true);
-        step = std::clamp(n, 0, laststep);
-        takeformvalues();
-        if (leftviewer != nullptr) leftviewer->showmarkup(panemarkup("left"));
-        if (stepviewer != nullptr) stepviewer->showmarkup(panemarkup("page" + std::to_string(step)));
-        setbuttons();
-        if (tabbutton != nullptr) tabbutton->setcaption(captiontext("Remove") + " " + values.get("title"));
-        if (form != nullptr) {
-            form->suspendpaint(false);
-            form->arrange();
-        }
-    } catch (...) {
-        swallowed();
-        if (form != nullptr) form->suspendpaint(false);
-    }
+std::string tremovedlg::pagecaption() {
+    return captiontext("Remove") + " " + values.get("title");
 }
 
 void tremovedlg::buttonclick(tobjectex* sender) {
@@ -239,7 +212,11 @@ void tremovedlg::buttonclick(tobjectex* sender) {
         } else if (sender == nextbutton) {
             if (step == 1) {
                 takeformvalues();
-                if (remove()) showstep(2);
+                if (remove()) {
+                    showstep(2);
+                    // The last step closes the program by itself after a minute.
+                    if (nextbutton != nullptr) nextbutton->setcountdown(60);
+                }
             } else if (step == 2) {
                 actions.close();
             } else {
@@ -369,13 +346,11 @@ bool tremovedlg::removecontent(std::string& error) {
 bool tremovedlg::remove() {
     std::string error = "Task failed";
     bool ok = false;
-    for (tvirtualbutton* b : {cancelbutton, backbutton, nextbutton})
-        if (b != nullptr) b->setenabled(false);
+    enablebuttons(false);
     try {
         if (inscratchfolder(basefolder) || inscratchfolder(supportfolder)) {
             actions.protectedbox(captiontext("protected folder"));
-            for (tvirtualbutton* b : {cancelbutton, backbutton, nextbutton})
-                if (b != nullptr) b->setenabled(true);
+            enablebuttons(true);
             lasterror = "Protected Folder";
             return false;
         }
@@ -400,8 +375,7 @@ bool tremovedlg::remove() {
     }
     lasterror = ok ? "" : error;
     if (!ok) actions.notice(captiontext("uninstallation failed") + " - " + error);
-    for (tvirtualbutton* b : {cancelbutton, backbutton, nextbutton})
-        if (b != nullptr) b->setenabled(true);
+    enablebuttons(true);
     return ok;
 }
 

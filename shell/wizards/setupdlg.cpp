@@ -1,6 +1,7 @@
 #include "shell/wizards/setupdlg.h"
 
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/parseurl.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -17,7 +18,6 @@
 #include "platform/sys/paths.h"
 #include "shell/wizards/installrecords.h"
 #include "shell/wizards/licensetext.h"
-#include "shell/wizards/wizardlayout.h"
 #include "shell/wizards/wizardmarkup.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
@@ -28,16 +28,8 @@ namespace {
 
 std::vector<std::string> licencelines() {
     std::vector<std::string> lines{"Licence Agreement"};
-    const std::string text = licensetext();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (const std::string& line : splitlines(licensetext()))
         lines.push_back(line);
-        start = end + 1;
-    }
     return lines;
 }
 
@@ -48,7 +40,9 @@ std::string withoutextension(const std::string& name) {
 
 } // namespace
 
-tsetupdlg::tsetupdlg(tvirtualform* owner) : tvirtualpagevsplit(owner) {}
+tsetupdlg::tsetupdlg(tvirtualform* owner) : twizardpage(owner) {
+    laststep = 4;
+}
 
 tsetupdlg::~tsetupdlg() = default;
 
@@ -64,17 +58,7 @@ tsetupdlg* tsetupdlg::create(tvirtualform* form, const std::string& caption) {
 }
 
 void tsetupdlg::build(const std::string& caption) {
-    twizardlayout layout;
-    if (!buildwizard(this, caption.empty() ? captiontext("&setup") : caption, "Setup Wizard",
-                     notifyof<&tsetupdlg::buttonclick>(this), layout))
-        return;
-    actions.filldefaults(this);
-    innersplit = layout.innersplit;
-    leftviewer = layout.leftviewer;
-    stepviewer = layout.stepviewer;
-    cancelbutton = layout.cancelbutton;
-    nextbutton = layout.nextbutton;
-    backbutton = layout.backbutton;
+    if (!buildpage(caption.empty() ? captiontext("&setup") : caption, "Setup Wizard")) return;
     if (stepviewer != nullptr)
         stepviewer->oncommand = [this](tpageviewer* viewer, std::string& text) { pagecommand(viewer, text); };
     prepare();
@@ -119,11 +103,10 @@ void tsetupdlg::prepare() {
              "versions - if any - are closed.",
              "", "Click \"Next\" to continue."},
             licencelines(),
-            {"Destination Folder", "$title$ will be setup in the folder:",
-             "[[img src=\"http://*/folder.tep\"]]$view.installfolder$", "",
+            {"Destination Folder",
+             "$title$ will be setup in the folder:", "[[img src=\"http://*/folder.tep\"]]$view.installfolder$", "",
              "[[dot]]Space required: $spacerequired$", "[[dot]]Space available: $spaceavailable$", "",
-             "$Browse$ to select and/or create an alternative destination folder.", "",
-             "Click \"Next\" to contintue."},
+             "$Browse$ to select and/or create an alternative destination folder.", "", "Click \"Next\" to contintue."},
             {"Options", "[[input type=checkbox name=desktop value=1 $checked.desktop$]]Add Desktop Shortcut",
              "[[input type=checkbox name=startmenu value=1 $checked.startmenu$]]Add Start Menu Shortcut", "",
              "Click \"Setup\" to proceed."},
@@ -156,14 +139,10 @@ std::string tsetupdlg::panemarkup(const std::string& name) {
 }
 
 void tsetupdlg::takeformvalues() {
-    if (stepviewer == nullptr) return;
-    tdynamictext fields;
-    fields.settext(stepviewer->formvalues());
-    for (const char* key : {"desktop", "startmenu", "run"})
-        if (fields.vars().exists(key)) values.set(key, fields.get(key));
+    takefields({"desktop", "startmenu", "run"});
 }
 
-void tsetupdlg::setbuttons() {
+void tsetupdlg::nextcaption(std::string& caption, std::string& hint, int& backlast) {
     struct nextrow {
         const char* caption;
         const char* hint;
@@ -174,28 +153,13 @@ void tsetupdlg::setbuttons() {
                                    {"setup", "Setup software on your computer"},
                                    {"finish", "Close"}};
     const nextrow& row = rows[step];
-    const std::string caption = captiontext(row.caption) + (step == 0 || step == 2 ? " >" : "");
-    setwizardbuttons({innersplit, leftviewer, stepviewer, cancelbutton, nextbutton, backbutton}, step, laststep, 3,
-                     caption, row.hint);
+    caption = captiontext(row.caption) + (step == 0 || step == 2 ? " >" : "");
+    hint = row.hint;
+    backlast = 3;
 }
 
-void tsetupdlg::showstep(int n) {
-    try {
-        if (form != nullptr) form->suspendpaint(true);
-        step = std::clamp(n, 0, laststep);
-        takeformvalues();
-        if (leftviewer != nullptr) leftviewer->showmarkup(panemarkup("left"));
-        if (stepviewer != nullptr) stepviewer->showmarkup(panemarkup("page" + std::to_string(step)));
-        setbuttons();
-        if (tabbutton != nullptr) tabbutton->setcaption(captiontext("setup") + " " + values.get("title"));
-        if (form != nullptr) {
-            form->suspendpaint(false);
-            form->arrange();
-        }
-    } catch (...) {
-        swallowed();
-        if (form != nullptr) form->suspendpaint(false);
-    }
+std::string tsetupdlg::pagecaption() {
+    return captiontext("setup") + " " + values.get("title");
 }
 
 void tsetupdlg::pagecommand(tpageviewer*, std::string& text) {
@@ -320,8 +284,7 @@ bool tsetupdlg::install() {
         if (values.getcurrency("space") > values.getcurrency("spacefree")) {
             error = "Out of disk space";
         } else {
-            for (tvirtualbutton* b : {cancelbutton, backbutton, nextbutton})
-                if (b != nullptr) b->setenabled(false);
+            enablebuttons(false);
             ok = makefolders(installfolder, error) && makefolders(recordsfolder, error);
             ok = ok && writefile(recordsfolder + "installed.ini", values.gettext(), error);
             std::string runprogram;
@@ -374,14 +337,17 @@ bool tsetupdlg::install() {
     }
     lasterror = ok ? "" : error;
     if (!ok) actions.notice(captiontext("installation failed") + " - " + error);
-    for (tvirtualbutton* b : {cancelbutton, backbutton, nextbutton})
-        if (b != nullptr) b->setenabled(true);
+    enablebuttons(true);
     if (ok && linkleft) {
-        std::vector<std::string> lines{"Setup Complete", "$title$ is setup on your computer.", "",
-                                       "[[input type=checkbox name=run value=1 $checked.run$]]Run $title$", "",
+        std::vector<std::string> lines{"Setup Complete",
+                                       "$title$ is setup on your computer.",
+                                       "",
+                                       "[[input type=checkbox name=run value=1 $checked.run$]]Run $title$",
+                                       "",
                                        "The command link ~/.local/bin/tolvex is a file of your own and was left as it "
                                        "is.",
-                                       "", "Click \"Finish\" to close."};
+                                       "",
+                                       "Click \"Finish\" to close."};
         pagesources.set("page4", wizardsource(lines));
     }
     return ok;

@@ -3,9 +3,7 @@
 // removal entry and the command link, then run the installed copy.
 #pragma once
 
-#include "core/containers/tdynamictext.h"
-#include "shell/wizards/wizardactions.h"
-#include "toolkit/pages/virtualpagevsplit.h"
+#include "shell/wizards/wizardpage.h"
 
 #include <functional>
 #include <string>
@@ -13,10 +11,7 @@
 
 namespace tolvex {
 
-class tpageviewer;
-class tvirtualbutton;
-
-class tsetupdlg : public tvirtualpagevsplit {
+class tsetupdlg : public twizardpage {
 public:
     explicit tsetupdlg(tvirtualform* owner);
     ~tsetupdlg() override;
@@ -24,19 +19,13 @@ public:
     // The wizard as a page of the form's page set, at step 0; none without a page set.
     static tsetupdlg* create(tvirtualform* form, const std::string& caption);
 
-    int32_t laststep = 4;
-    int32_t step = 0;
-    tdynamictext values, pagesources, fileset;
-    tvirtualpagevsplit* innersplit = nullptr;
-    tvirtualbutton *cancelbutton = nullptr, *backbutton = nullptr, *nextbutton = nullptr;
-    tpageviewer *leftviewer = nullptr, *stepviewer = nullptr;
-    std::string installfolder, recordsfolder, pictureelement;
+    tdynamictext fileset;
+    std::string installfolder, recordsfolder;
 
     // Seams: the program bytes to install (empty: the running program file), the free bytes of
     // a folder's file system (fixed point), and the outside actions.
     std::string programbytes;
     std::function<int64_t(const std::string& folder)> freespace;
-    twizardactions actions;
     // What the last installation left: the command link was taken by a file of the user.
     bool linkleft = false;
     std::string lasterror;
@@ -45,19 +34,21 @@ public:
 
     void prepare();
     void pagecommand(tpageviewer* viewer, std::string& text);
-    void buttonclick(tobjectex* sender);
-    void showstep(int n);
+    void buttonclick(tobjectex* sender) override;
     bool install();
-    void takeformvalues();
-    std::string panemarkup(const std::string& name);
+    void takeformvalues() override;
+    std::string panemarkup(const std::string& name) override;
     std::string expandvariables(const std::string& markup);
     // Whether setup may write the path: inside the install folder's maker folder, or a program
     // file directly in the install folder.
     bool maywritefile(const std::string& path);
 
+protected:
+    void nextcaption(std::string& caption, std::string& hint, int& backlast) override;
+    std::string pagecaption() override;
+
 private:
     void build(const std::string& caption);
-    void setbuttons();
     bool writefile(const std::string& path, std::string data, std::string& error);
     bool makefolders(const std::string& folder, std::string& error);
     void makeentry(const std::string& folder, const std::string& program, const std::string& record);

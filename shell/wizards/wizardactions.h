@@ -12,9 +12,9 @@ namespace tolvex {
 class tobjectex;
 
 struct twizardactions {
-    std::function<bool(const std::string& question)> ask;      // Yes and Cancel: true for Yes
-    std::function<void(const std::string& message)> notice;    // an information page
-    std::function<void(const std::string& message)> failure;   // an error page
+    std::function<bool(const std::string& question)> ask;         // Yes and Cancel: true for Yes
+    std::function<void(const std::string& message)> notice;       // an information page
+    std::function<void(const std::string& message)> failure;      // an error page
     std::function<void(const std::string& message)> protectedbox; // a plain error box
     // Starts a program file by argument vector (never through a shell or the desktop opener).
     std::function<bool(const std::string& program, const std::vector<std::string>& args)> start;

@@ -2,7 +2,9 @@
 
 #include "core/containers/tdynamictext.h"
 #include "core/diag/swallowed.h"
+#include "core/general/lines.h"
 #include "core/general/numbers.h"
+#include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/io/tio.h"
@@ -12,27 +14,6 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-
-std::string replaceall(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-std::vector<std::string> splitlines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        if (end == text.size()) break;
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool isdelimiter(char c) {
     return c == '$' || c == '!';
@@ -68,7 +49,7 @@ std::string wizardsource(const std::vector<std::string>& lines) {
     for (size_t i = 0; i < lines.size(); ++i)
         text += (i > 0 ? crlf : "") + lines[i];
     text = escapemarkup(text);
-    return replaceall(replaceall(text, "[[", "<"), "]]", ">");
+    return copyreplaceall(copyreplaceall(text, "[[", "<"), "]]", ">");
 }
 
 std::string expandwizardvariables(const std::string& markup, tdynamictext& values) {
@@ -108,9 +89,9 @@ std::string wizardstep(const std::string& source, tdynamictext& values, const st
     body = expandwizardvariables(body, values);
     if (splitlines(heading + crlf + body).size() < 2) return "Content Failure";
     return "<html>" + crlf +
-           "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" +
-           crlf + "<h2><img src=http://*/setup32.tep>" + heading + "</h2><hr>" + crlf + "<br><br>" + crlf + body +
-           crlf + picture + "</body>" + crlf + "</html>" + crlf;
+           "<body wordwrap=true background=background.gif bgcolor=background text=font link=link alink=alink>" + crlf +
+           "<h2><img src=http://*/setup32.tep>" + heading + "</h2><hr>" + crlf + "<br><br>" + crlf + body + crlf +
+           picture + "</body>" + crlf + "</html>" + crlf;
 }
 
 std::string wizardpane(int step, int count, tdynamictext& values, const std::string& picture) {
@@ -118,8 +99,8 @@ std::string wizardpane(int step, int count, tdynamictext& values, const std::str
     std::string text = "<html>" + crlf + "<body bgcolor=background text=font>" + crlf + "<center>" + crlf;
     if (!picture.empty()) text += "<img src=\"http://*/stored/setup.img\">" + crlf;
     text += "<br>" + crlf + "<br>" + crlf;
-    text += "<b>" + captiontext("step") + " " + std::to_string(step + 1) + " of " + std::to_string(count) +
-            "</b><br>" + crlf + "</center>" + crlf + "</body>" + crlf + "</html>" + crlf;
+    text += "<b>" + captiontext("step") + " " + std::to_string(step + 1) + " of " + std::to_string(count) + "</b><br>" +
+            crlf + "</center>" + crlf + "</body>" + crlf + "</html>" + crlf;
     return expandwizardvariables(text, values);
 }
 

@@ -80,8 +80,8 @@ TEST_F(LauncherMenu, CommandsStartInstancesAndCloseAsTheyShould) {
     for (const char* name : {"help", "sample", "programs", "web", "SETUP", "close"})
         command(menu, name);
     EXPECT_EQ(log, (std::vector<std::string>{"instance /help", "instance /restricted", "instance /pguide",
-                                             "instance /view https://www.orvelvavuzeruvuz.example/",
-                                             "instance /setup", "close", "close"}));
+                                             "instance /view https://www.orvelvavuzeruvuz.example/", "instance /setup",
+                                             "close", "close"}));
 }
 
 TEST_F(LauncherMenu, PortableWritesItsMarkerAndStartsTheSameFileAgain) {

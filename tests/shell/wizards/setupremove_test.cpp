@@ -192,7 +192,8 @@ TEST_F(SetupAndRemoval, ManifestLinesOutsideTheInstallationAreRefusedAndReported
 TEST_F(SetupAndRemoval, AProgramBelowTheScratchFolderIsProtected) {
     put("123orvel/Tolvex/Tolvex.exe", "x");
     put("123orvel/Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed/installed.ini", "name: Tolvex\r\n");
-    put("123orvel/Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed/installed.manifest", "C:\\123orvel\\Tolvex\\Tolvex.exe\r\n");
+    put("123orvel/Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed/installed.manifest",
+        "C:\\123orvel\\Tolvex\\Tolvex.exe\r\n");
     const auto snapshot = tree();
     isinstalled = true;
     dataroot = "C:\\123ORVEL\\Tolvex\\";
@@ -223,12 +224,12 @@ TEST_F(SetupAndRemoval, APlainRunRemovesItsMakerFolderButNotAnInstallationInItNo
     for (const auto& [path, what] : tree())
         if (path.rfind(maker, 0) == 0 || path.rfind("canary", 0) == 0 || path.find(entry) != std::string::npos)
             left.push_back(path);
-    EXPECT_EQ(left, (std::vector<std::string>{"canary", "canary/keep.txt", maker + "Tolvex", maker + "Tolvex/Orvel Vavuzeruvuz",
-                                              maker + "Tolvex/Orvel Vavuzeruvuz/System",
-                                              maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical",
-                                              maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed",
-                                              maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed/installed.ini",
-                                              maker + "Tolvex/Tolvex.exe"}));
+    EXPECT_EQ(left, (std::vector<std::string>{
+                        "canary", "canary/keep.txt", maker + "Tolvex", maker + "Tolvex/Orvel Vavuzeruvuz",
+                        maker + "Tolvex/Orvel Vavuzeruvuz/System", maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical",
+                        maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed",
+                        maker + "Tolvex/Orvel Vavuzeruvuz/System/Critical/Installed/installed.ini",
+                        maker + "Tolvex/Tolvex.exe"}));
 }
 
 } // namespace

@@ -37,7 +37,8 @@ protected:
         actions.protectedbox = [this](const std::string& m) { log.push_back("box " + m); };
         actions.start = [this](const std::string& program, const std::vector<std::string>& args) {
             std::string line = "start " + program;
-            for (const std::string& a : args) line += " " + a;
+            for (const std::string& a : args)
+                line += " " + a;
             log.push_back(line);
             return true;
         };

@@ -26,19 +26,19 @@ TEST_F(WizardMarkup, VariablesExpandByTheirDelimitersAndNames) {
         const char* expanded;
     } cases[] = {
         {"$name$ v1", "Tolvex v1"},
-        {"$NAME$", "Tolvex"},                                     // names are read in lower case
-        {"!name!", ""},                                           // closed by "!": empty
-        {"$name!", ""},                                           // the closing delimiter decides
-        {"$$name$", "$Tolvex"},                                   // "$$" opens none; the second "$" opens
-        {"a $$ b", "a $$ b"},                                     // and here a blank cancels it
-        {"$na me$", "$na me$"},                                   // a blank cancels
-        {"$na\r\nme$", "$na\r\nme$"},                             // CR or LF cancels
-        {"$na\xa0me$", "$na\xa0me$"},                             // so does 0xA0
-        {"end $", "end $"},                                       // the last character opens none
-        {"$open", "$open"},                                       // never closed
+        {"$NAME$", "Tolvex"},         // names are read in lower case
+        {"!name!", ""},               // closed by "!": empty
+        {"$name!", ""},               // the closing delimiter decides
+        {"$$name$", "$Tolvex"},       // "$$" opens none; the second "$" opens
+        {"a $$ b", "a $$ b"},         // and here a blank cancels it
+        {"$na me$", "$na me$"},       // a blank cancels
+        {"$na\r\nme$", "$na\r\nme$"}, // CR or LF cancels
+        {"$na\xa0me$", "$na\xa0me$"}, // so does 0xA0
+        {"end $", "end $"},           // the last character opens none
+        {"$open", "$open"},           // never closed
         {"$unknown$", "***[var_not_found]***"},
         {"$checked.on$|$checked.off$|$checked.none$", "CHECKED||"},
-        {"$cost$name$", "5$name$"},                               // the scan goes on after a value
+        {"$cost$name$", "5$name$"}, // the scan goes on after a value
         {"$link.folder$",
          "<a href=\"http://*/uc.run?C:\\a &quot;b&quot; &lt;c&gt; &amp; d\\\">C:\\a &quot;b&quot; &lt;c&gt; &amp; "
          "d\\</a>"},
