@@ -234,3 +234,65 @@ TEST_F(SetupAndRemoval, APlainRunRemovesItsMakerFolderButNotAnInstallationInItNo
 
 } // namespace
 } // namespace tolvex
+
+namespace tolvex {
+namespace {
+
+TEST_F(SetupAndRemoval, TheButtonsFollowTheSteps) {
+    tsetupdlg* setup = tsetupdlg::create(form.get(), "");
+    ASSERT_NE(setup, nullptr);
+    record(setup->actions);
+    const struct {
+        const char* next;
+        bool back, cancel;
+    } steps[] = {{"Next >", false, true},
+                 {"I Agree", true, true},
+                 {"Next >", true, true},
+                 {"Setup", true, true},
+                 {"Finish", false, false}};
+    for (int n = 0; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        setup->showstep(n);
+        EXPECT_EQ(setup->nextbutton->caption(), steps[n].next);
+        EXPECT_EQ(setup->backbutton->enabled != 0, steps[n].back);
+        EXPECT_EQ(setup->cancelbutton->enabled != 0, steps[n].cancel);
+    }
+    setup->showstep(9);
+    EXPECT_EQ(setup->step, 4);
+    setup->showstep(1);
+    setup->buttonclick(setup->backbutton);
+    EXPECT_EQ(setup->step, 0);
+    setup->buttonclick(setup->cancelbutton);
+    EXPECT_EQ(log, (std::vector<std::string>{"ask Cancel setup?", "close"}));
+    EXPECT_EQ(setup->tabbutton->caption(), "Setup Tolvex v3.00.24100");
+}
+
+TEST_F(SetupAndRemoval, ContentRemovalNeverStartsAtTheUsersOwnFolders) {
+    fs::create_directories(n("home/.config/autostart"));
+    fs::create_directories(n("home/Documents"));
+    fs::create_directories(n("123orvel/x"));
+    fs::create_directories(n(share + "Orvel Vavuzeruvuz/Files"));
+    const struct {
+        const char* folder;
+        bool refused;
+    } cases[] = {
+        {"C:\\", true},
+        {"C:\\home\\", true},
+        {"C:\\home\\.local\\share\\", true},
+        {"C:\\home\\.config\\", true},
+        {"C:\\home\\.config\\autostart\\", true},
+        {"C:\\home\\Desktop\\", true},
+        {"C:\\home\\.local\\share\\applications\\", true},
+        {"C:\\123ORVEL\\x\\", true},
+        {"C:\\nowhere\\", true},
+        {"C:\\home\\.local\\share\\Orvel Vavuzeruvuz\\", false},
+        {"C:\\home\\.local\\share\\Orvel Vavuzeruvuz\\Files\\", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(isprotectedfolder(c.folder), c.refused);
+    }
+}
+
+} // namespace
+} // namespace tolvex
