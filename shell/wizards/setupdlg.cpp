@@ -130,11 +130,8 @@ std::string tsetupdlg::expandvariables(const std::string& markup) {
 }
 
 std::string tsetupdlg::panemarkup(const std::string& name) {
-    if (name == "left") {
-        expandvariables("");
-        return wizardpane(step, laststep + 1, values, pictureelement);
-    }
-    expandvariables("");
+    expandvariables(""); // the free space, fresh for each page
+    if (name == "left") return wizardpane(step, laststep + 1, values, pictureelement);
     return wizardstep(pagesources.get(name), values, pictureelement);
 }
 
