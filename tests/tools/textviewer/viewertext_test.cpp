@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace tolvex {
 namespace {
@@ -174,6 +175,20 @@ TEST_F(ViewerText, ADroppedShortcutOpensItsWebAddressButNeverACommand) {
         } else {
             EXPECT_EQ(page->documenttext(), "before");
         }
+    }
+    // Of a 2 GB shortcut only the start is read: an address past it is not found, and the file
+    // itself is over the document cap.
+    {
+        root.put("big.url", "[InternetShortcut]\r\n");
+        std::fstream big(root.n("big.url"), std::ios::in | std::ios::out | std::ios::binary);
+        big.seekp(1100000);
+        big << "URL=http://127.0.0.1/late\r\n";
+        big.close();
+        std::filesystem::resize_file(root.n("big.url"), uintmax_t(2) << 30);
+        page->changetext("before");
+        EXPECT_FALSE(page->dropfile(form.get(), "C:\\big.url", 0, 0, "C:\\"));
+        EXPECT_EQ(page->viewer->requestaddress, "*/internal.html");
+        EXPECT_EQ(page->documenttext(), "");
     }
     // A dropped text file opens by name, and is not taken either.
     EXPECT_FALSE(page->dropfile(form.get(), file("b.txt", "dropped"), 0, 0, "C:\\"));
