@@ -13,11 +13,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include "platform/gfx/region.h"
 #include "platform/win/win.h"
@@ -34,7 +34,7 @@ inline std::vector<plat::rect> shaperects(Display* display, unsigned long window
     return got;
 }
 
-// The top-level windows of a process (by _NET_WM_PID) that are shown, with their attributes.
+// The viewable top-level windows of a process, by their process property.
 inline std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
     std::vector<std::pair<Window, XWindowAttributes>> found;
     const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
