@@ -18,6 +18,9 @@
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "shell/wizards/menudlg.h"
+#include "shell/wizards/removedlg.h"
+#include "shell/wizards/setupdlg.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -201,8 +204,20 @@ void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
+void buildsetup(tvirtualform* form, const tdynamictext&) {
+    tsetupdlg::create(form, "");
+}
+
+void buildremove(tvirtualform* form, const tdynamictext&) {
+    tremovedlg::create(form, "");
+}
+
+void buildmenu(tvirtualform* form, const tdynamictext&) {
+    tmenudlg::create(form, "");
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 13> programrows{{
+constexpr std::array<programrow, 16> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -216,6 +231,9 @@ constexpr std::array<programrow, 13> programrows{{
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/setup", buildsetup, 600, 480},
+    {"/remove", buildremove, 600, 480},
+    {"/menu", buildmenu, 550, 640},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -289,8 +307,6 @@ bool runswitch(uint8_t startoptions) {
     }
     const programrow* row = findrow(activeswitch);
     if (row == nullptr) {
-        // The launcher menu does not exist yet: the clock runs in its place.
-        if (activeswitch == "/menu") return false;
         int flags = 0;
         if (isprogramswitch(activeswitch, flags))
             refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));
