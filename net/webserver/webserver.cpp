@@ -17,6 +17,7 @@
 #include "net/http/httpmessage.h"
 #include "net/web/html.h"
 #include "net/web/virtualfiles.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "platform/sys/paths.h"
 #include "toolkit/look/appearance.h"
@@ -44,11 +45,6 @@ namespace {
 
 constexpr int64_t fixed = 10000;
 const std::string crlf = "\r\n";
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
 
 // One decoded name of a target: never ".", "..", empty, or holding a separator or a control byte.
 bool decodename(const std::string& raw, std::string& name) {
