@@ -25,8 +25,8 @@ void twebserver::install(tserverbasic& server) {
 
 void twebserver::sizeblocks(const tserverbasic& server) {
     tnetwork* net = getnetwork();
-    blocksize = std::min(std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock),
-                         largestblock);
+    blocksize =
+        std::min(std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock), largestblock);
 }
 
 void twebserver::onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {

@@ -1,6 +1,7 @@
 #include "tools/webserver/webserverpage.h"
 
 #include "core/containers/tdynamictext.h"
+#include "core/diag/debug.h"
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
@@ -9,6 +10,7 @@
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/io/tio.h"
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
@@ -19,10 +21,6 @@
 #include "core/timers/tickclock.h"
 #include "imaging/transfer/imagetransfer.h"
 #include "net/server/rawlog.h"
-#include "core/diag/debug.h"
-#include "toolkit/menus/menus.h"
-#include "toolkit/popups/popmenu.h"
-#include "core/io/tio.h"
 #include "net/server/serverbasic.h"
 #include "net/web/virtualfiles.h"
 #include "net/webserver/webserver.h"
@@ -30,7 +28,9 @@
 #include "platform/sys/paths.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/popups/popmenu.h"
 #include "tools/pages/toolpage.h"
 
 #include <algorithm>
@@ -454,8 +454,8 @@ std::string twebserverpage::portablesettings() const {
     std::string scheme;
     if (tvirtualstorage* store = getstorage())
         if (tio* io = getio()) scheme = io->base64encode(store->storageblock(false), 0);
-    return "$system$.scheme: " + scheme + crlf + "port: " + std::to_string(port) + crlf + "lsm: " +
-           (announce ? "1" : "0") + crlf + "log: " + std::to_string(logmode) + crlf;
+    return "$system$.scheme: " + scheme + crlf + "port: " + std::to_string(port) + crlf +
+           "lsm: " + (announce ? "1" : "0") + crlf + "log: " + std::to_string(logmode) + crlf;
 }
 
 void twebserverpage::saveportable() {

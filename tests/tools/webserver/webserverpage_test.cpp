@@ -11,12 +11,12 @@
 #include "net/webserver/webserver.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/app/app.h"
-#include "toolkit/menus/menus.h"
 #include "platform/net/sockets.h"
 #include "platform/sys/paths.h"
 #include "tests/support/commandoutput.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/factory/pagefixture.h"
+#include "toolkit/menus/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -185,7 +185,8 @@ TEST_F(WebServerPage, TheStatusPagesOfBothModesAreTheDesignedMarkup) {
     page->setfolder(site);
     page->setport(8080);
     const std::string folder = page->statuspage();
-    EXPECT_EQ(folder, "<html><head><title>Web Server</title></head><body background=http://*/background.gif wordwrap=true>\r\n"
+    EXPECT_EQ(folder,
+              "<html><head><title>Web Server</title></head><body background=http://*/background.gif wordwrap=true>\r\n"
               "<font size=+2>Broadcast Status</font><br>\r\n"
               "<li>State<tabto width=35%>Initialising Port...\r\n"
               "<li>Boot Time<tabto width=35%>09-DEC-2025, 12:00:00 PM\r\n"
@@ -262,13 +263,17 @@ TEST_F(WebServerPage, TheLogMenuAndLinksFollowTheLogMode) {
     menus->freemenu(menu);
     EXPECT_EQ(shown, (std::vector<std::string>{"&No|500|off", "&Record Log - Portable|501|on",
                                                "&Record Log - Temporary Folder|502|on"}));
-    const std::string folderlink = "<a href=\"http://*/uc.cmd?logfolder\"><img src=\"http://*/folder.tep\">Log Folder</a>";
+    const std::string folderlink =
+        "<a href=\"http://*/uc.cmd?logfolder\"><img src=\"http://*/folder.tep\">Log Folder</a>";
     const struct {
         int32_t tag;
         int mode;
         const char* where;
-    } picks[] = {{501, 1, " - store in program folder"}, {499, 1, " - store in program folder"},
-                 {502, 2, " - store in temporary folder"}, {500, 0, ""}, {503, 0, ""}};
+    } picks[] = {{501, 1, " - store in program folder"},
+                 {499, 1, " - store in program folder"},
+                 {502, 2, " - store in temporary folder"},
+                 {500, 0, ""},
+                 {503, 0, ""}};
     for (const auto& r : picks) {
         SCOPED_TRACE(r.tag);
         page->logmenupick(r.tag);
@@ -290,7 +295,8 @@ TEST_F(WebServerPage, TheLogMenuAndLinksFollowTheLogMode) {
     advance(10000); // past the log's look-up cache
     EXPECT_EQ(logrow(), "<a href=\"http://*/uc.cmd?logview\"><img src=\"http://*/lview.tep\">View Log</a> &nbsp; "
                         "<a href=\"http://*/uc.cmd?logstats\"><img src=\"http://*/lstats.tep\">View Statistics</a>"
-                        " &nbsp; " + folderlink);
+                        " &nbsp; " +
+                            folderlink);
 }
 
 // What the system's socket table says about the port, as a user would check it.

@@ -130,14 +130,13 @@ TEST_F(WebServerPortable, TheSavedProgramServesTheFolderAndKeepsHiddenFilesPriva
     const size_t schemeend = pack.find("\r\n", schemeat);
     const std::string lines = "\r\nport: " + std::to_string(port) + "\r\nlsm: 0\r\nlog: 0\r\n";
     EXPECT_EQ(pack.compare(schemeend, lines.size(), lines), 0) << pack.substr(schemeend, lines.size());
-    const std::string block =
-        getio()->base64decode(pack.substr(schemeat + 17, schemeend - schemeat - 17));
+    const std::string block = getio()->base64decode(pack.substr(schemeat + 17, schemeend - schemeat - 17));
     ASSERT_FALSE(block.empty());
     tvirtualstorage fresh;
     fresh.define(secretslot, tvirtualstorage::typesecret, "", "");
     std::string error;
-    ASSERT_TRUE(fresh.unpackslots(tvirtualstorage::signature, block, error, true, false, 0,
-                                  tvirtualstorage::maxslots - 1))
+    ASSERT_TRUE(
+        fresh.unpackslots(tvirtualstorage::signature, block, error, true, false, 0, tvirtualstorage::maxslots - 1))
         << error;
     EXPECT_EQ(fresh.gettext(secretslot), "");
 
