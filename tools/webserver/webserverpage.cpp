@@ -339,7 +339,7 @@ std::string twebserverpage::statuspage() {
     page += heading("broadcast status");
     page += row("state", state);
     page += row("boot time", boot);
-    page += row("hits", thousands64(server->connectionsaccepted * fixedone));
+    page += row("hits", thousands64(server->connectionsaccepted));
     page += row("bandwidth", tmisc::sizetext(true, server->bytessent + server->bytesreceived));
     page += row("connections in use", thousands(inuse) + " / " + thousands(server->slots()));
     page += row("content source", captiontext(foldermode ? "local folder" : "internal folder"));
@@ -464,7 +464,10 @@ void twebserverpage::saveportable() {
     try {
         if (!foldermode || site->sharedfolder.empty()) return;
         std::string path = savename, entry;
-        if (!savefiledialog(this, safecaptiontext("portable website"), makerfolder("Files\\Documents\\"), path, entry,
+        // The dialog starts in the documents folder, which a new user does not have yet.
+        const std::string documents = makerfolder("Files\\Documents\\");
+        ensurefolder(documents, true);
+        if (!savefiledialog(this, safecaptiontext("portable website"), documents, path, entry,
                             ""))
             return;
         savename = path;

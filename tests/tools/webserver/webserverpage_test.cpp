@@ -2,6 +2,7 @@
 // setters and their clamps, the stored state text, the packed settings, and the status page.
 #include "tools/webserver/webserverpage.h"
 
+#include "core/general/numbers.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
 #include "core/startup/folders.h"
@@ -184,13 +185,14 @@ TEST_F(WebServerPage, TheStatusPagesOfBothModesAreTheDesignedMarkup) {
     twebserverpage* page = make();
     page->setfolder(site);
     page->setport(8080);
+    page->server->connectionsaccepted = 12345 * fixedone;
     const std::string folder = page->statuspage();
     EXPECT_EQ(folder,
               "<html><head><title>Web Server</title></head><body background=http://*/background.gif wordwrap=true>\r\n"
               "<font size=+2>Broadcast Status</font><br>\r\n"
               "<li>State<tabto width=35%>Initialising Port...\r\n"
               "<li>Boot Time<tabto width=35%>09-DEC-2025, 12:00:00 PM\r\n"
-              "<li>Hits<tabto width=35%>0\r\n"
+              "<li>Hits<tabto width=35%>12,345\r\n"
               "<li>Bandwidth<tabto width=35%>0 b\r\n"
               "<li>Connections In Use<tabto width=35%>0 / 100\r\n"
               "<li>Content Source<tabto width=35%>Local Folder\r\n"

@@ -103,20 +103,19 @@ TEST_F(WebServerPortable, TheSavedProgramServesTheFolderAndKeepsHiddenFilesPriva
     page->setport(port);
     page->programbytes = programrun::readall(std::string(TOLVEX_BUILD_DIR) + "/tolvex");
     std::string offered;
-    fs::create_directories(root.n("out"));
     setfiledialoganswer([&](bool save, const std::string& formats, std::string& path) {
         EXPECT_TRUE(save);
         EXPECT_EQ(formats, "Portable Website");
         offered = path;
-        path = "C:\\out\\My Site";
+        path = makerfolder("Files\\Documents\\") + "My Site";
         return true;
     });
     page->oncommand("save");
     std::string().swap(page->programbytes);
     EXPECT_EQ(offered, makerfolder("Files\\Documents\\") + "untitled");
-    EXPECT_EQ(page->savename, "C:\\out\\My Site");
+    EXPECT_EQ(page->savename, makerfolder("Files\\Documents\\") + "My Site");
 
-    const std::string exe = root.n("out/My Site");
+    const std::string exe = plat::sys::nativepath(page->savename);
     struct stat st {};
     ASSERT_EQ(stat(exe.c_str(), &st), 0) << "nothing was saved";
     EXPECT_EQ(st.st_mode & 07777, 0755u);
