@@ -3,7 +3,7 @@
 // settings as markup with command links. The request side is twebserver.
 #pragma once
 
-#include "toolkit/pages/virtualpage.h"
+#include "tools/pages/toolpage.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,12 +11,11 @@
 
 namespace tolvex {
 
-class tpageviewer;
 class tpopmenu;
 class tserverbasic;
 class twebserver;
 
-class twebserverpage : public tvirtualpage {
+class twebserverpage : public ttoolpage {
 public:
     static constexpr int defaultport = 80;
     static constexpr int highestport = 32767;
@@ -33,9 +32,7 @@ public:
     // Fields, in the designed order; what the request side shares lives in site.
     tserverbasic* server = nullptr;
     int64_t nextrefresh = 0; // tick-clock ms
-    tpageviewer* viewer = nullptr;
     std::string savename;
-    std::string statusmarkup;
     std::string caption;
     int32_t logmode = 0;
     int32_t port = defaultport;
@@ -51,6 +48,9 @@ public:
     std::string programbytes;
 
     void settingsnotify(int phase) override;
+    std::string statedefaults() const override;
+    void applystate(tdynamictext& state) override;
+    void storestate(tdynamictext& state) override;
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void tick() override;
     void readsettings();
@@ -61,7 +61,7 @@ public:
     void setlog(int n);
     const std::string& sharedfolder() const;
     std::string statuspage();
-    void oncommand(const std::string& command);
+    void oncommand(const std::string& command) override;
     // The log menu's text (the current mode disabled) and what a pick of its tag does.
     std::string logmenutext() const;
     void logmenupick(int32_t tag);
