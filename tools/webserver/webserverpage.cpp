@@ -399,10 +399,6 @@ void twebserverpage::oncommand(const std::string& given) {
     }
 }
 
-} // namespace tolvex
-
-namespace tolvex {
-
 std::string twebserverpage::logmenutext() const {
     std::string menu = "MENU";
     tmenus* menus = getmenus();
@@ -451,16 +447,17 @@ void twebserverpage::saveportable() {
         // The dialog starts in the documents folder, which a new user does not have yet.
         const std::string documents = makerfolder("Files\\Documents\\");
         ensurefolder(documents, true);
-        if (!savefiledialog(this, safecaptiontext("portable website"), documents, path, entry,
-                            ""))
-            return;
+        if (!savefiledialog(this, safecaptiontext("portable website"), documents, path, entry, "")) return;
         savename = path;
         std::string title = plat::sys::lastelement(path);
         title = title.substr(0, title.rfind('.'));
         if (title.empty()) title = captiontext("untitled");
         tio* io = getio();
         tmisc* misc = getmisc();
-        if (io == nullptr || misc == nullptr) throw std::runtime_error(error);
+        if (io == nullptr || misc == nullptr) {
+            showerror(escapemarkup(error));
+            return;
+        }
         std::string favicon, foldericon, ignored;
         const std::string faviconfile = site->sharedfolder + "favicon.ico";
         if (tmisc::fileexists(faviconfile) && !io->loadfile(faviconfile, favicon, ignored)) favicon.clear();
