@@ -7,6 +7,7 @@
 #include "tests/pageviewer/commands/commandfixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/text/virtualedit.h"
+#include "tools/controls/virtualfile.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST_F(PageForms, AMultipartPostCarriesTheFileAndASeededBoundary) {
                          "<input type=submit name=go value=Send></form></body></html>"));
     const auto c = controls();
     ASSERT_EQ(c.size(), 3u);
-    c[1]->setcaption(file); // the file the chooser picked
+    dynamic_cast<tvirtualfile&>(*c[1]).setfile(file); // the file the chooser picked
     n = 0;
     std::string boundary = std::string(27, '-');
     int replay = 0;
@@ -186,7 +187,7 @@ TEST_F(PageForms, BadFormsSendNothingAndSayWhy) {
     EXPECT_EQ(effects(), "error Invalid Url; ");
     cleareffects();
     // Another encoding asks; yes sends file names, cancel nothing.
-    c[6]->setcaption("C:\\some\\file.txt");
+    dynamic_cast<tvirtualfile&>(*c[6]).setfile("C:\\some\\file.txt");
     EXPECT_EQ(submit(c[7]), host() + "/d?f=C%3A%5Csome%5Cfile.txt");
     EXPECT_EQ(effects(), "ask Form encoding scheme \"text/plain\" not supported. Send form with basic "
                          "encoding instead?; load " + host() + "/d?f=C%3A%5Csome%5Cfile.txt; ");
