@@ -10,6 +10,7 @@
 #include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
+#include "core/settings/storage.h"
 #include "core/startup/folders.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
@@ -174,6 +175,28 @@ void tvirtualcontacts::newgroup() {
         showcurrent();
         editgroup();
         return;
+    }
+}
+
+void tvirtualcontacts::settingsnotify(int phase) {
+    try {
+        tvirtualstorage* storage = getstorage();
+        if (sysptr < 0 || storage == nullptr || grouplist == nullptr) return;
+        const int index = grouplist->itemindex();
+        const std::string current = index >= 0 && index < grouplist->count ? grouplist->itemtext(index) : "";
+        if (phase == 1) {
+            storage->settext(sysptr, current);
+        } else if (phase == 2) {
+            const std::string stored = storage->gettext(sysptr);
+            if (sametext(stored, current)) return;
+            int line = -1;
+            for (int i = 0; i < grouplist->count && line < 0; ++i)
+                if (sametext(grouplist->itemtext(i), stored)) line = i;
+            grouplist->setitemindex(line);
+            showcurrent();
+        }
+    } catch (...) {
+        swallowed();
     }
 }
 

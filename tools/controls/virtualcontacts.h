@@ -40,6 +40,8 @@ public:
     void editgroup();
     void updatelinks();
     void linkclicked(tobjectex* sender);
+    // The chosen group's file name goes to the slot and is chosen again from it.
+    void settingsnotify(int phase) override;
 };
 
 } // namespace tolvex

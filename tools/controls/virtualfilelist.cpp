@@ -90,7 +90,8 @@ std::string tvirtualfilelist::barename(const std::string& filename) const {
 
 std::string tvirtualfilelist::currentpath() {
     if (!hasfolder() || list == nullptr || list->itemindex() <= 0) return "";
-    return folder() + list->itemtext(list->itemindex()) + "." + extension;
+    const auto line = static_cast<size_t>(list->itemindex());
+    return folder() + (line < files_.size() ? files_[line] : list->itemtext(list->itemindex()) + "." + extension);
 }
 
 std::string tvirtualfilelist::currentname() {
@@ -114,16 +115,21 @@ void tvirtualfilelist::rebuild(const std::string& selectedname) {
     try {
         if (list == nullptr) return;
         const std::string name = barename(selectedname);
-        std::vector<std::string> names;
+        std::vector<std::pair<std::string, std::string>> found; // shown name, file name
         if (hasfolder() && !extension.empty()) {
-            const std::string found = foldertextsorted(folder() + "*." + extension, false);
-            for (std::string line : splitfields(found, '\n')) {
+            const std::string text = foldertextsorted(folder() + "*." + extension, false);
+            for (std::string line : splitfields(text, '\n')) {
                 if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (!line.empty()) names.push_back(titlecase(barename(line)));
+                if (!line.empty()) found.emplace_back(titlecase(barename(line)), line);
             }
-            std::sort(names.begin(), names.end());
+            std::sort(found.begin(), found.end());
         }
-        names.insert(names.begin(), "(" + captiontext("none") + ")");
+        std::vector<std::string> names{"(" + captiontext("none") + ")"};
+        files_.assign(1, std::string());
+        for (auto& [shown, file] : found) {
+            names.push_back(shown);
+            files_.push_back(file);
+        }
         int line = 0;
         for (size_t i = 1; i < names.size() && line == 0; ++i)
             if (sametext(names[i], name)) line = static_cast<int>(i);
@@ -201,10 +207,11 @@ void tvirtualfilelist::load() {
         showifnotok(error.empty() ? "Unexpected error" : error);
         return;
     }
-    if (onload(this, path, error, content))
+    std::string refusal; // the read leaves its error text even when it succeeds
+    if (onload(this, path, refusal, content))
         changed();
     else
-        showifnotok(error.empty() ? "Unexpected error" : error);
+        showifnotok(refusal.empty() ? "Unexpected error" : refusal);
 }
 
 void tvirtualfilelist::save() {

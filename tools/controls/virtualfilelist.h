@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tolvex {
 
@@ -61,6 +62,9 @@ private:
     void saveas();
     // The name without folder and without this list's extension.
     std::string barename(const std::string& filename) const;
+    // The files' own names by line (none for line 0): the lines show them title-cased, and
+    // the file system tells case apart.
+    std::vector<std::string> files_;
 };
 
 } // namespace tolvex

@@ -94,11 +94,13 @@ void tvirtualtile::settingsnotify(int phase) {
         if (sysptr < 0 || image == nullptr) return;
         tvirtualstorage* storage = getstorage();
         if (storage == nullptr) return;
+        // No image is kept as an empty text.
+        const std::string current = image->isempty() ? std::string() : image->savetotext();
         if (phase == 1) {
-            storage->settext(sysptr, image->savetotext());
+            storage->settext(sysptr, current);
         } else if (phase == 2) {
             const std::string stored = storage->gettext(sysptr);
-            if (stored != image->savetotext()) {
+            if (stored != current) {
                 image->loadfromtext(stored);
                 repaintpreview = 1;
             }
