@@ -110,12 +110,14 @@ void tvirtualcontacts::showcurrent() {
         std::string error;
         tio* io = getio();
         if (!file.empty() && io != nullptr && !io->loadfile(file, grouptext, error)) grouptext.clear();
-        if (contactlist != nullptr) contactlist->settext(copyreplaceall(grouptext, "=", "\t"));
         addresslist.clear();
+        std::vector<std::string> rows; // empty lines hold no contact
         for (const std::string& line : textlines(grouptext)) {
             if (line.empty()) continue;
+            rows.push_back(copyreplaceall(line, "=", "\t"));
             addresslist += line.substr(0, line.find('=')) + "\r\n";
         }
+        if (contactlist != nullptr) contactlist->setlines(std::move(rows));
         updatelinks();
     } catch (...) {
         swallowed();

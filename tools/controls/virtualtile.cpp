@@ -39,6 +39,7 @@ tvirtualtile::tvirtualtile(tvirtualform* owner, const std::string& title)
         preview = addchild("control", "", {}, placerow, tolvex::hinttext("Preview"));
         if (preview != nullptr) {
             preview->border = 1;
+            preview->fillheight = 1;
             preview->setinteraction(0);
             preview->onpaint = [this](tvirtualcontrol* c, plat::canvas& canvas) { paintpreview(c, canvas); };
         }
