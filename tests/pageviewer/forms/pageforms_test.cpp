@@ -1,7 +1,9 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/general/randomsource.h"
+#include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/filedialogs.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "tests/pageviewer/commands/commandfixture.h"
@@ -230,6 +232,29 @@ TEST_F(PageForms, AFormAimedAtACommandRunsItOnlyFromTheProgramsPages) {
         EXPECT_EQ(opened, outside ? "" : "*/uc.setvol?x=1");
         EXPECT_EQ(viewer->history.size(), history + (outside ? 0 : 1));
     }
+}
+
+TEST_F(PageForms, FileFieldsShareTheLastChosenFileAndNeverTakeThePagesValue) {
+    tvirtualfile::lastfile.clear();
+    ASSERT_TRUE(loadform("<html><body><form method=post action=/up><input type=file name=a value='C:\\secret.txt'>"
+                         "<input type=file name=b><input type=submit></form></body></html>"));
+    const auto c = controls();
+    ASSERT_EQ(c.size(), 3u);
+    // The page's value is shown but no file is chosen: nothing is sent.
+    EXPECT_EQ(c[0]->caption(), "C:\\secret.txt");
+    EXPECT_EQ(c[1]->caption(), captiontext("browse..."));
+    EXPECT_EQ(viewer->fieldvalueex(0, 1), "");
+    std::string start;
+    setfiledialoganswer([&](bool, const std::string&, std::string& path) {
+        start = path;
+        path = "C:\\docs\\a.txt";
+        return true;
+    });
+    c[0]->click();
+    c[1]->click();
+    setfiledialoganswer(nullptr);
+    EXPECT_EQ(start, "C:\\docs\\a.txt"); // the second opened where the first ended
+    EXPECT_EQ(viewer->fieldvalueex(0, 1), "C:\\docs\\a.txt");
 }
 
 } // namespace
