@@ -3,11 +3,11 @@
 #include "core/diag/swallowed.h"
 #include "core/general/filehelpers.h"
 #include "core/general/folderscan.h"
+#include "core/general/lines.h"
 #include "core/general/shellopen.h"
 #include "core/general/substitution.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
-#include "core/general/textsplit.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
@@ -27,14 +27,6 @@ namespace tolvex {
 namespace {
 
 constexpr const char* columns = "TABS:S5,L0,L200";
-
-// The lines of a text, each without its line end.
-std::vector<std::string> textlines(const std::string& text) {
-    std::vector<std::string> lines = splitfields(text, '\n');
-    for (std::string& line : lines)
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-    return lines;
-}
 
 } // namespace
 
@@ -93,7 +85,7 @@ void tvirtualcontacts::loadgroups() {
         if (grouplist == nullptr) return;
         const int index = grouplist->itemindex();
         std::vector<std::string> names;
-        for (const std::string& line : textlines(foldertextsorted(contactsfolder() + "*.TXT", false)))
+        for (const std::string& line : splitlines(foldertextsorted(contactsfolder() + "*.TXT", false)))
             if (!line.empty()) names.push_back(line);
         grouplist->setlines(std::move(names));
         grouplist->setitemindex(index < grouplist->count ? index : -1);
@@ -112,7 +104,7 @@ void tvirtualcontacts::showcurrent() {
         if (!file.empty() && io != nullptr && !io->loadfile(file, grouptext, error)) grouptext.clear();
         addresslist.clear();
         std::vector<std::string> rows; // empty lines hold no contact
-        for (const std::string& line : textlines(grouptext)) {
+        for (const std::string& line : splitlines(grouptext)) {
             if (line.empty()) continue;
             rows.push_back(copyreplaceall(line, "=", "\t"));
             addresslist += line.substr(0, line.find('=')) + "\r\n";

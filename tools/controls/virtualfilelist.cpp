@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/general/folderscan.h"
+#include "core/general/lines.h"
 #include "core/general/parseurl.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
@@ -118,10 +119,8 @@ void tvirtualfilelist::rebuild(const std::string& selectedname) {
         std::vector<std::pair<std::string, std::string>> found; // shown name, file name
         if (hasfolder() && !extension.empty()) {
             const std::string text = foldertextsorted(folder() + "*." + extension, false);
-            for (std::string line : splitfields(text, '\n')) {
-                if (!line.empty() && line.back() == '\r') line.pop_back();
+            for (const std::string& line : splitlines(text))
                 if (!line.empty()) found.emplace_back(titlecase(barename(line)), line);
-            }
             std::sort(found.begin(), found.end());
         }
         std::vector<std::string> names{"(" + captiontext("none") + ")"};

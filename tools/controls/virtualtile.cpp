@@ -76,7 +76,6 @@ void tvirtualtile::updatelinks() {
         if (copylink != nullptr) copylink->setenabled(busy == 0 && image != nullptr && !image->isempty());
         if (pastelink != nullptr) pastelink->setenabled(busy == 0 && plat::win::hasclipboardpicture());
         if (openlink != nullptr) openlink->setenabled(busy == 0);
-        plat::app::processmessages();
     } catch (...) {
         swallowed();
     }
@@ -118,6 +117,7 @@ void tvirtualtile::linkclicked(tobjectex* sender) {
     bool changedimage = false;
     try {
         updatelinks();
+        plat::app::processmessages(); // the links show as disabled while the action runs
         const std::string before = image->savetotext();
         if (sender == pastelink) {
             countedbitmap pasted = newbitmap24(1, 1);
