@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/diag/messages.h"
+#include "core/services/filedialogs.h"
 #include "imaging/pixels/virtualbitmap.h"
+#include "platform/gfx/bmp.h"
 #include "platform/win/win.h"
+#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "tests/toolkit/factory/pagefixture.h"
 
@@ -104,6 +107,36 @@ TEST_F(VirtualTile, PasteCopyAndClearGoThroughTheSlot) {
     EXPECT_TRUE(tile->image->isempty());
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(store->gettext(2450), "");
+}
+
+TEST_F(VirtualTile, OpenLoadsTheChosenPictureAndRemembersIt) {
+    const testsupport::temporaryroot temp;
+    std::string bmp;
+    ASSERT_TRUE(plat::encodebmp(picture(4, 3), bmp));
+    temp.put("wall.bmp", bmp);
+    std::string start;
+    setfiledialoganswer([&](bool, const std::string&, std::string& path) {
+        start = path;
+        path = "C:\\wall.bmp";
+        return true;
+    });
+    tile->linkclicked(tile->openlink);
+    tile->linkclicked(tile->openlink);
+    setfiledialoganswer(nullptr);
+    EXPECT_EQ(start, "C:\\wall.bmp"); // the second time it starts at the last picture
+    EXPECT_EQ(tile->image->width(), 4);
+    EXPECT_EQ(tile->image->height(), 3);
+    EXPECT_EQ(tile->image->getpixel(0, 0), 0x00FF00);
+    // Shown shrunk to the room and centred, a black frame 2 pixels outside it.
+    tile->preview->cornerstyle = 2;
+    paint();
+    const plat::rect client = tile->preview->clientrectonform();
+    const plat::rect drawn = tvirtualtile::previewrect(client.right - client.left, client.bottom - client.top, 4, 3);
+    const int x = client.left + drawn.left, y = client.top + drawn.top;
+    EXPECT_EQ(at(x, y), 0x00FF00);
+    EXPECT_EQ(at(client.left + drawn.right - 1, client.top + drawn.bottom - 1), 0x0000FF);
+    EXPECT_TRUE(filled({x - 2, y - 2, x, y}, 0));
+    EXPECT_NE(at(x - 3, y - 3), 0);
 }
 
 } // namespace
