@@ -18,11 +18,14 @@
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
 #include "tools/printserver/printserver.h"
+#include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
 #include <array>
@@ -177,8 +180,29 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+// A page without a tab of its own goes into a page of the page set with the program's title and
+// icon; its tab's glyph stays still.
+void embedtoolpage(tvirtualform* form, tvirtualpage* page) {
+    auto* pages = dynamic_cast<tvirtualpages*>(form->pageset);
+    if (page == nullptr || pages == nullptr) return;
+    int slot = -1;
+    pages->addpage(apptitle, programicon, slot, page, tvirtualpages::kindpage, "");
+    if (page->tabbutton != nullptr) page->tabbutton->glyphanimates = 0;
+}
+
+// "/text": the argument names a file or an address to open.
+void buildtextviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewertext>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargument);
+}
+
+void buildprogramguide(tvirtualform* form, const tdynamictext&) {
+    tprogramguide::create(form, programicon, apptitle);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 11> programrows{{
+constexpr std::array<programrow, 13> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -190,6 +214,8 @@ constexpr std::array<programrow, 11> programrows{{
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/text", buildtextviewer, 820, 500},
+    {"/pguide", buildprogramguide, 600, 660},
 }};
 
 const programrow* findrow(const std::string& sw) {
