@@ -194,7 +194,7 @@ void embedtoolpage(tvirtualform* form, tvirtualpage* page) {
 void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     auto* viewer = tvirtualcontrol::create<tviewertext>(form);
     embedtoolpage(form, viewer);
-    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargument);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
