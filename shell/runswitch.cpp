@@ -22,6 +22,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/filefind/filefind.h"
 #include "tools/printserver/printserver.h"
 #include "tools/servicesmap/localservicesmap.h"
 #include "tools/webserver/webserverpage.h"
@@ -183,8 +184,12 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+void buildfilefind(tvirtualform* form, const tdynamictext&) {
+    tfilefind::create(form, "", "", 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 11> programrows{{
+constexpr std::array<programrow, 12> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -196,6 +201,7 @@ constexpr std::array<programrow, 11> programrows{{
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/ffind", buildfilefind, 820, 500},
 }};
 
 const programrow* findrow(const std::string& sw) {

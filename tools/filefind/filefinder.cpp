@@ -11,6 +11,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
+#include "platform/sys/paths.h"
 #include "toolkit/errorbox.h"
 
 #include <algorithm>
@@ -118,6 +119,16 @@ void tfilefinder::normalise() {
     if (mask.empty()) mask = "*";
 }
 
+std::string tfilefinder::switchfolder() {
+    // A native path as a Linux user types it is taken in the system's form.
+    std::string name = switchargument;
+    if (!name.empty() && name[0] == '/') {
+        const std::string converted = plat::sys::systempath(name);
+        if (!converted.empty()) name = converted;
+    }
+    return addbackslash(name);
+}
+
 int tfilefinder::progress() const {
     if (!running) return 100;
     const int64_t found = foldersfound / msfixed;
@@ -187,7 +198,7 @@ void tfilefinder::load() {
         sizescope = values.getint("sizescope");
         mask = values.get("mask");
         emask = values.get("emask");
-        if (!switchargument.empty()) folder = switchargument;
+        if (!switchargument.empty()) folder = switchfolder();
         normalise();
     } catch (...) {
         swallowed();

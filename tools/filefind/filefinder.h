@@ -52,6 +52,8 @@ public:
     void workstep();
     // The throttle for an idle time in ms.
     static int throttlefor(int64_t idlems);
+    // The program switch's argument as a search folder, in the system's form.
+    static std::string switchfolder();
 
     // Fields, in the designed order.
     plat::sys::finder searchrecord;
