@@ -22,6 +22,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/countdown/countdowntimer.h"
 #include "tools/filefind/filefind.h"
 #include "tools/printserver/printserver.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -184,12 +185,22 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+// The timer has tabs of its own; the page set's page holds it, stretched over its height.
+void buildcountdowntimer(tvirtualform* form, const tdynamictext&) {
+    tcountdowntimer* timer = tcountdowntimer::create(form, 500);
+    if (timer == nullptr) return;
+    if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset)) {
+        int slot = -1;
+        pages->addpage(apptitle, programicon, slot, timer, tvirtualpages::kindpage, "");
+    }
+}
+
 void buildfilefind(tvirtualform* form, const tdynamictext&) {
     tfilefind::create(form, "", "", 500);
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 12> programrows{{
+constexpr std::array<programrow, 13> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -202,6 +213,7 @@ constexpr std::array<programrow, 12> programrows{{
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/ffind", buildfilefind, 820, 500},
+    {"/ctimer", buildcountdowntimer, 550, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {
