@@ -27,10 +27,17 @@ const std::string crlf = "\r\n";
 const std::string tabto = "<tabto width=30%>";
 const std::string q = "\"";
 
-// Disk paths, masks and names may hold quotes and markup characters: they go into text and
-// quoted attribute values escaped, so the viewer hands each link its exact text back.
+// Disk paths, masks and names may hold quotes and markup characters: in text they are escaped.
 std::string safe(const std::string& text) {
     return attributeescaped(text);
+}
+
+// A link whose address is a disk path goes in the quotes the viewer's attribute reader honours,
+// so it reaches its command exactly; one that no quotes can hold shows without a link.
+std::string pathlink(const std::string& address, const std::string& inner) {
+    std::string quoted;
+    if (!tpageviewer::quotedtarget(address, quoted)) return inner;
+    return "<a href=" + quoted + ">" + inner + "</a>";
 }
 
 std::string nameof(const std::string& path) {
@@ -223,10 +230,11 @@ std::string tfilefind::resultsmarkup(const std::string& caption, int n) {
     for (int i = 0; i < n; ++i) {
         const std::string path = engine->results.item(i);
         const std::string folder = path.substr(0, path.find_last_of('\\') + 1);
-        s += "<a href=" + q + "http://*/uc.view?" + safe(path) + q + "><img src=" + q + "http://*/web.tep" + q +
-             " height=20></a>" + "<a href=" + q + "http://*/uc.run?" + safe(folder) + q + "><img src=" + q +
-             "http://*/folder.tep" + q + " height=20></a>" + "<a href=" + q + "http://*/uc.run?" + safe(path) + q +
-             "><img src=" + q + "http://*/start.tep" + q + " height=20>" + safe(path) + "</a>" + "<br>" + crlf;
+        s += pathlink("http://*/uc.view?" + path, "<img src=" + q + "http://*/web.tep" + q + " height=20>") +
+             pathlink("http://*/uc.run?" + folder, "<img src=" + q + "http://*/folder.tep" + q + " height=20>") +
+             pathlink("http://*/uc.run?" + path,
+                      "<img src=" + q + "http://*/start.tep" + q + " height=20>" + safe(path)) +
+             "<br>" + crlf;
     }
     return s;
 }
@@ -260,8 +268,8 @@ std::string tfilefind::optionsmarkup() {
     if (running) s += statline("folders to go", thousands(e.queuecount()));
     if (datawritable) {
         const std::string file = e.resultsfile();
-        s += statline("results", "<a href=" + q + "http://*/uc.run?" + safe(file) + q + "><img src=" + q +
-                                     "http://*/filetxt.tep" + q + ">" + safe(nameof(file)) + "</a>");
+        s += statline("results", pathlink("http://*/uc.run?" + file, "<img src=" + q + "http://*/filetxt.tep" + q +
+                                                                         ">" + safe(nameof(file))));
     }
     s += statline("state", running ? "<font color=green>Scanning with throttle of " + std::to_string(e.throttle()) +
                                          "%...</font>"
