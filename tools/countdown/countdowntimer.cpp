@@ -28,12 +28,12 @@ namespace tolvex {
 namespace {
 
 constexpr int64_t secondms = 1000;
-constexpr int64_t stepms[tcountdowntimer::stepcount] = {7 * 86400 * secondms, 86400 * secondms, 3600 * secondms,
-                                                        15 * 60 * secondms, 5 * 60 * secondms, 60 * secondms,
-                                                        secondms};
-const char* const plushints[tcountdowntimer::stepcount] = {"+1 week",   "+1 day",   "+1 hour",  "+15 minutes",
+constexpr int64_t stepms[tcountdowntimer::stepcount] = {
+    7 * 86400 * secondms, 86400 * secondms, 3600 * secondms, 15 * 60 * secondms,
+    5 * 60 * secondms,    60 * secondms,    secondms};
+const char* const plushints[tcountdowntimer::stepcount] = {"+1 week",    "+1 day",    "+1 hour",  "+15 minutes",
                                                            "+5 minutes", "+1 minute", "+1 second"};
-const char* const minushints[tcountdowntimer::stepcount] = {"-1 week",   "-1 day",   "-1 hour",  "-15 minutes",
+const char* const minushints[tcountdowntimer::stepcount] = {"-1 week",    "-1 day",    "-1 hour",  "-15 minutes",
                                                             "-5 minutes", "-1 minute", "-1 second"};
 const char* const minuscaptions[tcountdowntimer::stepcount] = {"wk", "dy", "h", "15m", "5m", "1m", "1s"};
 
@@ -66,8 +66,8 @@ tcountdowntimer::tcountdowntimer(tvirtualform* owner, int slot) : ttoolpage(owne
         if (own == nullptr) return;
         const std::string startglyph = blinkingicon("*start*");
         int index = -1;
-        tvirtualpage* timerpage =
-            own->addnewpage(captiontext("&timer"), startglyph, index, tvirtualpages::kindpage, tolvex::hinttext("Timer"));
+        tvirtualpage* timerpage = own->addnewpage(captiontext("&timer"), startglyph, index, tvirtualpages::kindpage,
+                                                  tolvex::hinttext("Timer"));
         if (timerpage != nullptr) {
             toolbar = timerpage->addchild("titlegrid", "", {}, placerow, tolvex::hinttext("Toolbar"));
             if (toolbar != nullptr) {
@@ -81,10 +81,12 @@ tcountdowntimer::tcountdowntimer(tvirtualform* owner, int slot) : ttoolpage(owne
             for (int i = 0; i < stepcount; ++i) {
                 plusbuttons[size_t(i)] = addtoolbutton("", builtinicon("*new*"), plushints[i]);
                 if (toolbar != nullptr)
-                    minusbuttons[size_t(i)] = dynamic_cast<tvirtuallink*>(toolbar->addlinkleft(
-                        escapemarkup(minuscaptions[i]), builtinicon("*close*"), click, tolvex::hinttext(minushints[i])));
+                    minusbuttons[size_t(i)] = dynamic_cast<tvirtuallink*>(
+                        toolbar->addlinkleft(escapemarkup(minuscaptions[i]), builtinicon("*close*"), click,
+                                             tolvex::hinttext(minushints[i])));
             }
-            display = timerpage->addchild("control", "", {}, placerow, tolvex::hinttext("Click window to start / stop countdown"));
+            display = timerpage->addchild("control", "", {}, placerow,
+                                          tolvex::hinttext("Click window to start / stop countdown"));
             if (display != nullptr) {
                 display->fillheight = 1;
                 display->onclick = notifyof<&ttoolpage::onbutton>(this);
@@ -92,7 +94,7 @@ tcountdowntimer::tcountdowntimer(tvirtualform* owner, int slot) : ttoolpage(owne
             }
         }
         tvirtualpage* actions = own->addscrollpageex(captiontext("&actions"), builtinicon("*options*"), false, false,
-                                                      tolvex::hinttext("Perform actions on countdown completion"));
+                                                     tolvex::hinttext("Perform actions on countdown completion"));
         if (actions != nullptr) {
             const struct {
                 const char* caption;

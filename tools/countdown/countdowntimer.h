@@ -27,9 +27,9 @@ public:
     static tcountdowntimer* create(tvirtualform* form, int slot);
 
     // Fields, in the designed order.
-    int64_t remaining = 0;         // fixed-point ms, never below 0
-    int64_t lastshown = -msfixed;   // the value last painted
-    int64_t lasttick = 0;          // tick-clock reading of the previous tick
+    int64_t remaining = 0;        // fixed-point ms, never below 0
+    int64_t lastshown = -msfixed; // the value last painted
+    int64_t lasttick = 0;         // tick-clock reading of the previous tick
     std::array<int64_t, stepcount> steps{};
     tvirtualbutton* startstop = nullptr;
     tvirtuallink* resetbutton = nullptr;

@@ -91,8 +91,9 @@ tfilefind::tfilefind(tvirtualform* owner, const std::string& icon, const std::st
             viewer->showtoolbar = false;
             viewer->offermonitor = viewer->offerservicesmap = 0;
         }
-        asktext = [](std::string& text, const std::string& caption, const std::string& label,
-                     const std::string& hint) { return inputtext(text, caption, label, "", hint); };
+        asktext = [](std::string& text, const std::string& caption, const std::string& label, const std::string& hint) {
+            return inputtext(text, caption, label, "", hint);
+        };
         askfolderfor = [this](std::string& folder) { return askfolder(this, folder); };
         acceptsdrops = 1;
         settimer(200);
@@ -268,8 +269,8 @@ std::string tfilefind::optionsmarkup() {
     if (running) s += statline("folders to go", thousands(e.queuecount()));
     if (datawritable) {
         const std::string file = e.resultsfile();
-        s += statline("results", pathlink("http://*/uc.run?" + file, "<img src=" + q + "http://*/filetxt.tep" + q +
-                                                                         ">" + safe(nameof(file))));
+        s += statline("results", pathlink("http://*/uc.run?" + file,
+                                          "<img src=" + q + "http://*/filetxt.tep" + q + ">" + safe(nameof(file))));
     }
     s += statline("state", running ? "<font color=green>Scanning with throttle of " + std::to_string(e.throttle()) +
                                          "%...</font>"
@@ -286,11 +287,10 @@ void tfilefind::render() {
     if (resultsview) {
         if (!viewchanged) return;
         viewchanged = false;
-        const std::string markup =
-            head() + button("hide results", "filetxt.tep", true) + "<hr>\r\n" +
-            resultsmarkup(captiontext("all results") + " - " + thousands(engine->resultcount()),
-                          engine->resultcount()) +
-            "</body>" + crlf + "</html>" + crlf;
+        const std::string markup = head() + button("hide results", "filetxt.tep", true) + "<hr>\r\n" +
+                                   resultsmarkup(captiontext("all results") + " - " + thousands(engine->resultcount()),
+                                                 engine->resultcount()) +
+                                   "</body>" + crlf + "</html>" + crlf;
         viewer->showmarkup(markup);
         // The options view shows again after "hide results".
         lastmarkup.clear();

@@ -111,11 +111,10 @@ TEST_F(FileFind, OptionsViewStoppedAndRunning) {
     EXPECT_NE(running.find("&nbsp;<a href=\"http://*/uc.cmd?stop\"><img src=\"http://*/stop.tep\">Stop</a>&nbsp;&nbsp;"
                            "&nbsp;Start&nbsp;&nbsp;"),
               std::string::npos);
-    for (const char* line :
-         {"<li>Current Folder<tabto width=30%><font color=fuchsia>C:\\t\\sub\\</font>\r\n",
-          "<li>Folders To Go<tabto width=30%>0\r\n",
-          "<li>State<tabto width=30%><font color=green>Scanning with throttle of 10%...</font>\r\n",
-          "<br>Progress 100%\r\n", "Include Subfolders</a><tabto width=30%>Yes\r\n"})
+    for (const char* line : {"<li>Current Folder<tabto width=30%><font color=fuchsia>C:\\t\\sub\\</font>\r\n",
+                             "<li>Folders To Go<tabto width=30%>0\r\n",
+                             "<li>State<tabto width=30%><font color=green>Scanning with throttle of 10%...</font>\r\n",
+                             "<br>Progress 100%\r\n", "Include Subfolders</a><tabto width=30%>Yes\r\n"})
         EXPECT_NE(running.find(line), std::string::npos) << line;
     // Only a change is shown again.
     page->viewer->internalmarkup.clear();
@@ -158,8 +157,11 @@ TEST_F(FileFind, CommandsSetTheEngine) {
         const char* command;
         const char* answer;
         int32_t size, scope;
-    } numbers[] = {{"size", "1,024", 1024, 500}, {"size", "abc", 0, 500}, {"size", "-5", 0, 500},
-                   {"sizescope", "2,000", 0, 2000}, {"sizescope", "-1", 0, 0}};
+    } numbers[] = {{"size", "1,024", 1024, 500},
+                   {"size", "abc", 0, 500},
+                   {"size", "-5", 0, 500},
+                   {"sizescope", "2,000", 0, 2000},
+                   {"sizescope", "-1", 0, 0}};
     for (const auto& c : numbers) {
         SCOPED_TRACE(std::string(c.command) + " " + c.answer);
         answers = {c.answer};
@@ -181,7 +183,10 @@ TEST_F(FileFind, CommandsSetTheEngine) {
     const struct {
         const char* command;
         const char* mask;
-    } masks[] = {{"jpeg", "*.jpg;*.jpeg;*.jif"}, {"GIF", "*.gif"}, {"bmp", "*.bmp"}, {"html", "*.htm;*.html"},
+    } masks[] = {{"jpeg", "*.jpg;*.jpeg;*.jif"},
+                 {"GIF", "*.gif"},
+                 {"bmp", "*.bmp"},
+                 {"html", "*.htm;*.html"},
                  {"all files", "*"}};
     for (const auto& m : masks) {
         page->oncommand(m.command);
