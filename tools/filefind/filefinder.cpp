@@ -11,7 +11,6 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "core/timers/timerservice.h"
-#include "platform/sys/paths.h"
 #include "toolkit/errorbox.h"
 
 #include <algorithm>
@@ -120,13 +119,7 @@ void tfilefinder::normalise() {
 }
 
 std::string tfilefinder::switchfolder() {
-    // A native path as a Linux user types it is taken in the system's form.
-    std::string name = switchargument;
-    if (!name.empty() && name[0] == '/') {
-        const std::string converted = plat::sys::systempath(name);
-        if (!converted.empty()) name = converted;
-    }
-    return addbackslash(name);
+    return addbackslash(switchargumentpath());
 }
 
 int tfilefinder::progress() const {

@@ -97,7 +97,7 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
         site->install(*server);
         // "/wserver:" and a folder shares that folder.
         if (foldermode && activeswitch == "/wserver" && !switchargument.empty())
-            argumentfolder = shareablefolder(switchargument);
+            argumentfolder = shareablefolder(switchargumentpath());
         addtab("&" + caption, icon, "", caption);
         tvirtualpage* inner = scrollingpage(this);
         if (makeviewer(10, true, inner) != nullptr) {
