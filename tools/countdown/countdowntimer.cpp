@@ -4,6 +4,7 @@
 #include "audio/player/virtualmusicplayer.h"
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
+#include "core/general/lines.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
@@ -221,7 +222,11 @@ void tcountdowntimer::tick() {
                     startstop->setglyphanimating(running());
             }
             if (ringing()) {
-                if (shake && form != nullptr) shakecontrol(form->placeable());
+                if (shake && form != nullptr) {
+                    shakecontrol(form->placeable());
+                    // Closing may have begun while the shake let messages run, freeing this page.
+                    if (programstate != 0) return;
+                }
                 if (tpg* pg = getpg()) pg->showactivity();
             }
         }
@@ -279,12 +284,7 @@ std::vector<std::string> tcountdowntimer::splitparameters(const std::string& par
 
 void tcountdowntimer::runthelist() {
     const std::string root = exename.substr(0, 3);
-    size_t at = 0;
-    while (at <= runlisttext.size()) {
-        size_t end = runlisttext.find_first_of("\r\n", at);
-        if (end == std::string::npos) end = runlisttext.size();
-        const std::string line = runlisttext.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : splitlines(runlisttext)) {
         std::string target, parameters;
         if (!splitrunline(line, root, target, parameters)) continue;
         target = trim(target);

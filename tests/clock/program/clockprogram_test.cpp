@@ -14,6 +14,7 @@
 
 #include "platform/win/x11session.h"
 #include "support/soxstat.h"
+#include "support/x11windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -93,30 +94,6 @@ spans shapespans(Display* x, Window w) {
             rows[y].insert({rects[i].x, rects[i].x + rects[i].width});
     if (rects != nullptr) XFree(rects);
     return joined(rows);
-}
-
-// The viewable top-level windows of a process, by their process property.
-std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
-    std::vector<std::pair<Window, XWindowAttributes>> found;
-    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
-    Window r = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &r, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* value = nullptr;
-        XWindowAttributes a{};
-        if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &value) ==
-                Success &&
-            value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
-            XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-            found.emplace_back(children[i], a);
-        if (value != nullptr) XFree(value);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
 }
 
 // A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
@@ -353,17 +330,6 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     ASSERT_EQ(finish(pid, true), 0);
     EXPECT_EQ(values()["dial"], "1");
     EXPECT_GE(std::stoi(values()["dialpaints"]), 1);
-}
-
-// A click of the left button at a point of a window, as the user makes it.
-void click(Display* x, Window w, int px, int py) {
-    int rx = 0, ry = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(x, DefaultScreen(x), rx, ry, CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    XSync(x, False);
 }
 
 TEST_F(ClockProgram, PickingAFaceReshapesTheDialAndSizeFiftyHalvesIt) {

@@ -7,7 +7,12 @@
 #include "core/general/shellopen.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "platform/sound/pcm.h"
+#include "platform/sound/pcmdevice.h"
+#include "platform/sound/wavwriter.h"
+#include "platform/sys/paths.h"
 #include "platform/sys/time.h"
+#include "tests/support/soxstat.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/factory/pagefixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -25,12 +30,10 @@ class CountdownTimer : public testing::pagetest {
 protected:
     testsupport::temporaryroot root;
     tcountdowntimer* timer = nullptr;
-    uint32_t now = 100000;
     std::vector<std::string> opened, started;
 
     void SetUp() override {
         pagetest::SetUp();
-        plat::sys::settickSource([this] { return now; });
         form->addcontrol(nullptr, "pages", "", 3);
         timer = tcountdowntimer::create(form.get(), 500);
         ASSERT_NE(timer, nullptr);
@@ -209,6 +212,42 @@ TEST_F(CountdownTimer, RunListLinesAndTheirTargets) {
     // The list ran once, in the tick that reached zero.
     ticks(4);
     EXPECT_EQ(started.size(), 2u);
+}
+
+// The alarm rings through the page's own music player, on the memory PCM device (the
+// render-to-WAV device renders MIDI only): nothing plays before zero, the tone after it.
+TEST_F(CountdownTimer, TheAlarmSoundsOnlyOnceZeroIsReached) {
+    auto memory = std::make_shared<plat::sound::memorypcm>();
+    plat::sound::usepcmdevice(memory);
+    ASSERT_TRUE(root.run("mkdir s && sox -n -r 8000 -b 16 -c 1 s/tone.wav synth 3 sine 440 vol 0.5"));
+    ASSERT_NE(timer->alarmplayer, nullptr);
+    store->settext(505, "folder: C:\\s\\\r\nmask: *.wav\r\n");
+    store->broadcast();
+    settings(false, false, true, false);
+    timer->step(tcountdowntimer::stepsecond, true);
+    timer->step(tcountdowntimer::stepsecond, true);
+    timer->onbutton(timer->startstop);
+    auto run = [&](int ms) {
+        for (int t = 0; t < ms; t += 50) {
+            advance(50);
+            memory->step();
+        }
+    };
+    run(1900);
+    EXPECT_GT(timer->remaining, 0);
+    EXPECT_TRUE(memory->played().empty());
+    run(1100);
+    EXPECT_EQ(timer->remaining, 0);
+    EXPECT_FALSE(timer->running());
+    const std::string& bytes = memory->played();
+    ASSERT_GT(bytes.size(), 1000u);
+    plat::sound::wavwriter out;
+    const std::string wav = root.n("played.wav");
+    ASSERT_TRUE(out.begin(wav, 8000, 1));
+    ASSERT_TRUE(out.write(reinterpret_cast<const int16_t*>(bytes.data()), bytes.size() / 2));
+    ASSERT_TRUE(out.finish());
+    EXPECT_GE(measure(wav).maximum, 0.02);
+    plat::sound::usepcmdevice(nullptr);
 }
 
 } // namespace
