@@ -245,14 +245,17 @@ TEST_F(FileFind, DropsRestartTheSearch) {
 TEST_F(FileFind, HostileNamesAreShownAndLinkedExactly) {
     const std::string name = "q\"><meta name=goto content=\"uc.run?x\">&%41 <b>.txt";
     root.put("h/" + name, "");
+    // No quotes can hold an address with both kinds: it is shown without links.
+    root.put("h/z'both\".txt", "");
     page->engine->setfolder("C:\\h\\");
     page->oncommand("start");
     finish();
-    ASSERT_EQ(page->engine->resultcount(), 1);
+    ASSERT_EQ(page->engine->resultcount(), 2);
     const std::string markup = shown();
     EXPECT_NE(markup.find("height=20>C:\\h\\q&quot;&gt;&lt;meta name=goto content=&quot;uc.run?x&quot;&gt;&amp;%41 "
                           "&lt;b&gt;.txt</a>"),
               std::string::npos);
+    EXPECT_NE(markup.find("height=20>C:\\h\\z'both&quot;.txt<br>"), std::string::npos);
 
     std::vector<std::string> runs, views;
     setshellopener([&](const std::string& target, const std::string& parameters) {
