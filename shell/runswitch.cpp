@@ -18,13 +18,19 @@
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "shell/wizards/menudlg.h"
+#include "shell/wizards/removedlg.h"
+#include "shell/wizards/setupdlg.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
 #include "tools/countdown/countdowntimer.h"
 #include "tools/filefind/filefind.h"
 #include "tools/printserver/printserver.h"
+#include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
 #include <array>
@@ -179,14 +185,42 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+// A page without a tab of its own goes into a page of the page set with the program's title and
+// icon; its tab's glyph stays still.
+void embedtoolpage(tvirtualform* form, tvirtualpage* page) {
+    auto* pages = dynamic_cast<tvirtualpages*>(form->pageset);
+    if (page == nullptr || pages == nullptr) return;
+    int slot = -1;
+    pages->addpage(apptitle, programicon, slot, page, tvirtualpages::kindpage, "");
+    if (page->tabbutton != nullptr) page->tabbutton->glyphanimates = 0;
+}
+
+// "/text": the argument names a file or an address to open.
+void buildtextviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewertext>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
+}
+
+void buildprogramguide(tvirtualform* form, const tdynamictext&) {
+    tprogramguide::create(form, programicon, apptitle);
+}
+
+void buildsetup(tvirtualform* form, const tdynamictext&) {
+    tsetupdlg::create(form, "");
+}
+
+void buildremove(tvirtualform* form, const tdynamictext&) {
+    tremovedlg::create(form, "");
+}
+
+void buildmenu(tvirtualform* form, const tdynamictext&) {
+    tmenudlg::create(form, "");
+}
+
 // The timer has tabs of its own; the page set's page holds it, stretched over its height.
 void buildcountdowntimer(tvirtualform* form, const tdynamictext&) {
-    tcountdowntimer* timer = tcountdowntimer::create(form, 500);
-    if (timer == nullptr) return;
-    if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset)) {
-        int slot = -1;
-        pages->addpage(apptitle, programicon, slot, timer, tvirtualpages::kindpage, "");
-    }
+    embedtoolpage(form, tcountdowntimer::create(form, 500));
 }
 
 void buildfilefind(tvirtualform* form, const tdynamictext&) {
@@ -194,7 +228,7 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 13> programrows{{
+constexpr std::array<programrow, 18> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -206,6 +240,11 @@ constexpr std::array<programrow, 13> programrows{{
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/text", buildtextviewer, 820, 500},
+    {"/pguide", buildprogramguide, 600, 660},
+    {"/setup", buildsetup, 600, 480},
+    {"/remove", buildremove, 600, 480},
+    {"/menu", buildmenu, 550, 640},
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
 }};
@@ -281,8 +320,6 @@ bool runswitch(uint8_t startoptions) {
     }
     const programrow* row = findrow(activeswitch);
     if (row == nullptr) {
-        // The launcher menu does not exist yet: the clock runs in its place.
-        if (activeswitch == "/menu") return false;
         int flags = 0;
         if (isprogramswitch(activeswitch, flags))
             refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));

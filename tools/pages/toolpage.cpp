@@ -51,7 +51,7 @@ tvirtualpages* ttoolpage::begintoolpage(int slot, slotcheck check, bool statetex
             if (tvirtualstorage* store = getstorage()) store->settype(slot, tvirtualstorage::typetext);
         formpages = form != nullptr ? dynamic_cast<tvirtualpages*>(form->pageset) : nullptr;
         if (formpages == nullptr) showerror("Invalid control");
-        if (slot < 0) {
+        if (slot < 0 && check != slotcheck::noslot) {
             if (check == slotcheck::stopprogram) {
                 errorbox("Invalid sysptr");
                 fatalstop();

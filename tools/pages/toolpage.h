@@ -20,8 +20,9 @@ class tvirtualpages;
 class ttoolpage : public tvirtualpage {
 public:
     // What a page does when its slot is below 0: the "Invalid sysptr" error, the caption of
-    // "Index out of range", or a plain system box and a stop of the program.
-    enum class slotcheck : uint8_t { invalidsysptr, indexoutofrange, stopprogram };
+    // "Index out of range", or a plain system box and a stop of the program; noslot for the
+    // pages that take no slot at all.
+    enum class slotcheck : uint8_t { invalidsysptr, indexoutofrange, stopprogram, noslot };
     // Tick rules, combined: no work while the controller builds the window, none while hidden.
     enum : uint8_t { tickalways = 0, tickafterstart = 1, tickwhenshowing = 2 };
 

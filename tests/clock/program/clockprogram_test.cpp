@@ -3,18 +3,17 @@
 // machine without sound, and a switch that keeps the clock away.
 #include "support/programrun.h"
 
-#include "core/containers/tdynamictext.h"
 #include "clock/controls/alarmbasic.h"
+#include "core/containers/tdynamictext.h"
 #include "core/io/tio.h"
-#include "core/settings/storage.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/settings/storage.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
 
 #include "platform/win/x11session.h"
 #include "support/soxstat.h"
-#include "support/x11windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -293,8 +292,8 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
     // A window not yet painted shows dark too: wait for the hand and for the face beside it.
     auto seconds = [&] {
-        return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-                       .count());
+        return int(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
     };
     const bool painted = waitfor(
         [&] {

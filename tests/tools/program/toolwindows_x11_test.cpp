@@ -6,7 +6,6 @@
 #include "support/programrun.h"
 
 #include "platform/win/x11session.h"
-#include "support/x11windows.h"
 
 #include <X11/Xutil.h>
 
