@@ -49,6 +49,7 @@ struct programrow {
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
     int width, height;
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
+    int packedheight = 0;     // the height of a saved copy that carries content, when it differs
 };
 
 void buildplay(tvirtualform* form, const tdynamictext&) {
@@ -182,7 +183,10 @@ void buildprintserver(tvirtualform* form, const tdynamictext&) {
 
 // A saved website program carries its site as the packed content.
 void buildwebserver(tvirtualform* form, const tdynamictext&) {
-    twebserverpage::create(form, nullptr, "", "", "", 500);
+    const bool packed = !packedpayload.empty() && packedpayload != "*";
+    twebserverpage::create(form, packed ? &packedpayload : nullptr, packed ? packedsettings : "", "", "", 500);
+    // The page holds its own copy of the site.
+    if (packed) std::string("*").swap(packedpayload);
 }
 
 // A page without a tab of its own goes into a page of the page set with the program's title and
@@ -238,7 +242,7 @@ constexpr std::array<programrow, 18> programrows{{
     {"/lstats", buildlogstats, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
-    {"/wserver", buildwebserver, 560, 590},
+    {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
@@ -339,6 +343,7 @@ bool runswitch(uint8_t startoptions) {
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
             int width = row->width, height = row->height;
+            if (row->packedheight != 0 && packedpayload == "*") height = row->packedheight;
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
                 if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");
