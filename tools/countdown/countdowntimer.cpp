@@ -227,7 +227,7 @@ void tcountdowntimer::tick() {
                     // Closing may have begun while the shake let messages run, freeing this page.
                     if (programstate != 0) return;
                 }
-                if (tpg* pg = getpg()) pg->showactivity();
+                if (tpg* pg = runningpg()) pg->showactivity();
             }
         }
     } catch (...) {
@@ -239,7 +239,7 @@ void tcountdowntimer::tick() {
 void tcountdowntimer::alarmactions() {
     if (sound && alarmplayer != nullptr) alarmplayer->restart();
     if (flash || shake)
-        if (tpg* pg = getpg(); pg != nullptr && pg->isminimised()) pg->setminimised(0);
+        if (tpg* pg = runningpg(); pg != nullptr && pg->isminimised()) pg->setminimised(0);
     if (runlist) runthelist();
     // Without flash or shake nothing keeps ringing: the countdown stops by itself.
     if (!flash && !shake) setrunning(false);

@@ -33,7 +33,7 @@ int32_t clampedint(int64_t v) {
 
 tfilefinder::tfilefinder(int n) : number(n) {
     idlesource = [] {
-        tpg* pg = getpg();
+        tpg* pg = runningpg();
         return pg != nullptr ? pg->idletime() / msfixed : 0;
     };
     clocksource = [] { return tickms() / msfixed; };
@@ -56,7 +56,8 @@ tfilefinder* tfilefinder::create(int n) {
 void tfilefinder::destroy() {
     if (destroyed_) return;
     destroyed_ = true;
-    if (tmt* timers = gettimers()) timers->removetimer(timer);
+    // The service is not made again for this while the program shuts down.
+    if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->removetimer(timer);
     timer = 0;
     closesearch();
     results.clear();
@@ -251,7 +252,7 @@ void tfilefinder::ontimer(tobjectex*) {
         }
         if (running) {
             workstep();
-            if (tpg* pg = getpg()) pg->showactivity();
+            if (tpg* pg = runningpg()) pg->showactivity();
         }
     } catch (...) {
         swallowed();
