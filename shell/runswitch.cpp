@@ -14,6 +14,7 @@
 #include "core/services/catalogue.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
@@ -25,6 +26,7 @@
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -197,12 +199,21 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/textref": three libraries side by side; the argument is the home folder of all three.
+void buildtextref(tvirtualform* form, const tdynamictext&) {
+    const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
+    const char* suffixes[] = {"", " 2", " 3"};
+    for (int n = 0; n < 3; ++n)
+        if (auto* page = tviewertextref::create(form, 500 + 10 * n, apptitle + suffixes[n], programicon))
+            page->argumentfolder = folder;
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 13> programrows{{
+constexpr std::array<programrow, 14> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -216,6 +227,7 @@ constexpr std::array<programrow, 13> programrows{{
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/textref", buildtextref, 820, 600},
 }};
 
 const programrow* findrow(const std::string& sw) {
