@@ -204,8 +204,10 @@ void buildtextref(tvirtualform* form, const tdynamictext&) {
     const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
     const char* suffixes[] = {"", " 2", " 3"};
     for (int n = 0; n < 3; ++n)
-        if (auto* page = tviewertextref::create(form, 500 + 10 * n, apptitle + suffixes[n], programicon))
+        if (auto* page = tviewertextref::create(form, 500 + 10 * n, apptitle + suffixes[n], programicon)) {
             page->argumentfolder = folder;
+            page->readstate();
+        }
 }
 
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {

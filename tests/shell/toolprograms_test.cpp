@@ -8,6 +8,7 @@
 #include "platform/sys/paths.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
 
 #include "platform/win/x11session.h"
@@ -51,14 +52,34 @@ TEST_F(ToolPrograms, TheTextViewerShowsTheCommandLineFilesBytes) {
     EXPECT_EQ(viewer->lastfilename, plat::sys::systempath((root / "notes.txt").string()));
 }
 
+TEST_F(ToolPrograms, TheThreeLibrariesShareTheArgumentsHomeFolder) {
+    writeall(root / "lib" / "a.txt", "alpha");
+    tolvex::activeswitch = "/textref";
+    tolvex::switchargument = (root / "lib").string();
+    ASSERT_TRUE(tolvex::runswitch(0));
+    auto* pages = dynamic_cast<tolvex::tvirtualpages*>(tolvex::mainpages->pageset);
+    ASSERT_NE(pages, nullptr);
+    const std::string home = plat::sys::systempath((root / "lib").string()) + "\\";
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
+        auto* page = dynamic_cast<tolvex::tviewertextref*>(pages->page(n));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->sysptr, 500 + 10 * n);
+        EXPECT_EQ(page->homefolder, home);
+        EXPECT_NE(page->homepage().find("show=a.txt"), std::string::npos);
+    }
+}
+
 TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     writeall(root / "notes.txt", "text");
+    writeall(root / "lib" / "a.txt", "alpha");
     const struct {
         std::vector<std::string> args;
         const char *window, *tabs;
     } rows[] = {
         {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
         {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+        {{"/textref:" + (root / "lib").string()}, "820x600+230+212", "Text Reference|Text Reference 2|Text Reference 3|&Help"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0]);
@@ -80,7 +101,9 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     const struct {
         std::string arg;
         int width, height;
-    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500}, {"/pguide", 600, 660}};
+    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500},
+                {"/pguide", 600, 660},
+                {"/textref:" + root.string(), 820, 600}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
