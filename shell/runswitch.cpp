@@ -23,6 +23,8 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/explorer/documentpayload.h"
+#include "tools/explorer/see.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -210,12 +212,22 @@ void buildtextref(tvirtualform* form, const tdynamictext&) {
         }
 }
 
+// "/explore": saving standalone programs is not offered. A standalone document program (its pack
+// names this switch) whose file carries documents shows them in document mode.
+void buildexplore(tvirtualform* form, const tdynamictext&) {
+    tsee* page = tsee::create(form, 500, apptitle, programicon);
+    if (page == nullptr) return;
+    page->saveoffered = false;
+    if (!switchargument.empty()) page->argumentfolder = addbackslash(switchargumentpath());
+    page->setdocumentmode(!packedsettings.empty() && hasownpayload());
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 14> programrows{{
+constexpr std::array<programrow, 15> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -230,6 +242,7 @@ constexpr std::array<programrow, 14> programrows{{
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/textref", buildtextref, 820, 600},
+    {"/explore", buildexplore, 820, 500},
 }};
 
 const programrow* findrow(const std::string& sw) {

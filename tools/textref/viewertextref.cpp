@@ -125,8 +125,8 @@ tviewertextref::tviewertextref(tvirtualform* owner, const std::string& icon, con
         fullscreenlink = addtoolbutton("full screen", "", "Toggle full screen");
         tvirtualcontrol* barlet = addbarlet();
         homelink = addtoolbutton("home", "", "Show list of available documents", barlet);
-        previouslink = addtoolbutton("", "<", "Previous document", barlet);
-        nextlink = addtoolbutton("", ">", "Next document", barlet);
+        previouslink = addtoolbutton("", "*undo*", "Previous document", barlet);
+        nextlink = addtoolbutton("", "*redo*", "Next document", barlet);
         newlink = addtoolbutton("new", "", "Create new blank document");
         editlink = addtoolbutton("edit", "", "Edit document in default text editor");
         directeditlink = addtoolbutton("direct edit", "", "Directly edit document text");
