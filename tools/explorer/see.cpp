@@ -231,9 +231,8 @@ bool tsee::applysettings() {
     navigation->showsizes = sizes;
     enhance = enhanced;
     if (changed && !documentmode) {
-        if (!navigation->currentaddressvalue.empty()) navigation->openhistoryaddress(navigation->currentaddressvalue);
-        if (document != nullptr && !document->currentaddressvalue.empty())
-            document->openhistoryaddress(document->currentaddressvalue);
+        if (!navigation->currentaddressvalue.empty()) navigation->reloadpage();
+        if (document != nullptr && !document->currentaddressvalue.empty()) document->reloadpage();
     }
     if (split != nullptr) split->setsplitpercent(documentmode || !slotflag(slotnavigation) ? 0 : navigationpercent);
     return changed;
@@ -284,8 +283,9 @@ void tsee::tick() {
         }
         if (!navigation->loading && navigation->opencount != lastnavigationopens) {
             lastnavigationopens = navigation->opencount;
+            // Every opening counts, a folder's too: only a chosen file that exists opens.
             const std::string chosen = navigation->selectedfile();
-            if (!chosen.empty()) document->navigate(chosen);
+            if (!chosen.empty() && isfile(chosen)) document->navigate(chosen);
         }
         if (!document->loading && document->loadcount != lastdocumentloads) {
             lastdocumentloads = document->loadcount;
@@ -337,8 +337,8 @@ void tsee::button(tobjectex* sender) {
         }
         applysettings();
     } else if (sender == refreshlink) {
-        if (!navigation->currentaddressvalue.empty()) navigation->openhistoryaddress(navigation->currentaddressvalue);
-        if (!document->currentaddressvalue.empty()) document->openhistoryaddress(document->currentaddressvalue);
+        if (!navigation->currentaddressvalue.empty()) navigation->reloadpage();
+        if (!document->currentaddressvalue.empty()) document->reloadpage();
     } else if (sender == findlink) {
         document->findtext();
     } else if (sender == editlink) {
