@@ -1,2 +1,4 @@
 # The local services map: its page with 5,000 services.
 tolvex_bench(bench_servicesmap ${CMAKE_CURRENT_SOURCE_DIR}/tools/servicesmap_bench.cpp)
+# The text reference library: a 1 MB document against 1,000 names.
+tolvex_bench(bench_textref ${CMAKE_CURRENT_SOURCE_DIR}/tools/textref_bench.cpp)

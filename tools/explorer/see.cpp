@@ -42,26 +42,10 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-const std::string bulletprefix = "<tabto width=30><img src=\"http://*/bullet.tep\" height=20>";
 
 std::string quotedor(const std::string& target) {
     std::string quoted;
     return tpageviewer::quotedtarget(target, quoted) ? quoted : std::string();
-}
-
-std::vector<std::string> splitlines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t to = text.find('\n', from);
-        if (to == std::string::npos) to = text.size();
-        std::string line = text.substr(from, to - from);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (to == text.size()) break;
-        from = to + 1;
-    }
-    return lines;
 }
 
 // One list entry: the name without extension, and "." with the extension in lower case.
@@ -459,8 +443,7 @@ std::string tsee::enhancedpage(const std::string& raw, const std::string& docume
     const std::string folder = extractpath(documentpath);
     std::vector<std::string> names;
     scanfolder(folder + "*", "", 0, &names);
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    longestfirst(names);
     std::vector<namepart> documents, pictures;
     for (const std::string& name : names) {
         if (matchmasks(name, includemasks.empty() ? "*" : includemasks) && matchmasks(name, "*.txt;*.htm;*.html") &&
@@ -501,7 +484,7 @@ std::string tsee::enhancedpage(const std::string& raw, const std::string& docume
             return href.empty() ? href : "<a href=" + href + ">" + written + "</a>";
         };
         bool previousempty = true, first = true;
-        for (const std::string& line : splitlines(text)) {
+        for (const std::string& line : documentlines(text)) {
             const bool empty = line.empty() || line == " ";
             std::string out;
             if (!empty) {

@@ -1,5 +1,8 @@
 #include "tools/textref/namelinker.h"
 
+#include "core/general/textsplit.h"
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -15,18 +18,33 @@ bool plainseparator(char c) {
     return c != 0 && std::strchr("\t \"()*,-.<>[]{}@", c) != nullptr;
 }
 
-bool samenocase(const std::string& text, size_t at, const std::string& name) {
-    if (text.size() - at < name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (lowerbyte(text[at + i]) != lowerbyte(name[i])) return false;
-    return true;
-}
-
 } // namespace
 
-tnamelinker::tnamelinker(const std::vector<std::string>& names, bool utf8) : names_(names), byfirst_(256), utf8_(utf8) {
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (!names_[i].empty()) byfirst_[lowerbyte(names_[i][0])].push_back(i);
+const std::string bulletprefix = "<tabto width=30><img src=\"http://*/bullet.tep\" height=20>";
+
+std::vector<std::string> documentlines(const std::string& text) {
+    std::vector<std::string> lines = splitfields(text, '\n');
+    for (std::string& line : lines)
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+    return lines;
+}
+
+void longestfirst(std::vector<std::string>& names) {
+    std::stable_sort(names.begin(), names.end(),
+                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+}
+
+tnamelinker::tnamelinker(const std::vector<std::string>& names, bool utf8) : names_(names), utf8_(utf8) {
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (names_[i].empty()) continue;
+        std::string key = names_[i];
+        for (char& c : key)
+            c = static_cast<char>(lowerbyte(c));
+        byname_[key].push_back(i);
+        lengths_.push_back(names_[i].size());
+    }
+    std::sort(lengths_.begin(), lengths_.end());
+    lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
 }
 
 bool tnamelinker::isseparatorat(const std::string& text, size_t at, bool utf8) {
@@ -45,22 +63,32 @@ bool tnamelinker::separatorbefore(const std::string& text, size_t at, bool utf8)
 }
 
 std::string tnamelinker::link(const std::string& line, const replacer& replace) const {
-    std::string out;
+    std::string out, key;
     out.reserve(line.size());
+    std::vector<size_t> candidates;
     size_t at = 0;
     // The walk goes over the changed line: what stands before a position is what was written out.
     while (at < line.size()) {
         if (separatorbefore(out, out.size(), utf8_)) {
-            bool replaced = false;
-            for (size_t index : byfirst_[lowerbyte(line[at])]) {
-                const std::string& name = names_[index];
-                if (!samenocase(line, at, name)) continue;
-                const size_t end = at + name.size();
+            // Every name that stands here and ends before a separator, tried in the names' order.
+            candidates.clear();
+            for (size_t length : lengths_) {
+                const size_t end = at + length;
+                if (end > line.size()) break;
                 if (end < line.size() && !isseparatorat(line, end, utf8_)) continue;
-                const std::string markup = replace(index, line.substr(at, name.size()));
+                key.assign(line, at, length);
+                for (char& c : key)
+                    c = static_cast<char>(lowerbyte(c));
+                const auto found = byname_.find(key);
+                if (found != byname_.end()) candidates.insert(candidates.end(), found->second.begin(), found->second.end());
+            }
+            std::sort(candidates.begin(), candidates.end());
+            bool replaced = false;
+            for (size_t index : candidates) {
+                const std::string markup = replace(index, line.substr(at, names_[index].size()));
                 if (markup.empty()) continue;
                 out += markup;
-                at = end;
+                at += names_[index].size();
                 replaced = true;
                 break;
             }

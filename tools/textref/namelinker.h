@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvex {
@@ -26,8 +27,17 @@ public:
 
 private:
     std::vector<std::string> names_;
-    std::vector<std::vector<size_t>> byfirst_; // per lower-case first byte, the name indexes in order
+    // Lower-case name to its indexes in order, and the distinct name lengths, shortest first.
+    std::unordered_map<std::string, std::vector<size_t>> byname_;
+    std::vector<size_t> lengths_;
     bool utf8_;
 };
+
+// What the document pages of the library and the explorer share: the bullet in front of a
+// listed line, a document's lines without their line ends, and names longest first (names of
+// one length keep their order).
+extern const std::string bulletprefix;
+std::vector<std::string> documentlines(const std::string& text);
+void longestfirst(std::vector<std::string>& names);
 
 } // namespace tolvex

@@ -45,33 +45,11 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-const std::string bulletprefix = "<tabto width=30><img src=\"http://*/bullet.tep\" height=20>";
 const std::string homeaddress = "http://*/internal.html";
-
-// Longest first; names of one length keep the scan's order.
-void longestfirst(std::vector<std::string>& names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-}
 
 // A name of the home folder itself: no separator, no parent step.
 bool plainname(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
-std::vector<std::string> splitlines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from <= text.size()) {
-        size_t to = text.find('\n', from);
-        if (to == std::string::npos) to = text.size();
-        std::string line = text.substr(from, to - from);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        if (to == text.size()) break;
-        from = to + 1;
-    }
-    return lines;
 }
 
 std::string imagemarkup(const std::string& path) {
@@ -251,7 +229,7 @@ std::string tviewertextref::documentpage(const std::string& raw) const {
     const librarylinker linker(names, homefolder, plat::validutf8(raw));
     std::string lines;
     bool first = true, paragraphstart = true, bulleted = false;
-    for (const std::string& line : splitlines(text)) {
+    for (const std::string& line : documentlines(text)) {
         std::string out;
         if (line.empty() || line == " ") {
             out = "<br>";
@@ -557,7 +535,7 @@ void tviewertextref::backup() {
         return;
     }
     std::vector<std::string> names;
-    for (const std::string& line : splitlines(foldertextsorted(homefolder + "*", false)))
+    for (const std::string& line : documentlines(foldertextsorted(homefolder + "*", false)))
         if (plainname(line)) names.push_back(line);
     std::string stamp;
     if (tdates* dates = getdates()) stamp = dates->filestampwide();
@@ -566,7 +544,7 @@ void tviewertextref::backup() {
     if (debug != nullptr) debug->cancelrequested = 0;
     for (size_t i = 0; i < names.size(); ++i) {
         if (debug != nullptr) {
-            debug->showprogress("Backing up: " + names[i] + "...", 100.0L * (long double)i / (long double)names.size());
+            debug->showprogress("Backing up: " + names[i] + "...", 100.0L * static_cast<long double>(i) / static_cast<long double>(names.size()));
             if (debug->cancelrequested != 0) break;
         }
         if (!ensurefolder(target, true)) {
