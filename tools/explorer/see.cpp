@@ -66,7 +66,6 @@ tsee::tsee(tvirtualform* owner, const std::string& icon, const std::string& capt
         addtab(caption, icon, "&explore", "Explore");
         tvirtualpages* inner = tabs();
         if (inner == nullptr) return;
-        int index = -1;
         auto* explore = dynamic_cast<tvirtualpagevsplit*>(
             inner->addsplitpage(captiontext("explore"), "", false, false, false, tolvex::hinttext("Explore")));
         split = explore;
@@ -94,7 +93,6 @@ tsee::tsee(tvirtualform* owner, const std::string& icon, const std::string& capt
             }
         }
         tvirtualpage* settings = inner->addscrollpage(captiontext("settings"), "", true, "");
-        (void)index;
         if (settings != nullptr) {
             const auto at = [&](int offset) { return slot < 0 ? -1 : slot + offset; };
             const auto tick = [&](const char* caption, const char* hint, const char* value, int offset) {
@@ -134,6 +132,10 @@ tsee::tsee(tvirtualform* owner, const std::string& icon, const std::string& capt
         marklink = addtoolbutton("mark", "", "Markings menu", bar);
         previouspagelink = addtoolbutton("<<", "", "Previous page", bar);
         nextpagelink = addtoolbutton(captiontext("page") + " >>", "", "Next page", bar);
+        // Drops go to the page, which hands them to the navigation.
+        acceptsdrops = 1;
+        if (navigation != nullptr) navigation->acceptsdrops = 0;
+        if (document != nullptr) document->acceptsdrops = 0;
         setdocumentmode(false);
         settimer(200);
     } catch (...) {
