@@ -2,6 +2,7 @@
 // the link walk, headings in the three formats, page counts, the home page and page frame, the
 // command handler with hostile names, history moves, new, delete and backup.
 #include "tools/textref/viewertextref.h"
+#include "tools/textviewer/viewertext.h"
 
 #include "core/diag/debug.h"
 #include "core/diag/messages.h"
@@ -214,6 +215,16 @@ TEST_F(ViewerTextRef, HostileNamesAreLinkedShownAndRunNothing) {
         // The document is the one named, its text escaped, its picture inline.
         EXPECT_NE(page->viewer->internalmarkup.find("<img src=\"C:\\lib\\100%.gif\">"), std::string::npos);
         EXPECT_EQ(page->viewer->internalmarkup.find("<meta"), std::string::npos);
+        // The viewer asks for the exact picture.
+        links();
+        bool picture = false;
+        for (size_t i = 0; i < page->viewer->items.count(); ++i)
+            if (page->viewer->items.itemkind[i] == itemimagekind) {
+                std::string full;
+                page->viewer->fulladdress(page->viewer->items.itemsrc.at(i), full);
+                if (full == "c:\\lib\\100%.gif") picture = true;
+            }
+        EXPECT_TRUE(picture);
         page->file.clear();
         page->refreshpending = true;
         settle();
@@ -225,6 +236,25 @@ TEST_F(ViewerTextRef, HostileNamesAreLinkedShownAndRunNothing) {
     for (int i = 0; i < 20; ++i)
         settle();
     EXPECT_TRUE(opened.empty()) << opened.front();
+}
+
+TEST_F(ViewerTextRef, AMissingFolderOrAnOversizedDocumentShowsLittle) {
+    // A missing home folder shows the home page without documents.
+    page->homefolder = "C:\\missing\\";
+    page->file = "a.txt";
+    page->refreshpending = true;
+    settle();
+    EXPECT_EQ(page->file, "");
+    EXPECT_NE(page->viewer->internalmarkup.find("Currently there are no documents"), std::string::npos);
+    // A document over the text viewer's cap is not read: it shows empty.
+    page->homefolder = "C:\\lib\\";
+    root.put("lib/big.txt", "");
+    std::filesystem::resize_file(root.n("lib/big.txt"), uintmax_t(tviewertext::maxdocument) + 1);
+    page->oncommand("show=big.txt");
+    settle();
+    EXPECT_EQ(page->file, "big.txt");
+    EXPECT_NE(page->viewer->internalmarkup.find("Word Count: 0 "), std::string::npos);
+    EXPECT_NE(page->viewer->internalmarkup.find("size: 0 b"), std::string::npos);
 }
 
 TEST_F(ViewerTextRef, ShowOpensOnlyDocumentsOfTheLibrary) {
