@@ -3,6 +3,8 @@
 // of entries, shown at the mouse cursor, and the picked tag carried out.
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "pageviewer/browser/pageviewers.h"
+
 #include "core/diag/swallowed.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
@@ -200,9 +202,15 @@ void tpageviewer::optionsmenuentries(std::vector<tmenuentry>& out) {
 }
 
 int32_t tpageviewer::popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder) {
+    if (getmenus() == nullptr || form == nullptr || holder != nullptr) return 0;
+    if (menushown) menushown(entries);
+    if (pickmenu) return pickmenu(entries);
+    return popmenuentries(form, entries, holder);
+}
+
+int32_t tpageviewer::popmenuentries(tvirtualform* form, const std::vector<tmenuentry>& entries, tpopmenu*& holder) {
     tmenus* menus = getmenus();
     if (menus == nullptr || form == nullptr || holder != nullptr) return 0;
-    if (menushown) menushown(entries);
     std::string menu;
     const std::string tick = iconnamed("*tick*"), bullet = iconnamed("*bullet*");
     for (const tmenuentry& e : entries) {
@@ -212,10 +220,6 @@ int32_t tpageviewer::popentries(const std::vector<tmenuentry>& entries, tpopmenu
         }
         const std::string icon = e.checked == 1 ? (e.tag >= 100 && e.tag <= 112 ? bullet : tick) : "";
         menus->additem(menu, e.caption, icon, tolvex::hinttext(e.hint), e.shortcut, e.tag, e.enabled);
-    }
-    if (pickmenu) {
-        menus->freemenu(menu);
-        return pickmenu(entries);
     }
     return popupmenutext(form, holder, menu);
 }
@@ -357,6 +361,12 @@ void tpageviewer::pagemenuaction(int32_t tag) {
         break;
     case 861:
         if (misc != nullptr) misc->runinstance("/view", "");
+        break;
+    case 850:
+        if (auto* host = dynamic_cast<tpageviewers*>(tabhost); host != nullptr && !hoverlink.empty()) {
+            fulladdress(hoverlink, full);
+            host->newpage(full, true);
+        }
         break;
     case 851:
         fulladdress(hoverlink, full);

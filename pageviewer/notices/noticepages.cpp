@@ -182,6 +182,8 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
+        // The parsed title is the caption a tabbed host shows.
+        updatetab();
         loadmarkings();
         if (locked) content->unlockupdate(false);
         locked = false;

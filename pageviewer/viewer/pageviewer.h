@@ -151,6 +151,7 @@ public:
     int64_t refreshdue = 0;                      // fixed-point ms of the tick clock, 0 for none
     std::string toolbarsig;
     tvirtualcontrol* tabhost = nullptr;
+    int32_t tabindex = -1; // the tab id the tabbed host gave
     std::string indexaddress;
     uint8_t offerfullscreen = 1, exeprint = 1;
     // Packed documents: the start file and title, and the pack options.
@@ -442,6 +443,8 @@ public:
     // The written message put back: "<" and ">" become "(" and ")", CR goes and LF is "<br>".
     static std::string joinmessage(const std::string& before, const std::string& message, const std::string& after);
     int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
+    // The entries as a pop-up at the mouse cursor, owned by the holder while it shows; the tag.
+    static int32_t popmenuentries(tvirtualform* form, const std::vector<tmenuentry>& entries, tpopmenu*& holder);
     template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 
     // Address forms and the resolver.
