@@ -241,7 +241,9 @@ TEST_F(PageViewers, APagesIconShowsInItsIndexCellAndNoIconShowsTheDefault) {
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) {
             same += strip.pixel(x, y) == expected.pixel(x, y);
-            if (x + y > 0) EXPECT_EQ(strip.pixel(20 + x, y), plat::rgb(255, 0, 0));
+            if (x + y > 0) {
+                EXPECT_EQ(strip.pixel(20 + x, y), plat::rgb(255, 0, 0));
+            }
         }
     EXPECT_EQ(same, 400) << "the default icon fills the first cell";
     EXPECT_EQ(strip.pixel(40, 0), plat::rgb(255, 255, 255)) << "free cells stay white";
