@@ -424,6 +424,10 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
     }
 }
 
+bool tpageviewer::showslogreport() const {
+    return logstats && !addressfilename(currentaddressvalue).empty();
+}
+
 void tpageviewer::logstatspage(std::string& text) {
     try {
         std::string report;

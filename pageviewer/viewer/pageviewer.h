@@ -472,6 +472,8 @@ public:
     // empty), and the report's markup alone (false for an empty log text).
     void logstatspage(std::string& text);
     bool logstatsreport(const std::string& text, std::string& out);
+    // In log statistics mode an address naming a file shows as its report.
+    bool showslogreport() const;
 
     // The markup parser.
     void parsepage(std::string& text);
