@@ -10,6 +10,7 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/pagewindows.h"
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
@@ -412,8 +413,11 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     case 701:
         showproperties();
         break;
+    case 822:
+        showbookmarks(this, this);
+        break;
     default:
-        break; // the standalone, saving and bookmark entries come with their own parts
+        break; // the standalone and saving entries come with their own parts
     }
 }
 

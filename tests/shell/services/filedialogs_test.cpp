@@ -237,16 +237,18 @@ TEST_F(FiledialogsTest, ThePictureDialogOffersTheFormatChosenLastTime) {
         viewer->selectformat(chosen, "");
     };
     std::string path = "c:\\tree\\";
-    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()}, [&] { return openpicturedialog(nullptr, nullptr, path); }));
     EXPECT_EQ(path, "c:\\tree\\a.bmp");
     EXPECT_EQ(first.rfind("All Pictures (", 0), 0u) << first;
     const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
-    EXPECT_FALSE(answering({look, press(7)}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_FALSE(answering({look, press(7)}, [&] { return openpicturedialog(nullptr, nullptr, path); }));
     EXPECT_EQ(offered, chosen);
     EXPECT_EQ(misc->lastpictureformat, chosen);
 }
 
 TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
+    temp.put("tree/song.mid", "m");
+    temp.put("tree/bell.WAV", "w");
     const struct {
         const char* name;
         std::string filter;
@@ -260,17 +262,26 @@ TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
         std::string after;
     } rows[] = {
         {"pairs become format lines", "Sounds|*.wav;*.mid|Wave (*.wav)|*.wav|", 1, "C:\\a\\old.wav", "", true,
-         "C:\\b\\new.mid", "Sounds (*.wav;*.mid)\r\nWave (*.wav) (*.wav)", "C:\\a\\old.wav", true, "C:\\b\\new.mid"},
-        {"a name without masks is left out", "Only|", 1, "x.wav", "", true, "C:\\y.wav", "", "x.wav", true,
+         "C:\\b\\new.mid", "Sounds (wav;mid)\r\nWave (wav)", "C:\\a\\old.wav", true, "C:\\b\\new.mid"},
+        {"an entry without masks is left out", "Only|", 1, "x.wav", "", true, "C:\\y.wav", "", "x.wav", true,
          "C:\\y.wav"},
         {"the initial folder's folder part starts it", "A|*.a", 1, "C:\\a\\old.wav", "D:\\music\\list.txt", true,
-         "C:\\z.wav", "A (*.a)", "D:\\music\\old.wav", true, "C:\\z.wav"},
-        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (*.a)",
+         "C:\\z.wav", "A (a)", "D:\\music\\old.wav", true, "C:\\z.wav"},
+        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (a)",
          "C:\\a\\old.wav", false, "C:\\a\\old.wav"},
-        {"an empty answer counts as cancelled", "A|*.a", 1, "C:\\a\\old.wav", "", true, "", "A (*.a)", "C:\\a\\old.wav",
+        {"an empty answer counts as cancelled", "A|*.a", 1, "C:\\a\\old.wav", "", true, "", "A (a)", "C:\\a\\old.wav",
          false, "C:\\a\\old.wav"},
-        {"the chosen name keeps its case", "A|*.a", 1, "", "", true, "C:\\Sounds\\Bell.wav", "A (*.a)", "", true,
-         "C:\\Sounds\\Bell.wav"},
+        // The chosen file's real name: an extension is never forced to upper case.
+        {"the chosen name keeps its case", "A|*.a", 1, "", "", true, "C:\\Sounds\\a.wav", "A (a)", "", true,
+         "C:\\Sounds\\a.wav"},
+        {"a bare name takes the entry's extension of the existing file", "Wave|*.wav|Midi|*.mid", 2, "", "", true,
+         "c:\\tree\\song", "Wave (wav)\r\nMidi (mid)", "", true, "c:\\tree\\song.mid"},
+        {"upper case when only that file exists", "Wave|*.wav", 1, "", "", true, "c:\\tree\\bell", "Wave (wav)", "",
+         true, "c:\\tree\\bell.WAV"},
+        {"an entry of several patterns adds none", "Sounds|*.wav;*.mid", 1, "", "", true, "c:\\tree\\song",
+         "Sounds (wav;mid)", "", true, "c:\\tree\\song"},
+        {"no such file: the name stays bare", "Wave|*.wav", 1, "", "", true, "c:\\tree\\none", "Wave (wav)", "", true,
+         "c:\\tree\\none"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -288,6 +299,38 @@ TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
         EXPECT_EQ(startpath, r.startpath);
         EXPECT_EQ(path, r.after);
     }
+    // The default extension serves a bare name when no single-pattern entry is chosen.
+    setfiledialoganswer([](bool, const std::string&, std::string& path) {
+        path = "c:\\tree\\song";
+        return true;
+    });
+    std::string path;
+    EXPECT_TRUE(systemopendialog("mid", "All|*.*", path, 1, ""));
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+}
+
+TEST_F(FiledialogsTest, TheSystemOpenDialogAnswersTheExistingFileAndTheEntryChosen) {
+    temp.put("tree/song.mid", "m");
+    // "song" typed with the "*.mid" entry selected: the existing song.mid.
+    std::string path = "c:\\tree\\", offered;
+    const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
+    EXPECT_TRUE(answering({look, name("song"), pressaccept()},
+                          [&] { return systemopendialog("", "Wave|*.wav|Midi|*.mid", path, 2, ""); }));
+    EXPECT_EQ(offered, "Midi (mid)");
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+    // The ex form answers the entry the user switched to.
+    int index = 1;
+    const dialogstep switchformat = [](tvirtualdlg& dialog) { fileviewer(dialog)->selectformat("Midi (mid)", ""); };
+    path = "c:\\tree\\";
+    EXPECT_TRUE(answering({switchformat, name("song"), pressaccept()},
+                          [&] { return systemopendialogex("", "Wave|*.wav|Midi|*.mid", path, index, ""); }));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+    // Cancelled: path and index stay.
+    EXPECT_FALSE(
+        answering({press(7)}, [&] { return systemopendialogex("", "Wave|*.wav|Midi|*.mid", path, index, ""); }));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
 }
 
 } // namespace
