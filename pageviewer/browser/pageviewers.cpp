@@ -4,6 +4,7 @@
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
 #include "core/services/getters.h"
+#include "core/services/pagewindows.h"
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
@@ -486,7 +487,7 @@ void tpageviewers::pagemenuaction(int32_t tag) {
         }
         break;
     case 890:
-        // The bookmarks page comes with the shell's page windows.
+        showbookmarks(this, this);
         break;
     case 801:
         if (current != nullptr) {

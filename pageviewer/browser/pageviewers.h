@@ -5,6 +5,7 @@
 #pragma once
 
 #include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/viewer/tabbedviewers.h"
 #include "toolkit/pages/virtualpage.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ class tvirtualpages;
 class tvirtualpagevsplit;
 class tpopmenu;
 
-class tpageviewers : public tvirtualpage {
+class tpageviewers : public tvirtualpage, public ttabbedviewers {
 public:
     static constexpr int maxpages = 100;
     static constexpr int iconside = 20;
@@ -55,8 +56,11 @@ public:
     bool canwrite = false;
 
     // False at the limit; else a new viewer, selected when asked, opening the address when given.
-    bool newpage(const std::string& address, bool select);
+    bool newpage(const std::string& address, bool select) override;
     tpageviewer* currentviewer() const;
+    tpageviewer* current() override { return currentviewer(); }
+    tpageviewer* page(int index) override { return viewerat(index); }
+    int count() override { return pagecount(); }
     tpageviewer* viewerat(int i) const;
     int pagecount() const;
     int currentindex() const;

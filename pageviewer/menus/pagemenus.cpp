@@ -3,7 +3,7 @@
 // of entries, shown at the mouse cursor, and the picked tag carried out.
 #include "pageviewer/viewer/pageviewer.h"
 
-#include "pageviewer/browser/pageviewers.h"
+#include "pageviewer/viewer/tabbedviewers.h"
 
 #include "core/diag/swallowed.h"
 #include "core/general/shellopen.h"
@@ -364,7 +364,7 @@ void tpageviewer::pagemenuaction(int32_t tag) {
         if (misc != nullptr) misc->runinstance("/view", "");
         break;
     case 850:
-        if (auto* host = dynamic_cast<tpageviewers*>(tabhost); host != nullptr && !hoverlink.empty()) {
+        if (auto* host = dynamic_cast<ttabbedviewers*>(tabhost); host != nullptr && !hoverlink.empty()) {
             fulladdress(hoverlink, full);
             host->newpage(full, true);
         }
