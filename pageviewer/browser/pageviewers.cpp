@@ -42,22 +42,6 @@ std::string trimmedline(const std::string& text, size_t from, size_t to) {
     return text.substr(from, to - from);
 }
 
-void addentry(std::vector<tpageviewer::tmenuentry>& out, const char* caption, int32_t tag, const char* hint,
-              bool enabled = true) {
-    tpageviewer::tmenuentry e;
-    e.caption = captiontext(caption);
-    e.tag = tag;
-    e.hint = hint;
-    e.enabled = enabled;
-    out.push_back(e);
-}
-
-void addseparator(std::vector<tpageviewer::tmenuentry>& out) {
-    tpageviewer::tmenuentry e;
-    e.separator = true;
-    out.push_back(e);
-}
-
 } // namespace
 
 tpageviewers::tpageviewers(tvirtualform* owner, const std::string& icon, const std::string& caption)
@@ -438,19 +422,19 @@ void tpageviewers::pagemenuentries(std::vector<tpageviewer::tmenuentry>& out) {
     const bool cliptext = plat::win::hasclipboardtext();
     // Only a service already made can know a node: asking must not start one.
     auto* tools = dynamic_cast<ttools*>(toolsslot);
-    addseparator(out);
+    tpageviewer::addmenuseparator(out);
     if (tools != nullptr && !tools->lsmurl().empty())
-        addentry(out, "local services map", 853, "Show Local Services Map page");
-    if (offerbookmarks) addentry(out, "bookmarks...", 890, "Show Bookmarks");
-    addseparator(out);
-    addentry(out, "copy url", 801, "Copy page url", n > 0);
-    addentry(out, "copy all urls", 802, "Copy all page urls", n > 0);
-    addentry(out, "paste urls", 803, "Paste and open all urls", cliptext);
-    addseparator(out);
-    addentry(out, "reload all...", 870, "Reload all pages", n > 0);
-    addentry(out, "stop all...", 871, "Stop all pages", loading);
-    addentry(out, "close all...", 900, "Close all pages", n > 0);
-    addentry(out, "proxy...", 880, "Proxy settings");
+        tpageviewer::addmenuentry(out, "local services map", 853, "Show Local Services Map page");
+    if (offerbookmarks) tpageviewer::addmenuentry(out, "bookmarks...", 890, "Show Bookmarks");
+    tpageviewer::addmenuseparator(out);
+    tpageviewer::addmenuentry(out, "copy url", 801, "Copy page url", n > 0);
+    tpageviewer::addmenuentry(out, "copy all urls", 802, "Copy all page urls", n > 0);
+    tpageviewer::addmenuentry(out, "paste urls", 803, "Paste and open all urls", cliptext);
+    tpageviewer::addmenuseparator(out);
+    tpageviewer::addmenuentry(out, "reload all...", 870, "Reload all pages", n > 0);
+    tpageviewer::addmenuentry(out, "stop all...", 871, "Stop all pages", loading);
+    tpageviewer::addmenuentry(out, "close all...", 900, "Close all pages", n > 0);
+    tpageviewer::addmenuentry(out, "proxy...", 880, "Proxy settings");
 }
 
 void tpageviewers::pagemenu() {

@@ -424,6 +424,11 @@ public:
     std::function<void(const std::vector<tmenuentry>&)> menushown;
     std::function<int32_t(const std::vector<tmenuentry>&)> pickmenu;
     static std::string dumpmenu(const std::vector<tmenuentry>& entries);
+    // An entry with its caption through the caption rules, and a separator.
+    static void addmenuentry(std::vector<tmenuentry>& out, const std::string& caption, int32_t tag,
+                             const std::string& hint, bool enabled = true, const std::string& shortcut = "",
+                             int checked = -1);
+    static void addmenuseparator(std::vector<tmenuentry>& out);
     void pagemenuentries(std::vector<tmenuentry>& out);
     void markermenuentries(std::vector<tmenuentry>& out);
     void optionsmenuentries(std::vector<tmenuentry>& out);
