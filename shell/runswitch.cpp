@@ -18,13 +18,15 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
-#include "platform/sys/paths.h"
 #include "platform/win/win.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
 #include "tools/printserver/printserver.h"
+#include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
 #include <array>
@@ -63,12 +65,7 @@ void buildaudioedit(tvirtualform* form, const tdynamictext&) {
         int slot = -1;
         pages->addpage(apptitle, programicon, slot, editor, tvirtualpages::kindpage, "");
     }
-    // A native path as a Linux user types it is taken in the system's form.
-    std::string name = switchargument;
-    if (!name.empty() && name[0] == '/') {
-        const std::string converted = plat::sys::systempath(name);
-        if (!converted.empty()) name = converted;
-    }
+    const std::string name = switchargumentpath();
     if (!name.empty()) editor->openfile(name);
 }
 
@@ -86,7 +83,7 @@ tpageviewer* embedviewer(tvirtualform* form) {
 
 // Without an argument the viewer opens its home page.
 void openargument(tpageviewer* viewer) {
-    viewer->navigate(switchargument.empty() ? viewer->homeaddress : switchargument);
+    viewer->navigate(switchargument.empty() ? viewer->homeaddress : switchargumentpath());
     viewer->layouttoolbar();
 }
 
@@ -164,7 +161,7 @@ void buildpackedpage(tvirtualform* form, const tdynamictext& packsettings) {
         viewer->loadpack(packedpayload, "*", true, const_cast<tdynamictext*>(&packsettings));
         packedpayload = "*";
     } else if (!switchargument.empty()) {
-        viewer->navigate("http://*/uc.ppack?" + switchargument);
+        viewer->navigate("http://*/uc.ppack?" + switchargumentpath());
     } else {
         viewer->navigate("http://*/pmenu.html");
     }
@@ -192,8 +189,29 @@ void buildwebserver(tvirtualform* form, const tdynamictext&) {
     twebserverpage::create(form, nullptr, "", "", "", 500);
 }
 
+// A page without a tab of its own goes into a page of the page set with the program's title and
+// icon; its tab's glyph stays still.
+void embedtoolpage(tvirtualform* form, tvirtualpage* page) {
+    auto* pages = dynamic_cast<tvirtualpages*>(form->pageset);
+    if (page == nullptr || pages == nullptr) return;
+    int slot = -1;
+    pages->addpage(apptitle, programicon, slot, page, tvirtualpages::kindpage, "");
+    if (page->tabbutton != nullptr) page->tabbutton->glyphanimates = 0;
+}
+
+// "/text": the argument names a file or an address to open.
+void buildtextviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewertext>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
+}
+
+void buildprogramguide(tvirtualform* form, const tdynamictext&) {
+    tprogramguide::create(form, programicon, apptitle);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 12> programrows{{
+constexpr std::array<programrow, 14> programrows{{
     {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
@@ -206,6 +224,8 @@ constexpr std::array<programrow, 12> programrows{{
     {"/pserver", buildprintserver, 650, 450},
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/text", buildtextviewer, 820, 500},
+    {"/pguide", buildprogramguide, 600, 660},
 }};
 
 const programrow* findrow(const std::string& sw) {

@@ -63,9 +63,9 @@ std::string yesnotext(bool flag) {
 
 twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, const std::string& packedsettings,
                                const std::string& icon, const std::string& givencaption, int slot)
-    : tvirtualpage(owner) {
+    : ttoolpage(owner) {
     try {
-        tvirtualpages* pages = begintoolpage(this, owner, slot);
+        begintoolpage(slot, slotcheck::stopprogram, true);
         caption = givencaption.empty() ? captiontext("web server") : givencaption;
         caption.erase(std::remove(caption.begin(), caption.end(), '&'), caption.end());
         savename = makerfolder("Files\\Documents\\") + "untitled";
@@ -74,7 +74,6 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
         site->foldermode = foldermode;
         site->sharedfolder.clear();
         if (tdates* dates = getdates()) site->startdate = dates->httpdatenow();
-        addsettingchild("hidden", "", "", "", tvirtualstorage::typetext, slot, {}, placerow);
         if (!foldermode) {
             site->files = new tvirtualfiles;
             std::string error;
@@ -98,18 +97,12 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
         site->install(*server);
         // "/wserver:" and a folder shares that folder.
         if (foldermode && activeswitch == "/wserver" && !switchargument.empty())
-            argumentfolder = shareablefolder(switchargument);
-        if (pages != nullptr) {
-            int index = -1;
-            pages->addpage("&" + caption, icon.empty() ? programicon : icon, index, this, tvirtualpages::kindpage,
-                           caption);
-        }
-        viewer = tvirtualcontrol::create<tpageviewer>(owner);
+            argumentfolder = shareablefolder(switchargumentpath());
+        addtab("&" + caption, icon, "", caption);
         tvirtualpage* inner = scrollingpage(this);
-        if (viewer != nullptr) {
-            inner->embed(viewer);
+        if (makeviewer(10, true, inner) != nullptr) {
             viewer->showtoolbar = false;
-            viewer->setpreset(10);
+            viewer->fillheight = 0;
             viewer->heightmode = 1; // room for the status and settings
             viewer->height = 470;
         }
@@ -169,34 +162,33 @@ const std::string& twebserverpage::sharedfolder() const {
 void twebserverpage::readsettings() {
     if (readingsettings) return;
     readingsettings = true;
-    try {
-        if (foldermode) {
-            tdynamictext state;
-            if (tvirtualstorage* store = getstorage()) state.settext(store->gettext(sysptr));
-            site->sharedfolder =
-                !argumentfolder.empty() ? argumentfolder : shareablefolder(fromportablepath(state.get("folder")));
-            port = boundednumber(state.get("port"), 1, highestport, defaultport);
-            announce = state.get("lsm") == "1";
-            logmode = boundednumber(state.get("log"), 0, 2, 0);
-        }
-        settingschanged = true;
-    } catch (...) {
-        swallowed();
-    }
+    if (foldermode) readstate();
+    settingschanged = true;
     readingsettings = false;
+}
+
+std::string twebserverpage::statedefaults() const {
+    return "folder: " + crlf + "port: " + std::to_string(defaultport) + crlf + "lsm: 0" + crlf + "log: 0" + crlf;
+}
+
+void twebserverpage::applystate(tdynamictext& state) {
+    site->sharedfolder = !argumentfolder.empty() ? argumentfolder : shareablefolder(statepath(state, "folder"));
+    port = stateint(state, "port", 1, highestport, defaultport);
+    announce = stateflag(state, "lsm");
+    logmode = stateint(state, "log", 0, 2, 0);
 }
 
 void twebserverpage::writesettings() {
     settingschanged = true;
     if (!foldermode || readingsettings) return;
-    try {
-        const std::string folder = site->sharedfolder.empty() ? std::string() : toportablepath(site->sharedfolder);
-        const std::string text = "folder: " + folder + crlf + "port: " + std::to_string(port) + crlf +
-                                 "lsm: " + (announce ? "1" : "0") + crlf + "log: " + std::to_string(logmode) + crlf;
-        if (tvirtualstorage* store = getstorage()) store->settext(sysptr, text);
-    } catch (...) {
-        swallowed();
-    }
+    writestate();
+}
+
+void twebserverpage::storestate(tdynamictext& state) {
+    setstatepath(state, "folder", site->sharedfolder);
+    state.setint("port", port);
+    state.setbool("lsm", announce);
+    state.setint("log", logmode);
 }
 
 void twebserverpage::settingsnotify(int phase) {
@@ -254,15 +246,11 @@ void twebserverpage::applysettings() {
 
 void twebserverpage::tick() {
     try {
-        if (programstate >= 1) return;
+        if (!maytick(tickalways)) return;
         const int64_t now = tickms() / msfixed;
         if (now >= nextrefresh) {
             nextrefresh = now + refreshevery;
-            const std::string page = statuspage();
-            if (page != statusmarkup) {
-                statusmarkup = page;
-                if (viewer != nullptr) viewer->showmarkup(page);
-            }
+            showstatusmarkup(statuspage());
         }
         if (settingschanged) applysettings();
     } catch (...) {

@@ -3,7 +3,7 @@
 // settings as markup with command links. The request side is twebserver.
 #pragma once
 
-#include "toolkit/pages/virtualpage.h"
+#include "tools/pages/toolpage.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,11 +11,10 @@
 
 namespace tolvex {
 
-class tpageviewer;
 class tserverbasic;
 class twebserver;
 
-class twebserverpage : public tvirtualpage {
+class twebserverpage : public ttoolpage {
 public:
     static constexpr int defaultport = 80;
     static constexpr int highestport = 32767;
@@ -30,9 +29,7 @@ public:
     // Fields, in the designed order; what the request side shares lives in site.
     tserverbasic* server = nullptr;
     int64_t nextrefresh = 0; // tick-clock ms
-    tpageviewer* viewer = nullptr;
     std::string savename;
-    std::string statusmarkup;
     std::string caption;
     int32_t logmode = 0;
     int32_t port = defaultport;
@@ -45,6 +42,9 @@ public:
     std::string argumentfolder;
 
     void settingsnotify(int phase) override;
+    std::string statedefaults() const override;
+    void applystate(tdynamictext& state) override;
+    void storestate(tdynamictext& state) override;
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void tick() override;
     void readsettings();
@@ -55,7 +55,7 @@ public:
     void setlog(int n);
     const std::string& sharedfolder() const;
     std::string statuspage();
-    void oncommand(const std::string& command);
+    void oncommand(const std::string& command) override;
     // A folder the page may share: an existing folder that is neither the file-system root nor
     // a drive root; "" otherwise. With its trailing backslash.
     static std::string shareablefolder(const std::string& path);

@@ -76,10 +76,10 @@ TEST_F(WebServerPage, ANewUsersPageSharesNothingAndDoesNotListen) {
     advance(200);
     EXPECT_EQ(page->sharedfolder(), "");
     EXPECT_EQ(page->server->ports, "");
-    EXPECT_NE(page->statusmarkup.find("Offline - no folder chosen"), std::string::npos);
-    EXPECT_NE(page->statusmarkup.find("uc.cmd?broadcastfolder\"><img src=\"http://*/folder.tep\">(none)</a>"),
+    EXPECT_NE(page->statustext.find("Offline - no folder chosen"), std::string::npos);
+    EXPECT_NE(page->statustext.find("uc.cmd?broadcastfolder\"><img src=\"http://*/folder.tep\">(none)</a>"),
               std::string::npos)
-        << page->statusmarkup;
+        << page->statustext;
     // A chosen folder is stored in its portable form and the next tick hands the port over.
     page->setfolder(site);
     page->setport(8080);
