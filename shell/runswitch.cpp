@@ -19,6 +19,9 @@
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "shell/wizards/menudlg.h"
+#include "shell/wizards/removedlg.h"
+#include "shell/wizards/setupdlg.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -45,6 +48,7 @@ struct programrow {
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
     int width, height;
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
+    int packedheight = 0;     // the height of a saved copy that carries content, when it differs
 };
 
 void buildplay(tvirtualform* form, const tdynamictext&) {
@@ -186,7 +190,10 @@ void buildprintserver(tvirtualform* form, const tdynamictext&) {
 
 // A saved website program carries its site as the packed content.
 void buildwebserver(tvirtualform* form, const tdynamictext&) {
-    twebserverpage::create(form, nullptr, "", "", "", 500);
+    const bool packed = !packedpayload.empty() && packedpayload != "*";
+    twebserverpage::create(form, packed ? &packedpayload : nullptr, packed ? packedsettings : "", "", "", 500);
+    // The page holds its own copy of the site.
+    if (packed) std::string("*").swap(packedpayload);
 }
 
 // A page without a tab of its own goes into a page of the page set with the program's title and
@@ -210,8 +217,20 @@ void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
+void buildsetup(tvirtualform* form, const tdynamictext&) {
+    tsetupdlg::create(form, "");
+}
+
+void buildremove(tvirtualform* form, const tdynamictext&) {
+    tremovedlg::create(form, "");
+}
+
+void buildmenu(tvirtualform* form, const tdynamictext&) {
+    tmenudlg::create(form, "");
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 14> programrows{{
+constexpr std::array<programrow, 17> programrows{{
     {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
@@ -222,10 +241,13 @@ constexpr std::array<programrow, 14> programrows{{
     {"/lstats", buildlogstats, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
-    {"/wserver", buildwebserver, 560, 590},
+    {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/setup", buildsetup, 600, 480},
+    {"/remove", buildremove, 600, 480},
+    {"/menu", buildmenu, 550, 640},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -299,8 +321,6 @@ bool runswitch(uint8_t startoptions) {
     }
     const programrow* row = findrow(activeswitch);
     if (row == nullptr) {
-        // The launcher menu does not exist yet: the clock runs in its place.
-        if (activeswitch == "/menu") return false;
         int flags = 0;
         if (isprogramswitch(activeswitch, flags))
             refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));
@@ -320,6 +340,7 @@ bool runswitch(uint8_t startoptions) {
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
             int width = row->width, height = row->height;
+            if (row->packedheight != 0 && packedpayload == "*") height = row->packedheight;
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
                 if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");
