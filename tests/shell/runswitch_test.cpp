@@ -130,7 +130,8 @@ TEST_F(RunSwitch, BrowseOpensTheTabbedBrowserOnTheArgument) {
     EXPECT_TRUE(browser->canwrite);
     ASSERT_EQ(browser->pagecount(), 1);
     EXPECT_EQ(browser->currentindex(), 0);
-    EXPECT_EQ(browser->currentviewer()->requestaddress, "127.0.0.1/start.html");
+    // The start of the load may have taken the request already: the history holds the address.
+    EXPECT_EQ(browser->currentviewer()->history, std::vector<std::string>{"http://127.0.0.1/start.html"});
     delete tolvex::mainpages;
     tolvex::mainpages = nullptr;
     tolvex::activeswitch.clear();
