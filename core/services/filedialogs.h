@@ -38,8 +38,8 @@ bool choosefavfolder(tvirtualcontrol* anchor, std::string& folder);
 // such a file exists, lower case tried before upper. The ex form answers the entry chosen.
 bool systemopendialog(const std::string& defaultext, const std::string& filter, std::string& path, int filterindex,
                       const std::string& initialfolder);
-bool systemopendialogex(const std::string& defaultext, const std::string& filter, std::string& path,
-                        int& filterindex, const std::string& initialfolder);
+bool systemopendialogex(const std::string& defaultext, const std::string& filter, std::string& path, int& filterindex,
+                        const std::string& initialfolder);
 
 // A picture file of a format the image services read, starting at path, with the pictures
 // folder as the common folder and the format chosen last time preselected; path is in/out.

@@ -579,6 +579,8 @@ public:
     // Layout.
     bool canlayout() override;
     void layout() override;
+    // Splits the name bar's width between the name box and the format list.
+    void sharenamebar(int width);
     void showparts();
     // Shows, lays out, places and repaints the parts: the toolbar's height may have changed.
     void relayparts();

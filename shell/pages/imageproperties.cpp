@@ -84,7 +84,7 @@ std::string tmisc::imagepropertiesmarkup(const timagesource& picture, const std:
                       captiontext("image properties") + "</h2><hr>\r\n";
     if (!address.empty() && fileexists(address)) {
         // File names may hold markup characters.
-        row("address", escapemarkup(address), out);
+        row("address", attributeescaped(address), out);
         const int64_t size = filesize(address);
         row("size", size < 0 ? captiontext("unknown") : bytestext(true, size * fixedone), out);
     }

@@ -9,8 +9,8 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/general/windowhelpers.h"
-#include "core/services/messagepages.h"
 #include "core/services/getters.h"
+#include "core/services/messagepages.h"
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "imaging/formats/virtualmoviebasic.h"
@@ -23,8 +23,8 @@
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/dialogs/questions.h"
 #include "toolkit/dialogs/urldlg.h"
-#include "toolkit/errorbox.h"
 #include "toolkit/dialogs/virtualdlg.h"
+#include "toolkit/errorbox.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpagevsplit.h"
 
@@ -300,13 +300,13 @@ std::string existingname(const std::string& chosen, const std::string& entry, co
 
 } // namespace
 
-bool systemopendialogex(const std::string& defaultext, const std::string& filter, std::string& path,
-                        int& filterindex, const std::string& initialfolder) {
+bool systemopendialogex(const std::string& defaultext, const std::string& filter, std::string& path, int& filterindex,
+                        const std::string& initialfolder) {
     try {
         std::string list;
         filtertoformatlist(filter, list);
-        const std::vector<std::string> lines = filter.find('|') == std::string::npos ? std::vector<std::string>{}
-                                                                                     : splitlines(list);
+        const std::vector<std::string> lines =
+            filter.find('|') == std::string::npos ? std::vector<std::string>{} : splitlines(list);
         std::string formats, entry;
         for (size_t i = 0; i < lines.size(); ++i) {
             // An entry without patterns offers nothing to choose; the indexes still count it.
@@ -337,8 +337,7 @@ bool systemopendialog(const std::string& defaultext, const std::string& filter, 
 namespace {
 
 // Writes the picture of the source (or the data) to the path; false with the error text.
-bool writepicture(const timagesource& source, const std::string& data, const std::string& path,
-                  std::string& error) {
+bool writepicture(const timagesource& source, const std::string& data, const std::string& path, std::string& error) {
     error = "Unexpected error";
     if (source.clipboard || source.bitmap != nullptr) {
         auto* enhanced = dynamic_cast<tbitmapenhanced*>(source.bitmap);
