@@ -16,8 +16,8 @@ public:
     // The viewer of the n-th tab (from 0), or none.
     virtual tpageviewer* page(int index) = 0;
     virtual int count() = 0;
-    // Opens the address in a new tab, selected or not.
-    virtual void newpage(const std::string& address, bool select) = 0;
+    // Opens the address in a new tab, selected or not; false when no tab could be added.
+    virtual bool newpage(const std::string& address, bool select) = 0;
 };
 
 } // namespace tolvex

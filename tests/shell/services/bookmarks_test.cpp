@@ -118,7 +118,10 @@ public:
     tpageviewer* current() override { return tabs.empty() ? nullptr : tabs[selected]; }
     tpageviewer* page(int index) override { return index >= 0 && index < count() ? tabs[index] : nullptr; }
     int count() override { return int(tabs.size()); }
-    void newpage(const std::string& address, bool select) override { opened.push_back({address, select}); }
+    bool newpage(const std::string& address, bool select) override {
+        opened.push_back({address, select});
+        return true;
+    }
     std::vector<tpageviewer*> tabs;
     size_t selected = 0;
     std::vector<std::pair<std::string, bool>> opened;
