@@ -51,6 +51,8 @@ template <class T> T* as(tvirtualcontrol* control) {
 
 } // namespace
 
+bool (*tvirtualsysinfo::hassupportfiles)() = &hasfilepacks;
+
 tvirtualsysinfo::tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {
     try {
         border = 0;
@@ -205,7 +207,7 @@ void tvirtualsysinfo::buildoptions(tvirtualpage* tab) {
                             tolvex::hinttext("Create copy of program with unique options/settings/appearance and "
                                              "automatic portable mode"),
                             "*saveas*");
-        if (hasfilepacks())
+        if (hassupportfiles())
             unpack = button(options, captiontext("unpack..."),
                             tolvex::hinttext("Unpack included support resources (schemes, cursors...) automatically "
                                              "to their specific support folders | Important Note: Initially "

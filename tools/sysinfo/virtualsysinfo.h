@@ -67,6 +67,8 @@ public:
     // The current report page's text; it records the stored page text it read.
     std::string buildreport();
     static std::string tabletomarkup(const std::string& table) { return tolvex::tabletomarkup(table); }
+    // Whether the program carries support files to unpack; tests replace it.
+    static bool (*hassupportfiles)();
     tpageviewerstatus* reportviewer() const;
 
 private:
