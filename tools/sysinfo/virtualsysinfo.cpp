@@ -57,6 +57,7 @@ tvirtualsysinfo::tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {
     try {
         border = 0;
         placement = placerow;
+        fillheight = 1;
         const int64_t now = tickms();
         for (tmemoryhistory& row : memory)
             row.peaktime = now;
@@ -83,34 +84,38 @@ tvirtualsysinfo::tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {
                  "predefined translation (primary)",
                  "*world32*", tvirtualpages::kindpage},
             };
+            std::array<bool, tabcount> filled{};
             for (int i = 0; i < tabcount; ++i) {
                 const tabrow& r = rows[i];
-                tabpages[size_t(i)] =
+                // The viewers and the scheme manager are tab pages themselves, so they fill the tab.
+                tvirtualpage* content = nullptr;
+                if (i == taghelp) {
+                    content = helpviewer();
+                } else if (i == taginformation) {
+                    if (auto* viewer = tpageviewerstatus::create(owner, "", nullptr)) {
+                        viewer->tag = taginformation;
+                        contents[taginformation] = viewer;
+                        content = viewer;
+                    }
+                } else if (i == tagschemes) {
+                    content = tvirtualcontrol::create<tvirtualschemes>(owner);
+                }
+                int slot = -1;
+                tvirtualpage* page =
                     r.kind == tvirtualpages::kindscroll
                         ? set->addscrollpageex(captiontext(r.caption), builtinicon(r.glyph), true, false,
                                                tolvex::hinttext(r.hint))
-                        : set->addheadedpage(captiontext(r.caption), builtinicon(r.glyph), false,
-                                             tolvex::hinttext(r.hint)); // a plain page
-
-                switch (i) {
-                case taghelp: buildhelp(); break;
-                case taginformation:
-                    if (auto* viewer = tpageviewerstatus::create(owner, "", nullptr); viewer != nullptr) {
-                        viewer->hinttext = tolvex::hinttext("Realtime Information");
-                        viewer->tag = taginformation;
-                        tabpages[1]->clientpage()->embed(viewer);
-                        contents[taginformation] = viewer;
-                    }
-                    break;
-                case tagoptions: buildoptions(tabpages[2]); break;
-                case tagusers: buildusers(tabpages[3]); break;
-                case tagschemes:
-                    if (tabpages[4] != nullptr)
-                        if (auto* schemes = tvirtualcontrol::create<tvirtualschemes>(owner); schemes != nullptr)
-                            tabpages[4]->clientpage()->embed(schemes);
-                    break;
-                default: buildtranslation(tabpages[5]); break;
-                }
+                        : set->addpage(captiontext(r.caption), builtinicon(r.glyph), slot, content, r.kind,
+                                       tolvex::hinttext(r.hint));
+                tabpages[size_t(i)] = page;
+                if (page == nullptr) continue;
+                if (i == taginformation) page->hinttext = tolvex::hinttext("Realtime Information");
+                if (i == taghelp && content == nullptr && page->tabbutton != nullptr)
+                    page->tabbutton->setvisible(false);
+                if (i == tagoptions) buildoptions(page);
+                if (i == tagusers) buildusers(page);
+                if (i == tagtranslation) buildtranslation(page);
+                filled[size_t(i)] = content != nullptr || page->clientpage()->children->count() > 0;
             }
             if (!hasprogramhelp() && tabpages[0] != nullptr) {
                 tabpages[0]->setvisible(false);
@@ -119,7 +124,7 @@ tvirtualsysinfo::tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {
             // The first tab that holds something and is offered.
             for (int i = 0; i < tabcount; ++i) {
                 tvirtualpage* page = tabpages[size_t(i)];
-                if (page == nullptr || page->clientpage()->children->count() == 0) continue;
+                if (page == nullptr || !filled[size_t(i)]) continue;
                 if (page->tabbutton != nullptr && !page->tabbutton->visible) continue;
                 set->setpageindex(i);
                 break;
@@ -161,15 +166,10 @@ void tvirtualsysinfo::setcaption(const std::string& text) {
         tvirtualpage::setcaption(text);
 }
 
-void tvirtualsysinfo::buildhelp() {
-    tvirtualpage* page = tabpages[taghelp];
-    if (page == nullptr) return;
+tvirtualpage* tvirtualsysinfo::helpviewer() {
     std::string program, help, title, topic;
-    if (activeswitch != "/help" && resolvehelp(program, help, title, topic, true)) {
-        if (auto* viewer = tpageviewerhelp::create(form, title, help, nullptr)) page->clientpage()->embed(viewer);
-    } else if (page->tabbutton != nullptr) {
-        page->tabbutton->setvisible(false);
-    }
+    if (activeswitch == "/help" || !resolvehelp(program, help, title, topic, true)) return nullptr;
+    return tpageviewerhelp::create(form, title, help, nullptr);
 }
 
 void tvirtualsysinfo::buildoptions(tvirtualpage* tab) {

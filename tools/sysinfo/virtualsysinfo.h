@@ -72,7 +72,8 @@ public:
     tpageviewerstatus* reportviewer() const;
 
 private:
-    void buildhelp();
+    // The help viewer of the running program; none for "/help" and programs without help.
+    tvirtualpage* helpviewer();
     void buildoptions(tvirtualpage* page);
     void buildusers(tvirtualpage* page);
     void buildtranslation(tvirtualpage* page);

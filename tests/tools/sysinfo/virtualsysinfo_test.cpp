@@ -53,7 +53,9 @@ protected:
         return nullptr;
     }
     static bool shown(tvirtualpage* tab) { return tab->tabbutton != nullptr && tab->tabbutton->visible != 0; }
+    // The tab's page is of the type or holds one.
     static bool holds(tvirtualpage* tab, const std::type_info& type) {
+        if (typeid(*tab) == type) return true;
         tvirtualpage* inner = tab->clientpage();
         for (int i = 0; i < inner->children->count(); ++i)
             if (typeid(*inner->children->item(i)) == type) return true;
