@@ -228,5 +228,21 @@ TEST_F(SysInfo, APageLinkShowsItsReportWithinTwoHundredMilliseconds) {
     EXPECT_NE(viewer->internalmarkup.find("Traffic Information"), std::string::npos);
 }
 
+TEST_F(SysInfo, AReportNeverReplacesAPageTheUserWentTo) {
+    tvirtualsysinfo* info = make();
+    ASSERT_NE(info, nullptr);
+    paint();
+    info->tabset->setpageindex(tvirtualsysinfo::taginformation);
+    tpageviewerstatus* viewer = info->reportviewer();
+    ASSERT_NE(viewer, nullptr);
+    const std::string shown = viewer->internalmarkup;
+    viewer->navigate("http://*/uc.str?2"); // an address of its own, no longer the report
+    builds = 0;
+    for (int i = 0; i < 20; ++i)
+        advance(100);
+    EXPECT_GT(builds, 0);
+    EXPECT_EQ(viewer->internalmarkup, shown);
+}
+
 } // namespace
 } // namespace tolvex
