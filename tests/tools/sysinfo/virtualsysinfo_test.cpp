@@ -52,6 +52,14 @@ protected:
             if (auto* page = dynamic_cast<tvirtualsysinfo*>(help->children->item(i))) return page;
         return nullptr;
     }
+    // The page in a shown window on its information tab; none without its report viewer.
+    tvirtualsysinfo* showninformation() {
+        tvirtualsysinfo* info = make();
+        if (info == nullptr || info->reportviewer() == nullptr) return nullptr;
+        paint();
+        info->tabset->setpageindex(tvirtualsysinfo::taginformation);
+        return info;
+    }
     static bool shown(tvirtualpage* tab) { return tab->tabbutton != nullptr && tab->tabbutton->visible != 0; }
     // The tab's page is of the type or holds one.
     static bool holds(tvirtualpage* tab, const std::type_info& type) {
@@ -190,10 +198,8 @@ TEST_F(SysInfo, WindowCommandsKeepAWindowThatFillsTheWorkAreaOrHasTheSize) {
 }
 
 TEST_F(SysInfo, TheReportTicksEverySecondOnItsTabAndRebuildsOnlyWhileShown) {
-    tvirtualsysinfo* info = make();
+    tvirtualsysinfo* info = showninformation();
     ASSERT_NE(info, nullptr);
-    paint();
-    info->tabset->setpageindex(tvirtualsysinfo::taginformation);
     EXPECT_EQ(info->tickinterval(), 1000);
     builds = 0;
     for (int i = 0; i < 30; ++i)
@@ -214,12 +220,9 @@ TEST_F(SysInfo, TheReportTicksEverySecondOnItsTabAndRebuildsOnlyWhileShown) {
 }
 
 TEST_F(SysInfo, APageLinkShowsItsReportWithinTwoHundredMilliseconds) {
-    tvirtualsysinfo* info = make();
+    tvirtualsysinfo* info = showninformation();
     ASSERT_NE(info, nullptr);
-    paint();
-    info->tabset->setpageindex(tvirtualsysinfo::taginformation);
     tpageviewerstatus* viewer = info->reportviewer();
-    ASSERT_NE(viewer, nullptr);
     advance(10); // between two ticks of the page
     viewer->follow("http://*/uc.str?3"); // as a click on the link does
     advance(100);
@@ -229,12 +232,9 @@ TEST_F(SysInfo, APageLinkShowsItsReportWithinTwoHundredMilliseconds) {
 }
 
 TEST_F(SysInfo, AReportNeverReplacesAPageTheUserWentTo) {
-    tvirtualsysinfo* info = make();
+    tvirtualsysinfo* info = showninformation();
     ASSERT_NE(info, nullptr);
-    paint();
-    info->tabset->setpageindex(tvirtualsysinfo::taginformation);
     tpageviewerstatus* viewer = info->reportviewer();
-    ASSERT_NE(viewer, nullptr);
     const std::string shown = viewer->internalmarkup;
     viewer->navigate("http://*/uc.str?2"); // an address of its own, no longer the report
     builds = 0;
