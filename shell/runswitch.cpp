@@ -17,7 +17,6 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
-#include "platform/sys/paths.h"
 #include "platform/win/win.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
@@ -62,12 +61,7 @@ void buildaudioedit(tvirtualform* form, const tdynamictext&) {
         int slot = -1;
         pages->addpage(apptitle, programicon, slot, editor, tvirtualpages::kindpage, "");
     }
-    // A native path as a Linux user types it is taken in the system's form.
-    std::string name = switchargument;
-    if (!name.empty() && name[0] == '/') {
-        const std::string converted = plat::sys::systempath(name);
-        if (!converted.empty()) name = converted;
-    }
+    const std::string name = switchargumentpath();
     if (!name.empty()) editor->openfile(name);
 }
 
@@ -85,7 +79,7 @@ tpageviewer* embedviewer(tvirtualform* form) {
 
 // Without an argument the viewer opens its home page.
 void openargument(tpageviewer* viewer) {
-    viewer->navigate(switchargument.empty() ? viewer->homeaddress : switchargument);
+    viewer->navigate(switchargument.empty() ? viewer->homeaddress : switchargumentpath());
     viewer->layouttoolbar();
 }
 
@@ -163,7 +157,7 @@ void buildpackedpage(tvirtualform* form, const tdynamictext& packsettings) {
         viewer->loadpack(packedpayload, "*", true, const_cast<tdynamictext*>(&packsettings));
         packedpayload = "*";
     } else if (!switchargument.empty()) {
-        viewer->navigate("http://*/uc.ppack?" + switchargument);
+        viewer->navigate("http://*/uc.ppack?" + switchargumentpath());
     } else {
         viewer->navigate("http://*/pmenu.html");
     }

@@ -341,7 +341,7 @@ void tvirtualmusicplayer::loadsettings() {
         values.settext(settingsdefaults(musicfolder()) + (storage != nullptr ? storage->gettext(sysptr) : ""));
         std::string folder = fromportablepath(values.get("folder"));
         const bool fromcommandline = folderfromcommandline && !switchargument.empty();
-        if (fromcommandline) folder = switchargument;
+        if (fromcommandline) folder = switchargumentpath();
         if (!folder.empty() && folder.back() != '\\') folder += '\\';
         if (nav != nullptr) {
             nav->requestedfolder = folder;

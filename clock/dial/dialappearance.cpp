@@ -111,6 +111,10 @@ bool ttolvexface::appearancechanged(bool store) {
     if (programstarting() || !dataloaded || s == nullptr || s->suspended) return false;
     // The tick asks every 50 ms: the values the signature is made of are compared instead of
     // its text, which is equal exactly when they are.
+    const bool unmoved = checkedstore == s && checkedcounter == s->changecounter &&
+                         checkedhighlight == standardcolors.highlight &&
+                         checkedfonthighlight == standardcolors.fonthighlight;
+    if (!store && applied && appliedknown && unmoved) return false;
     std::array<int64_t, appearancecount> values;
     appearancevalues(values);
     const bool changed = !applied || !appliedknown || values != appliedvalues;
@@ -118,6 +122,12 @@ bool ttolvexface::appearancechanged(bool store) {
         appliedvalues = values;
         appliedknown = true;
         appearancesignature(appliedsignature);
+    }
+    if (store || !changed) {
+        checkedstore = s;
+        checkedcounter = s->changecounter;
+        checkedhighlight = standardcolors.highlight;
+        checkedfonthighlight = standardcolors.fonthighlight;
     }
     return changed;
 }

@@ -96,6 +96,11 @@ public:
     static constexpr size_t appearancecount = 16;
     std::array<int64_t, appearancecount> appliedvalues{};
     bool appliedknown = false;
+    // What the values were last found equal under: the store's change count and the look's two
+    // colours, so the 50 ms tick reads no slot while none of them moved.
+    const void* checkedstore = nullptr;
+    int32_t checkedcounter = 0;
+    uint32_t checkedhighlight = 0, checkedfonthighlight = 0;
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up

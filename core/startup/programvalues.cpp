@@ -1,6 +1,7 @@
 #include "core/startup/programvalues.h"
 
 #include "core/startup/productdata.h"
+#include "platform/sys/paths.h"
 
 namespace tolvex {
 
@@ -68,5 +69,11 @@ int64_t arrowcursor = 0;
 tvirtualform* mainpages = nullptr;
 bool (*mainpagesready)() = nullptr;
 bool softclose = true;
+
+std::string switchargumentpath() {
+    if (switchargument.empty() || switchargument[0] != '/') return switchargument;
+    const std::string converted = plat::sys::systempath(switchargument);
+    return converted.empty() ? switchargument : converted;
+}
 
 } // namespace tolvex

@@ -23,6 +23,9 @@ extern uint8_t programstate;
 
 extern std::string activeswitch; // "/setup"; empty when none
 extern std::string switchargument;
+// The switch argument taken as a file, folder or address: a native path as a Linux user types it
+// ("/home/…") in the system's form; anything else as it stands.
+std::string switchargumentpath();
 extern std::string hostlink;
 extern std::string apptitle;
 extern std::string switchtitle;

@@ -18,6 +18,7 @@
 #include "net/web/html.h"
 #include "net/web/virtualfiles.h"
 #include "net/web/wec.h"
+#include "platform/sys/datetime.h"
 #include "platform/sys/paths.h"
 #include "toolkit/look/appearance.h"
 
@@ -48,6 +49,14 @@ const std::string crlf = "\r\n";
 std::string httpnow() {
     tdates* dates = getdates();
     return dates != nullptr ? dates->httpdatenow() : std::string();
+}
+
+// A file's local date as UTC with the offset in force on that date, so that a file written in
+// summer keeps its hour when it is served in winter; today's offset only for a time the clock
+// skipped.
+double fileutc(tdates& dates, double localdate) {
+    plat::sys::filetime ft = 0;
+    return plat::sys::localtofiletime(localdate, ft) ? plat::sys::filetimetoutc(ft) : dates.toutc(localdate);
 }
 
 // One decoded name of a target: never ".", "..", empty, or holding a separator or a control byte.
@@ -171,7 +180,7 @@ void twebserver::answer(const std::string& request, treply& reply) {
                     const int64_t first = ranged ? start : 0;
                     if (int64_t(data.size()) > last - first + 1) data.resize(size_t(last - first + 1));
                     tdates* dates = getdates();
-                    const std::string modified = dates != nullptr ? dates->httpdate(false, dates->toutc(date)) : "";
+                    const std::string modified = dates != nullptr ? dates->httpdate(false, fileutc(*dates, date)) : "";
                     std::string& header = reply.header;
                     responseheader(header, "", false, true, ranged ? 206 : 200, "", folder ? "html" : extensionof(file),
                                    modified, servername());

@@ -98,7 +98,7 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
         site->install(*server);
         // "/wserver:" and a folder shares that folder.
         if (foldermode && activeswitch == "/wserver" && !switchargument.empty())
-            argumentfolder = shareablefolder(switchargument);
+            argumentfolder = shareablefolder(switchargumentpath());
         if (pages != nullptr) {
             int index = -1;
             pages->addpage("&" + caption, icon.empty() ? programicon : icon, index, this, tvirtualpages::kindpage,

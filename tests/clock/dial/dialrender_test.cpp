@@ -10,6 +10,7 @@
 
 #include "clock/script/space.h"
 #include "platform/gfx/canvas.h"
+#include "toolkit/look/appearance.h"
 
 #include <fstream>
 #include <functional>
@@ -353,6 +354,14 @@ TEST_F(DialRender, SignatureIgnoresTheAmountOfAnOffSetting) {
     EXPECT_FALSE(dial->appearancechanged(false));
     store->setbool(505, true);
     EXPECT_TRUE(dial->appearancechanged(false));
+    EXPECT_TRUE(dial->appearancechanged(false)); // still, until it is applied
+    EXPECT_TRUE(dial->appearancechanged(true));
+    // The look's colours change no slot, and the dial takes them without custom colours.
+    const uint32_t highlight = standardcolors.highlight;
+    standardcolors.highlight ^= 0x010101;
+    EXPECT_TRUE(dial->appearancechanged(false));
+    standardcolors.highlight = highlight;
+    EXPECT_FALSE(dial->appearancechanged(false));
 }
 
 } // namespace

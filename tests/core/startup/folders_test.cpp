@@ -6,6 +6,7 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "platform/sys/files.h"
+#include "platform/sys/paths.h"
 #include "support/processstate.h"
 
 namespace tolvex {
@@ -79,6 +80,30 @@ TEST_F(folders, portablePathsFollowTheExecutablesDrive) {
     exename = "F:\\tolvex.exe";
     EXPECT_EQ(fromportablepath("e:\\data\\a.txt"), "F:\\data\\a.txt");
     EXPECT_EQ(fromportablepath("E:\\data\\a.txt"), "E:\\data\\a.txt");
+}
+
+// A native path typed on the command line reaches the pages in the system's form; other
+// arguments stay as they are.
+TEST_F(folders, switchArgumentPathsTakeTheSystemsForm) {
+    const std::string kept = switchargument;
+    const std::string inside = plat::sys::systempath(root + "/site");
+    ASSERT_EQ(inside, "C:\\site");
+    struct row {
+        std::string argument, expected;
+    } rows[] = {
+        {"", ""},
+        {"C:\\site", "C:\\site"},
+        {"http://127.0.0.1/a.html", "http://127.0.0.1/a.html"},
+        {"~/program", "~/program"},
+        {root + "/site", inside},
+        {"/not/below/the/root", "/not/below/the/root"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.argument);
+        switchargument = r.argument;
+        EXPECT_EQ(switchargumentpath(), r.expected);
+    }
+    switchargument = kept;
 }
 
 TEST_F(folders, createsFoldersWithTheirParentsAndErasesFiles) {

@@ -6,6 +6,10 @@
 #include "imaging/codecs/gif.h"
 #include "platform/gfx/bitmap.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <regex>
 #include <tuple>
 
@@ -73,6 +77,34 @@ TEST_F(webservertest, RangesGiveTheirStatusAndBytes) {
     EXPECT_EQ(names(get("/a.bin").header), common + "Accept-Ranges Content-Length 1");
     EXPECT_EQ(names(get("/a.bin", "Range: bytes=0-9\r\n").header),
               common + "Accept-Ranges Content-Range Content-Length 1");
+}
+
+// Last-Modified keeps a file's own hour in a zone with summer time, whatever today's offset.
+TEST_F(webservertest, LastModifiedUsesTheOffsetOfTheFilesOwnDate) {
+    const char* old = std::getenv("TZ");
+    const std::string kept = old != nullptr ? old : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    struct row {
+        const char* name;
+        time_t utc;
+        const char* expected;
+    } rows[] = {
+        {"winter.txt", 1767268800, "Thu, 01 Jan 2026 12:00:00 GMT"},
+        {"summer.txt", 1782907200, "Wed, 01 Jul 2026 12:00:00 GMT"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write(std::string("share/") + r.name, "x");
+        const struct timespec times[2] = {{r.utc, 0}, {r.utc, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (native + "/share/" + r.name).c_str(), times, 0), 0);
+        EXPECT_EQ(field(get(std::string("/") + r.name), "last-modified: "), r.expected);
+    }
+    if (old != nullptr)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(webservertest, LongRepliesGoInBlocksUpToTheirLastByte) {
