@@ -14,6 +14,7 @@
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "pageviewer/commands/commandrule.h"
@@ -549,8 +550,21 @@ void tpageviewer::markdirty(int item) {
         dirtyitems += char((uint32_t(item) >> shift) & 255);
 }
 
+void tpageviewer::restrepaint(bool rest) {
+    if (rest == repaintresting || repainttimer == 0) return;
+    tmt* timers = gettimers();
+    if (timers == nullptr) return;
+    repaintresting = rest;
+    timers->setinterval(repainttimer, (rest ? 1000 : 20) * msfixed);
+}
+
 void tpageviewer::repainttick(tobjectex*) {
-    if (dying || pendingsubmit != nullptr || content == nullptr || !content->isshowing() || busy != 0) return;
+    if (dying) return;
+    if (content == nullptr || !content->isshowing()) {
+        restrepaint(true);
+        return;
+    }
+    if (pendingsubmit != nullptr || busy != 0) return;
     try {
         if (!dirtyitems.empty()) {
             bool marked = false;
