@@ -417,8 +417,9 @@ void tvirtualsysinfo::refresh(bool force) {
             tvirtualcontrol* control = contents[size_t(i)];
             if (control == nullptr) continue;
             if (!force && !(periodic[size_t(i)] == 0 && control->isshowing())) continue;
-            showcontent(i, buildcontent(control, i));
+            // A viewer converts the report's status markup only with this flag.
             if (auto* viewer = dynamic_cast<tpageviewer*>(control)) viewer->generated = true;
+            showcontent(i, buildcontent(control, i));
         }
     } catch (...) {
         swallowed();
