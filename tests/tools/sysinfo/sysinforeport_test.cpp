@@ -3,6 +3,8 @@
 // number read from the stored text, and hostile outside values through the real status viewer.
 #include "tools/sysinfo/sysinforeport.h"
 
+#include "core/diag/frameworkstatistics.h"
+#include "core/native/systemhelpers.h"
 #include "core/timers/tickclock.h"
 #include "pageviewer/help/helpviewers.h"
 #include "pageviewer/markup/itemtable.h"
@@ -269,6 +271,30 @@ TEST_F(SysinfoReportViewer, HostileValuesShowAsWrittenWithoutTagsVariablesOrLink
     EXPECT_EQ(anchors, 0);
     tvirtualcontrol* c = viewer;
     tvirtualcontrol::freecontrol(c);
+}
+
+// The live reading takes the injected heap reader, clock and counters, then the hook.
+TEST_F(SysinfoReportViewer, TheLiveSnapshotReadsTheInjectedSourcesThenTheHook) {
+    const tframeworkcounters saved = frameworkcounters;
+    frameworkcounters.controlscreated = 77;
+    setheapreader([] { return plat::sys::heapfigures{int64_t(5 * gib), 1, 2, 3, 4, 5, 6, 7, 8, 0}; });
+    resetheapstatus();
+    int hooked = 0;
+    setreportsnapshothook([&](treportsnapshot& s) {
+        ++hooked;
+        s.instanceid = "fixed";
+    });
+    const treportsnapshot s = readreportsnapshot();
+    setreportsnapshothook(nullptr);
+    setheapreader(nullptr);
+    resetheapstatus();
+    frameworkcounters = saved;
+    EXPECT_EQ(s.heap.addressspace, int64_t(5 * gib));
+    EXPECT_EQ(s.heap.overhead, 8);
+    EXPECT_EQ(s.statistics.counters.controlscreated, 77);
+    EXPECT_EQ(s.now, tickms());
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(s.instanceid, "fixed");
 }
 
 } // namespace
