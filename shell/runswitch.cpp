@@ -18,11 +18,17 @@
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
 #include "platform/win/win.h"
+#include "shell/wizards/menudlg.h"
+#include "shell/wizards/removedlg.h"
+#include "shell/wizards/setupdlg.h"
+#include "toolkit/controls/virtualbutton.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
 #include "tools/printserver/printserver.h"
+#include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
 #include <array>
@@ -41,6 +47,7 @@ struct programrow {
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
     int width, height;
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
+    int packedheight = 0;     // the height of a saved copy that carries content, when it differs
 };
 
 void buildplay(tvirtualform* form, const tdynamictext&) {
@@ -174,11 +181,47 @@ void buildprintserver(tvirtualform* form, const tdynamictext&) {
 
 // A saved website program carries its site as the packed content.
 void buildwebserver(tvirtualform* form, const tdynamictext&) {
-    twebserverpage::create(form, nullptr, "", "", "", 500);
+    const bool packed = !packedpayload.empty() && packedpayload != "*";
+    twebserverpage::create(form, packed ? &packedpayload : nullptr, packed ? packedsettings : "", "", "", 500);
+    // The page holds its own copy of the site.
+    if (packed) std::string("*").swap(packedpayload);
+}
+
+// A page without a tab of its own goes into a page of the page set with the program's title and
+// icon; its tab's glyph stays still.
+void embedtoolpage(tvirtualform* form, tvirtualpage* page) {
+    auto* pages = dynamic_cast<tvirtualpages*>(form->pageset);
+    if (page == nullptr || pages == nullptr) return;
+    int slot = -1;
+    pages->addpage(apptitle, programicon, slot, page, tvirtualpages::kindpage, "");
+    if (page->tabbutton != nullptr) page->tabbutton->glyphanimates = 0;
+}
+
+// "/text": the argument names a file or an address to open.
+void buildtextviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewertext>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
+}
+
+void buildprogramguide(tvirtualform* form, const tdynamictext&) {
+    tprogramguide::create(form, programicon, apptitle);
+}
+
+void buildsetup(tvirtualform* form, const tdynamictext&) {
+    tsetupdlg::create(form, "");
+}
+
+void buildremove(tvirtualform* form, const tdynamictext&) {
+    tremovedlg::create(form, "");
+}
+
+void buildmenu(tvirtualform* form, const tdynamictext&) {
+    tmenudlg::create(form, "");
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 11> programrows{{
+constexpr std::array<programrow, 16> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -188,8 +231,13 @@ constexpr std::array<programrow, 11> programrows{{
     {"/lstats", buildlogstats, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
-    {"/wserver", buildwebserver, 560, 590},
+    {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
+    {"/text", buildtextviewer, 820, 500},
+    {"/pguide", buildprogramguide, 600, 660},
+    {"/setup", buildsetup, 600, 480},
+    {"/remove", buildremove, 600, 480},
+    {"/menu", buildmenu, 550, 640},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -263,8 +311,6 @@ bool runswitch(uint8_t startoptions) {
     }
     const programrow* row = findrow(activeswitch);
     if (row == nullptr) {
-        // The launcher menu does not exist yet: the clock runs in its place.
-        if (activeswitch == "/menu") return false;
         int flags = 0;
         if (isprogramswitch(activeswitch, flags))
             refuse(captiontext("option") + " \"" + activeswitch + "\" " + escapemarkup("not available"));
@@ -284,6 +330,7 @@ bool runswitch(uint8_t startoptions) {
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
             int width = row->width, height = row->height;
+            if (row->packedheight != 0 && packedpayload == "*") height = row->packedheight;
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
                 if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");

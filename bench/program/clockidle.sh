@@ -3,10 +3,10 @@
 # program that does nothing but wake every 50 ms as the clock's tick does (the floor of any such
 # program on this machine), each measured the same way in the same run: CPU of the program plus
 # its X server over 60 s once both are at rest, and their wake-ups, the clock once with its
-# settings window and once with the dial alone; the same while the hour chimes; the dial's
+# settings window and once minimised; the same while the hour chimes; the dial's
 # paints from the program's state file, the time from the program's entry to its first dial
 # paint and the CPU the process used until then, and the memory 10 s after a start.
-# Needs xdotool for the dial alone.
+# Needs xdotool for the minimised program.
 # Usage: clockidle.sh <release build folder> [seconds]
 set -euo pipefail
 build=$1
@@ -50,7 +50,8 @@ mkdir -p "$work/root/prog" "$work/root/home" "$work/root/tmp"
 cp "$exe" "$build/fonts.conf" "$work/root/prog/"
 tolvexenv=(TOLVEX_ROOT="$work/root" HOME="$work/root/home" TMPDIR="$work/root/tmp")
 
-# Unmaps the client's settings window (580 x 640), leaving the dial alone on the screen.
+# Unmaps the client's settings window (580 x 640). The program takes that as minimising, and
+# minimised it hides the dial too, as a window manager's minimise button would.
 unmapsettings() {
     local id
     for id in $(DISPLAY="$xdisplay" xdotool search --pid "$1" 2>/dev/null); do
@@ -129,10 +130,10 @@ done
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 if command -v xdotool >/dev/null; then
-    beforerest=unmapsettings measure dial env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_TIME="2026-01-05 12:01:00" \
+    beforerest=unmapsettings measure minimised env "${tolvexenv[@]}" TOLVEX_SOUND=null TOLVEX_TIME="2026-01-05 12:01:00" \
         "$work/root/prog/tolvex" /nomenu
 else
-    echo "dial     xdotool not installed; the dial alone is not measured"
+    echo "minimised xdotool not installed; the minimised program is not measured"
 fi
 if command -v xclock >/dev/null; then
     measure xclock xclock -update 1

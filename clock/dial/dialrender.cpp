@@ -88,7 +88,7 @@ bool samesize(const plat::bitmap* a, const plat::bitmap* b) {
 
 bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
     if (!applied || !dataloaded || reloading || programstate != 0 || dying) return true;
-    if (!iswindowshown(this) || !constructed || !isvisible()) return true;
+    if (!iswindowshown(this) || !constructed || !isvisible() || hiddenfrompaint()) return true;
     if (tvirtualstorage* storage = getstorage(); storage != nullptr && storage->suspended) return true;
     ++paintdepth;
     countobjectkind(okpaintevent, countup);
@@ -98,6 +98,7 @@ bool ttolvexface::paintpage(tvirtualcontrol*, bool) {
         composedial();
         if (plat::canvas* canvas = formcanvas()) {
             presentpainted(*canvas, whole);
+            repaintwhenshown = 0; // the window shows the whole dial as it is now
             notedialpaint();
         } else {
             composedknown = false; // the window does not show this composition

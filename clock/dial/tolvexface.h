@@ -100,7 +100,7 @@ public:
     // colours, so the 50 ms tick reads no slot while none of them moved.
     const void* checkedstore = nullptr;
     int32_t checkedcounter = 0;
-    uint32_t checkedhighlight = 0, checkedfonthighlight = 0;
+    int32_t checkedhighlight = 0, checkedfonthighlight = 0; // colours as the look holds them
     std::string coloursignature;
     std::string handsscript;
     std::string cachedfacename; // the name facename last looked up

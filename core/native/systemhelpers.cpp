@@ -17,6 +17,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "net/session/netsession.h"
+#include "platform/sys/files.h"
 #include "platform/sys/sockets.h"
 
 namespace tolvex {
@@ -184,9 +185,9 @@ int firstfreeport(const std::string& portlist, int kind) {
     return probeports(portlist, kind, last);
 }
 
-void notestartupshortcut() {
+void recordstartupshortcut() {
     try {
-        if (!maywrite || startupshortcut.empty()) return;
+        if (!maywrite || startupshortcut.empty() || !plat::sys::fileexists(startupshortcut)) return;
         const std::string file =
             makerfolder("System\\Critical\\Installed\\") + stripext(extractname(exename)) + ".startup";
         tio io;

@@ -47,6 +47,6 @@ int probeports(const std::string& portlist, int kind, int& lastport);
 int firstfreeport(const std::string& portlist, int kind);
 
 // Appends startupshortcut to the executable's ".startup" list below the installed folder.
-void notestartupshortcut();
+void recordstartupshortcut();
 
 } // namespace tolvex

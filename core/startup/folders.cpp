@@ -225,7 +225,7 @@ std::string programsfolder() {
 std::string programfilesfolder() {
     std::string base = special(plat::sys::specialfolder::appdata);
     if (base.size() < 3) return "C:\\Program Files\\";
-    std::string p = base + "Program Files\\";
+    std::string p = base + makername + "\\";
     ensurefolder(p, true);
     return p;
 }

@@ -2,6 +2,7 @@
 
 #include "clock/clockstartup.h"
 #include "core/diag/swallowed.h"
+#include "core/native/systemhelpers.h"
 #include "core/general/filehelpers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/windowhelpers.h"
@@ -208,6 +209,8 @@ void tpg::showmainwindow(int width, int height) {
     }
     starting = 0;
     if (programstate == 0) started = 1;
+    // The autostart entry made while starting goes into the records removal reads.
+    recordstartupshortcut();
 }
 
 void tpg::finishstartup() {

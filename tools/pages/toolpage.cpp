@@ -1,16 +1,25 @@
 #include "tools/pages/toolpage.h"
 
+#include "core/containers/tdynamictext.h"
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
+#include "core/general/freeobj.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/native/lanaddress.h"
+#include "core/services/getters.h"
 #include "core/services/misc.h"
+#include "core/services/shellservices.h"
+#include "core/settings/storage.h"
+#include "core/startup/folders.h"
+#include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
+#include "pageviewer/viewer/pageviewer.h"
+#include "toolkit/controls/virtuallabel.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
-#include "toolkit/pages/virtualpage.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/popups/popmenu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,17 +29,183 @@
 
 namespace tolvex {
 
-tvirtualpages* begintoolpage(tvirtualpage* page, tvirtualform* owner, int slot) {
-    page->placement = placerow;
-    page->fillheight = 1;
-    page->sysptr = slot;
-    auto* pages = owner != nullptr ? dynamic_cast<tvirtualpages*>(owner->pageset) : nullptr;
-    if (pages == nullptr) showerror("Invalid control");
-    if (slot < 0) {
-        errorbox("Invalid sysptr");
-        fatalstop();
+ttoolpage::ttoolpage(tvirtualform* owner) : tvirtualpage(owner) {}
+
+ttoolpage::~ttoolpage() {
+    try {
+        teardown();
+        if (viewer != nullptr) viewer->oncommand = nullptr;
+        freeobj(popmenu);
+    } catch (...) {
+        swallowed();
     }
-    return pages;
+}
+
+tvirtualpages* ttoolpage::begintoolpage(int slot, slotcheck check, bool statetext) {
+    placement = placerow;
+    fillheight = 1;
+    sysptr = slot;
+    hasstate = statetext;
+    try {
+        if (statetext && slot >= 0)
+            if (tvirtualstorage* store = getstorage()) store->settype(slot, tvirtualstorage::typetext);
+        formpages = form != nullptr ? dynamic_cast<tvirtualpages*>(form->pageset) : nullptr;
+        if (formpages == nullptr) showerror("Invalid control");
+        if (slot < 0 && check != slotcheck::noslot) {
+            if (check == slotcheck::stopprogram) {
+                errorbox("Invalid sysptr");
+                fatalstop();
+            }
+            showerror(check == slotcheck::indexoutofrange ? captiontext("Index out of range") : "Invalid sysptr");
+        }
+    } catch (...) {
+        swallowed();
+    }
+    return formpages;
+}
+
+void ttoolpage::addtab(const std::string& caption, const std::string& icon, const std::string& defaultcaption,
+                       const std::string& hint, const std::string& builtinicon) {
+    try {
+        if (formpages == nullptr) return;
+        const std::string glyph = !icon.empty() ? icon : !builtinicon.empty() ? builtinicon : programicon;
+        int index = -1;
+        formpages->addpage(caption.empty() ? captiontext(defaultcaption) : caption, glyph, index, this,
+                           tvirtualpages::kindpage, tolvex::hinttext(hint));
+    } catch (...) {
+        swallowed();
+    }
+}
+
+tvirtualcontrol* ttoolpage::maketoolbar() {
+    try {
+        toolbar = addchild("titlegrid", "", {}, placerow, tolvex::hinttext("Toolbar"));
+        if (toolbar != nullptr) {
+            toolbar->border = 0;
+            toolbar->setstandardcolors(false);
+        }
+    } catch (...) {
+        swallowed();
+    }
+    return toolbar;
+}
+
+tvirtuallink* ttoolpage::addtoolbutton(const std::string& caption, const std::string& glyph, const std::string& hint,
+                                       tvirtualcontrol* row) {
+    try {
+        tvirtualcontrol* into = row != nullptr ? row : toolbar;
+        if (into == nullptr) return nullptr;
+        return dynamic_cast<tvirtuallink*>(into->addlinkleft(caption.empty() ? std::string() : captiontext(caption),
+                                                             glyph, notifyof<&ttoolpage::onbutton>(this),
+                                                             tolvex::hinttext(hint)));
+    } catch (...) {
+        swallowed();
+        return nullptr;
+    }
+}
+
+tvirtualcontrol* ttoolpage::addtoolseparator(tvirtualcontrol* row) {
+    tvirtualcontrol* into = row != nullptr ? row : toolbar;
+    return into != nullptr ? into->addchild("vsep", "", {}, placeleft) : nullptr;
+}
+
+tvirtualcontrol* ttoolpage::addbarlet(tvirtualcontrol* row) {
+    tvirtualcontrol* into = row != nullptr ? row : toolbar;
+    return into != nullptr ? into->addchild("barlet", "", {}, placeleft) : nullptr;
+}
+
+void ttoolpage::onbutton(tobjectex*) {}
+
+tpageviewer* ttoolpage::makeviewer(int preset, bool commands, tvirtualpage* host) {
+    try {
+        viewer = tvirtualcontrol::create<tpageviewer>(form);
+        if (viewer == nullptr) return nullptr;
+        (host != nullptr ? host : clientpage())->embed(viewer);
+        viewer->fillheight = 1;
+        viewer->setpreset(preset);
+        if (commands)
+            viewer->oncommand = [this](tpageviewer*, std::string& text) {
+                try {
+                    oncommand(text);
+                } catch (...) {
+                    swallowed();
+                }
+                text.clear(); // the page's commands answer no content
+            };
+    } catch (...) {
+        swallowed();
+    }
+    return viewer;
+}
+
+void ttoolpage::oncommand(const std::string&) {}
+
+bool ttoolpage::readstate() {
+    if (sysptr < 0) return false;
+    try {
+        tdynamictext state;
+        std::string text = statedefaults();
+        if (tvirtualstorage* store = getstorage()) text += store->gettext(sysptr);
+        state.settext(text);
+        applystate(state);
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+bool ttoolpage::writestate() {
+    if (sysptr < 0) return false;
+    try {
+        tdynamictext state;
+        storestate(state);
+        if (tvirtualstorage* store = getstorage()) store->settext(sysptr, state.gettext());
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
+void ttoolpage::settingsnotify(int phase) {
+    if (!hasstate) return;
+    if (phase == 1) writestate();
+    if (phase == 2) readstate();
+}
+
+int ttoolpage::stateint(tdynamictext& state, const std::string& name, int low, int high, int fallback) {
+    return boundednumber(state.get(name), low, high, fallback);
+}
+
+bool ttoolpage::stateflag(tdynamictext& state, const std::string& name) {
+    return trim(state.get(name)) == "1";
+}
+
+std::string ttoolpage::statepath(tdynamictext& state, const std::string& name) {
+    const std::string path = state.get(name);
+    return path.empty() ? path : fromportablepath(path);
+}
+
+void ttoolpage::setstatepath(tdynamictext& state, const std::string& name, const std::string& path) {
+    state.set(name, path.empty() ? path : toportablepath(path));
+}
+
+bool ttoolpage::maytick(uint8_t rules) const {
+    if (programstate >= 1 || dying != 0) return false;
+    if ((rules & tickafterstart) != 0 && programstarting()) return false;
+    if ((rules & tickwhenshowing) != 0 && !isshowing()) return false;
+    return true;
+}
+
+void ttoolpage::showstatusmarkup(const std::string& markup) {
+    try {
+        if (markup == statustext) return;
+        statustext = markup;
+        if (viewer != nullptr) viewer->showmarkup(markup);
+    } catch (...) {
+        swallowed();
+    }
 }
 
 tvirtualpage* scrollingpage(tvirtualpage* page) {

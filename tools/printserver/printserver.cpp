@@ -32,6 +32,7 @@
 #include "net/udp/udpbasic.h"
 #include "net/web/html.h"
 #include "net/web/htmltemplate.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bitmap.h"
@@ -53,11 +54,6 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
 
 bool headeron(const std::string& header, const char* name) {
     std::string value;
@@ -85,9 +81,9 @@ void activity() {
 } // namespace
 
 tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const std::string& caption, int slot)
-    : tvirtualpage(owner) {
+    : ttoolpage(owner) {
     try {
-        tvirtualpages* pages = begintoolpage(this, owner, slot);
+        begintoolpage(slot, slotcheck::stopprogram);
         addsettingchild("hidden", "", "", "", tvirtualstorage::typetext, slot, {}, placerow);
         tools(); // the local printers, read once
         if (tnetwork* network = getnetwork()) network->setidletimeout(120000 * msfixed);
@@ -108,30 +104,15 @@ tprintserver::tprintserver(tvirtualform* owner, const std::string& icon, const s
         notifier->setrate(500);
         notifier->setqueuecapacity(5000);
         notifier->setports("21999");
-        if (pages != nullptr) {
-            int index = -1;
-            pages->addpage(caption.empty() ? captiontext("&print server") : caption, icon.empty() ? programicon : icon,
-                           index, this, tvirtualpages::kindpage, tolvex::hinttext("Print server"));
-        }
-        tvirtualcontrol* toolbar = addchild("titlegrid", "", {}, placerow, tolvex::hinttext("Toolbar"));
-        if (toolbar != nullptr) {
-            toolbar->border = 0;
-            toolbar->setstandardcolors(false);
-            const tnotifyevent handler = notifyof<&tprintserver::onlink>(this);
-            auto link = [&](const char* caption, const std::string& hint) {
-                return dynamic_cast<tvirtuallink*>(
-                    toolbar->addlinkleft(captiontext(caption), "", handler, tolvex::hinttext(hint)));
-            };
-            pausebutton = link("pause", "Pause pending print jobs");
-            deletelink = link("delete", "Delete pending print jobs");
-            weblink = link("web panel", "Web panel page");
-            folderlink = link("folder", escapemarkup("Show print job folder"));
-        }
-        viewer = tvirtualcontrol::create<tpageviewer>(owner);
+        addtab(caption, icon, "&print server", "Print server");
+        maketoolbar();
+        pausebutton = addtoolbutton("pause", "", "Pause pending print jobs");
+        deletelink = addtoolbutton("delete", "", "Delete pending print jobs");
+        weblink = addtoolbutton("web panel", "", "Web panel page");
+        folderlink = addtoolbutton("folder", "", escapemarkup("Show print job folder"));
         tvirtualpage* inner = scrollingpage(this);
-        if (viewer != nullptr) {
-            inner->embed(viewer);
-            viewer->setpreset(4);
+        if (makeviewer(4, false, inner) != nullptr) {
+            viewer->fillheight = 0;
             viewer->heightmode = 1; // room for the status lines
             viewer->height = 330;
         }
@@ -377,13 +358,7 @@ void tprintserver::request(tclientremote& connection, std::string& header, bool&
             body = panelpage(name, message);
             status = 200;
         }
-        if (status != 200) {
-            status = 404;
-            mimename = "html";
-            body.clear();
-            if (twec* wec = getwec()) wec->pagefor(404, body);
-        }
-        httpresponseheader(header, body, true, status, "", mimename, httpnow(), tclientremote::servername());
+        toolreply(status, mimename, header, body);
     } catch (...) {
         swallowed();
         header.clear();
@@ -506,18 +481,14 @@ void tprintserver::showstatus() {
         }
         if (deletelink != nullptr && deletelink->isenabled() != !joblist.empty())
             deletelink->setenabled(!joblist.empty());
-        const std::string page = statuspage();
-        if (page == statustext) return;
-        statustext = page;
-        if (viewer != nullptr) viewer->showmarkup(page);
+        showstatusmarkup(statuspage());
     } catch (...) {
         swallowed();
     }
 }
 
 void tprintserver::tick() {
-    if (programstate >= 1) return;
-    if (tpg* pg = getpg(); pg != nullptr && pg->starting != 0) return;
+    if (!maytick(tickafterstart)) return;
     showstatus();
     if (!paused()) processjob();
     announce();
@@ -536,7 +507,7 @@ void tprintserver::deletejobs() {
     readjobs();
 }
 
-void tprintserver::onlink(tobjectex* control) {
+void tprintserver::onbutton(tobjectex* control) {
     try {
         if (control == nullptr) return;
         if (control == pausebutton) {

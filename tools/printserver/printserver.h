@@ -5,7 +5,7 @@
 #pragma once
 
 #include "net/server/clientremote.h"
-#include "toolkit/pages/virtualpage.h"
+#include "tools/pages/toolpage.h"
 
 #include <cstdint>
 #include <string>
@@ -13,12 +13,11 @@
 
 namespace tolvex {
 
-class tpageviewer;
 class tserverbasic;
 class tudpbasic;
 class tvirtuallink;
 
-class tprintserver : public tvirtualpage {
+class tprintserver : public ttoolpage {
 public:
     static constexpr const char* jobextension = ".printjob";
     // Bounds of the queue: a full folder takes no more jobs.
@@ -40,8 +39,6 @@ public:
     int32_t announcementhost = 0;
     tvirtuallink *pausebutton = nullptr, *deletelink = nullptr, *weblink = nullptr, *folderlink = nullptr;
     int64_t jobsprinted = 0; // fixed point
-    tpageviewer* viewer = nullptr;
-    std::string statustext;
     // Where announcements go; tests move it.
     uint16_t announceport = 22000;
     // Jobs that failed to load or print, and the last failure's text.
@@ -58,7 +55,7 @@ public:
     std::string statuspage();
     void tick() override;
     void deletejobs();
-    void onlink(tobjectex* control);
+    void onbutton(tobjectex* control) override;
     bool paused() const;
 
     // The panel page for the requested name with an optional message (markup already).

@@ -22,6 +22,7 @@
 #include "net/server/serverbasic.h"
 #include "net/udp/udpbasic.h"
 #include "net/web/html.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtuallabel.h"
@@ -45,11 +46,6 @@ std::string le32(uint32_t v) {
     return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
 }
 
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
-
 // The first characters of a record's value (the key's last line when given twice).
 std::string field(tdynamictext& record, const char* key, size_t length) {
     return record.vars().exists(key) ? record.get(key).substr(0, length) : std::string();
@@ -64,31 +60,19 @@ uint32_t servicehost(const std::string& address) {
 
 } // namespace
 
-tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : tvirtualpage(owner) {
+tlocalservicesmap::tlocalservicesmap(tvirtualform* owner, int slot) : ttoolpage(owner) {
     try {
-        tvirtualpages* pages = begintoolpage(this, owner, slot);
+        begintoolpage(slot, slotcheck::stopprogram);
         receiver = new tudpbasic;
         receiver->description = "local services receiver";
         receiver->setrate(500);
         receiver->setqueuecapacity(maxentries);
-        if (pages != nullptr) {
-            int index = -1;
-            pages->addpage(captiontext("local services map"), programicon, index, this, tvirtualpages::kindpage,
-                           tolvex::hinttext("Local serices map status"));
-        }
-        tvirtualcontrol* toolbar = addchild("titlegrid", "", {}, placerow, tolvex::hinttext("Toolbar"));
-        if (toolbar != nullptr) {
-            toolbar->border = 0;
-            toolbar->setstandardcolors(false);
-            weblink = dynamic_cast<tvirtuallink*>(
-                toolbar->addlinkleft(captiontext("web panel"), "", notifyof<&tlocalservicesmap::onlink>(this),
-                                     tolvex::hinttext("Show web panel with list of available intranet services")));
-        }
+        addtab("", "", "local services map", "Local serices map status");
+        maketoolbar();
+        weblink = addtoolbutton("web panel", "", "Show web panel with list of available intranet services");
         tvirtualpage* inner = scrollingpage(this);
-        viewer = tvirtualcontrol::create<tpageviewer>(owner);
-        if (viewer != nullptr) {
-            inner->embed(viewer);
-            viewer->setpreset(4);
+        if (makeviewer(4, false, inner) != nullptr) {
+            viewer->fillheight = 0;
             viewer->heightmode = 1; // room for the status lines
             viewer->height = 80;
         }
@@ -283,13 +267,7 @@ void tlocalservicesmap::webrequest(tclientremote& connection, std::string& heade
         } else {
             status = 404;
         }
-        if (status != 200) {
-            status = 404;
-            mimename = "html";
-            body.clear();
-            if (twec* wec = getwec()) wec->pagefor(404, body);
-        }
-        httpresponseheader(header, body, true, status, "", mimename, httpnow(), tclientremote::servername());
+        toolreply(status, mimename, header, body);
         if (tpg* pg = getpg()) pg->showactivity();
     } catch (...) {
         swallowed();
@@ -315,10 +293,7 @@ std::string tlocalservicesmap::statuspage() {
 
 void tlocalservicesmap::showstatus() {
     try {
-        const std::string page = statuspage();
-        if (page == statustext) return;
-        statustext = page;
-        if (viewer != nullptr) viewer->showmarkup(page);
+        showstatusmarkup(statuspage());
     } catch (...) {
         swallowed();
     }
@@ -381,7 +356,7 @@ void tlocalservicesmap::tick() {
     }
 }
 
-void tlocalservicesmap::onlink(tobjectex* link) {
+void tlocalservicesmap::onbutton(tobjectex* link) {
     try {
         if (link != weblink || managed == nullptr || managed->server == nullptr) return;
         std::string url;

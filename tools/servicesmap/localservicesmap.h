@@ -5,7 +5,7 @@
 #pragma once
 
 #include "net/server/clientremote.h"
-#include "toolkit/pages/virtualpage.h"
+#include "tools/pages/toolpage.h"
 
 #include <cstdint>
 #include <string>
@@ -14,11 +14,10 @@
 namespace tolvex {
 
 class tmanagedserver;
-class tpageviewer;
 class tudpbasic;
 class tvirtuallink;
 
-class tlocalservicesmap : public tvirtualpage {
+class tlocalservicesmap : public ttoolpage {
 public:
     static constexpr int maxentries = 5000;
     static constexpr int64_t lifetime = 300000; // ms a record lives without renewal
@@ -34,8 +33,6 @@ public:
     std::vector<uint32_t> hostaddresses; // 0 marks a free entry
     std::vector<int64_t> expiries;       // tick-clock ms
     bool changed = false;
-    tpageviewer* viewer = nullptr;
-    std::string statustext;
     std::string backgroundimage;
     std::string pagetext;
     tmanagedserver* managed = nullptr;
@@ -58,7 +55,7 @@ public:
     void tick() override;
     void refresh();
     void accesstext(std::string& text);
-    void onlink(tobjectex* link);
+    void onbutton(tobjectex* link) override;
     void settingsnotify(int phase) override;
 };
 

@@ -357,7 +357,7 @@ TEST_F(DialRender, SignatureIgnoresTheAmountOfAnOffSetting) {
     EXPECT_TRUE(dial->appearancechanged(false)); // still, until it is applied
     EXPECT_TRUE(dial->appearancechanged(true));
     // The look's colours change no slot, and the dial takes them without custom colours.
-    const uint32_t highlight = standardcolors.highlight;
+    const auto highlight = standardcolors.highlight;
     standardcolors.highlight ^= 0x010101;
     EXPECT_TRUE(dial->appearancechanged(false));
     standardcolors.highlight = highlight;

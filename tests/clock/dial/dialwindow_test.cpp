@@ -43,16 +43,19 @@ protected:
             const int64_t painted = dialrecord.paints;
             timers->tick(nullptr);
             plat::win::flushpresents();
-            if (dialrecord.paints == painted) continue;
-            const plat::bitmap& screen = plat::win::headless::presented(*dial->handle());
-            for (int y = 0; y < dial->painted->height(); ++y)
-                for (int x = 0; x < dial->painted->width(); ++x)
-                    if (screen.pixel(x, y) != dial->painted->pixel(x, y)) {
-                        ADD_FAILURE() << "the screen differs from the paint at " << x << ", " << y;
-                        return -1;
-                    }
+            if (dialrecord.paints != painted && !screenshowspaint()) return -1;
         }
         return static_cast<int>(dialrecord.paints - before);
+    }
+    bool screenshowspaint() {
+        const plat::bitmap& screen = plat::win::headless::presented(*dial->handle());
+        for (int y = 0; y < dial->painted->height(); ++y)
+            for (int x = 0; x < dial->painted->width(); ++x)
+                if (screen.pixel(x, y) != dial->painted->pixel(x, y)) {
+                    ADD_FAILURE() << "the screen differs from the paint at " << x << ", " << y;
+                    return false;
+                }
+        return true;
     }
     std::string snippet(const char* name) {
         std::string text;
@@ -132,6 +135,38 @@ TEST_F(DialWindow, PaintsOnlyWhenAnAngleChanges) {
         dial->forceredraw = true;
         EXPECT_EQ(paintsduring(50), 1);
         EXPECT_EQ(paintsduring(100), 0);
+        delete dial;
+        dial = nullptr;
+    }
+}
+
+TEST_F(DialWindow, AnOffScreenDialPaintsNothingUntilItShowsAgain) {
+    // Minimised by the window manager (or unmapped by another client), or by the program itself.
+    for (const bool bywindowmanager : {true, false}) {
+        SCOPED_TRACE(bywindowmanager ? "by the window manager" : "by the program");
+        store->setint(502, 0);
+        store->setbool(504, true);
+        open(facedata(40, white, black));
+        settime(12, 0, 0, 20);
+        paintsduring(1000);
+        if (bywindowmanager)
+            plat::win::headless::injectminimized(*dial->handle(), true);
+        else
+            EXPECT_TRUE(dial->shortcut("CTRL+N"));
+        const int32_t angle = dial->secondangle;
+        EXPECT_EQ(paintsduring(5000), 0);
+        EXPECT_NE(dial->secondangle, angle) << "the hands keep moving while nothing paints";
+        const int64_t before = dialrecord.paints;
+        if (bywindowmanager)
+            plat::win::headless::injectminimized(*dial->handle(), false);
+        else
+            dial->handle()->restore();
+        plat::win::flushpresents();
+        // Shown again, it paints once (the exposure) and the screen shows the time; nothing
+        // more is left for the ticks.
+        EXPECT_EQ(dialrecord.paints, before + 1);
+        EXPECT_TRUE(screenshowspaint());
+        EXPECT_EQ(paintsduring(500), 0);
         delete dial;
         dial = nullptr;
     }

@@ -3,12 +3,12 @@
 // machine without sound, and a switch that keeps the clock away.
 #include "support/programrun.h"
 
-#include "core/containers/tdynamictext.h"
 #include "clock/controls/alarmbasic.h"
+#include "core/containers/tdynamictext.h"
 #include "core/io/tio.h"
-#include "core/settings/storage.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/settings/storage.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
 
@@ -93,30 +93,6 @@ spans shapespans(Display* x, Window w) {
             rows[y].insert({rects[i].x, rects[i].x + rects[i].width});
     if (rects != nullptr) XFree(rects);
     return joined(rows);
-}
-
-// The viewable top-level windows of a process, by their process property.
-std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
-    std::vector<std::pair<Window, XWindowAttributes>> found;
-    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
-    Window r = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(x, DefaultRootWindow(x), &r, &parent, &children, &count)) return found;
-    for (unsigned int i = 0; i < count; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long n = 0, after = 0;
-        unsigned char* value = nullptr;
-        XWindowAttributes a{};
-        if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &value) ==
-                Success &&
-            value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
-            XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
-            found.emplace_back(children[i], a);
-        if (value != nullptr) XFree(value);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
 }
 
 // A ray (degrees anticlockwise from three o'clock) at least 25 degrees from the fixed hands'
@@ -316,8 +292,8 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     auto dark = [](unsigned long p) { return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 300; };
     // A window not yet painted shows dark too: wait for the hand and for the face beside it.
     auto seconds = [&] {
-        return int(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-                       .count());
+        return int(
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count());
     };
     const bool painted = waitfor(
         [&] {

@@ -171,8 +171,12 @@ TEST_F(startuplist, notesEachShortcutOnce) {
     exename = "C:\\prog\\tolvex.exe";
     maywrite = true;
     startupshortcut = "C:\\autostart\\tolvex.desktop";
-    notestartupshortcut();
-    notestartupshortcut();
+    // No autostart entry was made: nothing to record.
+    recordstartupshortcut();
+    EXPECT_EQ(get("prog/Orvel Vavuzeruvuz/System/Critical/Installed/tolvex.startup"), "");
+    put("autostart/tolvex.desktop", "[Desktop Entry]\n");
+    recordstartupshortcut();
+    recordstartupshortcut();
     EXPECT_EQ(get("prog/Orvel Vavuzeruvuz/System/Critical/Installed/tolvex.startup"), startupshortcut);
     dataroot = keptroot;
     exename = keptexe;

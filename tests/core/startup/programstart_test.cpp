@@ -80,16 +80,16 @@ TEST_F(programstart, switchesandmodes) {
 
 TEST_F(programstart, aswitchwhoseprogramisnotbuiltsayssoandfails) {
     const fs::path messages = root / "messages.txt";
-    // A program named "setup_..." runs setup; "/pix" is admitted like any listed program.
-    for (const auto& [exe, arg, name] : {std::tuple{"prog/setup_x", "", "/setup"}, {"prog/tolvex", "/pix", "/pix"}}) {
-        SCOPED_TRACE(name);
-        fs::remove(messages);
-        EXPECT_EQ(run(install(exe), *arg ? std::vector<std::string>{arg} : std::vector<std::string>{}, false, messages),
-                  1);
-        EXPECT_NE(readall(messages).find(std::string("Option \"") + name + "\" not available"), std::string::npos)
-            << readall(messages);
-        EXPECT_FALSE(fs::exists(state));
-    }
+    // "/pix" is admitted like any listed program.
+    EXPECT_EQ(run(install("prog/tolvex"), {"/pix"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("Option \"/pix\" not available"), std::string::npos) << readall(messages);
+    EXPECT_FALSE(fs::exists(state));
+}
+
+TEST_F(programstart, aprogramnamedsetuprunssetup) {
+    ASSERT_EQ(run(install("prog/setup_x"), {}), 0);
+    EXPECT_EQ(values()["activeswitch"], "/setup");
+    EXPECT_EQ(values()["window"].substr(0, 7), "600x480");
 }
 
 TEST_F(programstart, portablemarkermakesaportablerun) {

@@ -5,6 +5,7 @@
 // GoogleTest: the X headers define macros that clash with it.
 #pragma once
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
@@ -12,9 +13,11 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
-#include <vector>
 #include <sys/file.h>
+#include <sys/types.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "platform/gfx/region.h"
 #include "platform/win/win.h"
@@ -29,6 +32,30 @@ inline std::vector<plat::rect> shaperects(Display* display, unsigned long window
         got.push_back(plat::rect{rs[i].x, rs[i].y, rs[i].x + rs[i].width, rs[i].y + rs[i].height});
     if (rs) XFree(rs);
     return got;
+}
+
+// The viewable top-level windows of a process, by their process property.
+inline std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, pid_t pid) {
+    std::vector<std::pair<Window, XWindowAttributes>> found;
+    const Atom pidatom = XInternAtom(x, "_NET_WM_PID", False);
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &r, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* value = nullptr;
+        XWindowAttributes a{};
+        if (XGetWindowProperty(x, children[i], pidatom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &value) ==
+                Success &&
+            value != nullptr && n == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid &&
+            XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+            found.emplace_back(children[i], a);
+        if (value != nullptr) XFree(value);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
 }
 
 class x11session {

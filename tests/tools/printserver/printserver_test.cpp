@@ -177,13 +177,13 @@ TEST_F(PrintServer, JobsPrintOneATickOldestFirstAndPauseHoldsThem) {
     ASSERT_EQ(post("/raw.html", "PO-Copies: 3\r\n", image).status, 200);
     // Jobs of one millisecond do not overwrite each other.
     ASSERT_EQ(server->joblist.size(), 3u);
-    server->onlink(server->pausebutton);
+    server->onbutton(server->pausebutton);
     ASSERT_TRUE(server->paused());
     tick(3);
     EXPECT_TRUE(plat::print::fakejobs().empty());
     EXPECT_NE(server->statustext.find("Print Jobs Pending<tabto width=30%>3<br>"), std::string::npos);
     EXPECT_NE(server->statustext.find(" - Paused"), std::string::npos);
-    server->onlink(server->pausebutton);
+    server->onbutton(server->pausebutton);
     const struct {
         const char* printer;
         int copies;

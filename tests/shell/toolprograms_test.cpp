@@ -1,0 +1,99 @@
+// The text viewer and the program guide as the dispatcher builds them: in this process, and as
+// the built program started by a user, headless and on the test script's X server.
+#include "support/programrun.h"
+
+#include "core/services/runswitch.h"
+#include "core/startup/programvalues.h"
+#include "pageviewer/viewer/pageviewer.h"
+#include "platform/sys/paths.h"
+#include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualpages.h"
+#include "tools/textviewer/viewertext.h"
+
+#include "platform/win/x11session.h"
+
+namespace {
+
+using namespace tolvex::programrun;
+
+class ToolPrograms : public programfixture {
+protected:
+    fs::path exe;
+    void SetUp() override {
+        programfixture::SetUp();
+        exe = install("prog/tolvex");
+    }
+    void TearDown() override {
+        delete tolvex::mainpages;
+        tolvex::mainpages = nullptr;
+        tolvex::activeswitch.clear();
+        tolvex::switchargument.clear();
+    }
+    // Polls (bounded) until the condition holds.
+    static bool waitfor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 600 && !condition(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return condition();
+    }
+};
+
+TEST_F(ToolPrograms, TheTextViewerShowsTheCommandLineFilesBytes) {
+    const std::string bytes = "line one\r\nline two\n\x01\x02 end";
+    writeall(root / "notes.txt", bytes);
+    tolvex::activeswitch = "/text";
+    tolvex::switchargument = (root / "notes.txt").string(); // as a Linux user types it
+    ASSERT_TRUE(tolvex::runswitch(0));
+    auto* pages = dynamic_cast<tolvex::tvirtualpages*>(tolvex::mainpages->pageset);
+    ASSERT_NE(pages, nullptr);
+    auto* viewer = dynamic_cast<tolvex::tviewertext*>(pages->page(0));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->documenttext(), bytes);
+    EXPECT_EQ(viewer->lastfilename, plat::sys::systempath((root / "notes.txt").string()));
+}
+
+TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
+    writeall(root / "notes.txt", "text");
+    const struct {
+        std::vector<std::string> args;
+        const char *window, *tabs;
+    } rows[] = {
+        {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
+        {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.args[0]);
+        EXPECT_EQ(run(exe, r.args), 0);
+        auto v = values();
+        EXPECT_EQ(v["window"], r.window);
+        EXPECT_EQ(v["tabs"], r.tabs);
+        EXPECT_EQ(v["allfreed"], "1");
+    }
+}
+
+TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
+    if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+    x11session session;
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    extraenv = {"DISPLAY=" + session.display, "TOLVEX_BACKEND=x11"};
+    writeall(root / "notes.txt", "text");
+    const struct {
+        std::string arg;
+        int width, height;
+    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500}, {"/pguide", 600, 660}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.arg);
+        const pid_t pid = start(exe, {r.arg});
+        ASSERT_GT(pid, 0);
+        XWindowAttributes a{};
+        const bool shown = waitfor([&] {
+            for (const auto& [w, attributes] : windowsof(session.probe, pid))
+                if (attributes.width == r.width && attributes.height == r.height) a = attributes;
+            return a.width == r.width;
+        });
+        EXPECT_TRUE(shown) << "no window of " << r.width << " x " << r.height;
+        EXPECT_EQ(finish(pid, true), 0);
+    }
+}
+
+} // namespace
