@@ -146,6 +146,7 @@ bool tpageviewer::edgescroll(bool vertical, bool far, bool act) {
 void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
+        if (resthidden && (content == nullptr || !content->isshowing())) restrepaint(true);
         const int64_t now = tickms();
         // Edge scrolling: the top edge, else the bottom; then the left, else the right.
         if (edgescrollup(false))
@@ -556,6 +557,7 @@ void tpageviewer::restrepaint(bool rest) {
     if (timers == nullptr) return;
     repaintresting = rest;
     timers->setinterval(repainttimer, (rest ? 1000 : 20) * msfixed);
+    if (resthidden && ticktimer != 0) timers->setinterval(ticktimer, (rest ? 1000 : 100) * msfixed);
 }
 
 void tpageviewer::repainttick(tobjectex*) {

@@ -108,6 +108,8 @@ tvirtualsysinfo::tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {
                         : set->addpage(captiontext(r.caption), builtinicon(r.glyph), slot, content, r.kind,
                                        tolvex::hinttext(r.hint));
                 tabpages[size_t(i)] = page;
+                // The page is hidden most of the time: its viewers tick once a second until shown.
+                if (auto* viewer = dynamic_cast<tpageviewer*>(content)) viewer->resthidden = true;
                 if (page == nullptr) continue;
                 if (i == taginformation) page->hinttext = tolvex::hinttext("Realtime Information");
                 if (i == taghelp && content == nullptr && page->tabbutton != nullptr)

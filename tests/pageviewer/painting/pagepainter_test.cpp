@@ -618,5 +618,21 @@ TEST_F(PagePainter, TheRepaintStepRestsWhileTheViewerIsHidden) {
     EXPECT_EQ(timers->getinterval(viewer->repainttimer), 20 * msfixed);
 }
 
+// An owner's mostly hidden viewer rests its 100 ms tick too, and showing brings it back.
+TEST_F(PagePainter, AViewerAskedToRestWhileHiddenTicksOnceASecond) {
+    tmt* timers = gettimers();
+    ASSERT_NE(timers, nullptr);
+    viewer->resthidden = true;
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 100 * msfixed);
+    advance(100);
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 1000 * msfixed);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 1000 * msfixed);
+    showinwindow();
+    viewer->setboundsex(0, 0, 200, 100, true);
+    paint();
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 100 * msfixed);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 20 * msfixed);
+}
+
 } // namespace
 } // namespace tolvex::testing
