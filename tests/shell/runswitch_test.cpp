@@ -107,7 +107,7 @@ TEST_F(RunSwitch, LogStatisticsOpensAViewerOnTheLogFile) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->logstats);
     EXPECT_FALSE(viewer->logview);
-    // Requested, or already loading when the loop's timers came due while the window was built.
+    // Requested, or already loading when a tick came first.
     std::string address;
     viewer->address(address);
     EXPECT_NE(address.find("access.log"), std::string::npos) << address;

@@ -281,7 +281,9 @@ TEST_F(WebServerPage, TheLogMenuAndLinksFollowTheLogMode) {
         page->logmenupick(r.tag);
         EXPECT_EQ(page->logmode, r.mode);
         EXPECT_EQ(logrow(), r.mode == 0 ? "-" : folderlink);
-        if (*r.where != 0) EXPECT_NE(page->statuspage().find(r.where), std::string::npos);
+        if (*r.where != 0) {
+            EXPECT_NE(page->statuspage().find(r.where), std::string::npos);
+        }
     }
     page->logmenupick(501);
     advance(200); // the next tick hands the mode to the server logs
