@@ -25,6 +25,8 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/clipboardgrabber/clipboardgrabber.h"
+#include "tools/imageconverter/imageconverter.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -208,6 +210,14 @@ void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
+void buildclipboardgrabber(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tclipboardgrabber::create(form, 500));
+}
+
+void buildimageconverter(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, timageconverter::create(form, 500));
+}
+
 void buildsetup(tvirtualform* form, const tdynamictext&) {
     tsetupdlg::create(form, "");
 }
@@ -221,7 +231,7 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 16> programrows{{
+constexpr std::array<programrow, 18> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -235,6 +245,8 @@ constexpr std::array<programrow, 16> programrows{{
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/cgrab", buildclipboardgrabber, 400, 400},
+    {"/ic", buildimageconverter, 450, 440},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
     {"/menu", buildmenu, 550, 640},
