@@ -135,13 +135,16 @@ TEST_F(ToolPrograms, TheClipboardGrabberSavesWhatXclipOffers) {
         SCOPED_TRACE(r.type);
         const pid_t xclip = fork();
         if (xclip == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
             execl("/usr/bin/xclip", "xclip", "-display", session.display.c_str(), "-selection", "clipboard", "-t",
                   r.type, "-i", "-quiet", r.file.c_str(), nullptr);
             _exit(127);
         }
         ASSERT_GT(xclip, 0);
         int status = 0;
-        const bool ended = waitfor([&] { return waitpid(xclip, &status, WNOHANG) == xclip; });
+        bool reaped = false;
+        const bool ended = waitfor([&] { return reaped = reaped || waitpid(xclip, &status, WNOHANG) == xclip; });
         if (!ended) {
             kill(xclip, SIGKILL);
             waitpid(xclip, &status, 0);

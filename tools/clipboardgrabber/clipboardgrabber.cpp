@@ -11,6 +11,7 @@
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
+#include "core/startup/shutdown.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imagefiles.h"
 #include "imaging/transfer/imagetransfer.h"
@@ -216,6 +217,8 @@ void tclipboardgrabber::tick() {
         lastserial = serial;
         if (!plat::win::hasclipboardpicture()) return;
         ticking = true;
+        // The shake and the pop-up let messages run: a close asked for meanwhile waits for them.
+        const tshutdownhold hold;
         std::string error;
         const bool captured = capture(error);
         lastserial = plat::win::clipboardserial();

@@ -13,6 +13,7 @@
 #include "core/services/messagepages.h"
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
+#include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/virtualmoviebasic.h"
@@ -303,6 +304,7 @@ bool timageconverter::convertfile(const std::string& source, std::string& error)
 }
 
 void timageconverter::endactions() {
+    const tshutdownhold hold; // the shake lets messages run
     if (shake)
         if (auto* front = dynamic_cast<tvirtualform*>(mainform())) shakecontrol(front->placeable());
     if (showfolder) shellopen(tmisc::userfolder(), "");
