@@ -242,7 +242,9 @@ TEST_F(ImageConverter, EveryTargetReadsBackInImageMagick) {
         ASSERT_TRUE(fs::exists(out));
         const std::string got = pixels(out);
         ASSERT_FALSE(got.empty()) << "ImageMagick reads no pixels";
-        if (r.kind == same) EXPECT_EQ(got, pixels(in + r.source));
+        if (r.kind == same) {
+            EXPECT_EQ(got, pixels(in + r.source));
+        }
         if (r.kind == psnr) {
             const std::string db = commandoutput("/usr/bin/compare -metric PSNR " + quoted(in + r.source) + " " + quoted(out) +
                                           " null: 2>&1");
