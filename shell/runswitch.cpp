@@ -25,6 +25,7 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -204,6 +205,11 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/pix": the page adds its own tab; an argument names the folder it opens.
+void buildimageviewer(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowserbasic::create(form, "", "", 500);
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
@@ -221,7 +227,7 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 16> programrows{{
+constexpr std::array<programrow, 17> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -234,6 +240,7 @@ constexpr std::array<programrow, 16> programrows{{
     {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
+    {"/pix", buildimageviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
