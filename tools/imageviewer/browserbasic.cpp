@@ -493,8 +493,19 @@ void tvirtualbrowserbasic::blankpicture(const std::string& error, int64_t stated
     shown->assign(working.get());
 }
 
+std::string tvirtualbrowserbasic::sourcesignature() const {
+    return std::string(fastview ? "1" : "0") + bell + (nav != nullptr ? nav->currentfolder : std::string()) + bell +
+           currentfile() + bell;
+}
+
 bool tvirtualbrowserbasic::loadshown() {
     if (!displaychanged(false)) return false;
+    // A new view or adjustment repaints from the decoded picture.
+    if (sourcesignature() == decodedsource_) {
+        displaychanged(true);
+        return false;
+    }
+    decodedsource_ = sourcesignature();
     tio* io = getio();
     const bool quiet = io != nullptr && io->quiet;
     if (io != nullptr) io->quiet = true;
@@ -681,14 +692,17 @@ void tvirtualbrowserbasic::openselected() {
     if (debug != nullptr) debug->showbusy("");
 }
 
-bool tvirtualbrowserbasic::sendopen() {
-    const std::string file = currentfile();
+bool tvirtualbrowserbasic::hostopenrequest(const std::string& file, std::string& request) {
+    request.clear();
     // The host reads its request as lines: a line break in the name would carry another one.
-    if (file.find_first_of("\r\n") != std::string::npos || !hostsender) {
-        openresult = 0;
-        return false;
-    }
-    openresult = hostsender("open: " + file, true) ? 1 : 0;
+    if (file.find_first_of("\r\n") != std::string::npos) return false;
+    request = "open: " + file;
+    return true;
+}
+
+bool tvirtualbrowserbasic::sendopen() {
+    std::string request;
+    openresult = hostopenrequest(currentfile(), request) && hostsender && hostsender(request, true) ? 1 : 0;
     return openresult != 0;
 }
 

@@ -121,7 +121,9 @@ public:
     // The display signature and its change; with store a change is kept (and saved).
     std::string displaysignature() const;
     bool displaychanged(bool store);
-    // Loads the source when the signature changed; true when it did.
+    // What the decoded picture comes from: fast view, folder and file.
+    std::string sourcesignature() const;
+    // On a signature change, loads the source when it changed; true when it loaded.
     bool loadshown();
     void paintimage(tvirtualcontrol* area, plat::canvas& canvas);
     viewgeometry geometry() const;
@@ -129,6 +131,8 @@ public:
     void openorleave(tobjectex* sender);
     void openselected();
     bool sendopen();
+    // The request that hands the file to the host; false for a name holding CR or LF.
+    static bool hostopenrequest(const std::string& file, std::string& request);
     bool shortcut(const std::string& text);
     void menu();
     std::string menutext();
@@ -151,6 +155,7 @@ private:
     std::unique_ptr<plat::bitmap> buffer_; // the area's pixels, as big as the area
     int32_t tickperiod_ = 0;
     uint8_t signaturestored_ = 0;
+    std::string decodedsource_;
     void settick(int ms);
 };
 
