@@ -1,4 +1,4 @@
-// The text viewer and the program guide as the dispatcher builds them: in this process, and as
+// The text viewer, the program guide and the image viewer as the dispatcher builds them: in this process, and as
 // the built program started by a user, headless and on the test script's X server.
 #include "support/programrun.h"
 
@@ -59,6 +59,7 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     } rows[] = {
         {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
         {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+        {{"/pix:C:\\pics\\"}, "820x500+230+262", "&View|&Help"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0]);
@@ -80,7 +81,7 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     const struct {
         std::string arg;
         int width, height;
-    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500}, {"/pguide", 600, 660}};
+    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500}, {"/pguide", 600, 660}, {"/pix:C:\\pics\\", 820, 500}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
