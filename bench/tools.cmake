@@ -2,3 +2,5 @@
 tolvex_bench(bench_servicesmap ${CMAKE_CURRENT_SOURCE_DIR}/tools/servicesmap_bench.cpp)
 # The print server: storing and printing an A4 job.
 tolvex_bench(bench_printserver ${CMAKE_CURRENT_SOURCE_DIR}/tools/printserver_bench.cpp)
+# The image viewer: pan, zoom and decode of an 8,192 x 8,192 JPEG.
+tolvex_bench(bench_viewer ${CMAKE_CURRENT_SOURCE_DIR}/tools/viewer_bench.cpp)
