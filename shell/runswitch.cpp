@@ -25,6 +25,8 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/countdown/countdowntimer.h"
+#include "tools/filefind/filefind.h"
 #include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
@@ -226,8 +228,17 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
     tmenudlg::create(form, "");
 }
 
+// The timer has tabs of its own; the page set's page holds it, stretched over its height.
+void buildcountdowntimer(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tcountdowntimer::create(form, 500));
+}
+
+void buildfilefind(tvirtualform* form, const tdynamictext&) {
+    tfilefind::create(form, "", "", 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 17> programrows{{
+constexpr std::array<programrow, 19> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -245,6 +256,8 @@ constexpr std::array<programrow, 17> programrows{{
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
     {"/menu", buildmenu, 550, 640},
+    {"/ffind", buildfilefind, 820, 500},
+    {"/ctimer", buildcountdowntimer, 550, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {
