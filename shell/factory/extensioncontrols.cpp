@@ -21,6 +21,7 @@
 #include "tools/imageviewer/browserbasic.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
+#include "tools/explorer/see.h"
 
 namespace tolvex {
 
@@ -92,6 +93,14 @@ tvirtualcontrol* makemanagedserver(extensionrequest& r) {
     return page;
 }
 
+// The explorer with the caption as its title and no icon; it binds its slots itself.
+tvirtualcontrol* makesee(extensionrequest& r) {
+    tvirtualcontrol* page = tsee::create(r.form, r.slot, r.caption, "");
+    r.caption.clear();
+    r.slot = -1;
+    return page;
+}
+
 // The image viewer keeps its state in the slot itself and shows the caption as its tab.
 tvirtualcontrol* makebrowserbasic(extensionrequest& r) {
     tvirtualcontrol* page = tvirtualbrowserbasic::create(r.form, "", r.caption, r.slot);
@@ -108,6 +117,7 @@ const extensionrow rows[] = {
     {"PAGEVIEWERHELP", &makehelpviewer},
     {"PAGEVIEWERSTATUS", &makestatusviewer},
     {"NAV", &plain<tvirtualnav>},
+    {"SEE7", &makesee},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"BROWSEBASIC", &makebrowserbasic},
