@@ -5,6 +5,7 @@
 #include "bench/forms/benchform.h"
 #include "core/services/getters.h"
 #include "core/settings/storage.h"
+#include "imaging/pixels/virtualbitmapanimated.h"
 #include "platform/gfx/canvas.h"
 #include "platform/gfx/jpeg.h"
 #include "platform/sys/paths.h"
@@ -50,10 +51,10 @@ struct viewerbench {
         plat::encodejpeg(picture, 90, jpeg);
         for (const char* name : {"a.jpg", "b.jpg"})
             std::ofstream(folder / "pics" / name, std::ios::binary).write(jpeg.data(), std::streamsize(jpeg.size()));
-        getstorage()->settext(500, "folder: C:\\pics\\\r\n");
         form = bench::makeform(0, [](tvirtualcontrol&, int) {});
         form->addcontrol(nullptr, "pages", "", 3);
         page = tvirtualbrowserbasic::create(form.get(), "", "", 500);
+        getstorage()->settext(500, "folder: C:\\pics\\\r\n");
         page->settingsnotify(2);
         page->imagearea->setbounds(0, 0, areawidth + 2 * page->imagearea->border,
                                    areaheight + 2 * page->imagearea->border);
@@ -93,7 +94,7 @@ void panstep(benchmark::State& state, int adjustment) {
         b.page->offsety += d;
         b.paint();
     }
-    if (b.page->shown->cellwidth() != side) state.SkipWithError("the picture did not load");
+    if (b.page->shown->cellwidth() != side) state.SkipWithError(("the picture did not load: " + b.page->lasterror).c_str());
 }
 
 void BM_ViewerPanStep(benchmark::State& state) {

@@ -65,7 +65,7 @@ public:
         }
         const int sx = cellx_ + (fliph_ ? cw_ - 1 - x : x);
         const int sy = flipv_ ? ch_ - 1 - y : y;
-        const uint8_t* row = sx < stripwidth_ && sy < stripheight_ ? strip_.scanline(sy) : nullptr;
+        const uint8_t* row = sx < stripwidth_ && sy < stripheight_ ? rowat(sy) : nullptr;
         if (row == nullptr) {
             put(to, background_);
             return;
@@ -90,6 +90,14 @@ public:
     }
 
 private:
+    // The strip's rows, fetched once each: a repaint touches at most the area's rows or columns.
+    const uint8_t* rowat(int y) {
+        if (rows_.empty()) rows_.assign(static_cast<size_t>(stripheight_), nullptr);
+        const uint8_t*& row = rows_[static_cast<size_t>(y)];
+        if (row == nullptr) row = strip_.scanline(y);
+        return row;
+    }
+    std::vector<const uint8_t*> rows_;
     tvirtualbitmap& strip_;
     int cw_, ch_;
     triple background_;
