@@ -80,9 +80,9 @@ TEST_F(programstart, switchesandmodes) {
 
 TEST_F(programstart, aswitchwhoseprogramisnotbuiltsayssoandfails) {
     const fs::path messages = root / "messages.txt";
-    // "/pix" is admitted like any listed program.
-    EXPECT_EQ(run(install("prog/tolvex"), {"/pix"}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/pix\" not available"), std::string::npos) << readall(messages);
+    // "/cgrab" is admitted like any listed program.
+    EXPECT_EQ(run(install("prog/tolvex"), {"/cgrab"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("Option \"/cgrab\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 

@@ -4,6 +4,7 @@
 // pre-caching on an injected idle time, and the hosted open.
 #include "tools/imageviewer/browserbasic.h"
 
+#include "core/general/textcodecs.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
@@ -180,6 +181,31 @@ TEST_F(BrowserBasic, TheSlideShowStepsAtTheScrollDelayUntilStopped) {
     page->click(page->nav);
     EXPECT_FALSE(page->latched(page->scrolluplink));
     EXPECT_GE(page->nav->itemindex(), first);
+}
+
+TEST_F(BrowserBasic, MenuTagsSetViewAdjustmentAndFastViewAndPrintSendsTheSelectedFiles) {
+    open("pics");
+    select("b.bmp");
+    const struct {
+        int32_t tag;
+        int view, adjustment, fastview;
+    } rows[] = {{503, 3, 0, 0}, {512, 3, 2, 0}, {515, 3, 5, 0}, {500, 0, 5, 0}, {520, 0, 5, 1}, {520, 0, 5, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tag);
+        page->menucommand(r.tag);
+        EXPECT_EQ(page->view, r.view);
+        EXPECT_EQ(page->adjustment, r.adjustment);
+        EXPECT_EQ(page->fastview, r.fastview);
+    }
+    std::vector<std::string> printed;
+    page->printer = [&](const std::string& text) {
+        printed.push_back(text);
+        return true;
+    };
+    page->click(page->printlink);
+    EXPECT_EQ(printed, std::vector<std::string>{"C:\\pics\\b.bmp\r\n"});
+    // The main menu offers "open" only with an open handler.
+    EXPECT_EQ(page->menutext().find(captiontext("open")), std::string::npos);
 }
 
 TEST_F(BrowserBasic, ScrollDelayTexts) {
