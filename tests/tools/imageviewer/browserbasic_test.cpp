@@ -5,6 +5,7 @@
 #include "tools/imageviewer/browserbasic.h"
 
 #include "core/general/textcodecs.h"
+#include "core/services/filedialogs.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
@@ -206,6 +207,23 @@ TEST_F(BrowserBasic, MenuTagsSetViewAdjustmentAndFastViewAndPrintSendsTheSelecte
     EXPECT_EQ(printed, std::vector<std::string>{"C:\\pics\\b.bmp\r\n"});
     // The main menu offers "open" only with an open handler.
     EXPECT_EQ(page->menutext().find(captiontext("open")), std::string::npos);
+}
+
+TEST_F(BrowserBasic, SaveAsWritesTheShownPictureAndTheListShowsIt) {
+    open("pics");
+    select("a.bmp");
+    page->loadshown();
+    std::string proposed;
+    setfiledialoganswer([&](bool save, const std::string&, std::string& path) {
+        proposed = path;
+        path = "C:\\pics\\saved.bmp";
+        return save;
+    });
+    page->click(page->saveaslink);
+    setfiledialoganswer(nullptr);
+    EXPECT_EQ(proposed, "C:\\pics\\a.bmp"); // the current file is the proposed name
+    EXPECT_TRUE(std::filesystem::exists(root.n("pics/saved.bmp")));
+    EXPECT_GE(row("saved.bmp"), 0);
 }
 
 TEST_F(BrowserBasic, ScrollDelayTexts) {
