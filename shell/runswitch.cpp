@@ -33,6 +33,7 @@
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
 #include "tools/imageconverter/imageconverter.h"
+#include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -221,6 +222,11 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/pix": the page adds its own tab; an argument names the folder it opens.
+void buildimageviewer(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowserbasic::create(form, "", "", 500);
+}
+
 // "/textref": three libraries side by side; the argument is the home folder of all three.
 void buildtextref(tvirtualform* form, const tdynamictext&) {
     const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
@@ -290,6 +296,7 @@ constexpr programrow programrows[] = {
     {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
+    {"/pix", buildimageviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/cgrab", buildclipboardgrabber, 400, 400},
     {"/ic", buildimageconverter, 450, 440},

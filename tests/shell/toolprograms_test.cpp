@@ -1,4 +1,4 @@
-// The text viewer and the program guide as the dispatcher builds them: in this process, and as
+// The text viewer, the program guide and the image viewer as the dispatcher builds them: in this process, and as
 // the built program started by a user, headless and on the test script's X server.
 #include "support/programrun.h"
 
@@ -119,6 +119,7 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
         {{"/ic"}, "450x440+415+292", "Image Converter|&Help"},
         {{"/textref:" + (root / "lib").string()}, "820x600+230+212", "Text Reference|Text Reference 2|Text Reference 3|&Help"},
         {{"/explore"}, "820x500+230+262", "Explore|&Help"},
+        {{"/pix:C:\\pics\\"}, "820x500+230+262", "&View|&Help"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0]);
@@ -145,7 +146,8 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
                 {"/cgrab", 400, 400},
                 {"/ic", 450, 440},
                 {"/textref:" + root.string(), 820, 600},
-                {"/explore", 820, 500}};
+                {"/explore", 820, 500},
+                {"/pix:C:\\pics\\", 820, 500}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
