@@ -28,6 +28,8 @@
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/safeviewer/viewersafe.h"
+#include "tools/securefile/securefile.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -200,6 +202,17 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/safe": the argument names a file to open.
+void buildsafeviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewersafe>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
+}
+
+void buildsecurefile(tvirtualform* form, const tdynamictext&) {
+    tsecurefile::create(form, 500);
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
@@ -217,7 +230,7 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 16> programrows{{
+constexpr std::array<programrow, 18> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -230,6 +243,8 @@ constexpr std::array<programrow, 16> programrows{{
     {"/wserver", buildwebserver, 560, 590},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
+    {"/safe", buildsafeviewer, 820, 500},
+    {"/sfile", buildsecurefile, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
