@@ -1,5 +1,6 @@
-// The text viewer and the program guide as the dispatcher builds them: in this process, and as
-// the built program started by a user, headless and on the test script's X server.
+// The text viewer, the program guide, the safe viewer and the secure file tool as the
+// dispatcher builds them: in this process, and as the built program started by a user,
+// headless and on the test script's X server.
 #include "support/programrun.h"
 
 #include "core/services/runswitch.h"
@@ -59,6 +60,8 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     } rows[] = {
         {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
         {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+        {{"/safe:" + (root / "notes.txt").string()}, "820x500+230+262", "Safe|&Help"},
+        {{"/sfile"}, "820x500+230+262", "Secure File|&Help"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0]);
@@ -80,7 +83,10 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     const struct {
         std::string arg;
         int width, height;
-    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500}, {"/pguide", 600, 660}};
+    } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500},
+                {"/pguide", 600, 660},
+                {"/safe", 820, 500},
+                {"/sfile", 820, 500}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
