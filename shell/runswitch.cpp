@@ -28,6 +28,7 @@
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/ecard/electroniccard.h"
 #include "tools/safeviewer/viewersafe.h"
 #include "tools/securefile/securefile.h"
 #include "tools/textviewer/viewertext.h"
@@ -213,6 +214,11 @@ void buildsecurefile(tvirtualform* form, const tdynamictext&) {
     tsecurefile::create(form, 500);
 }
 
+// A card program carries its card as the packed content; the page sizes the window to the card.
+void buildelectroniccard(tvirtualform* form, const tdynamictext&) {
+    telectroniccard::create(form);
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
@@ -230,7 +236,7 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 18> programrows{{
+constexpr std::array<programrow, 19> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -245,6 +251,7 @@ constexpr std::array<programrow, 18> programrows{{
     {"/text", buildtextviewer, 820, 500},
     {"/safe", buildsafeviewer, 820, 500},
     {"/sfile", buildsecurefile, 820, 500},
+    {"/ecc", buildelectroniccard, 504, 504},
     {"/pguide", buildprogramguide, 600, 660},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
@@ -287,12 +294,13 @@ void tpg::openpackedcontent() {
         const std::string kind = lowerascii(packedpayload.substr(0, 4));
         packedpayload.erase(0, 4);
         if (kind == "raw:") {
-        } else if (kind == "sec:") {
+        } else if (kind == "sec:" && activeswitch != "/ecc") {
             // A cancelled or failed prompt stops without a further message (a cipher error was
             // shown already).
             tmisc* misc = getmisc();
             if (misc == nullptr || !misc->opensecurecontent(nullptr, contentpassword, packedpayload)) fatalstop();
         } else {
+            // A card program's card is always raw content.
             showerror("Unknown format");
             fatalstop();
         }
