@@ -172,6 +172,9 @@ std::string telectroniccard::webaddress(const std::string& link) {
     if (kind < 5 || kind > 9) return {};
     std::string full;
     linkaddress(link, full);
+    // The program's own internal host runs commands: never from a card.
+    const size_t host = full.find("://");
+    if (host != std::string::npos && full.compare(host + 3, 1, "*") == 0) return {};
     return full;
 }
 
@@ -241,7 +244,8 @@ bool telectroniccard::buildprogram(std::string& program, std::string& error) {
         if (!tbtcrypttext(builtinkeys::cardkey, packed, enciphered, error, cardrounds, 1)) return false;
         tmisc* misc = getmisc();
         if (misc == nullptr) return false;
-        return misc->packprogram("/ecc", "", "Electronic Card", "", icon, "", "", enciphered, false, program, error);
+        return misc->packprogram("/ecc", "", "Electronic Card", "", icon, "", "", enciphered, false, program, error,
+                                  programbytes);
     } catch (...) {
         swallowed();
         return false;

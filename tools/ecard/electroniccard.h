@@ -69,6 +69,8 @@ public:
     // A card program file (a name whose 2nd and 3rd characters are ":\") or the card content.
     bool load(const std::string& source);
     bool buildprogram(std::string& program, std::string& error);
+    // The program bytes a card program is built from: the running program file when empty.
+    std::string programbytes;
     bool saveas(const std::string& filename);
     // The edit password on or off: off when protected, else asked for at the anchor.
     void protect(tobjectex* anchor);
