@@ -48,7 +48,7 @@ constexpr uint8_t fill = 3; // a control's placement that fills its parent
 struct programrow {
     const char* programswitch;
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
-    int width, height;
+    int width, height; // 0 x 0: the size the page gave the window
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
 };
 
@@ -251,7 +251,7 @@ constexpr std::array<programrow, 19> programrows{{
     {"/text", buildtextviewer, 820, 500},
     {"/safe", buildsafeviewer, 820, 500},
     {"/sfile", buildsecurefile, 820, 500},
-    {"/ecc", buildelectroniccard, 504, 504},
+    {"/ecc", buildelectroniccard, 0, 0},
     {"/pguide", buildprogramguide, 600, 660},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
@@ -349,6 +349,10 @@ bool runswitch(uint8_t startoptions) {
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
             int width = row->width, height = row->height;
+            if (width == 0) {
+                width = mainpages->width();
+                height = mainpages->height();
+            }
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
                 if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");

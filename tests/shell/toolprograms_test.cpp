@@ -3,7 +3,11 @@
 // headless and on the test script's X server.
 #include "support/programrun.h"
 
+#include "core/containers/tdynamicvars.h"
+#include "core/general/tbt.h"
 #include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
+#include "core/startup/builtinkeys.h"
 #include "core/startup/programvalues.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
@@ -73,6 +77,34 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     }
 }
 
+// The pack of a card program whose card is the given store, under the card key.
+std::string cardpack(tolvex::tdynamicvars& card) {
+    std::string packed, enciphered, error, copy;
+    card.packex("ecard", packed, error);
+    tolvex::tbtcrypttext(tolvex::builtinkeys::cardkey, packed, enciphered, error, 1000, 1);
+    tolvex::tmisc misc;
+    misc.packprogram("/ecc", "", "Electronic Card", "", "", "", "", enciphered, false, copy, error, "P");
+    return copy.substr(1);
+}
+
+TEST_F(ToolPrograms, ACardProgramPlaysWithoutAPromptInTheCardsSize) {
+    tolvex::tdynamicvars card;
+    card.setint("background.width", 300);
+    card.setint("background.height", 200);
+    card.setint("frame.size", 20);
+    // An edit password guards editing only.
+    std::string protect, error;
+    tolvex::tbtcrypttext("guard", "guard", protect, error, 1000, 1);
+    card.set("protect", protect);
+    const fs::path program = install("prog/card", cardpack(card));
+    EXPECT_EQ(run(program, {}), 0);
+    auto v = values();
+    EXPECT_EQ(v["window"].substr(0, 8), "340x240+") << v["window"];
+    EXPECT_EQ(v["allfreed"], "1");
+    EXPECT_EQ(run(exe, {"/ecc"}), 0);
+    EXPECT_EQ(values()["window"].substr(0, 8), "504x504+");
+}
+
 TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
     x11session session;
@@ -86,7 +118,8 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500},
                 {"/pguide", 600, 660},
                 {"/safe", 820, 500},
-                {"/sfile", 820, 500}};
+                {"/sfile", 820, 500},
+                {"/ecc", 504, 504}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
