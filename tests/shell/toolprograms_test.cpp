@@ -4,7 +4,10 @@
 #include "support/programrun.h"
 
 #include "core/containers/tdynamicvars.h"
+#include "core/general/generalroutines.h"
 #include "core/general/tbt.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "core/services/runswitch.h"
 #include "core/services/shellservices.h"
 #include "core/startup/builtinkeys.h"
@@ -96,6 +99,15 @@ TEST_F(ToolPrograms, ACardProgramPlaysWithoutAPromptInTheCardsSize) {
     std::string protect, error;
     tolvex::tbtcrypttext("guard", "guard", protect, error, 1000, 1);
     card.set("protect", protect);
+    // One picture, placed partly off the card, decoded and painted by the program.
+    tolvex::tbitmapenhanced picture;
+    picture.setsize(40, 30);
+    picture.clear(plat::rgb(200, 20, 40));
+    picture.info.format = "BMP";
+    std::string data;
+    ASSERT_TRUE(tolvex::saveimage(&picture, data, error));
+    card.set("core.0", data);
+    card.set("animations", tolvex::inttobytes(0) + tolvex::inttobytes(-10) + tolvex::inttobytes(150));
     const fs::path program = install("prog/card", cardpack(card));
     EXPECT_EQ(run(program, {}), 0);
     auto v = values();

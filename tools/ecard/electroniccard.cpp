@@ -25,6 +25,9 @@
 #include "platform/gfx/canvas.h"
 #include "tools/pages/toolpage.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/pages/virtualgrid.h"
+#include "toolkit/pages/virtualheader.h"
+#include "toolkit/pages/virtualpages.h"
 #include "toolkit/look/cursors.h"
 
 
@@ -49,6 +52,7 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
         begintoolpage(-1, slotcheck::noslot);
         if (form != nullptr) {
             form->hiddenheader = 1;
+            form->fixedframe = 1; // no tab bar either: the window is the framed card
             form->setminwidth(50);
             form->minheight = 50;
             if (form->rootpage != nullptr) form->rootpage->border = 0;
@@ -106,6 +110,13 @@ telectroniccard* telectroniccard::create(tvirtualform* form) {
 }
 
 void telectroniccard::applysize() {
+    if (form != nullptr) {
+        // Only the framed card shows: no head bar, help strip or tab bar.
+        if (form->header != nullptr) form->header->setvisible(false);
+        if (auto* pages = dynamic_cast<tvirtualpages*>(form->pageset); pages != nullptr && pages->bar != nullptr)
+            pages->bar->setvisible(false);
+        if (form->rootpage != nullptr) form->rootpage->setborder(0);
+    }
     backgroundwidth = cardwidth();
     backgroundheight = cardheight();
     const int frame = framesize();

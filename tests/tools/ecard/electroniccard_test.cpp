@@ -10,6 +10,8 @@
 #include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "platform/sys/paths.h"
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
@@ -241,6 +243,23 @@ TEST_F(ElectronicCard, TheMusicFileStaysInTheTemporaryFolder) {
     EXPECT_EQ(name.rfind(makertempfolder(), 0), 0u) << name;
     EXPECT_EQ(name.find('\\', makertempfolder().size()), std::string::npos) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".snd");
+}
+
+TEST_F(ElectronicCard, TheTickDecodesCoresAndTheSurfaceShowsTheItems) {
+    tbitmapenhanced picture;
+    picture.setsize(40, 30);
+    picture.info.format = "BMP";
+    std::string data, error;
+    ASSERT_TRUE(saveimage(&picture, data, error));
+    ASSERT_TRUE(page->addanimation(-10, 150, data, error)) << error;
+    showandarrange();
+    page->tick();
+    EXPECT_EQ(page->surface->clientwidth(), 400);
+    EXPECT_EQ(page->surface->clientheight(), 400);
+    ASSERT_NE(page->cores[0].image, nullptr);
+    EXPECT_EQ(page->cores[0].image->width(), 40);
+    EXPECT_EQ(page->itemat(0, 160), 0);
+    EXPECT_EQ(page->itemat(35, 160), -1);
 }
 
 } // namespace
