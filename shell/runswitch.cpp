@@ -14,6 +14,7 @@
 #include "core/services/catalogue.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
@@ -25,12 +26,17 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/countdown/countdowntimer.h"
+#include "tools/explorer/documentpayload.h"
+#include "tools/explorer/see.h"
+#include "tools/filefind/filefind.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
 #include "tools/ecard/electroniccard.h"
 #include "tools/safeviewer/viewersafe.h"
 #include "tools/securefile/securefile.h"
+#include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -50,6 +56,7 @@ struct programrow {
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
     int width, height; // 0 x 0: the size the page gave the window
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
+    int packedheight = 0;     // the height of a saved copy that carries content, when it differs
 };
 
 void buildplay(tvirtualform* form, const tdynamictext&) {
@@ -183,7 +190,10 @@ void buildprintserver(tvirtualform* form, const tdynamictext&) {
 
 // A saved website program carries its site as the packed content.
 void buildwebserver(tvirtualform* form, const tdynamictext&) {
-    twebserverpage::create(form, nullptr, "", "", "", 500);
+    const bool packed = !packedpayload.empty() && packedpayload != "*";
+    twebserverpage::create(form, packed ? &packedpayload : nullptr, packed ? packedsettings : "", "", "", 500);
+    // The page holds its own copy of the site.
+    if (packed) std::string("*").swap(packedpayload);
 }
 
 // A page without a tab of its own goes into a page of the page set with the program's title and
@@ -219,6 +229,27 @@ void buildelectroniccard(tvirtualform* form, const tdynamictext&) {
     telectroniccard::create(form);
 }
 
+// "/textref": three libraries side by side; the argument is the home folder of all three.
+void buildtextref(tvirtualform* form, const tdynamictext&) {
+    const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
+    const char* suffixes[] = {"", " 2", " 3"};
+    for (int n = 0; n < 3; ++n)
+        if (auto* page = tviewertextref::create(form, 500 + 10 * n, apptitle + suffixes[n], programicon)) {
+            page->argumentfolder = folder;
+            page->readstate();
+        }
+}
+
+// "/explore": saving standalone programs is not offered. A standalone document program (its pack
+// names this switch) whose file carries documents shows them in document mode.
+void buildexplore(tvirtualform* form, const tdynamictext&) {
+    tsee* page = tsee::create(form, 500, apptitle, programicon);
+    if (page == nullptr) return;
+    page->saveoffered = false;
+    if (!switchargument.empty()) page->argumentfolder = addbackslash(switchargumentpath());
+    page->setdocumentmode(!packedsettings.empty() && hasownpayload());
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
@@ -235,8 +266,17 @@ void buildmenu(tvirtualform* form, const tdynamictext&) {
     tmenudlg::create(form, "");
 }
 
+// The timer has tabs of its own; the page set's page holds it, stretched over its height.
+void buildcountdowntimer(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tcountdowntimer::create(form, 500));
+}
+
+void buildfilefind(tvirtualform* form, const tdynamictext&) {
+    tfilefind::create(form, "", "", 500);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 19> programrows{{
+constexpr std::array<programrow, 23> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -246,16 +286,20 @@ constexpr std::array<programrow, 19> programrows{{
     {"/lstats", buildlogstats, 820, 500},
     {"/lsm", buildservicesmap, 650, 450},
     {"/pserver", buildprintserver, 650, 450},
-    {"/wserver", buildwebserver, 560, 590},
+    {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/safe", buildsafeviewer, 820, 500},
     {"/sfile", buildsecurefile, 820, 500},
     {"/ecc", buildelectroniccard, 0, 0},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/textref", buildtextref, 820, 600},
+    {"/explore", buildexplore, 820, 500},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
     {"/menu", buildmenu, 550, 640},
+    {"/ffind", buildfilefind, 820, 500},
+    {"/ctimer", buildcountdowntimer, 550, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {
@@ -353,6 +397,7 @@ bool runswitch(uint8_t startoptions) {
                 width = mainpages->width();
                 height = mainpages->height();
             }
+            if (row->packedheight != 0 && packedpayload == "*") height = row->packedheight;
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");
                 if (packsettings.get("viewheight").size()) height = packsettings.getint("viewheight");

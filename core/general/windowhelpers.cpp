@@ -3,6 +3,7 @@
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/textcodecs.h"
+#include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "platform/app/app.h"
 #include "platform/sys/time.h"
@@ -29,13 +30,16 @@ void placeat(tplaceable* control, int left, int top, int width, int height) {
     if (control->bounds() != r) control->setbounds(r);
 }
 
-void moveby(tplaceable* control, int dy) {
-    trect r = control->bounds();
+// Places the control at its home rectangle moved down by dy, lets messages run and pauses. False
+// once closing has begun: what ran meanwhile may have freed the control.
+bool shakestep(tplaceable* control, const trect& home, int dy) {
+    trect r = home;
     r.top += dy;
     r.bottom += dy;
     control->setbounds(r);
     plat::app::processmessages();
     plat::sys::sleepms(50);
+    return programstate == 0;
 }
 
 } // namespace
@@ -43,10 +47,11 @@ void moveby(tplaceable* control, int dy) {
 void shakecontrol(tplaceable* control) {
     if (control == nullptr) return;
     try {
-        for (int i = 0; i < 4; ++i) {
-            moveby(control, 5);
-            moveby(control, -5);
-        }
+        // Every step is placed from the rectangle read once: a window system's late report of
+        // an earlier step must not make the shake wander.
+        const trect home = control->bounds();
+        for (int i = 0; i < 4; ++i)
+            if (!shakestep(control, home, 5) || !shakestep(control, home, 0)) return;
     } catch (...) {
         swallowed();
     }

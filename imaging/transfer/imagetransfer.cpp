@@ -1,8 +1,10 @@
 #include "imaging/transfer/imagetransfer.h"
 
 #include "core/diag/swallowed.h"
+#include "imaging/formats/bitmapenhanced.h"
 #include "imaging/formats/framestrips.h"
 #include "imaging/formats/virtualmoviebasic.h"
+#include "imaging/loading/imageload.h"
 #include "imaging/pixels/bitmaps.h"
 #include "imaging/pixels/virtualbitmap.h"
 #include "imaging/pixels/virtualbitmapanimated.h"
@@ -215,6 +217,25 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
 bool foldericon(plat::bitmap*, const std::string&, std::string& error) {
     error = "Not found";
     return false;
+}
+
+bool fileicondata(const std::string& path, std::string& data, std::string& error) {
+    data.clear();
+    error = "Not found";
+    try {
+        tbitmapenhanced icon;
+        icon.setsize(1, 1);
+        if (!foldericon(&icon, path, error)) return false;
+        icon.info.format = "san";
+        icon.info.subformat.clear();
+        if (saveimage(&icon, data, error)) return true;
+        data.clear();
+        return false;
+    } catch (...) {
+        swallowed();
+        data.clear();
+        return false;
+    }
 }
 
 } // namespace tolvex

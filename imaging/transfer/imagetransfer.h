@@ -56,5 +56,8 @@ bool moviefiletodata(const std::string& filename, const std::string& subformat, 
 // The icon a drive's "autorun.inf" or a folder's "desktop.ini" names. No icon files can be read
 // here yet, so no folder has an icon of its own: always false with "Not found".
 bool foldericon(plat::bitmap* target, const std::string& path, std::string& error);
+// The folder's icon as "SAN" picture data; empty, false and "Not found" while foldericon finds
+// none.
+bool fileicondata(const std::string& path, std::string& data, std::string& error);
 
 } // namespace tolvex

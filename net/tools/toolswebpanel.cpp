@@ -15,6 +15,7 @@
 #include "net/http/httpmessage.h"
 #include "net/server/clientremote.h"
 #include "net/web/html.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 
 namespace tolvex {
@@ -25,11 +26,6 @@ namespace {
 const char* const fileicongif =
     "R0lGODlhEAAQAPIAAGBgYICAwPj4+np6egAAAAAAAAAAAAAAACH5BAEAAAQALAAAAAAQABAAAAM4SATcPSouQatgUAJbN8jKxl2NNlqAeVJptAVw"
     "DF/q2oaCLNPuypq6GA/nu02CndrJKLJpHFCGIgEAOw==";
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
 
 } // namespace
 
@@ -61,13 +57,7 @@ void ttools::webpanelrequest(tclientremote& connection, std::string& header, boo
                 mimename = name;
             }
         }
-        if (status != 200) {
-            status = 404;
-            mimename = "html";
-            body.clear();
-            if (twec* wec = getwec()) wec->pagefor(404, body);
-        }
-        httpresponseheader(header, body, true, status, "", mimename, httpnow(), tclientremote::servername());
+        toolreply(status, mimename, header, body);
     } catch (...) {
         swallowed();
         header.clear();

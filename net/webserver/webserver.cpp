@@ -17,6 +17,7 @@
 #include "net/http/httpmessage.h"
 #include "net/web/html.h"
 #include "net/web/virtualfiles.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "platform/sys/datetime.h"
 #include "platform/sys/paths.h"
@@ -45,11 +46,6 @@ namespace {
 
 constexpr int64_t fixed = 10000;
 const std::string crlf = "\r\n";
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
 
 // A file's local date as UTC with the offset in force on that date, so that a file written in
 // summer keeps its hour when it is served in winter; today's offset only for a time the clock

@@ -58,6 +58,8 @@ public:
     // Takes over the server's request, more-data and closed hooks and sizes the blocks from its
     // listening slot.
     void install(tserverbasic& server);
+    // The block size from the server's listening slot (its rate may change while it runs).
+    void sizeblocks(const tserverbasic& server);
     void onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body);
     void onmoredata(tclientremote& connection, std::string& body);
     // The closed notice: nothing is held per connection that needs releasing (the end of a

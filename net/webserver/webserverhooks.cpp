@@ -20,9 +20,13 @@ void twebserver::install(tserverbasic& server) {
     server.closedhook = notifyof<&twebserver::onclosed>(this);
     // Files and listings take no request body: a request announcing one is refused before it is read.
     server.setmaxbody(0);
+    sizeblocks(server);
+}
+
+void twebserver::sizeblocks(const tserverbasic& server) {
     tnetwork* net = getnetwork();
-    blocksize = std::min(std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock),
-                         largestblock);
+    blocksize =
+        std::min(std::max<int64_t>(net != nullptr ? net->chunksize(server.listening) : 0, leastblock), largestblock);
 }
 
 void twebserver::onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {

@@ -16,6 +16,7 @@
 #include "core/startup/programvalues.h"
 #include "net/http/httpmessage.h"
 #include "platform/sys/files.h"
+#include "toolkit/controls/filefield.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/text/virtualedit.h"
@@ -72,9 +73,12 @@ void tpageviewer::addformcontrol(int item, const std::string& type, const std::s
                                     notifyof<&tpageviewer::notesubmit>(this), placenone);
         kind = fieldsubmit;
     } else if (type == "file") {
-        const std::string placeholder = value.empty() ? captiontext("browse...") : value;
-        control = content->addchild("FILE", placeholder, {}, placenone);
-        items.itemtext.set(size_t(item), placeholder);
+        // The page's value is only shown: a page never picks the file that a form sends.
+        control = content->addchild("FILE", "", {}, placenone);
+        if (auto* field = dynamic_cast<tfilefield*>(control)) {
+            field->setplaceholder(value.empty() ? captiontext("browse...") : value);
+            field->setmemory(true, true);
+        }
         kind = fieldfile;
     } else {
         control = content->addchild("LABEL", "Form element \"" + type + "\" not supported", {}, placenone);
@@ -118,8 +122,8 @@ std::string tpageviewer::fieldvalueex(int item, int mode) const {
             return tick != nullptr && tick->checked() ? items.itemtext.at(size_t(item)) : std::string();
         }
         case fieldfile: {
-            // The chooser shows the chosen name as its caption, the placeholder until then.
-            const std::string chosen = control->caption() == items.itemtext.at(size_t(item)) ? "" : control->caption();
+            auto* field = dynamic_cast<tfilefield*>(control);
+            const std::string chosen = field != nullptr ? field->chosenfile() : std::string();
             if (mode == 1) return chosen;
             std::string data, error;
             tio* io = getio();

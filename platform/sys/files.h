@@ -25,6 +25,7 @@ enum : uint32_t {
     attrfolder = 0x10,
     attrarchive = 0x20, // every plain file
     attrnormal = 0x80,
+    attrlink = 0x400, // a symbolic link (finder entries only)
 };
 
 enum class openmode {

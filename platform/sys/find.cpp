@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace plat::sys {
@@ -38,6 +39,31 @@ bool matchesmask(const std::string& name, const std::string& mask) {
     while (m < mask.size() && mask[m] == '*')
         ++m;
     return m == mask.size();
+}
+
+bool onpseudofilesystem(const std::string& folder) {
+    std::string native;
+    if (!tonative(folder, native)) return false;
+    struct statfs fs {};
+    if (statfs(native.c_str(), &fs) != 0) return false;
+    // Magic numbers of the kernel's file-system types.
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x9fa0:     // proc
+    case 0x62656572: // sysfs
+    case 0x1cd1:     // devpts
+    case 0x27e0eb:   // cgroup
+    case 0x63677270: // cgroup2
+    case 0x74726163: // tracefs
+    case 0x64626720: // debugfs
+        return true;
+    case 0x01021994: { // tmpfs, which devtmpfs reports too: told apart as the device of /dev
+        struct stat own {
+        }, dev{};
+        return stat(native.c_str(), &own) == 0 && stat("/dev", &dev) == 0 && own.st_dev == dev.st_dev;
+    }
+    default:
+        return false;
+    }
 }
 
 bool finder::first(const std::string& mask, uint32_t attributes, findentry& out) {
@@ -69,6 +95,7 @@ bool finder::first(const std::string& mask, uint32_t attributes, findentry& out)
         f.lastwrite = filetimefromtimespec(st.st_mtim);
         struct stat own {};
         f.link = fstatat(dfd, e->d_name, &own, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(own.st_mode);
+        if (f.link) f.attributes |= attrlink;
         entries_.push_back(std::move(f));
     }
     closedir(dir);

@@ -16,7 +16,7 @@ struct findentry {
     int64_t size = 0;
     uint32_t attributes = 0;
     filetime lastwrite = 0;
-    bool link = false; // a symbolic link; size and attributes are its target's
+    bool link = false; // a symbolic link (attrlink set too); size and other attributes are its target's
 };
 
 // Plain files are always listed; folders, hidden and system entries only when their bits are in
@@ -36,6 +36,10 @@ private:
     std::vector<findentry> entries_;
     size_t at_ = 0;
 };
+
+// Whether the folder lies on a kernel pseudo file system (proc, sysfs, devtmpfs, devpts, cgroup,
+// tracefs, debugfs), whose entries are not files and change while read.
+bool onpseudofilesystem(const std::string& folder);
 
 // Whether a name matches a mask with "*" and "?" (ASCII case ignored).
 bool matchesmask(const std::string& name, const std::string& mask);

@@ -121,6 +121,13 @@ std::string findcommand(const std::string& name) {
     return {};
 }
 
+bool isprogramfile(const std::string& path) {
+    std::string native;
+    if (!tonative(path, native)) return false;
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(native.c_str(), X_OK) == 0;
+}
+
 int currentprocessid() {
     return int(::getpid());
 }

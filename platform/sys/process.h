@@ -27,6 +27,9 @@ bool startself(const std::vector<std::string>& args, process* out = nullptr);
 // cannot be started.
 bool openwithassociated(const std::string& target);
 
+// Whether the path (system form) names a regular file this user may execute.
+bool isprogramfile(const std::string& path);
+
 // This process's id.
 int currentprocessid();
 

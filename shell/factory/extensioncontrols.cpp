@@ -20,6 +20,7 @@
 #include "toolkit/factory/controlfactory.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
+#include "tools/explorer/see.h"
 
 namespace tolvex {
 
@@ -91,6 +92,14 @@ tvirtualcontrol* makemanagedserver(extensionrequest& r) {
     return page;
 }
 
+// The explorer with the caption as its title and no icon; it binds its slots itself.
+tvirtualcontrol* makesee(extensionrequest& r) {
+    tvirtualcontrol* page = tsee::create(r.form, r.slot, r.caption, "");
+    r.caption.clear();
+    r.slot = -1;
+    return page;
+}
+
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
@@ -99,6 +108,7 @@ const extensionrow rows[] = {
     {"PAGEVIEWERHELP", &makehelpviewer},
     {"PAGEVIEWERSTATUS", &makestatusviewer},
     {"NAV", &plain<tvirtualnav>},
+    {"SEE7", &makesee},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
     {"AUDIOVOLUME", &plain<tvirtualvolume>},

@@ -107,7 +107,10 @@ TEST_F(RunSwitch, LogStatisticsOpensAViewerOnTheLogFile) {
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->logstats);
     EXPECT_FALSE(viewer->logview);
-    EXPECT_NE(viewer->requestaddress.find("access.log"), std::string::npos) << viewer->requestaddress;
+    // Requested, or already loading when a tick came first.
+    std::string address;
+    viewer->address(address);
+    EXPECT_NE(address.find("access.log"), std::string::npos) << address;
     delete tolvex::mainpages;
     tolvex::mainpages = nullptr;
     tolvex::activeswitch.clear();

@@ -1,8 +1,14 @@
-// The controls of the built-in tools that pages make by keyword. The tools are not built yet:
-// each is a plain page of its class that keeps what the factory hands it.
+// The controls of the built-in tools that pages make by keyword. Those not built yet are plain
+// pages of their class that keep what the factory hands them.
 #pragma once
 
 #include "toolkit/pages/virtualpage.h"
+#include "tools/controls/virtualcontacts.h"
+#include "tools/controls/virtualfile.h"
+#include "tools/controls/virtualfilelist.h"
+#include "tools/controls/virtualpath.h"
+#include "tools/controls/virtualtexture.h"
+#include "tools/controls/virtualtile.h"
 
 #include <cstdint>
 #include <string>
@@ -38,39 +44,6 @@ public:
 
 private:
     std::string folder_, selected_;
-};
-
-class tvirtualfilelist : public tvirtualpage {
-public:
-    tvirtualfilelist(tvirtualform* owner, const std::string& title) : tvirtualpage(owner) { setcaption(title); }
-    std::string filter;
-    void setfilter(const std::string& text) { filter = text; }
-};
-
-class tvirtualcontacts : public tvirtualpage {
-public:
-    tvirtualcontacts(tvirtualform* owner, const std::string& title) : tvirtualpage(owner) { setcaption(title); }
-};
-
-class tvirtualpath : public tvirtualpage {
-public:
-    explicit tvirtualpath(tvirtualform* owner) : tvirtualpage(owner) {}
-};
-
-class tvirtualtexture : public tvirtualpage {
-public:
-    explicit tvirtualtexture(tvirtualform* owner) : tvirtualpage(owner) {}
-};
-
-class tvirtualfile : public tvirtualpage {
-public:
-    explicit tvirtualfile(tvirtualform* owner) : tvirtualpage(owner) {}
-    std::string filetext;
-};
-
-class tvirtualtile : public tvirtualpage {
-public:
-    tvirtualtile(tvirtualform* owner, const std::string& title) : tvirtualpage(owner) { setcaption(title); }
 };
 
 } // namespace tolvex

@@ -1,5 +1,6 @@
 #include "tools/pages/toolfactory.h"
 
+#include "toolkit/icons/builtinicons.h"
 #include "tools/pages/toolcontrols.h"
 
 namespace tolvex {
@@ -8,13 +9,15 @@ namespace {
 
 tvirtualcontrol* makefilelist(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtualfilelist>(r.form, r.caption);
-    if (list != nullptr) list->setfilter(r.extra);
+    if (list == nullptr) return nullptr;
+    list->setfilter(r.extra);
+    list->setrowicon(builtinicon("*file*"));
     return list;
 }
 
 tvirtualcontrol* makefile(tfactoryrequest& r) {
     auto* file = tvirtualcontrol::create<tvirtualfile>(r.form);
-    if (file != nullptr) file->filetext = r.extra;
+    if (file != nullptr) file->filter = r.extra;
     return file;
 }
 

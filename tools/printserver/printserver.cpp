@@ -32,6 +32,7 @@
 #include "net/udp/udpbasic.h"
 #include "net/web/html.h"
 #include "net/web/htmltemplate.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bitmap.h"
@@ -53,11 +54,6 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
-}
 
 bool headeron(const std::string& header, const char* name) {
     std::string value;
@@ -362,13 +358,7 @@ void tprintserver::request(tclientremote& connection, std::string& header, bool&
             body = panelpage(name, message);
             status = 200;
         }
-        if (status != 200) {
-            status = 404;
-            mimename = "html";
-            body.clear();
-            if (twec* wec = getwec()) wec->pagefor(404, body);
-        }
-        httpresponseheader(header, body, true, status, "", mimename, httpnow(), tclientremote::servername());
+        toolreply(status, mimename, header, body);
     } catch (...) {
         swallowed();
         header.clear();

@@ -22,6 +22,7 @@
 #include "net/server/serverbasic.h"
 #include "net/udp/udpbasic.h"
 #include "net/web/html.h"
+#include "net/web/toolreply.h"
 #include "net/web/wec.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtuallabel.h"
@@ -43,11 +44,6 @@ const std::string crlf = "\r\n";
 
 std::string le32(uint32_t v) {
     return {char(v & 0xFF), char((v >> 8) & 0xFF), char((v >> 16) & 0xFF), char(v >> 24)};
-}
-
-std::string httpnow() {
-    tdates* dates = getdates();
-    return dates != nullptr ? dates->httpdatenow() : std::string();
 }
 
 // The first characters of a record's value (the key's last line when given twice).
@@ -271,13 +267,7 @@ void tlocalservicesmap::webrequest(tclientremote& connection, std::string& heade
         } else {
             status = 404;
         }
-        if (status != 200) {
-            status = 404;
-            mimename = "html";
-            body.clear();
-            if (twec* wec = getwec()) wec->pagefor(404, body);
-        }
-        httpresponseheader(header, body, true, status, "", mimename, httpnow(), tclientremote::servername());
+        toolreply(status, mimename, header, body);
         if (tpg* pg = getpg()) pg->showactivity();
     } catch (...) {
         swallowed();

@@ -1,6 +1,7 @@
 #include "tools/webserver/webserverpage.h"
 
 #include "core/containers/tdynamictext.h"
+#include "core/diag/debug.h"
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/dates.h"
@@ -9,6 +10,7 @@
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/io/tio.h"
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
@@ -17,6 +19,8 @@
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
+#include "imaging/transfer/imagetransfer.h"
+#include "net/server/rawlog.h"
 #include "net/server/serverbasic.h"
 #include "net/web/virtualfiles.h"
 #include "net/webserver/webserver.h"
@@ -24,7 +28,9 @@
 #include "platform/sys/paths.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualpages.h"
+#include "toolkit/popups/popmenu.h"
 #include "tools/pages/toolpage.h"
 
 #include <algorithm>
@@ -59,6 +65,19 @@ std::string yesnotext(bool flag) {
     return text;
 }
 
+void setlogport(int port) {
+    if (trawlog* log = getrawlog()) log->port = port;
+}
+
+bool hasaccesslog() {
+    trawlog* log = getrawlog();
+    return log != nullptr && log->hasaccesslog();
+}
+
+void showprogress(const std::string& text) {
+    if (tdebug* debug = getdebug()) debug->showtext(text);
+}
+
 } // namespace
 
 twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, const std::string& packedsettings,
@@ -74,6 +93,11 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
         site->foldermode = foldermode;
         site->sharedfolder.clear();
         if (tdates* dates = getdates()) site->startdate = dates->httpdatenow();
+        if (trawlog* log = getrawlog()) {
+            log->bannedlogenabled = false;
+            log->trafficreportenabled = false;
+            log->foldermode = 1;
+        }
         if (!foldermode) {
             site->files = new tvirtualfiles;
             std::string error;
@@ -84,6 +108,7 @@ twebserverpage::twebserverpage(tvirtualform* owner, const std::string* packed, c
             settings.settext(packedsettings);
             const int p = boundednumber(settings.get("port"), 0, highestport, defaultport);
             port = p == 0 ? defaultport : p;
+            setlogport(port);
             announce = settings.get("lsm") == "1";
             logmode = boundednumber(settings.get("log"), 0, 2, 0);
             settingschanged = true;
@@ -174,6 +199,7 @@ std::string twebserverpage::statedefaults() const {
 void twebserverpage::applystate(tdynamictext& state) {
     site->sharedfolder = !argumentfolder.empty() ? argumentfolder : shareablefolder(statepath(state, "folder"));
     port = stateint(state, "port", 1, highestport, defaultport);
+    setlogport(port);
     announce = stateflag(state, "lsm");
     logmode = stateint(state, "log", 0, 2, 0);
 }
@@ -203,6 +229,7 @@ void twebserverpage::setfolder(const std::string& path) {
 
 void twebserverpage::setport(int n) {
     port = std::clamp(n, 1, highestport);
+    setlogport(port);
     writesettings();
 }
 
@@ -234,6 +261,7 @@ void twebserverpage::applysettings() {
     settingschanged = false;
     // Without a folder nothing is shared, so nothing listens.
     const bool serving = !foldermode || !site->sharedfolder.empty();
+    if (trawlog* log = getrawlog()) log->foldermode = logmode == 2 ? 2 : 1;
     server->setports(serving ? std::to_string(port) : std::string());
     server->pagepath = announce ? "/" : "";
     server->setlogging(logmode != 0);
@@ -250,6 +278,7 @@ void twebserverpage::tick() {
         const int64_t now = tickms() / msfixed;
         if (now >= nextrefresh) {
             nextrefresh = now + refreshevery;
+            site->sizeblocks(*server);
             showstatusmarkup(statuspage());
         }
         if (settingschanged) applysettings();
@@ -281,13 +310,20 @@ std::string twebserverpage::statuspage() {
     std::string boot;
     if (tdates* dates = getdates()) boot = dates->datetimetext(true, true, false, startdatetime);
     const int32_t inuse = server->connectioncount(true);
-    const std::string logs = logmode == 0 ? "-" : commandlink("logfolder", "folder.tep", captiontext("log folder"));
+    std::string logs = "-";
+    if (logmode != 0) {
+        logs.clear();
+        if (hasaccesslog())
+            logs = commandlink("logview", "lview.tep", captiontext("view log")) + " &nbsp; " +
+                   commandlink("logstats", "lstats.tep", captiontext("view statistics")) + " &nbsp; ";
+        logs += commandlink("logfolder", "folder.tep", captiontext("log folder"));
+    }
     std::string page = "<html><head><title>" + htmlescaped(escapemarkup(caption)) +
                        "</title></head><body background=http://*/background.gif wordwrap=true>" + crlf;
     page += heading("broadcast status");
     page += row("state", state);
     page += row("boot time", boot);
-    page += row("hits", thousands64(server->connectionsaccepted * fixedone));
+    page += row("hits", thousands64(server->connectionsaccepted));
     page += row("bandwidth", tmisc::sizetext(true, server->bytessent + server->bytesreceived));
     page += row("connections in use", thousands(inuse) + " / " + thousands(server->slots()));
     page += row("content source", captiontext(foldermode ? "local folder" : "internal folder"));
@@ -347,13 +383,105 @@ void twebserverpage::oncommand(const std::string& given) {
             std::string url;
             if (server->islistening()) server->localurl(url);
             if (misc != nullptr && !url.empty()) misc->runinstance("/view", url);
+        } else if (command == "save" && foldermode) {
+            saveportable();
         } else if (command == "logs") {
-            // The log menu is not built: the choice steps through the three modes.
-            setlog((logmode + 1) % 3);
+            logmenu();
+        } else if (command == "logview") {
+            if (hasaccesslog()) getrawlog()->viewaccesslog();
+        } else if (command == "logstats") {
+            if (hasaccesslog() && misc != nullptr) misc->runinstance("/lstats", getrawlog()->accesslogfile());
+        } else if (command == "logfolder") {
+            if (trawlog* log = getrawlog()) log->openlogfolder();
         }
     } catch (...) {
         swallowed();
     }
+}
+
+std::string twebserverpage::logmenutext() const {
+    std::string menu = "MENU";
+    tmenus* menus = getmenus();
+    if (menus == nullptr) return menu;
+    const struct {
+        const char *caption, *hint;
+    } items[] = {
+        {"&no", "Turn off traffic logging"},
+        {"&record log - portable", "Turn on traffic logging and store log in program (EXE) folder"},
+        {"&record log - temporary folder", "Turn on traffic logging and store log in temporary folder"},
+    };
+    for (int i = 0; i < 3; ++i)
+        menus->additem(menu, captiontext(items[i].caption), "", tolvex::hinttext(items[i].hint), "", 500 + i,
+                       i != logmode);
+    return menu;
+}
+
+void twebserverpage::logmenupick(int32_t tag) {
+    if (tag >= 500 && tag <= 502) setlog(tag - 500);
+}
+
+void twebserverpage::logmenu() {
+    try {
+        if (logmenuholder != nullptr || form == nullptr) return;
+        std::string menu = logmenutext();
+        logmenupick(popupmenutext(form, logmenuholder, menu));
+    } catch (...) {
+        swallowed();
+    }
+}
+
+std::string twebserverpage::portablesettings() const {
+    std::string scheme;
+    if (tvirtualstorage* store = getstorage())
+        if (tio* io = getio()) scheme = io->base64encode(store->storageblock(false), 0);
+    return "$system$.scheme: " + scheme + crlf + "port: " + std::to_string(port) + crlf +
+           "lsm: " + (announce ? "1" : "0") + crlf + "log: " + std::to_string(logmode) + crlf;
+}
+
+void twebserverpage::saveportable() {
+    std::string error = "Out of memory";
+    bool failed = false;
+    try {
+        if (!foldermode || site->sharedfolder.empty()) return;
+        std::string path = savename, entry;
+        // The dialog starts in the documents folder, which a new user does not have yet.
+        const std::string documents = makerfolder("Files\\Documents\\");
+        ensurefolder(documents, true);
+        if (!savefiledialog(this, safecaptiontext("portable website"), documents, path, entry, "")) return;
+        savename = path;
+        std::string title = plat::sys::lastelement(path);
+        title = title.substr(0, title.rfind('.'));
+        if (title.empty()) title = captiontext("untitled");
+        tio* io = getio();
+        tmisc* misc = getmisc();
+        if (io == nullptr || misc == nullptr) {
+            showerror(escapemarkup(error));
+            return;
+        }
+        std::string favicon, foldericon, ignored;
+        const std::string faviconfile = site->sharedfolder + "favicon.ico";
+        if (tmisc::fileexists(faviconfile) && !io->loadfile(faviconfile, favicon, ignored)) favicon.clear();
+        fileicondata(site->sharedfolder, foldericon, ignored);
+        showprogress(captiontext("Packing folder..."));
+        std::string archive, program;
+        failed = !tmisc::archivefolder(site->sharedfolder + "*", true, packlimit * fixedone, archive, error);
+        if (!failed) {
+            showprogress(captiontext("Creating EXE..."));
+            failed = !misc->packprogram("/wserver", "", title, portablesettings(), favicon, foldericon, "", archive,
+                                        false, program, error, programbytes);
+        }
+        if (!failed) {
+            // The program and its archive are held twice at the peak: let the archive go first.
+            std::string().swap(archive);
+            showprogress(captiontext("Saving..."));
+            failed = !io->savefile(path, program, error) || !plat::sys::setexecutable(path);
+        }
+    } catch (...) {
+        swallowed();
+        failed = true;
+    }
+    showprogress("");
+    if (failed) showerror(escapemarkup(error.empty() ? std::string("Out of memory") : error));
 }
 
 } // namespace tolvex

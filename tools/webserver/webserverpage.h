@@ -11,6 +11,7 @@
 
 namespace tolvex {
 
+class tpopmenu;
 class tserverbasic;
 class twebserver;
 
@@ -18,6 +19,8 @@ class twebserverpage : public ttoolpage {
 public:
     static constexpr int defaultport = 80;
     static constexpr int highestport = 32767;
+    // What a saved website program carries at most, in bytes of files.
+    static constexpr int64_t packlimit = 310272000;
 
     // A packed site (nil in folder mode) with its settings text.
     twebserverpage(tvirtualform* owner, const std::string* packed, const std::string& packedsettings,
@@ -38,8 +41,11 @@ public:
     bool settingschanged = false;
     bool readingsettings = false;
     std::unique_ptr<twebserver> site;
+    tpopmenu* logmenuholder = nullptr; // only while the log menu shows
     // The folder the command line names, empty when none.
     std::string argumentfolder;
+    // The program a saved website program is built on; empty takes the running program file.
+    std::string programbytes;
 
     void settingsnotify(int phase) override;
     std::string statedefaults() const override;
@@ -56,6 +62,14 @@ public:
     const std::string& sharedfolder() const;
     std::string statuspage();
     void oncommand(const std::string& command) override;
+    // The log menu's text (the current mode disabled) and what a pick of its tag does.
+    std::string logmenutext() const;
+    void logmenupick(int32_t tag);
+    void logmenu();
+    // Writes the shared folder with the server as a standalone website program.
+    void saveportable();
+    // The saved program's settings text: the appearance block, port, listing and log mode.
+    std::string portablesettings() const;
     // A folder the page may share: an existing folder that is neither the file-system root nor
     // a drive root; "" otherwise. With its trailing backslash.
     static std::string shareablefolder(const std::string& path);

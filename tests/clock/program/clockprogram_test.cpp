@@ -331,17 +331,6 @@ TEST_F(ClockProgram, TheDialShowsItsShapeAndHandsOnTheXServer) {
     EXPECT_GE(std::stoi(values()["dialpaints"]), 1);
 }
 
-// A click of the left button at a point of a window, as the user makes it.
-void click(Display* x, Window w, int px, int py) {
-    int rx = 0, ry = 0;
-    Window child = 0;
-    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &rx, &ry, &child);
-    XTestFakeMotionEvent(x, DefaultScreen(x), rx, ry, CurrentTime);
-    XTestFakeButtonEvent(x, 1, True, CurrentTime);
-    XTestFakeButtonEvent(x, 1, False, CurrentTime);
-    XSync(x, False);
-}
-
 TEST_F(ClockProgram, PickingAFaceReshapesTheDialAndSizeFiftyHalvesIt) {
     if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
     x11session session;

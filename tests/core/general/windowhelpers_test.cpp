@@ -1,4 +1,6 @@
 #include "core/general/windowhelpers.h"
+
+#include "core/startup/programvalues.h"
 #include "platform/win/headless.h"
 #include "platform/win/win.h"
 #include "support/processstate.h"
@@ -74,6 +76,29 @@ TEST_F(WindowHelpersTest, ShakeReturnsTheControlToItsPlace) {
     shakecontrol(nullptr);
     EXPECT_EQ(c.bounds(), (trect{5, 5, 10, 10}));
     EXPECT_EQ(c.sets, 8);
+}
+
+// A window system that reports each move late, and closing that begins (freeing the window)
+// while the shake lets messages run.
+TEST_F(WindowHelpersTest, ShakeStepsFromItsStartAndStopsOnceClosingBegins) {
+    class latecontrol : public tplaceable {
+    public:
+        trect r{0, 100, 50, 150}, reported = r;
+        std::vector<int> tops;
+        trect bounds() const override { return reported; }
+        void setbounds(const trect& to) override {
+            reported = r; // the report of the step before
+            r = to;
+            tops.push_back(to.top);
+        }
+    } late;
+    shakecontrol(&late);
+    EXPECT_EQ(late.tops, (std::vector<int>{105, 100, 105, 100, 105, 100, 105, 100}));
+    fakecontrol c({5, 5, 10, 10});
+    programstate = 1;
+    shakecontrol(&c);
+    EXPECT_EQ(c.sets, 1);
+    programstate = 0;
 }
 
 TEST_F(WindowHelpersTest, ShowifnotokShowsOnlyFailures) {

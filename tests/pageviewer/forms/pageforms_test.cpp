@@ -1,12 +1,15 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/general/randomsource.h"
+#include "core/general/textcodecs.h"
 #include "core/io/tio.h"
+#include "core/services/filedialogs.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "tests/pageviewer/commands/commandfixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/text/virtualedit.h"
+#include "tools/controls/virtualfile.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +105,7 @@ TEST_F(PageForms, AMultipartPostCarriesTheFileAndASeededBoundary) {
                          "<input type=submit name=go value=Send></form></body></html>"));
     const auto c = controls();
     ASSERT_EQ(c.size(), 3u);
-    c[1]->setcaption(file); // the file the chooser picked
+    dynamic_cast<tvirtualfile&>(*c[1]).setfile(file); // the file the chooser picked
     n = 0;
     std::string boundary = std::string(27, '-');
     int replay = 0;
@@ -186,7 +189,7 @@ TEST_F(PageForms, BadFormsSendNothingAndSayWhy) {
     EXPECT_EQ(effects(), "error Invalid Url; ");
     cleareffects();
     // Another encoding asks; yes sends file names, cancel nothing.
-    c[6]->setcaption("C:\\some\\file.txt");
+    dynamic_cast<tvirtualfile&>(*c[6]).setfile("C:\\some\\file.txt");
     EXPECT_EQ(submit(c[7]), host() + "/d?f=C%3A%5Csome%5Cfile.txt");
     EXPECT_EQ(effects(), "ask Form encoding scheme \"text/plain\" not supported. Send form with basic "
                          "encoding instead?; load " + host() + "/d?f=C%3A%5Csome%5Cfile.txt; ");
@@ -229,6 +232,29 @@ TEST_F(PageForms, AFormAimedAtACommandRunsItOnlyFromTheProgramsPages) {
         EXPECT_EQ(opened, outside ? "" : "*/uc.setvol?x=1");
         EXPECT_EQ(viewer->history.size(), history + (outside ? 0 : 1));
     }
+}
+
+TEST_F(PageForms, FileFieldsShareTheLastChosenFileAndNeverTakeThePagesValue) {
+    tvirtualfile::lastfile.clear();
+    ASSERT_TRUE(loadform("<html><body><form method=post action=/up><input type=file name=a value='C:\\secret.txt'>"
+                         "<input type=file name=b><input type=submit></form></body></html>"));
+    const auto c = controls();
+    ASSERT_EQ(c.size(), 3u);
+    // The page's value is shown but no file is chosen: nothing is sent.
+    EXPECT_EQ(c[0]->caption(), "C:\\secret.txt");
+    EXPECT_EQ(c[1]->caption(), captiontext("browse..."));
+    EXPECT_EQ(viewer->fieldvalueex(0, 1), "");
+    std::string start;
+    setfiledialoganswer([&](bool, const std::string&, std::string& path) {
+        start = path;
+        path = "C:\\docs\\a.txt";
+        return true;
+    });
+    c[0]->click();
+    c[1]->click();
+    setfiledialoganswer(nullptr);
+    EXPECT_EQ(start, "C:\\docs\\a.txt"); // the second opened where the first ended
+    EXPECT_EQ(viewer->fieldvalueex(0, 1), "C:\\docs\\a.txt");
 }
 
 } // namespace

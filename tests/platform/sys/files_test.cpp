@@ -215,7 +215,8 @@ TEST_F(files, findListsMatchesWithAttributesAndTimes) {
     for (const auto& entry : links)
         EXPECT_EQ(entry.link, entry.name.rfind("link", 0) == 0) << entry.name;
     EXPECT_EQ(links[2].size, 5);
-    EXPECT_EQ(links[3].attributes, attrfolder);
+    EXPECT_EQ(links[2].attributes, attrarchive | attrlink);
+    EXPECT_EQ(links[3].attributes, attrfolder | attrlink);
 
     finder f;
     findentry e;

@@ -7,6 +7,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
 #include <algorithm>
@@ -56,6 +57,17 @@ inline std::vector<std::pair<Window, XWindowAttributes>> windowsof(Display* x, p
     }
     if (children != nullptr) XFree(children);
     return found;
+}
+
+// A click of the left button at a point of a window, as the user makes it.
+inline void click(Display* x, Window w, int px, int py) {
+    int rx = 0, ry = 0;
+    Window child = 0;
+    XTranslateCoordinates(x, w, DefaultRootWindow(x), px, py, &rx, &ry, &child);
+    XTestFakeMotionEvent(x, DefaultScreen(x), rx, ry, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XSync(x, False);
 }
 
 class x11session {

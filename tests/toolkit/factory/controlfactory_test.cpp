@@ -113,9 +113,10 @@ TEST_F(ControlFactory, EveryKeywordMakesItsClassAndSplitsItsCaptionLabel) {
         {"contacts", typeid(tvirtualcontacts), false, "Cap"},
         {"tile", typeid(tvirtualtile), false, "Cap"},
         {"panelserver", typeid(tvirtualpanelserver), false, "Cap"},
-        {"path", typeid(tvirtualpath), true, ""},
-        {"texture", typeid(tvirtualtexture), true, ""},
-        {"file", typeid(tvirtualfile), true, ""},
+        // The pickers show their placeholder while no value is chosen.
+        {"path", typeid(tvirtualpath), true, captiontext("< no folder specified >")},
+        {"texture", typeid(tvirtualtexture), true, captiontext("(none)")},
+        {"file", typeid(tvirtualfile), true, escapemarkup("Browse for file...")},
         {"settime", typeid(tsettime), true, "Cap"},
         {"color", typeid(tvirtualcolor), false, "Cap"},
         {"rows", typeid(tvirtualrows), true, ""},
@@ -382,8 +383,8 @@ TEST_F(ControlFactory, ControlsThatTakeTheirSlotAreNotBound) {
     ASSERT_EQ(page->children->count(), before + 2);
     EXPECT_EQ(page->children->item(before)->caption(), "Cap");
     EXPECT_EQ(page->children->item(before + 1), sound);
-    EXPECT_EQ(dynamic_cast<tvirtualfile*>(add("file", "", "C:\\x.txt", page))->filetext, "C:\\x.txt");
-    EXPECT_EQ(dynamic_cast<tvirtualfilelist*>(add("filelist", "", "*.txt", page))->filter, "*.txt");
+    EXPECT_EQ(dynamic_cast<tvirtualfile*>(add("file", "", "Texts (txt)", page))->filter, "Texts (txt)");
+    EXPECT_EQ(dynamic_cast<tvirtualfilelist*>(add("filelist", "", "*.txt", page))->extension, "txt");
     EXPECT_EQ(dynamic_cast<tsettime*>(add("settime", "", "12:00", page))->captionprefix, "12:00");
 }
 
