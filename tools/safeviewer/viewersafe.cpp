@@ -14,6 +14,7 @@
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/loading/imageload.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
 #include "platform/win/win.h"
@@ -197,15 +198,16 @@ void tviewersafe::onbutton(tobjectex* sender) {
 void tviewersafe::save() {
     const std::string data = content();
     std::string path = lastfilename, entry, error;
+    // A text picture or an image: saved in the format of the chosen extension.
+    if (!istext(data)) {
+        bool saved = false;
+        if (saveimageas(this, timagesource(nullptr), saved, path, data) && saved) lastfilename = path;
+        return;
+    }
     tio* io = getio();
     if (io == nullptr) return;
-    std::string filter;
-    if (istext(data))
-        filter = tmisc::ishtml(data) ? safecaptiontext("html document") + " (html)" + crlf
-                                     : safecaptiontext("text document") + " (txt)" + crlf;
-    else
-        // The image as it is shown, in its own form (choosing another format is not built yet).
-        filter = safecaptiontext("picture") + " (ean)" + crlf;
+    const std::string filter = tmisc::ishtml(data) ? safecaptiontext("html document") + " (html)" + crlf
+                                                   : safecaptiontext("text document") + " (txt)" + crlf;
     if (!savefiledialog(this, filter, makerfolder("Files\\Documents\\"), path, entry, "")) return;
     std::string out = data;
     if (!io->savefile(path, out, error)) {

@@ -4,6 +4,7 @@
 #include "tools/safeviewer/viewersafe.h"
 
 #include "core/diag/debug.h"
+#include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageformats.h"
@@ -113,6 +114,18 @@ TEST_F(ViewerSafe, SealingThenRevealingGivesTheShownContentBack) {
         reveal(password);
         EXPECT_EQ(page->content(), shown);
     }
+}
+
+TEST_F(ViewerSafe, AnImageIsSavedThroughThePictureSaveDialog) {
+    page->showcontent(picture());
+    setfiledialoganswer([](bool, const std::string&, std::string& path) {
+        path = "C:\\pic.bmp";
+        return true;
+    });
+    page->onbutton(page->savelink);
+    setfiledialoganswer(nullptr);
+    EXPECT_TRUE(isimagedata(root.get("pic.bmp")));
+    EXPECT_EQ(page->lastfilename, "C:\\pic.bmp");
 }
 
 TEST_F(ViewerSafe, EncodeStaysOffForEmptyContent) {
