@@ -6,3 +6,6 @@ tolvex_bench(bench_textref ${CMAKE_CURRENT_SOURCE_DIR}/tools/textref_bench.cpp)
 tolvex_bench(bench_filefinder ${CMAKE_CURRENT_SOURCE_DIR}/tools/filefinder_bench.cpp)
 # The print server: storing and printing an A4 job.
 tolvex_bench(bench_printserver ${CMAKE_CURRENT_SOURCE_DIR}/tools/printserver_bench.cpp)
+# The options and information page's realtime report, each page with 100 sockets and 200
+# traffic rows.
+tolvex_bench(bench_sysinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/sysinfo_bench.cpp)

@@ -27,11 +27,13 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/clipboardgrabber/clipboardgrabber.h"
 #include "tools/countdown/countdowntimer.h"
 #include "tools/ecard/electroniccard.h"
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
+#include "tools/imageconverter/imageconverter.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -263,6 +265,14 @@ void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
+void buildclipboardgrabber(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tclipboardgrabber::create(form, 500));
+}
+
+void buildimageconverter(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, timageconverter::create(form, 500));
+}
+
 void buildsetup(tvirtualform* form, const tdynamictext&) {
     tsetupdlg::create(form, "");
 }
@@ -285,7 +295,7 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 24> programrows{{
+constexpr programrow programrows[] = {
     {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
@@ -303,6 +313,8 @@ constexpr std::array<programrow, 24> programrows{{
     {"/sfile", buildsecurefile, 820, 500},
     {"/ecc", buildelectroniccard, 0, 0},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/cgrab", buildclipboardgrabber, 400, 400},
+    {"/ic", buildimageconverter, 450, 440},
     {"/textref", buildtextref, 820, 600},
     {"/explore", buildexplore, 820, 500},
     {"/setup", buildsetup, 600, 480},
@@ -310,7 +322,7 @@ constexpr std::array<programrow, 24> programrows{{
     {"/menu", buildmenu, 550, 640},
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
-}};
+};
 
 const programrow* findrow(const std::string& sw) {
     for (const programrow& row : programrows)
