@@ -29,6 +29,7 @@
 #include "toolkit/pages/virtualpages.h"
 #include "tools/clipboardgrabber/clipboardgrabber.h"
 #include "tools/countdown/countdowntimer.h"
+#include "tools/ecard/electroniccard.h"
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
@@ -37,6 +38,8 @@
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/safeviewer/viewersafe.h"
+#include "tools/securefile/securefile.h"
 #include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
@@ -55,7 +58,7 @@ constexpr uint8_t fill = 3; // a control's placement that fills its parent
 struct programrow {
     const char* programswitch;
     void (*build)(tvirtualform* form, const tdynamictext& packsettings);
-    int width, height;
+    int width, height; // 0 x 0: the size the page gave the window
     bool sizedbypack = false; // "viewwidth" x "viewheight" of the pack settings when given
     int packedheight = 0;     // the height of a saved copy that carries content, when it differs
 };
@@ -227,6 +230,22 @@ void buildimageviewer(tvirtualform* form, const tdynamictext&) {
     tvirtualbrowserbasic::create(form, "", "", 500);
 }
 
+// "/safe": the argument names a file to open.
+void buildsafeviewer(tvirtualform* form, const tdynamictext&) {
+    auto* viewer = tvirtualcontrol::create<tviewersafe>(form);
+    embedtoolpage(form, viewer);
+    if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
+}
+
+void buildsecurefile(tvirtualform* form, const tdynamictext&) {
+    tsecurefile::create(form, 500);
+}
+
+// A card program carries its card as the packed content; the page sizes the window to the card.
+void buildelectroniccard(tvirtualform* form, const tdynamictext&) {
+    telectroniccard::create(form);
+}
+
 // "/textref": three libraries side by side; the argument is the home folder of all three.
 void buildtextref(tvirtualform* form, const tdynamictext&) {
     const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
@@ -297,6 +316,9 @@ constexpr programrow programrows[] = {
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pix", buildimageviewer, 820, 500},
+    {"/safe", buildsafeviewer, 820, 500},
+    {"/sfile", buildsecurefile, 820, 500},
+    {"/ecc", buildelectroniccard, 0, 0},
     {"/pguide", buildprogramguide, 600, 660},
     {"/cgrab", buildclipboardgrabber, 400, 400},
     {"/ic", buildimageconverter, 450, 440},
@@ -345,12 +367,13 @@ void tpg::openpackedcontent() {
         const std::string kind = lowerascii(packedpayload.substr(0, 4));
         packedpayload.erase(0, 4);
         if (kind == "raw:") {
-        } else if (kind == "sec:") {
+        } else if (kind == "sec:" && activeswitch != "/ecc") {
             // A cancelled or failed prompt stops without a further message (a cipher error was
             // shown already).
             tmisc* misc = getmisc();
             if (misc == nullptr || !misc->opensecurecontent(nullptr, contentpassword, packedpayload)) fatalstop();
         } else {
+            // A card program's card is always raw content.
             showerror("Unknown format");
             fatalstop();
         }
@@ -399,6 +422,10 @@ bool runswitch(uint8_t startoptions) {
         mainpages->suspendpaint(false);
         if (pg != nullptr) {
             int width = row->width, height = row->height;
+            if (width == 0) {
+                width = mainpages->width();
+                height = mainpages->height();
+            }
             if (row->packedheight != 0 && packedpayload == "*") height = row->packedheight;
             if (row->sizedbypack) {
                 if (packsettings.get("viewwidth").size()) width = packsettings.getint("viewwidth");

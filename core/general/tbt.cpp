@@ -348,7 +348,8 @@ namespace {
 
 // The step shown for a large file in the diagnostics text window; an empty step closes it.
 void tbtstatus(const std::string& step, const std::string& filename) {
-    if (tdebug* debug = getdebug()) debug->showtext(step.empty() ? std::string() : escapemarkup(step) + ": " + filename);
+    if (tdebug* debug = getdebug())
+        debug->showtext(step.empty() ? std::string() : escapemarkup(step) + ": " + escapemarkup(filename));
 }
 
 std::string lastextension(const std::string& filename) {
@@ -356,12 +357,6 @@ std::string lastextension(const std::string& filename) {
     const size_t slash = filename.find_last_of('\\');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string();
     return filename.substr(dot + 1);
-}
-
-bool renameretry(const std::string& from, const std::string& to) {
-    for (int attempt = 0; attempt < 5; ++attempt)
-        if (plat::sys::renamefile(from, to)) return true;
-    return false;
 }
 
 } // namespace
@@ -407,11 +402,20 @@ bool tbtcryptfile(const std::string& password, const std::string& filename, std:
         return false;
     }
     if (status) tbtstatus("Saving", filename);
-    if (!io->overwritefile(filename, data, error)) return false;
-    error.clear();
+    // The result becomes a new file under its new name, and only then does the original go:
+    // a failure at any step leaves the original as it was and nothing new beside it.
+    const std::string wanted = mode == 0 ? stripext(filename) : filename + ".secure";
+    std::string written;
+    const bool saved = io->savenewfile(
+        filename, [&] { return freecopyname(wanted); }, 5, data, written, error);
     if (status) tbtstatus("", "");
-    const std::string target = freecopyname(mode == 0 ? stripext(filename) : filename + ".secure");
-    renameretry(filename, target);
+    if (!saved) return false;
+    if (!plat::sys::deletefile(filename)) {
+        plat::sys::deletefile(written);
+        error = "File in use / access denied";
+        return false;
+    }
+    error.clear();
     return true;
 }
 
@@ -428,9 +432,10 @@ bool tbtcryptfiles(tobjectex* owner, std::string password, const std::string& fi
     error = "One or more tasks failed";
     const bool html = sametext(report, "html");
     report.clear();
+    // In HTML the texts become entities, shown as written: a file name is outside input.
     auto addline = [&](const std::string& icon, const std::string& text) {
         if (html)
-            report += reportimage(icon) + text + "<br>\r\n";
+            report += reportimage(icon) + attributeescaped(text) + "<br>\r\n";
         else
             report += text + "\r\n";
     };

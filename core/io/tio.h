@@ -100,6 +100,12 @@ public:
     bool savefileretry(const std::string& filename, std::string& data, std::string& error, int retries);
     // Appends in place; what was written stays on failure.
     bool appendfile(const std::string& filename, std::string& data, std::string& error);
+    // A new file, never replacing one: the data goes to a private temporary file beside the
+    // first name, which takes the permission bits of the file "like" (when given) and then the
+    // first free one of up to "attempts" names that "nextname" gives. "written" is the name it
+    // took. A failure leaves no new or temporary file.
+    bool savenewfile(const std::string& like, const std::function<std::string()>& nextname, int attempts,
+                     const std::string& data, std::string& written, std::string& error);
     // Replaces the content and keeps the permission bits of an existing file.
     bool overwritefile(const std::string& filename, std::string& data, std::string& error);
     static void overwriteat(std::string& text, int position, const std::string& with);
@@ -124,6 +130,9 @@ public:
     // Called before each block is written with its size; answering false makes that block
     // count as written short (tests inject disk-full failures with it).
     std::function<bool(int64_t blocksize)> writehook;
+    // Called before a new file takes a name; answering false makes that attempt fail as a
+    // refused rename would (tests inject those with it).
+    std::function<bool(const std::string& name)> namehook;
 
 private:
     bool writeblocks(plat::sys::file& file, const std::string& data, std::string& error);

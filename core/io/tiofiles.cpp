@@ -222,6 +222,48 @@ bool tio::appendfile(const std::string& filename, std::string& data, std::string
     }
 }
 
+bool tio::savenewfile(const std::string& like, const std::function<std::string()>& nextname, int attempts,
+                      const std::string& data, std::string& written, std::string& error) {
+    written.clear();
+    error = outofmemory;
+    std::string temp;
+    plat::sys::file out;
+    auto fail = [&] {
+        out.close();
+        if (!temp.empty()) plat::sys::deletefile(temp);
+        return false;
+    };
+    try {
+        error = inuse;
+        std::string name = nextname();
+        if (name.empty()) return false;
+        temp = tempnamebeside(name);
+        // Private from the start: the content may be a file just deciphered.
+        if (temp.empty() || !out.openprivate(temp, plat::sys::sharemode::exclusive)) {
+            temp.clear(); // nothing was made
+            return fail();
+        }
+        error = nospace;
+        if (!out.setsize(int64_t(data.size())) || !writeblocks(out, data, error)) return fail();
+        out.close();
+        error = inuse;
+        if (!like.empty() && !plat::sys::copypermissions(like, temp)) return fail();
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            if (attempt > 0) name = nextname();
+            if (name.empty()) break;
+            if (namehook && !namehook(name)) continue;
+            if (plat::sys::renamenoreplace(temp, name)) {
+                written = name;
+                return true;
+            }
+        }
+        return fail();
+    } catch (...) {
+        swallowed();
+        return fail();
+    }
+}
+
 bool tio::overwritefile(const std::string& filename, std::string& data, std::string& error) {
     if (!tmisc::fileexists(filename)) return savefile(filename, data, error);
     return savereplacing(filename, data, error, true);

@@ -58,6 +58,10 @@ public:
     // fails, and so does a cipher error, shown in the cipher's words. opensecurecontent
     // answers the password it used; an empty content opens at once.
     bool securecontent(tobjectex* anchor, const std::string& password, std::string& content);
+    // The asking loop behind both, with the question's label, its hint and the error page of an
+    // empty answer; the password it used comes back (cut), or stays as given.
+    bool cryptcontent(tobjectex* anchor, std::string& password, std::string& content, int mode,
+                      const std::string& label, const std::string& hint, const std::string& required);
     bool opensecurecontent(tobjectex* anchor, std::string& password, std::string& content);
     // Asks for a password at the anchor (a masked box with a file button); true when one was
     // given, which is then cut to its middle n characters (n clamped to 2..1000).

@@ -40,3 +40,15 @@ inline constexpr const char* packkey = packkeybytes;
 #endif
 
 } // namespace tolvex::builtinkeys
+
+namespace tolvex::builtinkeys {
+
+#ifdef TOLVEX_CARD_KEY
+inline constexpr const char* cardkey = TOLVEX_CARD_KEY;
+#else
+// The electronic card's key: 57 characters on two lines. A card program plays without asking,
+// so this key packs a card; it does not keep it secret. Cards read only under the same key.
+inline constexpr const char* cardkey = "Tolvex card 4b7Qe9-xZ2mW8rKd\r\nhT5v-Lp3Ns6uYj1cAf0gRo7iEwq";
+#endif
+
+} // namespace tolvex::builtinkeys

@@ -486,6 +486,21 @@ bool renamefile(const std::string& from, const std::string& to) {
     return true;
 }
 
+bool renamenoreplace(const std::string& from, const std::string& to) {
+    std::string a, b;
+    if (!native(from, a) || !native(to, b)) return false;
+    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return fail(errno);
+    // A file system without the flag: a second name (refused when taken), then the first goes.
+    if (::link(a.c_str(), b.c_str()) != 0) return fail(errno);
+    if (::unlink(a.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(b.c_str());
+        return fail(e);
+    }
+    return true;
+}
+
 bool copypermissions(const std::string& from, const std::string& to) {
     std::string a, b;
     if (!native(from, a) || !native(to, b)) return false;

@@ -113,6 +113,9 @@ bool setfileattributes(const std::string& path, uint32_t attributes);
 bool deletefile(const std::string& path); // a missing file is a failure (notfound)
 // Renames or moves, replacing an existing target file.
 bool renamefile(const std::string& from, const std::string& to);
+// Renames within one file system, failing (syserror::exists or another) when the target name is
+// taken, so a file that appeared meanwhile is never replaced.
+bool renamenoreplace(const std::string& from, const std::string& to);
 // Copies content and permissions; with overwrite false an existing target fails (exists).
 // Written to a temporary name beside the target first, so a failed copy leaves the old target.
 bool copyfile(const std::string& from, const std::string& to, bool overwrite);

@@ -68,38 +68,31 @@ std::string tmisc::middlepart(const std::string& text, int n) {
     return copy(text, std::max(1, (length - n) / 2), n);
 }
 
-namespace {
-
-// The asking loop of secured content: a given password is used as it is; without one the user
-// is asked, and asked again after an empty answer. Cipher errors show in the cipher's words.
-bool cryptwithpassword(tmisc& misc, tobjectex* anchor, std::string& password, std::string& content, int mode,
-                       const std::string& label, const std::string& hint, const std::string& required) {
+bool tmisc::cryptcontent(tobjectex* anchor, std::string& password, std::string& content, int mode,
+                         const std::string& label, const std::string& hint, const std::string& required) {
     for (;;) {
-        if (password.empty() &&
-            !misc.asktextorfile(anchor, 300, hinttext(hint), escapemarkup(label), password, true, true))
+        if (password.empty() && !asktextorfile(anchor, 300, hinttext(hint), escapemarkup(label), password, true, true))
             return false;
-        password = misc.limitpassword(password);
+        password = limitpassword(password);
         if (password.empty()) {
-            showerrorpage(required);
+            tolvex::showerrorpage(required);
             continue;
         }
         // Worked on a copy: a failed pass leaves the content as it was.
         std::string error, result;
-        if (tbtcrypttext(password, content, result, error, misc.passwordlimit, mode)) {
+        if (tbtcrypttext(password, content, result, error, passwordlimit, mode)) {
             content = std::move(result);
             return true;
         }
-        showerrorpage(error);
+        tolvex::showerrorpage(error);
         return false;
     }
 }
 
-} // namespace
-
 bool tmisc::securecontent(tobjectex* anchor, const std::string& password, std::string& content) {
     try {
         std::string key = password;
-        return cryptwithpassword(*this, anchor, key, content, 1, "Type password to secure content",
+        return cryptcontent(anchor, key, content, 1, "Type password to secure content",
                                  "Long passwords present better security | Password length 1-100 characters",
                                  "A password is required to secure content");
     } catch (...) {
@@ -112,7 +105,7 @@ bool tmisc::opensecurecontent(tobjectex* anchor, std::string& password, std::str
     if (content.empty()) return true;
     try {
         std::string key = password;
-        if (!cryptwithpassword(*this, anchor, key, content, 0, "Type password to view content",
+        if (!cryptcontent(anchor, key, content, 0, "Type password to view content",
                                "A password is required to view secured content",
                                "A password is required to view secured content"))
             return false;

@@ -1,10 +1,17 @@
-// The text viewer, the program guide and the image viewer as the dispatcher builds them: in this process, and as
-// the built program started by a user, headless and on the test script's X server.
+// The built-in tool programs as the dispatcher builds them: in this process, and as the built
+// program started by a user, headless and on the test script's X server.
 #include "support/programrun.h"
 
+#include "core/containers/tdynamicvars.h"
+#include "core/general/generalroutines.h"
+#include "core/general/tbt.h"
 #include "core/services/runswitch.h"
+#include "core/services/shellservices.h"
+#include "core/startup/builtinkeys.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
 #include "toolkit/forms/virtualform.h"
@@ -115,6 +122,8 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     } rows[] = {
         {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
         {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+        {{"/safe:" + (root / "notes.txt").string()}, "820x500+230+262", "Safe|&Help"},
+        {{"/sfile"}, "820x500+230+262", "Secure File|&Help"},
         {{"/cgrab"}, "400x400+440+312", "Clipboard Grabber|&Help"},
         {{"/ic"}, "450x440+415+292", "Image Converter|&Help"},
         {{"/textref:" + (root / "lib").string()}, "820x600+230+212", "Text Reference|Text Reference 2|Text Reference 3|&Help"},
@@ -131,6 +140,43 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     }
 }
 
+// The pack of a card program whose card is the given store, under the card key.
+std::string cardpack(tolvex::tdynamicvars& card) {
+    std::string packed, enciphered, error, copy;
+    card.packex("ecard", packed, error);
+    tolvex::tbtcrypttext(tolvex::builtinkeys::cardkey, packed, enciphered, error, 1000, 1);
+    tolvex::tmisc misc;
+    misc.packprogram("/ecc", "", "Electronic Card", "", "", "", "", enciphered, false, copy, error, "P");
+    return copy.substr(1);
+}
+
+TEST_F(ToolPrograms, ACardProgramPlaysWithoutAPromptInTheCardsSize) {
+    tolvex::tdynamicvars card;
+    card.setint("background.width", 300);
+    card.setint("background.height", 200);
+    card.setint("frame.size", 20);
+    // An edit password guards editing only.
+    std::string protect, error;
+    tolvex::tbtcrypttext("guard", "guard", protect, error, 1000, 1);
+    card.set("protect", protect);
+    // One picture, placed partly off the card, decoded and painted by the program.
+    tolvex::tbitmapenhanced picture;
+    picture.setsize(40, 30);
+    picture.clear(plat::rgb(200, 20, 40));
+    picture.info.format = "BMP";
+    std::string data;
+    ASSERT_TRUE(tolvex::saveimage(&picture, data, error));
+    card.set("core.0", data);
+    card.set("animations", tolvex::inttobytes(0) + tolvex::inttobytes(-10) + tolvex::inttobytes(150));
+    const fs::path program = install("prog/card", cardpack(card));
+    EXPECT_EQ(run(program, {}), 0);
+    auto v = values();
+    EXPECT_EQ(v["window"].substr(0, 8), "340x240+") << v["window"];
+    EXPECT_EQ(v["allfreed"], "1");
+    EXPECT_EQ(run(exe, {"/ecc"}), 0);
+    EXPECT_EQ(values()["window"].substr(0, 8), "504x504+");
+}
+
 TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
     if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
     x11session session;
@@ -143,6 +189,9 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
         int width, height;
     } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500},
                 {"/pguide", 600, 660},
+                {"/safe", 820, 500},
+                {"/sfile", 820, 500},
+                {"/ecc", 504, 504},
                 {"/cgrab", 400, 400},
                 {"/ic", 450, 440},
                 {"/textref:" + root.string(), 820, 600},

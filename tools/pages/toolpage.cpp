@@ -198,6 +198,33 @@ bool ttoolpage::maytick(uint8_t rules) const {
     return true;
 }
 
+modalsection::modalsection(tpageviewer* viewer) : viewer_(viewer) {
+    if (viewer_ != nullptr) viewer_->setmodal(true);
+}
+
+modalsection::~modalsection() {
+    if (viewer_ != nullptr) viewer_->setmodal(false);
+}
+
+bool ttoolpage::iscommandaddress(const std::string& address) const {
+    std::string normal;
+    if (viewer != nullptr) viewer->normaladdress(trim(address), normal);
+    const auto begins = [](const std::string& text, const std::string& prefix) {
+        return sametext(text.substr(0, prefix.size()), prefix);
+    };
+    // Both forms: the address as the viewer reads it and as it was written.
+    return begins(normal, "*/uc.") || begins(trim(address), "http://*/uc.");
+}
+
+std::string ttoolpage::viewerdocument() const {
+    if (viewer == nullptr) return {};
+    const std::string& target = viewer->loadrequested ? viewer->requestaddress : viewer->currentaddressvalue;
+    if (sametext(target, "*/internal.html")) return viewer->internalmarkup;
+    std::string data;
+    viewer->resourcedata(0, data);
+    return data;
+}
+
 void ttoolpage::showstatusmarkup(const std::string& markup) {
     try {
         if (markup == statustext) return;

@@ -81,9 +81,26 @@ public:
     // Whether the tick may do its work under the rules: never once the program is closing.
     bool maytick(uint8_t rules) const;
 
+    // Whether the address would run a command of the viewer.
+    bool iscommandaddress(const std::string& address) const;
+    // The viewer's document: what it was last given until that has loaded, then its data.
+    std::string viewerdocument() const;
+
     // Shows the markup in the viewer when it differs from what it showed last.
     void showstatusmarkup(const std::string& markup);
     std::string statustext;
+};
+
+// Every action runs with the viewer modal, and leaves it so however it ends.
+class modalsection {
+public:
+    explicit modalsection(tpageviewer* viewer);
+    ~modalsection();
+    modalsection(const modalsection&) = delete;
+    modalsection& operator=(const modalsection&) = delete;
+
+private:
+    tpageviewer* viewer_;
 };
 
 // A scrolling child page of the page; its inner page (the page itself when none was made).

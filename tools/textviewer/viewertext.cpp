@@ -28,22 +28,6 @@ namespace {
 
 const std::string crlf = "\r\n";
 
-// Every action runs with the viewer modal, and leaves it so however it ends.
-class modalsection {
-public:
-    explicit modalsection(tpageviewer* viewer) : viewer_(viewer) {
-        if (viewer_ != nullptr) viewer_->setmodal(true);
-    }
-    ~modalsection() {
-        if (viewer_ != nullptr) viewer_->setmodal(false);
-    }
-    modalsection(const modalsection&) = delete;
-    modalsection& operator=(const modalsection&) = delete;
-
-private:
-    tpageviewer* viewer_;
-};
-
 struct spacingrow {
     int32_t tag;
     const char* caption;
@@ -55,11 +39,7 @@ const spacingrow spacings[] = {
     {tviewertext::tagspacing40, "4.0", 4.0L},
 };
 
-constexpr int pagebreakslot = 18;
-
-bool beginsnocase(const std::string& text, const std::string& prefix) {
-    return sametext(text.substr(0, prefix.size()), prefix);
-} // the framework flag that shows page breaks
+constexpr int pagebreakslot = 18; // the framework flag that shows page breaks
 
 } // namespace
 
@@ -123,20 +103,8 @@ std::string tviewertext::joinedlines(const std::string& text) {
     return result;
 }
 
-bool tviewertext::iscommandaddress(const std::string& address) const {
-    std::string normal;
-    if (viewer != nullptr) viewer->normaladdress(trim(address), normal);
-    // Both forms: the address as the viewer reads it and as it was written.
-    return beginsnocase(normal, "*/uc.") || beginsnocase(trim(address), "http://*/uc.");
-}
-
 std::string tviewertext::documenttext() const {
-    if (viewer == nullptr) return {};
-    const std::string& target = viewer->loadrequested ? viewer->requestaddress : viewer->currentaddressvalue;
-    if (sametext(target, "*/internal.html")) return viewer->internalmarkup;
-    std::string data;
-    viewer->resourcedata(0, data);
-    return data;
+    return viewerdocument();
 }
 
 void tviewertext::showtext(const std::string& text) {

@@ -55,8 +55,6 @@ public:
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void tick() override;
 
-    // Whether the address would run a command of the viewer.
-    bool iscommandaddress(const std::string& address) const;
     // The file's bytes; empty when it cannot be read or is larger than the cap.
     static std::string readdocument(const std::string& filename);
     // The word count as the note shows it: "1 word", "1,234 words".

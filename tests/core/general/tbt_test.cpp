@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/general/randomsource.h"
 #include "core/general/tbt.h"
 #include "core/io/tio.h"
@@ -141,6 +149,21 @@ protected:
         frameworkroottest::SetUp();
         getio()->quiet = true;
     }
+    void TearDown() override {
+        getio()->namehook = nullptr;
+        frameworkroottest::TearDown();
+    }
+    // The names of the plain files directly in the root, hidden ones included.
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root))
+            if (entry.is_regular_file()) names.insert(entry.path().filename().string());
+        return names;
+    }
+    mode_t permissions(const std::string& rel) const {
+        struct stat st {};
+        return ::stat(n(rel).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
 };
 
 TEST_F(tbtfiles, enciphersAFileToSecureAndBack) {
@@ -173,6 +196,69 @@ TEST_F(tbtfiles, refusesMissingFilesAndShortPasswords) {
     EXPECT_EQ(get("w.txt.secure"), "not a cipher text");
 }
 
+TEST_F(tbtfiles, aRefusedRenameKeepsTheOriginalAndLeavesNothingNew) {
+    put("a.txt", "plain words");
+    int attempts = 0;
+    getio()->namehook = [&](const std::string&) {
+        ++attempts;
+        return false;
+    };
+    EXPECT_FALSE(tbtcryptfile("pw", "C:\\a.txt", error, 1000, 1, false));
+    EXPECT_EQ(error, "File in use / access denied");
+    EXPECT_EQ(attempts, 5);
+    EXPECT_EQ(files(), std::set<std::string>{"a.txt"});
+    EXPECT_EQ(get("a.txt"), "plain words");
+}
+
+TEST_F(tbtfiles, aNameTakenMeanwhileIsNeverReplaced) {
+    put("a.txt", "plain words");
+    // Between choosing the free name and taking it, another file takes the name.
+    bool first = true;
+    getio()->namehook = [&](const std::string& name) {
+        if (first) put(plat::sys::lastelement(name), "someone else's");
+        first = false;
+        return true;
+    };
+    ASSERT_TRUE(tbtcryptfile("pw", "C:\\a.txt", error, 1000, 1, false)) << error;
+    EXPECT_EQ(get("a.txt.secure"), "someone else's");
+    EXPECT_EQ(files(), (std::set<std::string>{"a.txt.secure", "Copy 2__a.txt.secure"}));
+    EXPECT_EQ(get("Copy 2__a.txt.secure").substr(0, 4), "ZEV4");
+}
+
+TEST_F(tbtfiles, privateFilesStayPrivateBothWays) {
+    put("p.txt", "secret");
+    ASSERT_EQ(::chmod(n("p.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(tbtcryptfile("pw", "C:\\p.txt", error, 1000, 1, false)) << error;
+    EXPECT_EQ(permissions("p.txt.secure"), 0600u);
+    ASSERT_EQ(::chmod(n("p.txt.secure").c_str(), 0640), 0);
+    ASSERT_TRUE(tbtcryptfile("pw", "C:\\p.txt.secure", error, 1000, 0, false)) << error;
+    EXPECT_EQ(permissions("p.txt"), 0640u);
+    EXPECT_EQ(get("p.txt"), "secret");
+}
+
+// A write that the system cuts short (a file size limit, its signal ignored) in a child of its
+// own: the original stays byte for byte, and no temporary file is left.
+TEST_F(tbtfiles, aFailedWriteLeavesTheOriginalByteIdentical) {
+    const std::string original = sample(200000);
+    put("big.bin", original);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string childerror;
+        const bool done = tbtcryptfile("pw", "C:\\big.bin", childerror, 1000, 1, false);
+        _exit(done ? 1 : childerror == "Out of disk space" ? 0 : 2);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(files(), std::set<std::string>{"big.bin"});
+    EXPECT_TRUE(get("big.bin") == original);
+}
+
 TEST_F(tbtfiles, freeCopyNamesCountUp) {
     EXPECT_EQ(freecopyname("C:\\f.txt"), "C:\\f.txt");
     put("f.txt", "1");
@@ -196,6 +282,12 @@ TEST_F(tbtfiles, batchReportsEachFileAndTheOverview) {
     EXPECT_TRUE(tbtcryptfilesdefault(nullptr, "pw", "C:\\one.txt.secure", report, error, 0, false));
     EXPECT_EQ(report, "<img src=\"http://*/info.tep\" height=20>Overview: 1 of 1 files processed<br>\r\n"
                       "<img src=\"http://*/good.tep\" height=20>Decrypted: C:\\one.txt.secure<br>\r\n");
+    put("<b>x.txt", "3");
+    report = "html";
+    EXPECT_FALSE(tbtcryptfilesdefault(nullptr, "pw", "C:\\<b>x.txt\r\nC:\\<i>gone", report, error, 1, false));
+    EXPECT_EQ(report, "<img src=\"http://*/info.tep\" height=20>Overview: 1 of 2 files processed<br>\r\n"
+                      "<img src=\"http://*/good.tep\" height=20>Encrypted: C:\\&lt;b&gt;x.txt<br>\r\n"
+                      "<img src=\"http://*/bad.tep\" height=20>File not found: C:\\&lt;i&gt;gone<br>\r\n");
     report.clear();
     EXPECT_FALSE(tbtcryptfilesdefault(nullptr, "p", "C:\\one.txt", report, error, 1, false));
     EXPECT_EQ(error, "Password required");

@@ -1,0 +1,119 @@
+// The electronic card: a coloured background of a chosen size in a decorative frame, with
+// pictures and animations placed on it, each optionally linked to an address, background music
+// and custom cursors. A card is saved as a self-running card program that opens straight into
+// the card and plays it. Its data and files are in carddata.cpp, the page in electroniccard.cpp.
+#pragma once
+
+#include "tools/ecard/framestyles.h"
+#include "tools/pages/toolpage.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+class bitmap;
+}
+
+namespace tolvex {
+
+class tbitmapenhanced;
+class tdynamicvars;
+class tmm;
+
+struct tcarditem {
+    bool used = false;
+    int32_t core = 0, left = 0, top = 0;
+    std::string link;
+};
+
+struct tcardcore {
+    std::unique_ptr<tbitmapenhanced> image;
+    int64_t nextframe = 0; // milliseconds of the tick clock
+    int32_t frame = 0;
+    bool animated = false, reload = false;
+};
+
+class telectroniccard : public ttoolpage {
+public:
+    static constexpr int lastitem = 1023, lastcore = 199;
+    // The applied card size is kept within these (the bitmap cap of the platform).
+    static constexpr int minside = 50, maxside = 16384;
+
+    explicit telectroniccard(tvirtualform* owner);
+    ~telectroniccard() override;
+    static telectroniccard* create(tvirtualform* form);
+
+    // Data (carddata.cpp).
+    std::unique_ptr<tdynamicvars> card;
+    std::array<tcarditem, lastitem + 1> items;
+    std::array<tcardcore, lastcore + 1> cores;
+    tframestyles styles;
+    bool editing = false;
+    bool automaticcompression = true;
+    int32_t selected = -1;
+    int32_t backgroundwidth = 400, backgroundheight = 400;
+    std::string cardfilename, mediafilename;
+    std::string uniquename;
+    uint8_t playstate = 0; // 0 playing, 1 stopped
+    bool loading = false, startuppending = false, musicpending = false, cursorspending = false,
+         repaintpending = false, volumepending = true;
+
+    int styleindex(const std::string& name) const { return styles.styleindex(name); }
+    void reset();
+    void writeitems();
+    void readitems();
+    // The core index holding the data (shared with identical data), or -1 when all are taken.
+    int storecore(std::string data);
+    // A card program file (a name whose 2nd and 3rd characters are ":\") or the card content.
+    bool load(const std::string& source);
+    bool buildprogram(std::string& program, std::string& error);
+    // The program bytes a card program is built from: the running program file when empty.
+    std::string programbytes;
+    bool saveas(const std::string& filename);
+    // The edit password on or off: off when protected, else asked for at the anchor.
+    void protect(tobjectex* anchor);
+    bool isprotected();
+    // The card's applied numbers.
+    int framesize();
+    int cardwidth();
+    int cardheight();
+    // The music file: the maker's temporary folder, the title as a flat name, "_", the unique
+    // name and ".snd".
+    std::string musicfilename() const;
+    // The link when it is a web or mail address, completed with its scheme; else empty.
+    static std::string webaddress(const std::string& link);
+    // Adds an item of the core at the position; -1 when the table is full.
+    int additem(int core, int left, int top);
+    // Adds a picture's data as an item at the position; the failure text when it cannot.
+    bool addanimation(int left, int top, const std::string& data, std::string& error);
+
+    // The page (electroniccard.cpp).
+    tvirtualcontrol* surface = nullptr;
+    std::unique_ptr<plat::bitmap> frameimage;
+    std::string framekey;
+    std::unique_ptr<tmm> media;
+    int32_t pressx = 0, pressy = 0, pressleft = 0, presstop = 0;
+
+    // Applies the background size and frame: the window becomes card + twice the frame.
+    void applysize();
+    void select(int item);
+    int itemat(int x, int y) const;
+    std::string linkat(int x, int y) const;
+    void paintframe(plat::canvas& canvas);
+    void paintcard(tvirtualcontrol* sender, plat::canvas& canvas);
+    void tick() override;
+    bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
+    void raisevolume();
+
+private:
+    void input(tobjectex* sender);
+    void tickcores(int64_t now);
+    void tickmusic();
+    void tickcursors();
+    void startup();
+    plat::rect itemrect(int item) const;
+};
+
+} // namespace tolvex
