@@ -14,6 +14,7 @@
 #include "core/services/catalogue.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
 #include "core/startup/unpackprogram.h"
@@ -26,10 +27,14 @@
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
 #include "tools/countdown/countdowntimer.h"
+#include "tools/explorer/documentpayload.h"
+#include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
+#include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
+#include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -206,6 +211,32 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/pix": the page adds its own tab; an argument names the folder it opens.
+void buildimageviewer(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowserbasic::create(form, "", "", 500);
+}
+
+// "/textref": three libraries side by side; the argument is the home folder of all three.
+void buildtextref(tvirtualform* form, const tdynamictext&) {
+    const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
+    const char* suffixes[] = {"", " 2", " 3"};
+    for (int n = 0; n < 3; ++n)
+        if (auto* page = tviewertextref::create(form, 500 + 10 * n, apptitle + suffixes[n], programicon)) {
+            page->argumentfolder = folder;
+            page->readstate();
+        }
+}
+
+// "/explore": saving standalone programs is not offered. A standalone document program (its pack
+// names this switch) whose file carries documents shows them in document mode.
+void buildexplore(tvirtualform* form, const tdynamictext&) {
+    tsee* page = tsee::create(form, 500, apptitle, programicon);
+    if (page == nullptr) return;
+    page->saveoffered = false;
+    if (!switchargument.empty()) page->argumentfolder = addbackslash(switchargumentpath());
+    page->setdocumentmode(!packedsettings.empty() && hasownpayload());
+}
+
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
@@ -232,7 +263,7 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 18> programrows{{
+constexpr std::array<programrow, 21> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -245,7 +276,10 @@ constexpr std::array<programrow, 18> programrows{{
     {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
+    {"/pix", buildimageviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/textref", buildtextref, 820, 600},
+    {"/explore", buildexplore, 820, 500},
     {"/setup", buildsetup, 600, 480},
     {"/remove", buildremove, 600, 480},
     {"/menu", buildmenu, 550, 640},

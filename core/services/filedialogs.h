@@ -8,6 +8,7 @@
 namespace tolvex {
 
 class tvirtualcontrol;
+struct timagesource;
 
 // The format list holds one "name (ext;ext)" line per entry; path and the selected entry are
 // in/out. True when the user accepted a file.
@@ -19,6 +20,12 @@ bool saveasdialog(tvirtualcontrol* anchor, const std::string& formats, bool conf
 // saveasdialog, always asking before an existing file is replaced.
 bool savefiledialog(tvirtualcontrol* anchor, const std::string& formats, const std::string& commonfolder,
                     std::string& path, std::string& entry, const std::string& leaveout);
+
+// Asks for a file name and saves the source's picture, or without a source the image data;
+// true unless an error was shown, saved tells whether a file was written; path is in/out.
+// Least behaviour for now (nothing is asked or written) until the save dialogs are built.
+bool saveimageas(tvirtualcontrol* anchor, const timagesource& source, bool& saved, std::string& path,
+                 const std::string& data);
 
 // The folder shown when the user accepted; folder is in/out.
 bool selectfolderdialog(tvirtualcontrol* anchor, bool listfiles, const std::string& commonfolder, std::string& folder,

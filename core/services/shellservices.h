@@ -23,6 +23,7 @@ class tstringlist;
 class tvirtualform;
 class tvirtualbitmapanimated;
 class tpageviewer;
+struct timagesource;
 
 class tmisc : public trootobject {
 public:
@@ -272,6 +273,10 @@ public:
     bool showinfopage(tobjectex* anchor, const std::string& message, bool wordwrap, const std::string& iconaddress);
     // The list of files not copied (one a line), 450 x 320.
     bool notcopiedpage(tobjectex* anchor, const std::string& heading, const std::string& list);
+    // The properties of a picture, else of the picture the data names or holds. Least
+    // behaviour for now (nothing is shown) until the properties page is built.
+    void imagepropertiespage(tobjectex* anchor, const timagesource& picture, const std::string& address,
+                             const std::string& data);
     // The markup of the pages above, for the window and for tests.
     static std::string errormarkup(const std::string& titleaddition, bool wordwrap, const std::string& message);
     static std::string infomarkup(const std::string& message, bool wordwrap, const std::string& iconaddress,
