@@ -30,6 +30,7 @@
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
+#include "tools/imagebrowser/browsernails.h"
 #include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
@@ -211,6 +212,11 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/ibrowser": the page adds its own tab; an argument names the folder it shows.
+void buildimagebrowser(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowsernails::create(form, "", "", 500);
+}
+
 // "/pix": the page adds its own tab; an argument names the folder it opens.
 void buildimageviewer(tvirtualform* form, const tdynamictext&) {
     tvirtualbrowserbasic::create(form, "", "", 500);
@@ -263,7 +269,7 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 21> programrows{{
+constexpr std::array<programrow, 22> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -277,6 +283,7 @@ constexpr std::array<programrow, 21> programrows{{
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
     {"/pix", buildimageviewer, 820, 500},
+    {"/ibrowser", buildimagebrowser, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/textref", buildtextref, 820, 600},
     {"/explore", buildexplore, 820, 500},
