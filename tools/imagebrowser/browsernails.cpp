@@ -234,17 +234,7 @@ void tvirtualbrowsernails::click(tobjectex* sender) {
         if (sender == nullptr || sender == nav) return;
         const std::string file = currentfile();
         if (sender == saveaslink) {
-            tbitmapenhanced picture;
-            std::string error;
-            if (file.empty() || !plat::sys::fileexists(file)) {
-                showerror("File not found");
-            } else if (!loadimagefile(&picture, file, error)) {
-                showerror("Task failed");
-            } else {
-                bool saved = false;
-                savename = addbackslash(extractpath(savename)) + extractname(file);
-                saveimageas(this, timagesource(static_cast<plat::bitmap*>(&picture)), saved, savename, "");
-            }
+            saveimagefileas(this, file, savename);
         } else if (sender == settingslink) {
             settingsmenushow();
         } else if (sender == explorelink) {
