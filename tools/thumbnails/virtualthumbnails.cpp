@@ -22,7 +22,6 @@
 #include "imaging/pixels/stretch.h"
 #include "platform/sys/datetime.h"
 #include "toolkit/controls/virtuallabel.h"
-#include "toolkit/controls/virtualpaint.h"
 #include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
@@ -619,7 +618,9 @@ void tvirtualthumbnails::mousewheel() {
 void tvirtualthumbnails::layout() {
     try {
         const int cw = clientwidth(), ch = clientheight();
-        const int labelheight = detailslabel != nullptr ? detailslabel->preferredheight() : 0;
+        // Room for one line of the interface font whatever the label's own measure says.
+        const int labelheight =
+            detailslabel != nullptr ? std::max(detailslabel->preferredheight(), int(textrowheight) + 4) : 0;
         if (detailslabel != nullptr) detailslabel->setbounds(0, ch - labelheight, cw, labelheight);
         if (scrollbar != nullptr) {
             scrollbar->setbounds(cw - controlscrollbarsize, 0, controlscrollbarsize, visibleheight());
@@ -638,7 +639,8 @@ void tvirtualthumbnails::paint(plat::canvas& canvas) {
         canvas.brush.style = plat::brushstyle::solid;
         canvas.brush.color = colors != nullptr ? colors->background : 0xFFFFFF;
         if (count <= 0) {
-            canvas.fillrect({0, 0, clientwidth(), visibleheight()});
+            const int bar = scrollbar != nullptr && scrollbar->visible ? scrollbar->width : 0;
+            canvas.fillrect({0, 0, std::max(clientwidth() - bar, 0), visibleheight()});
             repaintlist.clear();
         } else {
             int first = firstvisible(), last = lastvisible();
@@ -727,8 +729,17 @@ void tvirtualthumbnails::paintcells(plat::canvas& canvas, int first, int last, b
                      y + cellheight + 3 - 10 - th, caption);
         off.brush.style = plat::brushstyle::solid;
     }
-    canvas.draw(left, top, buffer);
-    if (whole) fillaroundimage(&canvas, this, background, top, left, &buffer);
+    // Only the grid's own area: the scrollbar and the details line are children that are not
+    // repainted with it.
+    const int gridwidth = std::max(clientwidth() - (scrollbar != nullptr && scrollbar->visible ? scrollbar->width : 0), 0);
+    const int x0 = std::max(left, 0), y0 = std::max(top, 0);
+    const int x1 = std::min(left + buffer.width(), gridwidth), y1 = std::min(top + buffer.height(), visibleheight());
+    if (x1 <= x0 || y1 <= y0) return;
+    plat::bitmap shown(x1 - x0, y1 - y0);
+    for (int y = y0; y < y1; ++y)
+        std::memcpy(shown.row(y - y0), buffer.row(y - top) + (x0 - left) * 3, size_t(x1 - x0) * 3);
+    canvas.draw(x0, y0, shown);
+    if (whole) fillaroundimage(&canvas, gridwidth, visibleheight(), background, y0, x0, &shown);
 }
 
 void tvirtualthumbnails::handleinput() {

@@ -476,7 +476,7 @@ TEST_F(VirtualThumbnails, EmptyFolderPaintsTheBackgroundOnly) {
     grid->paint(c);
     const plat::color background = grid->colors->background;
     for (int y = 0; y < grid->visibleheight(); y += 7)
-        for (int x = 0; x < 500; x += 7) ASSERT_EQ(b.pixel(x, y), background) << x << "," << y;
+        for (int x = 0; x < grid->clientwidth() - grid->scrollbar->width; x += 7) ASSERT_EQ(b.pixel(x, y), background) << x;
     grid->updatedetails();
     EXPECT_EQ(grid->detailstext(), "");
 }
