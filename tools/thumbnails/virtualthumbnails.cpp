@@ -97,8 +97,9 @@ tvirtualthumbnails::tvirtualthumbnails(tvirtualform* owner) : tvirtualpage(owner
     detailslabel = tvirtualcontrol::create<tvirtuallabel>(owner);
     if (detailslabel != nullptr) {
         detailslabel->setparent(this);
+        detailslabel->placement = placenone; // placed by the grid's layout
         detailslabel->hinttext = tolvex::hinttext("Image details");
-        detailslabel->visible = 1;
+        detailslabel->setvisible(true);
     }
     makeplaceholder();
     settimer(50);
