@@ -8,3 +8,6 @@ tolvex_bench(bench_filefinder ${CMAKE_CURRENT_SOURCE_DIR}/tools/filefinder_bench
 tolvex_bench(bench_printserver ${CMAKE_CURRENT_SOURCE_DIR}/tools/printserver_bench.cpp)
 # The image viewer: pan, zoom and decode of an 8,192 x 8,192 JPEG.
 tolvex_bench(bench_viewer ${CMAKE_CURRENT_SOURCE_DIR}/tools/viewer_bench.cpp)
+# The options and information page's realtime report, each page with 100 sockets and 200
+# traffic rows.
+tolvex_bench(bench_sysinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/sysinfo_bench.cpp)

@@ -27,11 +27,13 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/clipboardgrabber/clipboardgrabber.h"
 #include "tools/countdown/countdowntimer.h"
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
 #include "tools/imagebrowser/browsernails.h"
+#include "tools/imageconverter/imageconverter.h"
 #include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
@@ -256,6 +258,14 @@ void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
 }
 
+void buildclipboardgrabber(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tclipboardgrabber::create(form, 500));
+}
+
+void buildimageconverter(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, timageconverter::create(form, 500));
+}
+
 void buildsetup(tvirtualform* form, const tdynamictext&) {
     tsetupdlg::create(form, "");
 }
@@ -278,7 +288,7 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 23> programrows{{
+constexpr programrow programrows[] = {
     {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
@@ -295,6 +305,8 @@ constexpr std::array<programrow, 23> programrows{{
     {"/pix", buildimageviewer, 820, 500},
     {"/ibrowser", buildimagebrowser, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/cgrab", buildclipboardgrabber, 400, 400},
+    {"/ic", buildimageconverter, 450, 440},
     {"/textref", buildtextref, 820, 600},
     {"/explore", buildexplore, 820, 500},
     {"/setup", buildsetup, 600, 480},
@@ -302,7 +314,7 @@ constexpr std::array<programrow, 23> programrows{{
     {"/menu", buildmenu, 550, 640},
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
-}};
+};
 
 const programrow* findrow(const std::string& sw) {
     for (const programrow& row : programrows)

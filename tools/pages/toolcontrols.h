@@ -9,23 +9,13 @@
 #include "tools/controls/virtualpath.h"
 #include "tools/controls/virtualtexture.h"
 #include "tools/controls/virtualtile.h"
+#include "tools/schemes/virtualschemes.h"
+#include "tools/sysinfo/virtualsysinfo.h"
 
 #include <cstdint>
 #include <string>
 
 namespace tolvex {
-
-// The options and information page.
-class tvirtualsysinfo : public tvirtualpage {
-public:
-    explicit tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {}
-};
-
-// Keeps scheme files of the settings store's scheme text.
-class tvirtualschemes : public tvirtualpage {
-public:
-    explicit tvirtualschemes(tvirtualform* owner) : tvirtualpage(owner) {}
-};
 
 // The support-folder browser. Its list and preview are not built yet: it keeps the path it is
 // opened on, and the selected name is that path's file when the file exists.
