@@ -33,6 +33,7 @@
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
+#include "tools/imagebrowser/browsernails.h"
 #include "tools/imageconverter/imageconverter.h"
 #include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
@@ -225,6 +226,11 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/ibrowser": the page adds its own tab; an argument names the folder it shows.
+void buildimagebrowser(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowsernails::create(form, "", "", 500);
+}
+
 // "/pix": the page adds its own tab; an argument names the folder it opens.
 void buildimageviewer(tvirtualform* form, const tdynamictext&) {
     tvirtualbrowserbasic::create(form, "", "", 500);
@@ -319,6 +325,7 @@ constexpr programrow programrows[] = {
     {"/safe", buildsafeviewer, 820, 500},
     {"/sfile", buildsecurefile, 820, 500},
     {"/ecc", buildelectroniccard, 0, 0},
+    {"/ibrowser", buildimagebrowser, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
     {"/cgrab", buildclipboardgrabber, 400, 400},
     {"/ic", buildimageconverter, 450, 440},

@@ -50,7 +50,8 @@ tio::~tio() {
 }
 
 void tio::pump(bool final) {
-    if (quiet) return;
+    // Only the user-interface thread may run its messages; workers decode quietly.
+    if (quiet || !plat::app::isuithread()) return;
     const int64_t now = tickms();
     if (!final && now - lastpump_ < 100 * msfixed) return;
     lastpump_ = now;

@@ -166,6 +166,10 @@ bool file::openprivate(const std::string& path, sharemode share) {
     return openflags(path, openmode::create, share, O_NOFOLLOW, 0600);
 }
 
+bool file::opennofollow(const std::string& path, openmode mode, sharemode share) {
+    return openflags(path, mode, share, O_NOFOLLOW | O_NONBLOCK, 0666);
+}
+
 bool file::isnamed(const std::string& path) const {
     struct stat held {}, named {};
     std::string n;

@@ -57,6 +57,9 @@ public:
     // Creates or empties a file that only this user may read and write, never through a
     // symbolic link (one in its place fails the open).
     bool openprivate(const std::string& path, sharemode share);
+    // As open, but never through a symbolic link and never waiting on a pipe: only a plain
+    // file under the name itself opens.
+    bool opennofollow(const std::string& path, openmode mode, sharemode share = sharemode::denynone);
     // Takes over a descriptor opened for reading whose status the caller found: a plain file
     // is kept (share mode unmarked); anything else, or a denial of reading, closes it.
     bool adoptread(int fd, const struct stat& status);

@@ -38,6 +38,7 @@
 #include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualpagevsplit.h"
 #include "toolkit/popups/popmenu.h"
+#include "tools/pages/picturesfolder.h"
 
 #include <algorithm>
 
@@ -50,13 +51,6 @@ const char bell = 7;
 
 enum : uint8_t { keypageup = 33, keypagedown = 34, keyhome = 36, keyleft = 37, keyup = 38, keyright = 39, keydown = 40 };
 
-// The user's pictures folder, else the home folder, else the drive root.
-std::string picturesfolder() {
-    std::string folder = plat::sys::getspecialfolder(plat::sys::specialfolder::pictures);
-    if (folder.empty() || !folderexists(folder)) folder = plat::sys::getspecialfolder(plat::sys::specialfolder::home);
-    if (folder.empty()) folder = windowsdrive();
-    return addbackslash(folder);
-}
 
 std::string blinkglyph(const char* icon, int delay) {
     std::string out;
