@@ -34,6 +34,7 @@
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
 #include "tools/textref/viewertextref.h"
+#include "tools/texttogif/texttogif.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -256,8 +257,12 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
     tfilefind::create(form, "", "", 500);
 }
 
+void buildtexttogif(tvirtualform* form, const tdynamictext&) {
+    ttexttogif::create(form);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 20> programrows{{
+constexpr std::array<programrow, 21> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -278,6 +283,7 @@ constexpr std::array<programrow, 20> programrows{{
     {"/menu", buildmenu, 550, 640},
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
+    {"/tgif", buildtexttogif, 550, 450},
 }};
 
 const programrow* findrow(const std::string& sw) {
