@@ -30,6 +30,7 @@
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
+#include "tools/icons/icons.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -257,12 +258,16 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
     tfilefind::create(form, "", "", 500);
 }
 
+void buildicons(tvirtualform* form, const tdynamictext&) {
+    ticons::create(form, "", "", 500);
+}
+
 void buildtexttogif(tvirtualform* form, const tdynamictext&) {
     ttexttogif::create(form);
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 21> programrows{{
+constexpr std::array<programrow, 22> programrows{{
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},
@@ -284,6 +289,7 @@ constexpr std::array<programrow, 21> programrows{{
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
     {"/tgif", buildtexttogif, 550, 450},
+    {"/icons", buildicons, 680, 480},
 }};
 
 const programrow* findrow(const std::string& sw) {
