@@ -1,5 +1,6 @@
 #include "core/services/runswitch.h"
 
+#include "pageviewer/browser/pageviewers.h"
 #include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 
@@ -178,6 +179,14 @@ void buildpackedpage(tvirtualform* form, const tdynamictext& packsettings) {
     }
 }
 
+// "/browse": the tabbed browser, its first page opened and selected on the switch argument.
+void buildbrowser(tvirtualform* form, const tdynamictext&) {
+    tpageviewers* browser = tpageviewers::create(form, programicon, apptitle);
+    if (browser == nullptr) return;
+    browser->canwrite = maywrite;
+    browser->newpage(switchargument, true);
+}
+
 // The map adds its own tab to the page set.
 void buildservicesmap(tvirtualform* form, const tdynamictext&) {
     tlocalservicesmap::create(form, 500);
@@ -267,7 +276,8 @@ void buildtexttogif(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 22> programrows{{
+constexpr std::array<programrow, 23> programrows{{
+    {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
     {"/aedit", buildaudioedit, 820, 500},

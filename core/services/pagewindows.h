@@ -1,30 +1,28 @@
-// Shell services the page viewer calls: small windows that show a page of the program's markup,
-// the favourite folders list of the file dialogs, and the image formats' descriptive names.
+// Shell services the page viewer calls: the page window that shows a page of the program's
+// markup, the favourite folders list of the file dialogs, the bookmarks page, and the image
+// formats' descriptive names. They forward to the shell's service object.
 #pragma once
 
 #include <string>
 
 namespace tolvex {
 
-// A page of markup in a window of its own, width x height, in the middle of the work area; the
-// one window is reused, and its close button hides it.
-void showpagewindow(const std::string& title, const std::string& icon, int width, int height,
-                    const std::string& markup);
-void closepagewindow();
-bool pagewindowshown();
+class tobjectex;
+class tvirtualcontrol;
 
-// What the last showpagewindow was given: for tests.
-struct tpagewindowrecord {
-    std::string title, icon, markup;
-    int width = 0, height = 0;
-    int count = 0;
-};
-const tpagewindowrecord& lastpagewindow();
+// A page of markup in a modal page window with a head bar (title and icon), centred, height x
+// width; true when a link closed it accepted.
+bool showpagewindow(const std::string& title, const std::string& icon, int height, int width,
+                    const std::string& markup);
 
 // The favourite folders: one folder a line with a trailing backslash, "//" comments kept,
 // duplicates removed; empty when the settings may not be saved.
 std::string loadfavfolders();
 void savefavfolders(const std::string& list);
+
+// The bookmarks page for a page viewer (or a tabbed host of them); the chosen bookmark opens
+// in it. True when something opened.
+bool showbookmarks(tobjectex* anchor, tvirtualcontrol* page);
 
 // The descriptive name of an image format by its extension; false and empty when unknown.
 bool imageformatcaption(const std::string& extension, std::string& name);

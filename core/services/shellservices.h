@@ -23,6 +23,8 @@ class tstringlist;
 class tvirtualform;
 class tvirtualbitmapanimated;
 class tpageviewer;
+class tvirtualcontrol;
+struct timagesource;
 
 class tmisc : public trootobject {
 public:
@@ -272,6 +274,13 @@ public:
     bool showinfopage(tobjectex* anchor, const std::string& message, bool wordwrap, const std::string& iconaddress);
     // The list of files not copied (one a line), 450 x 320.
     bool notcopiedpage(tobjectex* anchor, const std::string& heading, const std::string& list);
+    // The properties of a picture (a plain, enhanced or animated one), else of the picture that
+    // the data names (a drive or network path) or holds, 450 x 320; the address and its size
+    // rows only for an existing file. Nothing without a picture or data.
+    void imagepropertiespage(tobjectex* anchor, const timagesource& picture, const std::string& address,
+                             const std::string& data);
+    static std::string imagepropertiesmarkup(const timagesource& picture, const std::string& address,
+                                             const std::string& data);
     // The markup of the pages above, for the window and for tests.
     static std::string errormarkup(const std::string& titleaddition, bool wordwrap, const std::string& message);
     static std::string infomarkup(const std::string& message, bool wordwrap, const std::string& iconaddress,
@@ -305,7 +314,15 @@ public:
     // The favourites page (command links only with the read-write flag) and the choice from it.
     std::string favfoldersmarkup(const std::string& currentfolder);
     bool choosefavfolder(tobjectex* anchor, std::string& folder);
-    std::string bookmarksmarkup(const std::string& pageline);
+    // The bookmarks page: "add page" with the current page's line, "add all" with the lines of
+    // several pages, "open all" with several pages and bookmarks, and "edit".
+    std::string bookmarksmarkup(const std::string& pageline, const std::string& alllines = "",
+                                bool severalpages = false);
+    // The bookmarks of a page viewer or a tabbed host of them; the chosen address opens in the
+    // current viewer, "open all" opens every bookmark in new tabs. True when something opened.
+    bool showbookmarks(tobjectex* anchor, tvirtualcontrol* page);
+    // Title "*" full address of the viewer's page, made safe for the list; empty without one.
+    static void bookmarkline(tpageviewer* viewer, std::string& line);
 
     // Self-running copies: the program file up to its pack (the whole file when it has none,
     // so a copy never nests packs), the pack marker, then the settings text and the content,

@@ -56,6 +56,8 @@ public:
     // The cell drawn now: cell 0 while it does not animate, and while it rests on its first.
     int cellshown() const;
     bool moviein() const { return movieinuse_ != 0; }
+    // The movie that supplies the frames; none without one.
+    tvirtualmoviebasic* movie() { return movieinuse_ != 0 ? movie_.get() : nullptr; }
     tvirtualbitmap& strip() { return *strip_; }
     bool hastimer() const { return timer_ != 0; }
 

@@ -328,7 +328,7 @@ void ttools::ondialogevent(tobjectex* sender) {
             const int source = ui.source != nullptr ? ui.source->itemindex() : choices.source;
             bool asked = false;
             if (source == 4) {
-                asked = openpicturedialog(ui.sourcelink, choices.printfromfile);
+                asked = openpicturedialog(ui.sourcelink, nullptr, choices.printfromfile);
             } else if (source == 5) {
                 asked = askfolder(ui.sourcelink, choices.printfromfolder);
             } else if (source == 6) {

@@ -48,7 +48,18 @@ void tpageviewer::layout() {
             content->setboundsex(0, t, std::max(w - vb, 0), std::max(h - t - n - (hbar ? b : 0), 0), true);
             if (vscroll != nullptr) vscroll->setboundsex(w - b, t, b, std::max(h - t - n, 0), true);
             if (hscroll != nullptr) hscroll->setboundsex(0, h - b - n, std::max(w - b, 0), b, true);
-            if (namebar != nullptr) namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+            if (namebar != nullptr) {
+                sharenamebar(w);
+                namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+                // Whatever the margins took beyond the estimate comes off the name box.
+                if (formatlist != nullptr && nameedit != nullptr && nameedit->fillline == 0) {
+                    const int over = formatlist->left + formatlist->width + formatlist->margin - namebar->clientwidth();
+                    if (over > 0 && nameedit->width - over >= 40) {
+                        nameedit->width -= over;
+                        namebar->setboundsex(0, std::max(h - n, 0), w, n, true);
+                    }
+                }
+            }
         }
         showparts();
         paginate();
@@ -58,6 +69,22 @@ void tpageviewer::layout() {
         swallowed();
     }
     busy = std::max(busy - 1, 0);
+}
+
+void tpageviewer::sharenamebar(int width) {
+    if (nameedit == nullptr) return;
+    // A name box that filled the line would push the format list past the bar's right edge.
+    const bool formats = showformats && formatlist != nullptr && filterslabel != nullptr;
+    nameedit->fillline = formats ? 0 : 1;
+    if (!formats) return;
+    auto taken = [](tvirtualcontrol* c, int w) { return w + 2 * c->margin + c->gapafter; };
+    const int list = std::clamp(formatlist->preferredwidth(), 80, std::max(width * 2 / 5, 80));
+    formatlist->widthmode = 1;
+    formatlist->width = list;
+    int used = taken(formatlist, list) + taken(filterslabel, filterslabel->preferredwidth()) + taken(nameedit, 0);
+    if (namelabel != nullptr) used += taken(namelabel, namelabel->preferredwidth());
+    nameedit->widthmode = 1;
+    nameedit->width = std::max(width - used - 8, 40); // a little slack for borders
 }
 
 void tpageviewer::showparts() {

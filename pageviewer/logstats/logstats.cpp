@@ -6,9 +6,10 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <numeric>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "core/diag/swallowed.h"
@@ -54,19 +55,50 @@ struct counts {
     int64_t bytes = 0;
 };
 
-// A table keyed by text, in first-seen order, found through a hash index.
+// A table keyed by text, in first-seen order, found through an open-addressing hash index
+// that needs no allocation per key. Keys are views: of the log text, which outlives the table
+// (stable), or of copies the table keeps for keys made while reading.
 template <class Values> struct keyedtable {
-    std::vector<std::string> keys;
+    std::vector<std::string_view> keys;
     std::vector<Values> values;
-    std::unordered_map<std::string, size_t> index;
+    std::deque<std::string> owned;
+    // Entry number + 1 (0 for a free slot) and the hash's high half, at most half full.
+    struct slot {
+        uint32_t entry = 0, tag = 0;
+    };
+    std::vector<slot> slots;
+    std::vector<uint64_t> hashes; // of each entry, for growing
+    Values spare;                 // counts what no entry number could hold
 
-    Values& at(const std::string& key) {
-        const auto [it, added] = index.try_emplace(key, keys.size());
-        if (added) {
-            keys.push_back(key);
-            values.emplace_back();
+    Values& at(std::string_view key, bool stable) {
+        if (keys.size() >= std::numeric_limits<uint32_t>::max() - 1) return spare;
+        if (slots.size() < 2 * (keys.size() + 1)) grow();
+        const uint64_t hash = std::hash<std::string_view>{}(key);
+        const auto tag = static_cast<uint32_t>(hash >> 32);
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            slot& s = slots[i];
+            if (s.entry == 0) {
+                keys.push_back(stable ? key : std::string_view(owned.emplace_back(key)));
+                values.emplace_back();
+                hashes.push_back(hash);
+                s.entry = static_cast<uint32_t>(keys.size());
+                s.tag = tag;
+                return values.back();
+            }
+            if (s.tag == tag && keys[s.entry - 1] == key) return values[s.entry - 1];
         }
-        return values[it->second];
+    }
+    void grow() {
+        std::vector<slot> larger(std::max<size_t>(slots.size() * 2, 16));
+        const size_t mask = larger.size() - 1;
+        for (size_t e = 0; e < keys.size(); ++e) {
+            size_t i = hashes[e] & mask;
+            while (larger[i].entry != 0)
+                i = (i + 1) & mask;
+            larger[i] = {static_cast<uint32_t>(e + 1), static_cast<uint32_t>(hashes[e] >> 32)};
+        }
+        slots = std::move(larger);
     }
     // At most limit entry numbers by the score, highest first; ties keep first-seen order.
     template <class Score> std::vector<size_t> ranked(Score score, size_t limit = SIZE_MAX) const {
@@ -127,17 +159,42 @@ void countfile(filecounts& f, int64_t bytes, int32_t status) {
     f.bytes = saturatedadd(f.bytes, bytes);
 }
 
-std::string shortened(std::string_view target) {
-    if (target.size() <= 40) return std::string(target);
-    return std::string(target.substr(0, 20)) + "..." + std::string(target.substr(target.size() - 20));
-}
-
 bool skipped(std::string_view line) {
     return line.empty() || line[0] == '#' || line[0] == ' ' || line.substr(0, 2) == "//";
 }
 
+// parselogline with views of the line; "-" and "?" are views of literals.
+bool parselineviews(std::string_view line, std::string_view& client, std::string_view& referrer, int64_t& bytes,
+                    int32_t& status, std::string_view& target, std::string_view& method) {
+    referrer = "-";
+    status = 0;
+    bytes = 0;
+    client = line.substr(0, line.find(' '));
+    target = method = {};
+    size_t pos = 0;
+    std::string_view part;
+    if (!field(line, pos, '"', part) || !field(line, pos, ' ', part)) return false;
+    if (part == "-\"") {
+        method = "GET";
+        target = "?";
+        status = 900;
+        return true;
+    }
+    method = part;
+    if (!field(line, pos, ' ', part)) return false;
+    part = part.substr(0, part.find('?'));
+    target = part.substr(0, part.find('#'));
+    if (!field(line, pos, '"', part) || !field(line, pos, ' ', part) || !field(line, pos, ' ', part)) return false;
+    status = texttoint(std::string(part));
+    if (!field(line, pos, ' ', part)) return false;
+    bytes = std::max<int64_t>(0, texttofixed(std::string(part)));
+    if (field(line, pos, '"', part) && field(line, pos, '"', part)) referrer = part;
+    return true;
+}
+
 void tally(const std::string& text, logtables& t) {
-    std::string client, referrer, target, method, date;
+    std::string_view client, referrer, target, method;
+    std::string date, file;
     int64_t bytes = 0;
     int32_t status = 0;
     bool lastdated = false;
@@ -154,14 +211,19 @@ void tally(const std::string& text, logtables& t) {
             if (t.firstdate.empty()) t.firstdate = date;
             t.lastdate = date;
         }
-        if (!parselogline(line, client, referrer, bytes, status, target, method)) continue;
-        const std::string file = shortened(target);
-        countfile(t.files.at(file), bytes, status);
-        count(t.visitors.at(client), bytes);
-        count(t.referrers.at(referrer), bytes);
-        count(t.extensions.at(extractext(file, false)), bytes);
-        count(t.codes.at(std::to_string(status)), bytes);
-        count(t.methods.at(method), bytes);
+        if (!parselineviews(line, client, referrer, bytes, status, target, method)) continue;
+        // A long target is shortened to first 20 + "..." + last 20 characters.
+        const bool whole = target.size() <= 40;
+        if (whole)
+            file.assign(target);
+        else
+            file.assign(target.substr(0, 20)).append("...").append(target.substr(target.size() - 20));
+        countfile(t.files.at(whole ? target : std::string_view(file), whole), bytes, status);
+        count(t.visitors.at(client, true), bytes);
+        count(t.referrers.at(referrer, true), bytes);
+        count(t.extensions.at(extractext(file, false), false), bytes);
+        count(t.codes.at(std::to_string(status), false), bytes);
+        count(t.methods.at(method, true), bytes);
         count(t.total, bytes);
     }
     if (!lastdated) t.lastdate = t.firstdate;
@@ -250,9 +312,9 @@ std::string countsection(int number, const std::string& title, const std::vector
                          const keyedtable<counts>& table, bool describe) {
     std::string out = sectionanchor(number) + headline(title) + brk() + titlerow(columns);
     for (size_t i : table.ranked([](const counts& c) { return c.hits; })) {
-        std::vector<std::string> cells{logcell(table.keys[i]), thousands(table.values[i].hits),
+        std::vector<std::string> cells{logcell(std::string(table.keys[i])), thousands(table.values[i].hits),
                                        bytescell(table.values[i].bytes)};
-        if (describe) cells.push_back(downloadstatusline(texttoint(table.keys[i]), true));
+        if (describe) cells.push_back(downloadstatusline(texttoint(std::string(table.keys[i])), true));
         out += row(cells);
     }
     return out + threebreaks();
@@ -272,14 +334,14 @@ std::string filesection(int number, bool archives, const keyedtable<filecounts>&
                       brk() + titlerow({"file download", "full", "partial", "other", "size", "bandwidth"});
     int64_t full = 0, estimates = 0, partial = 0, other = 0, bytes = 0;
     for (size_t i : files.ranked([](const filecounts& f) { return f.full; })) {
-        const std::string ext = extractext(files.keys[i], true);
+        const std::string ext = extractext(std::string(files.keys[i]), true);
         if ((ext == "EXE" || ext == "ZIP") != archives) continue;
         const filecounts& f = files.values[i];
         const int64_t estimate = int64_t{f.full} + f.partial / 80;
         full += f.full, estimates += estimate, partial += f.partial, other += f.other;
         bytes = saturatedadd(bytes, f.bytes);
-        out += row({logcell(files.keys[i]), fullcell(f.full, estimate), thousands(f.partial), thousands(f.other),
-                    bytescell(f.largest), bytescell(f.bytes)});
+        out += row({logcell(std::string(files.keys[i])), fullcell(f.full, estimate), thousands(f.partial),
+                    thousands(f.other), bytescell(f.largest), bytescell(f.bytes)});
     }
     out += row({ownwords("total"), fullcell(full, estimates), thousands64(partial * fixedone),
                 thousands64(other * fixedone), "-", bytescell(bytes)},
@@ -310,34 +372,11 @@ std::vector<size_t> toplist(const keyedtable<counts>& table) {
 
 bool parselogline(std::string_view line, std::string& client, std::string& referrer, int64_t& bytes, int32_t& status,
                   std::string& target, std::string& method) {
-    referrer = "-";
-    status = 0;
-    bytes = 0;
-    client.clear();
-    target.clear();
-    method.clear();
     try {
-        client = std::string(line.substr(0, line.find(' ')));
-        size_t pos = 0;
-        std::string_view part;
-        if (!field(line, pos, '"', part) || !field(line, pos, ' ', part)) return false;
-        if (part == "-\"") {
-            method = "GET";
-            target = "?";
-            status = 900;
-            return true;
-        }
-        method = std::string(part);
-        if (!field(line, pos, ' ', part)) return false;
-        part = part.substr(0, part.find('?'));
-        part = part.substr(0, part.find('#'));
-        target = std::string(part);
-        if (!field(line, pos, '"', part) || !field(line, pos, ' ', part) || !field(line, pos, ' ', part)) return false;
-        status = texttoint(std::string(part));
-        if (!field(line, pos, ' ', part)) return false;
-        bytes = std::max<int64_t>(0, texttofixed(std::string(part)));
-        if (field(line, pos, '"', part) && field(line, pos, '"', part)) referrer = std::string(part);
-        return true;
+        std::string_view c, r, t, m;
+        const bool read = parselineviews(line, c, r, bytes, status, t, m);
+        client = c, referrer = r, target = t, method = m;
+        return read;
     } catch (...) {
         swallowed();
         return false;
@@ -400,12 +439,12 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
                row({ownwords("instances"), ownwords("bandwidth"), "IP / " + ownwords("address")}, true);
         for (size_t i : toplist(t.visitors))
             out += row({thousands(t.visitors.values[i].hits), bytescell(t.visitors.values[i].bytes),
-                        logcell(t.visitors.keys[i])});
+                        logcell(std::string(t.visitors.keys[i]))});
         out += threebreaks();
 
         out += sectionanchor(7) + headline("referrers", topnote()) + titlerow({"instances", "bandwidth", "url"});
         for (size_t i : toplist(t.referrers)) {
-            const std::string& referrer = t.referrers.keys[i];
+            const std::string referrer(t.referrers.keys[i]);
             std::string normal;
             normaladdress(referrer, normal);
             // Only a web address becomes a link: a command, local or other address stays text.
@@ -422,6 +461,10 @@ bool tpageviewer::logstatsreport(const std::string& text, std::string& out) {
         out.clear();
         return false;
     }
+}
+
+bool tpageviewer::showslogreport() const {
+    return logstats && !addressfilename(currentaddressvalue).empty();
 }
 
 void tpageviewer::logstatspage(std::string& text) {

@@ -728,7 +728,7 @@ void tpageviewer::readtag(parsestate& s) {
 void tpageviewer::parsepage(std::string& text) {
     try {
         bool markup = false;
-        if (logstats && !addressfilename(currentaddressvalue).empty()) {
+        if (showslogreport()) {
             logstatspage(text);
             markup = true;
         } else if (!plainnotices) {

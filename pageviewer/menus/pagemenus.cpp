@@ -3,11 +3,14 @@
 // of entries, shown at the mouse cursor, and the picked tag carried out.
 #include "pageviewer/viewer/pageviewer.h"
 
+#include "pageviewer/viewer/tabbedviewers.h"
+
 #include "core/diag/swallowed.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/services/pagewindows.h"
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
@@ -33,24 +36,6 @@ const char hintb[] = "Tick: Show editing markers | To modify markings select req
                      "markings menu";
 const char hintc[] = "Select option to mark selection | Select again to remove marker";
 
-void add(std::vector<tpageviewer::tmenuentry>& out, const std::string& caption, int32_t tag, const std::string& hint,
-         bool enabled = true, const std::string& shortcut = "", int checked = -1) {
-    tpageviewer::tmenuentry e;
-    e.caption = captiontext(caption);
-    e.tag = tag;
-    e.hint = hint;
-    e.enabled = enabled;
-    e.shortcut = shortcut;
-    e.checked = checked;
-    out.push_back(e);
-}
-
-void separator(std::vector<tpageviewer::tmenuentry>& out) {
-    tpageviewer::tmenuentry e;
-    e.separator = true;
-    out.push_back(e);
-}
-
 std::string iconnamed(const char* name) {
     tsystemimages* images = getsystemimages();
     const int at = images ? images->indexof(name) : -1;
@@ -62,6 +47,24 @@ bool copytext(const std::string& text) {
 }
 
 } // namespace
+
+void tpageviewer::addmenuentry(std::vector<tmenuentry>& out, const std::string& caption, int32_t tag,
+                               const std::string& hint, bool enabled, const std::string& shortcut, int checked) {
+    tmenuentry e;
+    e.caption = captiontext(caption);
+    e.tag = tag;
+    e.hint = hint;
+    e.enabled = enabled;
+    e.shortcut = shortcut;
+    e.checked = checked;
+    out.push_back(e);
+}
+
+void tpageviewer::addmenuseparator(std::vector<tmenuentry>& out) {
+    tmenuentry e;
+    e.separator = true;
+    out.push_back(e);
+}
 
 std::string tpageviewer::dumpmenu(const std::vector<tmenuentry>& entries) {
     std::string out;
@@ -82,75 +85,77 @@ void tpageviewer::pagemenuentries(std::vector<tmenuentry>& out) {
     tbitmapenhanced* image = imageforaddress(hoverimage);
     const bool selection = hasselection();
     if (preset == 12) {
-        if (packedpayload.empty()) add(out, "main menu", 1105, hinta);
-        add(out, "back", 1103, "Previous page", canback());
-        add(out, "reload", 1002, "Reload");
-        if (!startfile.empty()) add(out, "home", 1106, "Home");
-        if (exeindex) add(out, "index", 1107, "Root folder");
-        if (exesize) add(out, "full screen", 1104, "Full screen", true, "", packedfullscreen ? 1 : 0);
-        if (exemsg && hasmessageslot()) add(out, "write message...", 1102, "Customise message");
-        if (exeprint) add(out, image ? "print image..." : "print content...", 560, "Print", printable != 0, "CTRL+X");
-        if (exesave && !source.empty()) add(out, "save as...", 1101, "Save to disk");
-        if (exeexport) add(out, "export...", 1108, "Save document contents to disk");
-        add(out, "find...", 1001, "Find text", true, "CTRL+F");
+        if (packedpayload.empty()) addmenuentry(out, "main menu", 1105, hinta);
+        addmenuentry(out, "back", 1103, "Previous page", canback());
+        addmenuentry(out, "reload", 1002, "Reload");
+        if (!startfile.empty()) addmenuentry(out, "home", 1106, "Home");
+        if (exeindex) addmenuentry(out, "index", 1107, "Root folder");
+        if (exesize) addmenuentry(out, "full screen", 1104, "Full screen", true, "", packedfullscreen ? 1 : 0);
+        if (exemsg && hasmessageslot()) addmenuentry(out, "write message...", 1102, "Customise message");
+        if (exeprint)
+            addmenuentry(out, image ? "print image..." : "print content...", 560, "Print", printable != 0, "CTRL+X");
+        if (exesave && !source.empty()) addmenuentry(out, "save as...", 1101, "Save to disk");
+        if (exeexport) addmenuentry(out, "export...", 1108, "Save document contents to disk");
+        addmenuentry(out, "find...", 1001, "Find text", true, "CTRL+F");
         if (execopy) {
-            if (image) add(out, "copy image", 504, "Copy image to clipboard");
-            if (!l.empty()) add(out, "copy url", 501, "Copy url to clipboard");
-            if (selection) add(out, "copy selection", 502, "Copy selected text to clipboard");
-            add(out, "copy all", 503, "Copy all text to clipboard");
-            add(out, "select all", 601, "Select entire page");
-            add(out, "unselect all", 602, "Unselect entire page", selection);
+            if (image) addmenuentry(out, "copy image", 504, "Copy image to clipboard");
+            if (!l.empty()) addmenuentry(out, "copy url", 501, "Copy url to clipboard");
+            if (selection) addmenuentry(out, "copy selection", 502, "Copy selected text to clipboard");
+            addmenuentry(out, "copy all", 503, "Copy all text to clipboard");
+            addmenuentry(out, "select all", 601, "Select entire page");
+            addmenuentry(out, "unselect all", 602, "Unselect entire page", selection);
         }
-        add(out, "stop", 1109, "Stop animations and sounds");
-        separator(out);
-        add(out, "exit", 1111, "Close");
+        addmenuentry(out, "stop", 1109, "Stop animations and sounds");
+        addmenuseparator(out);
+        addmenuentry(out, "exit", 1111, "Close");
         return;
     }
     const bool b = briefmenu != 0;
     const int lkind = l.empty() ? 0 : addresskind(l);
-    if (!b && !loading) add(out, "reload", 1002, "Reload");
-    if (!b && loading) add(out, "stop", 1003, "Stop");
+    if (!b && !loading) addmenuentry(out, "reload", 1002, "Reload");
+    if (!b && loading) addmenuentry(out, "stop", 1003, "Stop");
     if (!b && openall && showtoolbar && tabhost != nullptr)
-        add(out, "open in new page", 850, "Open link in a new page", !l.empty());
-    if (!b) add(out, "open in new window", 860, "Open link in a new window", !l.empty());
-    if (!b) add(out, "new window", 861, "Open new window");
+        addmenuentry(out, "open in new page", 850, "Open link in a new page", !l.empty());
+    if (!b) addmenuentry(out, "open in new window", 860, "Open link in a new window", !l.empty());
+    if (!b) addmenuentry(out, "new window", 861, "Open new window");
     // From a page of the network, only network links: not paths the page named on this computer.
     if (!b && !l.empty() && lkind != 1 && (pageorigin != originoutside || lkind == 3))
-        add(out, "run link", 851, "Open link using system resource");
-    if (!b && offeraddress && openall && showtoolbar) add(out, "new address...", 801, "Type address to view");
+        addmenuentry(out, "run link", 851, "Open link using system resource");
+    if (!b && offeraddress && openall && showtoolbar) addmenuentry(out, "new address...", 801, "Type address to view");
     if (!b && lkind != 0 && lkind != 1 && !addressfilename(l).empty())
-        add(out, "log statistics", 1005, "View link in log statistics report");
-    if (offerbookmarks && showtoolbar) add(out, "bookmarks...", 822, "Show Bookmarks");
-    if (printable != 0) add(out, image ? "print image..." : "print content...", 560, "Print", true, "CTRL+X");
-    if (!b && !source.empty() && l.empty()) add(out, "save page...", 532, "Save page to disk");
-    if (!b && image != nullptr) add(out, "save image...", 530, "Save image to disk");
+        addmenuentry(out, "log statistics", 1005, "View link in log statistics report");
+    if (offerbookmarks && showtoolbar) addmenuentry(out, "bookmarks...", 822, "Show Bookmarks");
+    if (printable != 0) addmenuentry(out, image ? "print image..." : "print content...", 560, "Print", true, "CTRL+X");
+    if (!b && !source.empty() && l.empty()) addmenuentry(out, "save page...", 532, "Save page to disk");
+    if (!b && image != nullptr) addmenuentry(out, "save image...", 530, "Save image to disk");
     if (!b && hasimages())
-        add(out, "save all images...", 531, "Save images to disk");
-    if (!out.empty()) separator(out);
+        addmenuentry(out, "save all images...", 531, "Save images to disk");
+    if (!out.empty()) addmenuseparator(out);
     if (!b && offerhome && showtoolbar) {
-        add(out, "home", 901, "Home", true, "CTRL+H");
-        separator(out);
+        addmenuentry(out, "home", 901, "Home", true, "CTRL+H");
+        addmenuseparator(out);
     }
-    if (!b) add(out, "find...", 1001, "Find text", true, "CTRL+F");
-    if (!b) add(out, "copy page url", 506, "Copy page url to clipboard", !currentaddressvalue.empty());
-    if (!b && !l.empty()) add(out, "copy url", 501, "Copy url to clipboard");
-    if (!b && hasexternallinks()) add(out, "copy all urls", 511, "Copy all urls to clipboard");
-    if (!b && image != nullptr) add(out, "copy image", 504, "Copy image to clipboard");
+    if (!b) addmenuentry(out, "find...", 1001, "Find text", true, "CTRL+F");
+    if (!b) addmenuentry(out, "copy page url", 506, "Copy page url to clipboard", !currentaddressvalue.empty());
+    if (!b && !l.empty()) addmenuentry(out, "copy url", 501, "Copy url to clipboard");
+    if (!b && hasexternallinks()) addmenuentry(out, "copy all urls", 511, "Copy all urls to clipboard");
+    if (!b && image != nullptr) addmenuentry(out, "copy image", 504, "Copy image to clipboard");
     if (!b && image != nullptr && image->info.frames > 1)
-        add(out, "copy image cells", 505, "Copy image cells to clipboard");
-    if (selection) add(out, "copy selection", 502, "Copy selected text to clipboard");
-    if (!b && showtoolbar && !history.empty()) add(out, "copy history", 550, "Copy history to clipboard");
-    add(out, "copy all", 503, "Copy all text to clipboard");
-    add(out, "select all", 601, "Select entire page");
-    add(out, "unselect all", 602, "Unselect entire page", selection);
+        addmenuentry(out, "copy image cells", 505, "Copy image cells to clipboard");
+    if (selection) addmenuentry(out, "copy selection", 502, "Copy selected text to clipboard");
+    if (!b && showtoolbar && !history.empty()) addmenuentry(out, "copy history", 550, "Copy history to clipboard");
+    addmenuentry(out, "copy all", 503, "Copy all text to clipboard");
+    addmenuentry(out, "select all", 601, "Select entire page");
+    addmenuentry(out, "unselect all", 602, "Unselect entire page", selection);
     if (!b) {
-        add(out, "print &markers", 13, "Tick: Show print related guides and information", true, "", printmarkers);
-        add(out, "Editing markers", 14, hintb, true, "", editingmarkers);
+        addmenuentry(out, "print &markers", 13, "Tick: Show print related guides and information", true, "",
+                     printmarkers);
+        addmenuentry(out, "Editing markers", 14, hintb, true, "", editingmarkers);
     }
-    if (offerproxy) add(out, "proxy...", 880, "Proxy settings", true, "CTRL+P");
+    if (offerproxy) addmenuentry(out, "proxy...", 880, "Proxy settings", true, "CTRL+P");
     if (!b) {
-        separator(out);
-        add(out, "properties...", 701, "Show object properties", canshowproperties(), "CTRL+I");
+        addmenuseparator(out);
+        addmenuentry(out, "properties...", 701, "Show object properties", canshowproperties(), "CTRL+I");
     }
 }
 
@@ -162,47 +167,53 @@ void tpageviewer::markermenuentries(std::vector<tmenuentry>& out) {
         e.tag = 500 + k;
         e.hint = hintc;
         out.push_back(e);
-        if (k == 0) separator(out);
+        if (k == 0) addmenuseparator(out);
     }
-    separator(out);
-    add(out, "edit common notes...", 621, "Edit common notes file");
-    add(out, "copy markings", 800, "Copy all markings to clipboard");
-    add(out, "paste markings...", 801, "Paste all markings from clipboard");
+    addmenuseparator(out);
+    addmenuentry(out, "edit common notes...", 621, "Edit common notes file");
+    addmenuentry(out, "copy markings", 800, "Copy all markings to clipboard");
+    addmenuentry(out, "paste markings...", 801, "Paste all markings from clipboard");
     std::string path;
-    add(out, "markings folder", 803, "Show markings folder", markingspath(path));
-    separator(out);
+    addmenuentry(out, "markings folder", 803, "Show markings folder", markingspath(path));
+    addmenuseparator(out);
     bool marked = false;
     for (size_t i = 0; i < items.count() && !marked; ++i)
         marked = items.itemselected[i] && items.itemmarks[i] != 0;
     const bool selection = hasselection();
-    add(out, "unmark", 601, "Unmark selection", marked);
-    add(out, "unmark all", 602, "Unmark all");
-    add(out, "find...", 1001, "Find text");
-    if (selection) add(out, "copy selection", 700, "Copy selected text to clipboard");
-    add(out, "select all", 701, "Select entire page");
-    add(out, "unselect all", 702, "Unselect entire page", selection);
+    addmenuentry(out, "unmark", 601, "Unmark selection", marked);
+    addmenuentry(out, "unmark all", 602, "Unmark all");
+    addmenuentry(out, "find...", 1001, "Find text");
+    if (selection) addmenuentry(out, "copy selection", 700, "Copy selected text to clipboard");
+    addmenuentry(out, "select all", 701, "Select entire page");
+    addmenuentry(out, "unselect all", 702, "Unselect entire page", selection);
 }
 
 void tpageviewer::optionsmenuentries(std::vector<tmenuentry>& out) {
     out.clear();
-    add(out, "show images", 100, "Show page images", true, "", showimages);
-    add(out, "show colors", 101, "Show page colors", true, "", usepagecolors);
-    add(out, "play sounds", 112, "Play page sounds", true, "", playsounds);
-    separator(out);
-    add(out, "mute sounds", 102, "Mute all sounds", !muted);
-    add(out, "stop animations", 103, "Stop all animations", !stilled);
-    add(out, "halt all", 104, "Stop all sounds and animations", !(muted && stilled));
+    addmenuentry(out, "show images", 100, "Show page images", true, "", showimages);
+    addmenuentry(out, "show colors", 101, "Show page colors", true, "", usepagecolors);
+    addmenuentry(out, "play sounds", 112, "Play page sounds", true, "", playsounds);
+    addmenuseparator(out);
+    addmenuentry(out, "mute sounds", 102, "Mute all sounds", !muted);
+    addmenuentry(out, "stop animations", 103, "Stop all animations", !stilled);
+    addmenuentry(out, "halt all", 104, "Stop all sounds and animations", !(muted && stilled));
     tpg* pg = getpg();
     if (pg != nullptr && pg->hasvolumecontrol()) {
-        separator(out);
-        add(out, "volumes", 130, "Show computer volume controls");
+        addmenuseparator(out);
+        addmenuentry(out, "volumes", 130, "Show computer volume controls");
     }
 }
 
 int32_t tpageviewer::popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder) {
+    if (getmenus() == nullptr || form == nullptr || holder != nullptr) return 0;
+    if (menushown) menushown(entries);
+    if (pickmenu) return pickmenu(entries);
+    return popmenuentries(form, entries, holder);
+}
+
+int32_t tpageviewer::popmenuentries(tvirtualform* form, const std::vector<tmenuentry>& entries, tpopmenu*& holder) {
     tmenus* menus = getmenus();
     if (menus == nullptr || form == nullptr || holder != nullptr) return 0;
-    if (menushown) menushown(entries);
     std::string menu;
     const std::string tick = iconnamed("*tick*"), bullet = iconnamed("*bullet*");
     for (const tmenuentry& e : entries) {
@@ -212,10 +223,6 @@ int32_t tpageviewer::popentries(const std::vector<tmenuentry>& entries, tpopmenu
         }
         const std::string icon = e.checked == 1 ? (e.tag >= 100 && e.tag <= 112 ? bullet : tick) : "";
         menus->additem(menu, e.caption, icon, tolvex::hinttext(e.hint), e.shortcut, e.tag, e.enabled);
-    }
-    if (pickmenu) {
-        menus->freemenu(menu);
-        return pickmenu(entries);
     }
     return popupmenutext(form, holder, menu);
 }
@@ -358,6 +365,12 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     case 861:
         if (misc != nullptr) misc->runinstance("/view", "");
         break;
+    case 850:
+        if (auto* host = dynamic_cast<ttabbedviewers*>(tabhost); host != nullptr && !hoverlink.empty()) {
+            fulladdress(hoverlink, full);
+            host->newpage(full, true);
+        }
+        break;
     case 851:
         fulladdress(hoverlink, full);
         if (!full.empty()) shellopen(full, "");
@@ -402,8 +415,11 @@ void tpageviewer::pagemenuaction(int32_t tag) {
     case 701:
         showproperties();
         break;
+    case 822:
+        showbookmarks(this, this);
+        break;
     default:
-        break; // the standalone, saving and bookmark entries come with their own parts
+        break; // the standalone and saving entries come with their own parts
     }
 }
 

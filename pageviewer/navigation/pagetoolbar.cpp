@@ -9,6 +9,7 @@
 #include "core/general/textcodecs.h"
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
+#include "core/services/pagewindows.h"
 #include "core/services/proxysettings.h"
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
@@ -191,7 +192,7 @@ void tpageviewer::buttonclick(tobjectex* sender) {
         } else if (sender == proxybutton) {
             showproxysettings(this);
         } else if (sender == bookmarksbutton) {
-            // The bookmarks page comes with the page windows.
+            showbookmarks(this, this);
         } else if (sender == favbutton) {
             currentfolderpath(target);
             if (choosefavfolder(this, target)) navigate(target);

@@ -152,7 +152,8 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         resetfonts(webfontname.empty() ? "Arial" : webfontname, plainfontname.empty() ? "Courier New" : plainfontname);
         resetparser(reset);
         std::string text = source;
-        if (!text.empty()) text += ' ';
+        // The parser reads one blank past the source; a log report counts the log's own bytes.
+        if (!text.empty() && !showslogreport()) text += ' ';
         if (reset) {
             muted = false;
             stilled = stilldefault;
@@ -182,6 +183,8 @@ void tpageviewer::rebuild(bool reset, bool withlayout) {
         cleardocument();
         if (!resstatus.empty()) statuscode = resstatus[0];
         parsepage(text);
+        // The parsed title is the caption a tabbed host shows.
+        updatetab();
         loadmarkings();
         if (locked) content->unlockupdate(false);
         locked = false;

@@ -151,6 +151,7 @@ public:
     int64_t refreshdue = 0;                      // fixed-point ms of the tick clock, 0 for none
     std::string toolbarsig;
     tvirtualcontrol* tabhost = nullptr;
+    int32_t tabindex = -1; // the tab id the tabbed host gave
     std::string indexaddress;
     uint8_t offerfullscreen = 1, exeprint = 1;
     // Packed documents: the start file and title, and the pack options.
@@ -423,6 +424,11 @@ public:
     std::function<void(const std::vector<tmenuentry>&)> menushown;
     std::function<int32_t(const std::vector<tmenuentry>&)> pickmenu;
     static std::string dumpmenu(const std::vector<tmenuentry>& entries);
+    // An entry with its caption through the caption rules, and a separator.
+    static void addmenuentry(std::vector<tmenuentry>& out, const std::string& caption, int32_t tag,
+                             const std::string& hint, bool enabled = true, const std::string& shortcut = "",
+                             int checked = -1);
+    static void addmenuseparator(std::vector<tmenuentry>& out);
     void pagemenuentries(std::vector<tmenuentry>& out);
     void markermenuentries(std::vector<tmenuentry>& out);
     void optionsmenuentries(std::vector<tmenuentry>& out);
@@ -442,6 +448,8 @@ public:
     // The written message put back: "<" and ">" become "(" and ")", CR goes and LF is "<br>".
     static std::string joinmessage(const std::string& before, const std::string& message, const std::string& after);
     int32_t popentries(const std::vector<tmenuentry>& entries, tpopmenu*& holder);
+    // The entries as a pop-up at the mouse cursor, owned by the holder while it shows; the tag.
+    static int32_t popmenuentries(tvirtualform* form, const std::vector<tmenuentry>& entries, tpopmenu*& holder);
     template <class Build, class Act> void runmenu(tpopmenu*& holder, Build build, Act act);
 
     // Address forms and the resolver.
@@ -469,6 +477,8 @@ public:
     // empty), and the report's markup alone (false for an empty log text).
     void logstatspage(std::string& text);
     bool logstatsreport(const std::string& text, std::string& out);
+    // In log statistics mode an address naming a file shows as its report.
+    bool showslogreport() const;
 
     // The markup parser.
     void parsepage(std::string& text);
@@ -569,6 +579,8 @@ public:
     // Layout.
     bool canlayout() override;
     void layout() override;
+    // Splits the name bar's width between the name box and the format list.
+    void sharenamebar(int width);
     void showparts();
     // Shows, lays out, places and repaints the parts: the toolbar's height may have changed.
     void relayparts();

@@ -11,6 +11,8 @@
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "pageviewer/viewer/pageviewer.h"
+#include "pageviewer/viewer/tabbedviewers.h"
 #include "platform/sys/paths.h"
 
 #include <vector>
@@ -169,7 +171,7 @@ bool tmisc::choosefavfolder(tobjectex* anchor, std::string& folder) {
     }
 }
 
-std::string tmisc::bookmarksmarkup(const std::string& pageline) {
+std::string tmisc::bookmarksmarkup(const std::string& pageline, const std::string& alllines, bool severalpages) {
     std::string list;
     loadbookmarks(false, list);
     std::string entries, title, address;
@@ -180,10 +182,83 @@ std::string tmisc::bookmarksmarkup(const std::string& pageline) {
                    attributeescaped(title) + "</a><br>\r\n";
     }
     if (entries.empty()) entries = "(" + captiontext("empty") + ")";
-    std::string commands;
-    if (!pageline.empty()) commands = commandlink("10[addbookmark]" + pageline, captiontext("add page"));
-    commands += (commands.empty() ? "" : " | ") + commandlink("10[editbookmarks]", captiontext("edit"));
-    return pagebody + captiontext("bookmarks") + " " + commands + "</h2><hr>\r\n" + entries + "</html>";
+    std::vector<std::string> commands;
+    if (!pageline.empty()) commands.push_back(commandlink("10[addbookmark]" + pageline, captiontext("add page")));
+    if (!alllines.empty()) commands.push_back(commandlink("10[addbookmark]" + alllines, captiontext("add all")));
+    if (lines.size() > 1 && severalpages)
+        commands.push_back(commandlink("11[openallbookmarks]", captiontext("open all")));
+    commands.push_back(commandlink("10[editbookmarks]", captiontext("edit")));
+    std::string joined;
+    for (const std::string& c : commands)
+        joined += (joined.empty() ? "" : " | ") + c;
+    return pagebody + captiontext("bookmarks") + "</h2> " + joined + "<hr>\r\n" + entries + "</html>";
+}
+
+void tmisc::bookmarkline(tpageviewer* viewer, std::string& line) {
+    line.clear();
+    if (viewer == nullptr) return;
+    try {
+        std::string address;
+        viewer->fulladdress(viewer->currentaddressvalue, address);
+        if (address.empty()) return;
+        const std::string title = viewer->title.empty() ? captiontext("untitled") : viewer->title;
+        line = bookmarkpart(title, 1) + "*" + bookmarkpart(address, 0);
+    } catch (...) {
+        swallowed();
+        line.clear();
+    }
+}
+
+bool tmisc::showbookmarks(tobjectex* anchor, tvirtualcontrol* page) {
+    try {
+        if (page == nullptr) return false;
+        auto* tabs = dynamic_cast<ttabbedviewers*>(page);
+        tpageviewer* current = nullptr;
+        std::string pageline, alllines;
+        bool several = false;
+        if (tabs != nullptr) {
+            current = tabs->current();
+            several = true;
+        } else {
+            current = dynamic_cast<tpageviewer*>(page);
+            if (current == nullptr) return false;
+            tabs = dynamic_cast<ttabbedviewers*>(current->tabhost);
+            several = tabs != nullptr;
+        }
+        bookmarkline(current, pageline);
+        if (tabs != nullptr) {
+            // The lines of all tabs, for "add all" when more than one page gave one.
+            int given = 0;
+            for (int i = 0; i < tabs->count(); ++i) {
+                std::string line;
+                bookmarkline(tabs->page(i), line);
+                if (line.empty()) continue;
+                alllines += (alllines.empty() ? "" : "\r\n") + line;
+                ++given;
+            }
+            if (given < 2) alllines.clear();
+        }
+        std::string result;
+        if (!pagewindow(anchor, 500, result, "", "", bookmarksmarkup(pageline, alllines, several), 300)) return false;
+        if (result.empty()) return false;
+        const std::vector<std::string> addresses = splitlines(result);
+        if (addresses.size() == 1 && result.find_first_of("\r\n") == std::string::npos) {
+            if (current == nullptr) return false;
+            current->navigate(result);
+            return true;
+        }
+        if (tabs == nullptr) return false;
+        bool opened = false;
+        for (const std::string& address : addresses) {
+            if (address.empty()) continue;
+            tabs->newpage(address, false);
+            opened = true;
+        }
+        return opened;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
 }
 
 void tmisc::pagebracketcommand(tpageviewer*, std::string& text) {

@@ -3,6 +3,7 @@
 #include "support/programrun.h"
 
 #include "audio/pages/audioedit.h"
+#include "pageviewer/browser/pageviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
 #include "toolkit/forms/virtualform.h"
@@ -111,6 +112,29 @@ TEST_F(RunSwitch, LogStatisticsOpensAViewerOnTheLogFile) {
     std::string address;
     viewer->address(address);
     EXPECT_NE(address.find("access.log"), std::string::npos) << address;
+    delete tolvex::mainpages;
+    tolvex::mainpages = nullptr;
+    tolvex::activeswitch.clear();
+    tolvex::switchargument.clear();
+}
+
+// The browser is the program's tab, with a first page selected on the command-line address.
+TEST_F(RunSwitch, BrowseOpensTheTabbedBrowserOnTheArgument) {
+    tolvex::activeswitch = "/browse";
+    tolvex::switchargument = "http://127.0.0.1/start.html";
+    const bool maywrite = tolvex::maywrite;
+    tolvex::maywrite = true;
+    ASSERT_TRUE(tolvex::runswitch(0));
+    tolvex::maywrite = maywrite;
+    auto* pages = dynamic_cast<tolvex::tvirtualpages*>(tolvex::mainpages->pageset);
+    ASSERT_NE(pages, nullptr);
+    auto* browser = dynamic_cast<tolvex::tpageviewers*>(pages->page(0));
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->canwrite);
+    ASSERT_EQ(browser->pagecount(), 1);
+    EXPECT_EQ(browser->currentindex(), 0);
+    // The start of the load may have taken the request already: the history holds the address.
+    EXPECT_EQ(browser->currentviewer()->history, std::vector<std::string>{"http://127.0.0.1/start.html"});
     delete tolvex::mainpages;
     tolvex::mainpages = nullptr;
     tolvex::activeswitch.clear();

@@ -127,7 +127,7 @@ void tvirtualtile::linkclicked(tobjectex* sender) {
                 if (error.empty()) error = "Task failed";
         } else if (sender == openlink) {
             std::string path = lastpicture;
-            if (openpicturedialog(openlink, path)) {
+            if (openpicturedialog(openlink, nullptr, path)) {
                 lastpicture = path;
                 countedbitmap opened = newbitmap24(1, 1);
                 if (opened == nullptr)

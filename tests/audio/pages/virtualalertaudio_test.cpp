@@ -288,11 +288,11 @@ TEST_F(VirtualAlertAudio, TheCustomLinkSelectsThePickedFileAndPlaysIt) {
         return true;
     });
     page->linkclick(page->customlink);
-    const std::string wave = "*.wav;*.snd;*.au;*.aif;*.aifc;*.aiff";
-    EXPECT_EQ(seen, captiontext("all audio formats") + " (" + wave + ";*.mp3;*.wma;*.mid;*.midi;*.rmi;)\r\n" +
-                        captiontext("wave") + " (*.wav,*.snd,*.au,*.aif,*.aifc,*.aiff) (" + wave + ")\r\n" +
-                        "MP3 (*.mp3) (*.mp3)\r\n" + captiontext("windows media audio") + " (*.wma) (*.wma)\r\n" +
-                        captiontext("midi") + " (*.mid,*.midi,*.rmi) (*.mid;*.midi;*.rmi)");
+    // The system filter reaches the own dialog as its format lines.
+    const std::string wave = "wav;snd;au;aif;aifc;aiff";
+    EXPECT_EQ(seen, captiontext("all audio formats") + " (" + wave + ";mp3;wma;mid;midi;rmi;)\r\n" +
+                        captiontext("wave") + " (" + wave + ")\r\nMP3 (mp3)\r\n" + captiontext("windows media audio") +
+                        " (wma)\r\n" + captiontext("midi") + " (mid;midi;rmi)");
     EXPECT_EQ(store->getint(540), tvirtualalertaudio::entrycustom);
     EXPECT_EQ(store->gettext(541), file);
     EXPECT_EQ(page->soundlist->itemindex(), tvirtualalertaudio::entrycustom);

@@ -100,13 +100,13 @@ TEST_F(programstart, portablemarkermakesaportablerun) {
 }
 
 TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
-    const std::string settings = "$system$.switch: /browse\r\n";
+    const std::string settings = "$system$.switch: /pix\r\n";
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
-    // "/browse" is not among the switches a packed copy may run: the program stops by itself
-    // after its message, before the event loop, and says it failed.
+    // "/pix" is not among the programs this build carries: the program stops by itself after its
+    // message, before the event loop, and says it failed.
     const fs::path messages = root / "messages.txt";
     EXPECT_EQ(run(exe, {}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/browse\" not available"), std::string::npos) << readall(messages);
+    EXPECT_NE(readall(messages).find("Option \"/pix\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 

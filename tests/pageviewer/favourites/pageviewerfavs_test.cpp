@@ -5,7 +5,9 @@
 #include "tests/support/temproot.h"
 
 #include "core/services/pagewindows.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "platform/sys/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +18,11 @@ class PageViewerFavs : public viewertest {
 protected:
     testsupport::temporaryroot temp;
     tpageviewerfavs* favs = nullptr;
-    const bool waswritable = datawritable;
+    const bool waswritable = datawritable, couldwrite = maywrite;
 
     void SetUp() override {
         viewertest::SetUp();
-        datawritable = true;
+        datawritable = maywrite = true;
         savefavfolders("");
         temp.put("work/projects/a.txt", "a");
         viewer->setpreset(7);
@@ -29,9 +31,14 @@ protected:
     void TearDown() override {
         tvirtualcontrol* control = favs;
         tvirtualcontrol::freecontrol(control);
-        savefavfolders("");
         datawritable = waswritable;
+        maywrite = couldwrite;
         viewertest::TearDown();
+    }
+    // The list file as it lies in the settings folder below the private root.
+    std::string stored() const {
+        const std::string folder = plat::sys::nativepath(makerfolder("System\\Critical\\Settings\\"));
+        return temp.get(folder.substr(temp.path().size() + 1) + "favfolders.txt");
     }
     std::string page() const {
         std::string out;
@@ -64,8 +71,14 @@ TEST_F(PageViewerFavs, PageOfTheListAndOfAnEmptyOne) {
                           " <a href='http://*/uc.cmd?C:\\a\"b\\'><img src=\"http://*/folder.tep\">(C:) "
                           "a&quot;b</a><br>\r\n"
                           "</html>");
-    // Not writable: no list and no edit links.
+    // The file holds the paths in portable form.
+    EXPECT_EQ(stored(), toportablepath("C:\\Work\\Projects\\") + "\r\n\\\\server\\share\\\r\n" +
+                            toportablepath("C:\\a\"b\\") + "\r\n");
+    // Read-only data: the list without the edit links; settings not writable: no list either.
     datawritable = false;
+    EXPECT_EQ(page().find(edits), std::string::npos);
+    EXPECT_NE(page().find("Projects</a>"), std::string::npos);
+    maywrite = false;
     EXPECT_EQ(page(), start + "<hr>\r\n(Empty)</html>");
 }
 
@@ -75,7 +88,8 @@ TEST_F(PageViewerFavs, LinksPointTheDialogAndAddMovesTheFolderToTheTop) {
     click("http://*/uc.cmd?C:\\work\\projects\\");
     EXPECT_EQ(viewer->currentfolder(), "c:\\work\\projects\\");
     click("http://*/uc.cmd?add");
-    EXPECT_EQ(loadfavfolders(), "c:\\work\\projects\\\r\nC:\\other\\\r\n");
+    EXPECT_EQ(loadfavfolders(), "C:\\work\\projects\\\r\nC:\\other\\\r\n");
+    EXPECT_EQ(stored(), toportablepath("C:\\work\\projects\\") + "\r\n" + toportablepath("C:\\other\\") + "\r\n");
     EXPECT_NE(favs->internalmarkup.find("(C:) projects</a><br>\r\n <a href=\"http://*/uc.cmd?C:\\other\\\""),
               std::string::npos)
         << favs->internalmarkup;

@@ -255,6 +255,18 @@ TEST_F(LogStats, OnlyReadLinesCountAndTheLastLineGivesTheLastDate) {
               std::string::npos);
 }
 
+// The page shown counts the bytes of the log itself.
+TEST_F(LogStats, TheShownReportGivesTheLogsOwnSize) {
+    const std::string log = logline("h", "GET /a HTTP/1.1", "200", "1") + logline("h", "GET /b HTTP/1.1", "200", "1");
+    viewer->logstats = true;
+    viewer->source = log;
+    viewer->rebuild(true, true);
+    std::string words;
+    for (size_t i = 0; i < viewer->items.count(); ++i)
+        if (viewer->items.itemkind[i] == itemword) words += viewer->items.itemtext.at(i) + " ";
+    EXPECT_NE(words.find("Log   Size " + std::to_string(log.size()) + " "), std::string::npos) << words;
+}
+
 TEST_F(LogStats, AnEmptyLogGivesNoReport) {
     std::string text;
     viewer->logstatspage(text);

@@ -3,12 +3,14 @@
 #include "core/services/filedialogs.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/programvalues.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/pixels/bitmapfromtep.h"
 #include "platform/gfx/bmp.h"
 #include "platform/sys/files.h"
 #include "platform/win/win.h"
 #include "tests/pageviewer/viewerfixture.h"
+#include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -27,7 +29,8 @@ protected:
     }
     // Moves the clock on by ms in 100 ms steps; the viewer's timers run.
     void run(int ms) {
-        for (int t = 0; t < ms; t += 100) advance(100);
+        for (int t = 0; t < ms; t += 100)
+            advance(100);
     }
     void click(tvirtualcontrol* c) {
         ASSERT_NE(c, nullptr);
@@ -132,6 +135,22 @@ TEST_F(PageToolbar, ButtonsOpenWhatTheyName) {
     setfolderdialoganswer({});
     EXPECT_EQ(viewer->requestaddress, "c/fav/");
     EXPECT_EQ(viewer->modaldepth, 0);
+    // The bookmarks page lists the bookmarks; the one chosen is opened.
+    const bool couldwrite = maywrite;
+    maywrite = true;
+    getmisc()->savebookmarks("B*C:\\docs\\b.html");
+    std::string page;
+    const testing::dialogstep choose = [&](tvirtualdlg& d) {
+        page = testing::pagemarkup(d);
+        testing::pageviewerof(d)->activatelink("http://*/uc.cmd?11C:\\docs\\b.html", false);
+    };
+    testing::answering({choose}, [&] {
+        click(viewer->bookmarksbutton);
+        return 0;
+    });
+    maywrite = couldwrite;
+    EXPECT_NE(page.find(">B</a>"), std::string::npos) << page;
+    EXPECT_EQ(viewer->requestaddress, "c/docs/b.html");
 }
 
 TEST_F(PageToolbar, EnabledStatesFollowTheHistoryTheAddressAndTheLoad) {
@@ -139,11 +158,8 @@ TEST_F(PageToolbar, EnabledStatesFollowTheHistoryTheAddressAndTheLoad) {
         const char* address;
         bool up, explore;
     } rows[] = {
-        {"C:\\docs\\page.html", true, true},
-        {"C:\\docs\\", true, true},
-        {"http://127.0.0.1/x.html", false, true},
-        {"*/blank.html", false, false},
-        {"*/", false, false},
+        {"C:\\docs\\page.html", true, true}, {"C:\\docs\\", true, true}, {"http://127.0.0.1/x.html", false, true},
+        {"*/blank.html", false, false},      {"*/", false, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.address);
@@ -211,7 +227,8 @@ TEST_F(PageToolbar, ThePageIconGoesToTheIconButtonAndTheTabHost) {
     plat::bitmap image(300, 300);
     image.clear(0x0000FF);
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x) image.setpixel(x, y, 0x00FF00);
+        for (int x = 0; x < 100; ++x)
+            image.setpixel(x, y, 0x00FF00);
     std::string bmp;
     ASSERT_TRUE(plat::encodebmp(image, bmp));
     viewer->tabhost = form->rootpage;
@@ -266,7 +283,8 @@ TEST_F(PageToolbar, TheRepaintStepMarksListedItemsOnScreenAndConsumesTheList) {
     parse("one two three");
     viewer->layout();
     form->repaintwindow();
-    for (int i : {0, 2, 5000}) viewer->markdirty(i);
+    for (int i : {0, 2, 5000})
+        viewer->markdirty(i);
     viewer->dirtyitems += "x"; // a cut-off index stays for later
     viewer->repainttick();
     EXPECT_EQ(viewer->dirtyitems, "x");

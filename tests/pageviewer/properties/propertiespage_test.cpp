@@ -2,8 +2,8 @@
 // and the page itself, with everything the page supplied written as text.
 #include "tests/pageviewer/viewerfixture.h"
 
-#include "core/services/pagewindows.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "tests/shell/pages/pagefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -137,15 +137,25 @@ TEST_F(PropertiesPage, ThePageItselfWithMetaValuesAndTheServerHeader) {
             EXPECT_EQ(viewer->items.itemsrc.at(i), "*/world32.tep");
         }
     }
-    // Shown in a page window of 320 x 450.
-    viewer->showproperties();
-    EXPECT_EQ(lastpagewindow().width, 320);
-    EXPECT_EQ(lastpagewindow().height, 450);
-    EXPECT_EQ(lastpagewindow().title, "Properties");
-    EXPECT_EQ(lastpagewindow().markup, properties());
-    EXPECT_TRUE(pagewindowshown());
-    closepagewindow();
-    EXPECT_FALSE(pagewindowshown());
+    // Shown in a page window 450 wide and 320 high, titled, until its button closes it.
+    int width = 0, height = 0;
+    std::string caption, shown;
+    const dialogstep look = [&](tvirtualdlg& d) {
+        width = d.bounds().right - d.bounds().left;
+        height = d.bounds().bottom - d.bounds().top;
+        caption = d.caption();
+        shown = pagemarkup(d);
+    };
+    const std::string expected = properties();
+    answering({look, press(7)}, [&] {
+        viewer->showproperties();
+        return 0;
+    });
+    EXPECT_EQ(width, 450);
+    EXPECT_EQ(height, 320);
+    EXPECT_EQ(caption, "Properties");
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(runningdialog(), nullptr);
 }
 
 TEST_F(PropertiesPage, PlainTextDocument) {

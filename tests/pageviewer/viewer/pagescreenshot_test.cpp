@@ -1,6 +1,7 @@
 // Sample pages shown by a viewer in a framework window on the test script's Xvfb, read back from
 // the X server and compared with golden pictures; the headless picture of each page must equal
 // the X11 one. TOLVEX_UPDATE_GOLDEN=1 rewrites the goldens from the X11 pictures.
+#include "pageviewer/browser/pageviewers.h"
 #include "pageviewer/help/helpviewers.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/gfx/bmp.h"
@@ -11,6 +12,7 @@
 #include "toolkit/fonts/fontmaps.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/look/appearance.h"
+#include "toolkit/lists/virtualbaselist.h"
 
 // GoogleTest before Xlib: the X headers define macros (None, Bool) that clash with it.
 #include <gtest/gtest.h>
@@ -291,6 +293,50 @@ TEST_F(PageScreenshot, TheFullToolbarViewerShowsTheImagesPage) {
     const plat::bitmap shown = serverpart(viewerrect());
     EXPECT_EQ(differing(shown, headless, 0), 0) << "the X server shows another picture than headless";
     checkgolden("toolbar", shown);
+}
+
+// The tabbed browser with three pages, the last one a log statistics report in front: the
+// index lists the pages with their icons and titles.
+TEST_F(PageScreenshot, TheTabbedBrowserWithThreePagesAndALogReport) {
+    testsupport::temporaryroot temp;
+    temp.put("logs/access.log", readfile(testsdir + "/pageviewer/data/logs/access.log"));
+    const auto show = [&] {
+        form = std::make_unique<tvirtualform>();
+        form->setbounds({50, 40, 50 + 640, 40 + 420});
+        form->addcontrol(nullptr, "pages", "", placerow);
+        auto* browser = tpageviewers::create(form.get(), "", "");
+        ASSERT_NE(browser, nullptr);
+        form->show();
+        form->arrange();
+        const char* pages[] = {"<html><title>Clock faces</title><h2>Faces</h2>Round and square dials.",
+                               "<html><title>Chimes</title><h2>Chimes</h2>Quarters and hours."};
+        for (const char* markup : pages) {
+            ASSERT_TRUE(browser->newpage("", true));
+            browser->currentviewer()->showmarkup(markup);
+        }
+        ASSERT_TRUE(browser->newpage("", true));
+        browser->currentviewer()->logstats = true;
+        browser->currentviewer()->navigate("C:\\logs\\access.log");
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < browser->pagecount(); ++i)
+                browser->viewerat(i)->tick();
+            browser->tick();
+        }
+        EXPECT_EQ(browser->index->itemtext(0), "Clock faces");
+        EXPECT_EQ(browser->index->itemtext(2), "access.log");
+        form->arrange();
+        form->repaintwindow();
+    };
+    const plat::rect whole{0, 0, 640, 420};
+    show();
+    const plat::bitmap headless = bufferpart(whole);
+    closeform();
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    show();
+    const plat::bitmap shown = serverpart(whole);
+    EXPECT_EQ(differing(shown, headless, 0), 0) << "the X server shows another picture than headless";
+    checkgolden("browser", shown);
 }
 
 // Scrolling moves the pixels on the server and puts only the band that came free; the screen then

@@ -6,10 +6,17 @@
 #include "core/diag/messages.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/transfer/imagetransfer.h"
 #include "pageviewer/favourites/pageviewerfavs.h"
 #include "pageviewer/viewer/pageviewer.h"
+#include "platform/win/win.h"
+#include "tests/shell/pages/pagefixture.h"
+#include "tests/support/commandoutput.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogtest.h"
+#include "toolkit/dialogs/urldlg.h"
 #include "toolkit/pages/virtualpagevsplit.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +174,7 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
     int preset = 0;
     bool favourites = false;
     int width = 0, height = 0;
+    bool formatsbeside = false;
     std::string common;
     const dialogstep parts = [&](tvirtualdlg& dialog) {
         EXPECT_EQ(dialog.caption(), "Open");
@@ -182,6 +190,12 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
         favourites = favs != nullptr && favs->fileviewer == viewer;
         width = dialog.bounds().right - dialog.bounds().left;
         height = dialog.bounds().bottom - dialog.bounds().top;
+        // The name bar holds the name box and, beside it, the format list within its width.
+        viewer->tick();
+        ASSERT_NE(viewer->formatlist, nullptr);
+        formatsbeside = viewer->formatlist->visible && viewer->formatlist->width >= 80 &&
+                        viewer->formatlist->left > viewer->nameedit->left + viewer->nameedit->width &&
+                        viewer->formatlist->left + viewer->formatlist->width <= viewer->namebar->clientwidth();
     };
     const dialogstep where = [&](tvirtualdlg& dialog) {
         fileviewer(dialog)->tick();
@@ -201,6 +215,7 @@ TEST_F(FiledialogsTest, TheOpenDialogHoldsFavouritesViewerAndCommonFolder) {
     EXPECT_EQ(height, 500);
     EXPECT_EQ(common, "c:\\tree\\sub\\");
     EXPECT_EQ(path, "c:\\tree\\plain.txt");
+    EXPECT_TRUE(formatsbeside);
 }
 
 TEST_F(FiledialogsTest, TheScrollMemoryIsRecordedAndBounded) {
@@ -237,16 +252,19 @@ TEST_F(FiledialogsTest, ThePictureDialogOffersTheFormatChosenLastTime) {
         viewer->selectformat(chosen, "");
     };
     std::string path = "c:\\tree\\";
-    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_TRUE(answering({pickfirst, name("a.bmp"), pressaccept()},
+                          [&] { return openpicturedialog(nullptr, nullptr, path); }));
     EXPECT_EQ(path, "c:\\tree\\a.bmp");
     EXPECT_EQ(first.rfind("All Pictures (", 0), 0u) << first;
     const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
-    EXPECT_FALSE(answering({look, press(7)}, [&] { return openpicturedialog(nullptr, path); }));
+    EXPECT_FALSE(answering({look, press(7)}, [&] { return openpicturedialog(nullptr, nullptr, path); }));
     EXPECT_EQ(offered, chosen);
     EXPECT_EQ(misc->lastpictureformat, chosen);
 }
 
 TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
+    temp.put("tree/song.mid", "m");
+    temp.put("tree/bell.WAV", "w");
     const struct {
         const char* name;
         std::string filter;
@@ -260,17 +278,26 @@ TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
         std::string after;
     } rows[] = {
         {"pairs become format lines", "Sounds|*.wav;*.mid|Wave (*.wav)|*.wav|", 1, "C:\\a\\old.wav", "", true,
-         "C:\\b\\new.mid", "Sounds (*.wav;*.mid)\r\nWave (*.wav) (*.wav)", "C:\\a\\old.wav", true, "C:\\b\\new.mid"},
-        {"a name without masks is left out", "Only|", 1, "x.wav", "", true, "C:\\y.wav", "", "x.wav", true,
+         "C:\\b\\new.mid", "Sounds (wav;mid)\r\nWave (wav)", "C:\\a\\old.wav", true, "C:\\b\\new.mid"},
+        {"an entry without masks is left out", "Only|", 1, "x.wav", "", true, "C:\\y.wav", "", "x.wav", true,
          "C:\\y.wav"},
         {"the initial folder's folder part starts it", "A|*.a", 1, "C:\\a\\old.wav", "D:\\music\\list.txt", true,
-         "C:\\z.wav", "A (*.a)", "D:\\music\\old.wav", true, "C:\\z.wav"},
-        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (*.a)",
-         "C:\\a\\old.wav", false, "C:\\a\\old.wav"},
-        {"an empty answer counts as cancelled", "A|*.a", 1, "C:\\a\\old.wav", "", true, "", "A (*.a)", "C:\\a\\old.wav",
+         "C:\\z.wav", "A (a)", "D:\\music\\old.wav", true, "C:\\z.wav"},
+        {"cancelled: the path is kept", "A|*.a", 1, "C:\\a\\old.wav", "", false, "C:\\z.wav", "A (a)", "C:\\a\\old.wav",
          false, "C:\\a\\old.wav"},
-        {"the chosen name keeps its case", "A|*.a", 1, "", "", true, "C:\\Sounds\\Bell.wav", "A (*.a)", "", true,
-         "C:\\Sounds\\Bell.wav"},
+        {"an empty answer counts as cancelled", "A|*.a", 1, "C:\\a\\old.wav", "", true, "", "A (a)", "C:\\a\\old.wav",
+         false, "C:\\a\\old.wav"},
+        // The chosen file's real name: an extension is never forced to upper case.
+        {"the chosen name keeps its case", "A|*.a", 1, "", "", true, "C:\\Sounds\\a.wav", "A (a)", "", true,
+         "C:\\Sounds\\a.wav"},
+        {"a bare name takes the entry's extension of the existing file", "Wave|*.wav|Midi|*.mid", 2, "", "", true,
+         "c:\\tree\\song", "Wave (wav)\r\nMidi (mid)", "", true, "c:\\tree\\song.mid"},
+        {"upper case when only that file exists", "Wave|*.wav", 1, "", "", true, "c:\\tree\\bell", "Wave (wav)", "",
+         true, "c:\\tree\\bell.WAV"},
+        {"an entry of several patterns adds none", "Sounds|*.wav;*.mid", 1, "", "", true, "c:\\tree\\song",
+         "Sounds (wav;mid)", "", true, "c:\\tree\\song"},
+        {"no such file: the name stays bare", "Wave|*.wav", 1, "", "", true, "c:\\tree\\none", "Wave (wav)", "", true,
+         "c:\\tree\\none"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -288,6 +315,188 @@ TEST_F(FiledialogsTest, TheSystemOpenDialogGoesThroughOurOwn) {
         EXPECT_EQ(startpath, r.startpath);
         EXPECT_EQ(path, r.after);
     }
+    // The default extension serves a bare name when no single-pattern entry is chosen.
+    setfiledialoganswer([](bool, const std::string&, std::string& path) {
+        path = "c:\\tree\\song";
+        return true;
+    });
+    std::string path;
+    EXPECT_TRUE(systemopendialog("mid", "All|*.*", path, 1, ""));
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+}
+
+TEST_F(FiledialogsTest, TheSystemOpenDialogAnswersTheExistingFileAndTheEntryChosen) {
+    temp.put("tree/song.mid", "m");
+    // "song" typed with the "*.mid" entry selected: the existing song.mid.
+    std::string path = "c:\\tree\\", offered;
+    const dialogstep look = [&](tvirtualdlg& dialog) { offered = fileviewer(dialog)->selectedformat(); };
+    EXPECT_TRUE(answering({look, name("song"), pressaccept()},
+                          [&] { return systemopendialog("", "Wave|*.wav|Midi|*.mid", path, 2, ""); }));
+    EXPECT_EQ(offered, "Midi (mid)");
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+    // The ex form answers the entry the user switched to.
+    int index = 1;
+    const dialogstep switchformat = [](tvirtualdlg& dialog) { fileviewer(dialog)->selectformat("Midi (mid)", ""); };
+    path = "c:\\tree\\";
+    EXPECT_TRUE(answering({switchformat, name("song"), pressaccept()},
+                          [&] { return systemopendialogex("", "Wave|*.wav|Midi|*.mid", path, index, ""); }));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+    // Cancelled: path and index stay.
+    EXPECT_FALSE(
+        answering({press(7)}, [&] { return systemopendialogex("", "Wave|*.wav|Midi|*.mid", path, index, ""); }));
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(path, "c:\\tree\\song.mid");
+}
+
+TEST_F(FiledialogsTest, TheVariantsOfferTheirFormatsAndFolders) {
+    struct seen {
+        std::string formats, entry, common;
+    };
+    const auto watch = [](seen& into) {
+        return [&into](tvirtualdlg& dialog) {
+            tpageviewer* viewer = fileviewer(dialog);
+            for (const std::string& f : viewer->formats)
+                into.formats += f + "|";
+            into.entry = viewer->selectedformat();
+            const auto buttons = barbuttons(dialog);
+            into.common = buttons.size() > 2 ? buttons[2]->hinttext : "";
+        };
+    };
+    const std::string music = makerfolder("Files\\Music\\"), cursors = makerfolder("Files\\Cursors\\");
+    seen m, i;
+    std::string path = "c:\\tree\\x.mid";
+    EXPECT_FALSE(answering({watch(m), press(7)}, [&] { return openmusicdialog(nullptr, path); }));
+    EXPECT_EQ(m.formats, "All Music (wav;wma;mp2;mp3;mp4;asf;au;aiff;mid;midi;rmi)|All Compressed (wma;mp2;mp3;mp4)|"
+                         "All Midi (mid;midi;rmi)|Wma (wma)|Mp3 (mp3)|Mp4 (mp4)|Wave (wav)|Midi (mid)|");
+    EXPECT_EQ(m.entry, "All Music (wav;wma;mp2;mp3;mp4;asf;au;aiff;mid;midi;rmi)"); // the first that holds MID
+    EXPECT_EQ(m.common, "Goto " + music);
+    path = "c:\\tree\\x.mp3";
+    EXPECT_FALSE(answering({watch(m), press(7)}, [&] { return openmusicdialog(nullptr, path); }));
+    EXPECT_EQ(m.entry, "All Music (wav;wma;mp2;mp3;mp4;asf;au;aiff;mid;midi;rmi)");
+    EXPECT_FALSE(answering({watch(i), press(7)}, [&] { return openicondialog(nullptr, nullptr, path); }));
+    EXPECT_EQ(i.formats, "Icon (ico)|");
+    EXPECT_EQ(i.common, "Goto " + cursors);
+}
+
+TEST_F(FiledialogsTest, ThePictureAndIconDialogsLoadTheChosenFile) {
+    ASSERT_TRUE(temp.run("mkdir -p pics && /usr/bin/convert -size 3x2 xc:red pics/red.bmp && "
+                         "/usr/bin/convert -size 16x16 xc:blue pics/blue.ico"));
+    temp.put("pics/broken.bmp", "BM not a picture");
+    std::vector<messagerecord> shown;
+    tbitmapenhanced picture;
+    std::string path = "c:\\pics\\";
+    EXPECT_TRUE(answering({name("red.bmp"), pressaccept()},
+                          [&] { return openpicturedialogin(nullptr, &picture, "c:\\pics\\", path); }));
+    EXPECT_EQ(path, "c:\\pics\\red.bmp");
+    EXPECT_EQ(picture.width(), 3);
+    EXPECT_EQ(picture.pixel(0, 0), plat::rgb(255, 0, 0));
+    plat::bitmap plain(1, 1);
+    path = "c:\\pics\\";
+    EXPECT_TRUE(answering({name("blue.ico"), pressaccept()}, [&] { return openicondialog(nullptr, &plain, path); }));
+    EXPECT_EQ(plain.width(), 16);
+    EXPECT_EQ(plain.pixel(4, 4), plat::rgb(0, 0, 255));
+    // A file that does not load: its error is shown and the answer is false.
+    path = "c:\\pics\\";
+    EXPECT_FALSE(answering({name("broken.bmp"), pressaccept(), acknowledge(shown)},
+                           [&] { return openpicturedialogin(nullptr, &picture, "", path); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].text.empty());
+    EXPECT_EQ(path, "c:\\pics\\broken.bmp");
+}
+
+TEST_F(FiledialogsTest, SavingTheClipboardPictureWritesTheChosenFormat) {
+    plat::bitmap source(3, 2);
+    const plat::color colours[] = {plat::rgb(255, 0, 0),     plat::rgb(0, 255, 0), plat::rgb(0, 0, 255),
+                                   plat::rgb(255, 255, 255), plat::rgb(0, 0, 0),   plat::rgb(255, 255, 0)};
+    for (int k = 0; k < 6; ++k)
+        source.setpixel(k % 3, k / 3, colours[k]);
+    ASSERT_TRUE(plat::win::setclipboardpicture(source));
+    bool saved = false;
+    std::string path = "c:\\tree\\a.gif", offered;
+    const dialogstep look = [&](tvirtualdlg& dialog) {
+        fileviewer(dialog)->tick();
+        offered = fileviewer(dialog)->selectedformat();
+    };
+    EXPECT_TRUE(answering({look, pressaccept()},
+                          [&] { return saveimageas(nullptr, timagesource::fromclipboard(), saved, path, ""); }));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(path, "c:\\tree\\a.gif");
+    EXPECT_NE(offered.find("(gif)"), std::string::npos) << offered;
+    // ImageMagick reads the same pixels, row by row.
+    EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/a.gif") + "'"), "GIF 3x2");
+    EXPECT_EQ(
+        commandoutput("/usr/bin/convert '" + temp.n("tree/a.gif") + "' -depth 8 rgb:- | od -An -tx1 | tr -d ' \\n'"),
+        "ff000000ff000000ffffffff000000ffff00");
+    // A plain bitmap goes out in any format offered, not only as BMP.
+    path = "c:\\tree\\b.jpg";
+    EXPECT_TRUE(answering({name("b"), pressaccept()}, [&] { return saveimageas(nullptr, &source, saved, path, ""); }));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(path, "c:\\tree\\b.jpg");
+    EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/b.jpg") + "'"), "JPEG 3x2");
+    plat::win::clearclipboard();
+}
+
+TEST_F(FiledialogsTest, SavingImagesReportsCancelAndErrors) {
+    std::vector<messagerecord> shown;
+    std::vector<std::string> pages;
+    bool saved = true;
+    std::string path = "c:\\tree\\a.gif";
+    // Nothing to save: "Unexpected error", false.
+    EXPECT_FALSE(answering({acknowledge(shown)}, [&] { return saveimageas(nullptr, nullptr, saved, path, ""); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Unexpected error");
+    EXPECT_FALSE(saved);
+    // Cancelled: true, nothing saved; a still picture has no movie format on offer.
+    plat::bitmap still(2, 2);
+    std::string formats;
+    const dialogstep look = [&](tvirtualdlg& dialog) {
+        fileviewer(dialog)->tick();
+        for (const std::string& f : fileviewer(dialog)->formats)
+            formats += f + "|";
+    };
+    saved = true;
+    EXPECT_TRUE(answering({look, press(7)}, [&] { return saveimageas(nullptr, &still, saved, path, ""); }));
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(formats.find("(aan)"), std::string::npos) << formats;
+    EXPECT_NE(formats.find("(gif)"), std::string::npos) << formats;
+    // Forced to AAN without a movie: "Task failed".
+    shown.clear();
+    setfiledialoganswer([](bool, const std::string&, std::string& p) {
+        p = "c:\\tree\\still.aan";
+        return true;
+    });
+    EXPECT_FALSE(answering({acknowledge(shown)}, [&] { return saveimageas(nullptr, &still, saved, path, ""); }));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Task failed");
+    EXPECT_FALSE(saved);
+    setfiledialoganswer(nullptr);
+    // A missing source file: an error page "File not found".
+    path = "c:\\tree\\out.gif";
+    EXPECT_FALSE(answering({readpage(pages)}, [&] { return saveimagefileas(nullptr, "c:\\tree\\none.bmp", path); }));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0].find("File not found"), std::string::npos) << pages[0];
+    // An existing one is loaded and saved under the chosen name and format.
+    ASSERT_TRUE(temp.run("/usr/bin/convert -size 4x3 xc:red tree/red.bmp"));
+    EXPECT_TRUE(
+        answering({name("out"), pressaccept()}, [&] { return saveimagefileas(nullptr, "c:\\tree\\red.bmp", path); }));
+    EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/out.gif") + "'"), "GIF 4x3");
+}
+
+TEST_F(FiledialogsTest, TheAddressDialogIsTheToolkits) {
+    // With the wait flag the fetch waits for Open: cancelled, nothing was fetched.
+    std::string address = "http://127.0.0.1:1/x", content = "old", status;
+    int code = 0;
+    std::string caption;
+    const dialogstep cancel = [&](tvirtualdlg& dialog) {
+        caption = dialog.caption();
+        ASSERT_NE(geturldlg()->cancelbutton, nullptr);
+        clickon(geturldlg()->cancelbutton);
+    };
+    EXPECT_FALSE(answering({cancel}, [&] { return openurldialog(address, content, 1, code, status); }));
+    EXPECT_EQ(code, 904);
+    EXPECT_EQ(address, "http://127.0.0.1:1/x");
+    EXPECT_FALSE(caption.empty());
 }
 
 } // namespace
