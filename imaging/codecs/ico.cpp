@@ -87,11 +87,10 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         putle<uint16_t>(output, 0);
         putle<uint16_t>(output, type);
         putle<uint16_t>(output, 1);
-        // 256 pixels are written as 0; an icon's entry holds planes and bit count where a
-        // cursor's holds its hot spot.
-        output.push_back(static_cast<char>(edge >= 256 ? 0 : edge));
-        output.push_back(static_cast<char>(edge >= 256 ? 0 : edge));
+        output.push_back(static_cast<char>(std::min(edge, 255)));
+        output.push_back(static_cast<char>(std::min(edge, 255)));
         putle<uint16_t>(output, entries); // 256 colours: bytes 0, 1
+        // An icon's entry holds planes and bit count where a cursor's holds its hot spot.
         putle<uint16_t>(output, type == 2 ? hotx : 1);
         putle<uint16_t>(output, type == 2 ? hoty : depth);
         putle<uint32_t>(output, resource);

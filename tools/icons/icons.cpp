@@ -221,7 +221,7 @@ void ticons::onbutton(tobjectex* sender) {
         tmisc* misc = getmisc();
         if (sender == openlink) {
             std::string path = openpath;
-            if (openpicturedialog(this, path)) {
+            if (openpicturedialog(this, nullptr, path)) { // the file is loaded below, the one way in
                 openpath = path;
                 loadfile(path);
             }
