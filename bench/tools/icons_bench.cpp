@@ -3,6 +3,7 @@
 #include "bench/forms/benchform.h"
 #include "core/settings/storage.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/paths.h"
 #include "tools/icons/icons.h"
 
@@ -35,13 +36,18 @@ void BM_IconVariants(benchmark::State& state) {
             page->source->setpixel(x, y, plat::rgb(x % 256, y, (x * y) % 256));
     page->setsize(int(state.range(0)));
     size_t bytes = 0;
+    tpageviewer* viewer = page->viewer;
     for (auto _ : state) {
         page->render();
+        // The viewer loads the page in steps of its tick: run them until it is parsed and laid out.
+        for (int step = 0; step < 1000 && (viewer->gourlpending || viewer->loadrequested || viewer->loading); ++step)
+            viewer->tick();
         bytes = 0;
         for (const std::string& data : page->variantdata)
             bytes += data.size();
     }
     state.counters["icobytes"] = double(bytes);
+    state.counters["items"] = double(viewer->itemcount);
     form.reset();
     std::filesystem::remove_all(rootfolder);
 }
