@@ -6,5 +6,10 @@ tolvex_bench(bench_textref ${CMAKE_CURRENT_SOURCE_DIR}/tools/textref_bench.cpp)
 tolvex_bench(bench_filefinder ${CMAKE_CURRENT_SOURCE_DIR}/tools/filefinder_bench.cpp)
 # The print server: storing and printing an A4 job.
 tolvex_bench(bench_printserver ${CMAKE_CURRENT_SOURCE_DIR}/tools/printserver_bench.cpp)
+# The options and information page's realtime report, each page with 100 sockets and 200
+# traffic rows.
+tolvex_bench(bench_sysinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/sysinfo_bench.cpp)
+# The image viewer: pan, zoom and decode of an 8,192 x 8,192 JPEG.
+tolvex_bench(bench_viewer ${CMAKE_CURRENT_SOURCE_DIR}/tools/viewer_bench.cpp)
 # The icon maker: one rebuild of its twelve variants and their page at 256 x 256.
 tolvex_bench(bench_icons ${CMAKE_CURRENT_SOURCE_DIR}/tools/icons_bench.cpp)

@@ -27,11 +27,14 @@
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/clipboardgrabber/clipboardgrabber.h"
 #include "tools/countdown/countdowntimer.h"
 #include "tools/explorer/documentpayload.h"
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
 #include "tools/icons/icons.h"
+#include "tools/imageconverter/imageconverter.h"
+#include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
 #include "tools/programguide/programguide.h"
 #include "tools/servicesmap/localservicesmap.h"
@@ -221,6 +224,11 @@ void buildtextviewer(tvirtualform* form, const tdynamictext&) {
     if (viewer != nullptr && !switchargument.empty()) viewer->openfile(switchargumentpath());
 }
 
+// "/pix": the page adds its own tab; an argument names the folder it opens.
+void buildimageviewer(tvirtualform* form, const tdynamictext&) {
+    tvirtualbrowserbasic::create(form, "", "", 500);
+}
+
 // "/textref": three libraries side by side; the argument is the home folder of all three.
 void buildtextref(tvirtualform* form, const tdynamictext&) {
     const std::string folder = switchargument.empty() ? std::string() : addbackslash(switchargumentpath());
@@ -244,6 +252,14 @@ void buildexplore(tvirtualform* form, const tdynamictext&) {
 
 void buildprogramguide(tvirtualform* form, const tdynamictext&) {
     tprogramguide::create(form, programicon, apptitle);
+}
+
+void buildclipboardgrabber(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, tclipboardgrabber::create(form, 500));
+}
+
+void buildimageconverter(tvirtualform* form, const tdynamictext&) {
+    embedtoolpage(form, timageconverter::create(form, 500));
 }
 
 void buildsetup(tvirtualform* form, const tdynamictext&) {
@@ -276,7 +292,7 @@ void buildtexttogif(tvirtualform* form, const tdynamictext&) {
 }
 
 // One row per built-in program this build carries; a program added later adds its row.
-constexpr std::array<programrow, 23> programrows{{
+constexpr programrow programrows[] = {
     {"/browse", buildbrowser, 850, 500},
     {"/help", buildhelp, 590, 600},
     {"/play", buildplay, 600, 500},
@@ -290,7 +306,10 @@ constexpr std::array<programrow, 23> programrows{{
     {"/wserver", buildwebserver, 560, 590, false, 400},
     {"/phtml", buildpackedpage, 600, 600, true},
     {"/text", buildtextviewer, 820, 500},
+    {"/pix", buildimageviewer, 820, 500},
     {"/pguide", buildprogramguide, 600, 660},
+    {"/cgrab", buildclipboardgrabber, 400, 400},
+    {"/ic", buildimageconverter, 450, 440},
     {"/textref", buildtextref, 820, 600},
     {"/explore", buildexplore, 820, 500},
     {"/setup", buildsetup, 600, 480},
@@ -300,7 +319,7 @@ constexpr std::array<programrow, 23> programrows{{
     {"/ctimer", buildcountdowntimer, 550, 450},
     {"/tgif", buildtexttogif, 550, 450},
     {"/icons", buildicons, 680, 480},
-}};
+};
 
 const programrow* findrow(const std::string& sw) {
     for (const programrow& row : programrows)

@@ -135,6 +135,10 @@ void setcommandlineargument(const std::string& argument) {
     commandlineargument() = argument;
 }
 
+std::string commandlineargumenttext() {
+    return commandlineargument();
+}
+
 std::string folderlink(const std::string& caption, const std::string& folderpath, bool link) {
     const std::string path = copyremovechar(folderpath, '"');
     return "<a href=\"" + std::string(link ? "http://*/uc.run?" : "") + path + "\">" +

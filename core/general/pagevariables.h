@@ -21,5 +21,6 @@ struct tpagefolders {
 tpagefolders& pagefolders();
 // The program's first command-line argument, as start-up read it.
 void setcommandlineargument(const std::string& argument);
+std::string commandlineargumenttext();
 
 } // namespace tolvex

@@ -54,8 +54,7 @@ void heapstatus(theapstatus& status) {
             status = c.copy;
             return;
         }
-        const plat::sys::heapfigures f = c.reader ? c.reader() : plat::sys::heap();
-        c.copy = {f.total, f.inuse, f.free};
+        c.copy = c.reader ? c.reader() : plat::sys::heap();
         c.validuntil = now + 500 * msfixed;
         status = c.copy;
     } catch (...) {

@@ -11,11 +11,8 @@
 
 namespace tolvex {
 
-struct theapstatus {
-    int64_t totalbytes = 0;
-    int64_t inuse = 0;
-    int64_t free = 0;
-};
+// The nine heap rows and the error code.
+using theapstatus = plat::sys::heapfigures;
 
 // The memory manager's figures, read at most once every 500 ms.
 void heapstatus(theapstatus& status);

@@ -4,6 +4,7 @@
 #include "core/general/textroutines.h"
 #include "imaging/codecs/lzw.h"
 #include "imaging/geometry/palette.h"
+#include "imaging/loading/imageload.h"
 
 #include <algorithm>
 #include <array>
@@ -89,8 +90,10 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
         const int sw = std::max(word(data, 6), 1);
         const int sh = std::max(word(data, 8), 1);
         if (sw > plat::maxbitmapside || sh > plat::maxbitmapside ||
-            static_cast<int64_t>(sw) * sh > plat::maxbitmappixels)
+            static_cast<int64_t>(sw) * sh > plat::maxbitmappixels) {
+            error = capacityreached;
             return false;
+        }
         const int screenflags = static_cast<uint8_t>(data[10]);
         int64_t pos = 13;
         colortable global;

@@ -64,7 +64,7 @@ bool readinto(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string
         int w = 0, h = 0;
         if (!plat::jpegdimensions(jpeg, w, h)) return false;
         if (!plat::bitmapsizeallowed(w, h)) {
-            error = "Data corrupt";
+            error = capacityreached;
             return false;
         }
         plat::bitmap picture;

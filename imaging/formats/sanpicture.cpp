@@ -53,7 +53,7 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
                 tzof z;
                 if (!z.process(text, error, false)) return false;
                 if (!imagesizeallowed(text)) {
-                    error = "Data corrupt";
+                    error = capacityreached;
                     return false;
                 }
                 if (!decodebmporjpeg(target, text) || !ensure24bit(target)) return false;

@@ -66,7 +66,7 @@ step unknown(loadstate&, std::string&, std::string& error) {
 
 step bmprow(loadstate& s, std::string& data, std::string& error) {
     if (!decodebmp24(s.target, data)) {
-        if (!imagesizeallowed(data)) error = "Data corrupt";
+        if (!imagesizeallowed(data)) error = capacityreached;
         return step::failed;
     }
     error.clear();
@@ -75,7 +75,7 @@ step bmprow(loadstate& s, std::string& data, std::string& error) {
 
 step jpgrow(loadstate& s, std::string& data, std::string& error) {
     if (!decodejpeg24(s.target, data)) {
-        if (!imagesizeallowed(data)) error = "Data corrupt";
+        if (!imagesizeallowed(data)) error = capacityreached;
         return step::failed;
     }
     error.clear();
@@ -212,7 +212,7 @@ step vbmprow(loadstate& s, std::string& data, std::string& error) {
     int64_t w = 0, h = 0;
     if (vb01size(data, w, h) && w > 0 && h > 0 &&
         (w > plat::maxbitmapside || h > plat::maxbitmapside || w * h > plat::maxbitmappixels)) {
-        error = "Data corrupt";
+        error = capacityreached;
         return step::failed;
     }
     tvirtualbitmap picture;
@@ -377,6 +377,26 @@ bool imagesizeallowed(const std::string& data) {
     }
     int w = 0, h = 0;
     return !plat::jpegdimensions(data, w, h) || plat::bitmapsizeallowed(w, h);
+}
+
+bool statedimensions(const std::string& data, int64_t& width, int64_t& height) {
+    width = height = 0;
+    if (data.size() >= 26 && (data[0] | 0x20) == 'b' && (data[1] | 0x20) == 'm' && getle<int32_t>(data, 14) >= 40) {
+        width = getle<int32_t>(data, 18);
+        const int64_t h = getle<int32_t>(data, 22);
+        height = h < 0 ? -h : h;
+        return true;
+    }
+    if (data.size() >= 10 && lowercase(data.substr(0, 3)) == "gif") {
+        width = static_cast<uint8_t>(data[6]) | (static_cast<uint8_t>(data[7]) << 8);
+        height = static_cast<uint8_t>(data[8]) | (static_cast<uint8_t>(data[9]) << 8);
+        return true;
+    }
+    int w = 0, h = 0;
+    if (!plat::jpegdimensions(data, w, h)) return false;
+    width = w;
+    height = h;
+    return true;
 }
 
 bool readanmheader(const std::string& data, tanimationinformation& info) {

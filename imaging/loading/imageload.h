@@ -18,8 +18,13 @@ constexpr int maxunwrapdepth = 16;
 bool loadimage(plat::bitmap* target, std::string& data, std::string& error);
 bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error);
 
+// What a reader answers for a header whose size passes the bitmap caps, before it allocates.
+inline constexpr const char* capacityreached = "Capacity reached";
+
 // False when a BMP or JPEG header claims a picture beyond the bitmap caps.
 bool imagesizeallowed(const std::string& data);
+// The size a BMP, JPEG or GIF header states (also past the caps); false for other data.
+bool statedimensions(const std::string& data, int64_t& width, int64_t& height);
 
 // The "ANM:" header in front of image data: frames, delay, flags and frame list. Reading resets
 // the record and answers false when the header has no end ("#" or a zero byte).

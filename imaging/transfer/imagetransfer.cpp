@@ -162,6 +162,27 @@ void firstframeonly(plat::bitmap* object) {
     }
 }
 
+bool correcttransparency(plat::bitmap* object, std::string& error) {
+    error = "Task failed";
+    try {
+        if (!object || object->empty() || !ensure24bit(object)) return false;
+        const tbitmapenhanced* e = enhanced(object);
+        const int frames = e ? std::max(e->info.frames, 1) : 1;
+        const int cellw = std::max(object->width() / frames, 1);
+        const int bottom = object->height() - 1;
+        for (int x0 = 0; x0 + cellw <= object->width(); x0 += cellw) {
+            const plat::color key = object->pixel(x0, 0);
+            for (int x = x0; x < x0 + cellw; ++x)
+                if (object->pixel(x, bottom) != key) return false;
+        }
+        error.clear();
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
 void makeblinkframes(plat::bitmap* object) {
     try {
         tbitmapenhanced* e = enhanced(object);

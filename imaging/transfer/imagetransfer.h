@@ -44,6 +44,10 @@ bool isenhanced(const plat::bitmap* object);
 bool isanimated(const plat::bitmap* object);
 // Cuts an animated enhanced bitmap to its first cell.
 void firstframeonly(plat::bitmap* object);
+// Takes the background of every cell as the picture's transparent colour: true when each
+// cell's bottom row has the colour of the cell's top-left pixel (the key colour by the key
+// rule); "Task failed" for a picture without pixels or a cell that has no such background.
+bool correcttransparency(plat::bitmap* object, std::string& error);
 // The first cell followed by a white one: two frames of 500 ms, transparent.
 void makeblinkframes(plat::bitmap* object);
 // An enhanced bitmap that plays from a movie it holds.

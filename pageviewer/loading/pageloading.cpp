@@ -14,6 +14,7 @@
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
+#include "core/timers/timerservice.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
 #include "pageviewer/commands/commandrule.h"
@@ -145,6 +146,7 @@ bool tpageviewer::edgescroll(bool vertical, bool far, bool act) {
 void tpageviewer::tick(tobjectex*) {
     if (dying) return;
     try {
+        if (resthidden && (content == nullptr || !content->isshowing())) restrepaint(true);
         const int64_t now = tickms();
         // Edge scrolling: the top edge, else the bottom; then the left, else the right.
         if (edgescrollup(false))
@@ -549,8 +551,22 @@ void tpageviewer::markdirty(int item) {
         dirtyitems += char((uint32_t(item) >> shift) & 255);
 }
 
+void tpageviewer::restrepaint(bool rest) {
+    if (rest == repaintresting || repainttimer == 0) return;
+    tmt* timers = gettimers();
+    if (timers == nullptr) return;
+    repaintresting = rest;
+    timers->setinterval(repainttimer, (rest ? 1000 : 20) * msfixed);
+    if (resthidden && ticktimer != 0) timers->setinterval(ticktimer, (rest ? 1000 : 100) * msfixed);
+}
+
 void tpageviewer::repainttick(tobjectex*) {
-    if (dying || pendingsubmit != nullptr || content == nullptr || !content->isshowing() || busy != 0) return;
+    if (dying) return;
+    if (content == nullptr || !content->isshowing()) {
+        restrepaint(true);
+        return;
+    }
+    if (pendingsubmit != nullptr || busy != 0) return;
     try {
         if (!dirtyitems.empty()) {
             bool marked = false;

@@ -373,6 +373,7 @@ void tpageviewer::paintprintmarks(plat::canvas& canvas) {
 }
 
 void tpageviewer::paintcontent(tvirtualcontrol* control, plat::canvas& canvas) {
+    restrepaint(false);
     ++busy;
     try {
         preparetile();

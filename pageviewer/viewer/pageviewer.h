@@ -279,6 +279,14 @@ public:
     // the animation step.
     std::string dirtyitems;
     int repainttimer = 0;
+    // While the content does not show, the repaint step rests at one tick a second (it has
+    // nothing to do, and a hidden viewer must not wake the program 50 times a second); the
+    // next paint of the content brings it back.
+    bool repaintresting = false;
+    // Set by an owner whose viewer is mostly hidden: the 100 ms tick rests along with the
+    // repaint step (a load asked for meanwhile starts within a second, or at once on showing).
+    bool resthidden = false;
+    void restrepaint(bool rest);
     void repainttick(tobjectex* sender = nullptr);
     void markdirty(int item);
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;

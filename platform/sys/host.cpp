@@ -1,5 +1,7 @@
 #include "platform/sys/host.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -65,12 +67,29 @@ std::vector<netinterface> interfaces() {
     return out;
 }
 
+int64_t virtualsize() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long long kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr)
+        if (std::sscanf(line, "VmSize: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb > 0 ? int64_t(kb) * 1024 : 0;
+}
+
 heapfigures heap() {
-    struct mallinfo2 mi = mallinfo2();
+    const struct mallinfo2 mi = mallinfo2();
     heapfigures h;
-    h.total = int64_t(mi.arena + mi.hblkhd);
-    h.inuse = int64_t(mi.uordblks + mi.hblkhd);
+    h.committed = int64_t(mi.arena + mi.hblkhd);
+    h.addressspace = std::max(virtualsize(), h.committed);
+    h.uncommitted = h.addressspace - h.committed;
+    h.allocated = int64_t(mi.uordblks + mi.hblkhd);
     h.free = int64_t(mi.fordblks);
+    h.freesmall = int64_t(mi.fsmblks);
+    h.freebig = std::max<int64_t>(h.free - h.freesmall, 0);
+    h.unused = int64_t(mi.keepcost);
+    h.overhead = std::max<int64_t>(h.committed - h.allocated - h.free, 0);
     return h;
 }
 

@@ -31,6 +31,10 @@ public:
     virtual bool setclipboard(std::vector<std::pair<clipformat, std::string>> items) = 0;
     virtual bool hasclipboard(clipformat f) = 0;
     virtual bool getclipboard(clipformat f, std::string& data) = 0;
+    // Empties the clipboard whoever holds it.
+    virtual void clearclipboard() = 0;
+    // Moves whenever the clipboard changes owner or content.
+    virtual uint32_t clipboardserial() = 0;
 
     virtual void messagebox(const std::string& title, const std::string& text) = 0;
     virtual void beep() = 0;

@@ -68,8 +68,14 @@ public:
         clipboard.clear();
         for (auto& [f, data] : items)
             clipboard[f] = std::move(data);
+        ++clipserial;
         return true;
     }
+    void clearclipboard() override {
+        clipboard.clear();
+        ++clipserial;
+    }
+    uint32_t clipboardserial() override { return clipserial; }
     bool hasclipboard(clipformat f) override { return clipboard.count(f) != 0; }
     bool getclipboard(clipformat f, std::string& data) override {
         auto it = clipboard.find(f);
@@ -115,6 +121,7 @@ public:
     rect work;
     bitmap screen{1280, 1024};
     std::map<clipformat, std::string> clipboard;
+    uint32_t clipserial = 0;
     std::vector<headless::messageboxrecord> boxes;
     int beeps = 0;
     uint64_t inputs = 0;
@@ -640,6 +647,7 @@ void setclipboardraw(const std::string& format, const std::string& data) {
         b.clipboard[f::png] = data;
     else if (format == "image/bmp")
         b.clipboard[f::bmp] = data;
+    ++b.clipserial;
 }
 
 const std::vector<messageboxrecord>& messageboxes() {

@@ -287,7 +287,16 @@ bool getclipboardpicture(bitmap& picture) {
 }
 
 void clearclipboard() {
-    detail::current().setclipboard({});
+    detail::current().clearclipboard();
+}
+
+std::string fileaddresspath(const std::string& address) {
+    const std::string native = detail::fileuritopath(address);
+    return native.empty() ? std::string() : detail::tosystempath(native);
+}
+
+uint32_t clipboardserial() {
+    return detail::current().clipboardserial();
 }
 
 void messagebox(const std::string& title, const std::string& text) {

@@ -259,7 +259,14 @@ bool getclipboardtext(std::string& text);
 bool setclipboardpicture(const bitmap& picture);
 bool hasclipboardpicture();
 bool getclipboardpicture(bitmap& picture);
+// Empties the clipboard, also when another program holds it.
 void clearclipboard();
+// A local file address ("file:///home/u/c%20d.png", percent-escapes decoded) in the system's
+// path form; "" for any other address or a file on none of the drives.
+std::string fileaddresspath(const std::string& address);
+// A count that moves whenever the clipboard changes (a new owner, or content set or cleared),
+// so that callers ask the owner what it holds only after a change.
+uint32_t clipboardserial();
 
 // A plain message box with an OK button; blocks until it is dismissed. With no display at
 // all it writes to standard error.

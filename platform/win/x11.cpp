@@ -9,6 +9,7 @@
 #include <X11/Xatom.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 
@@ -993,6 +994,13 @@ x11backend::x11backend(Display* d) : dpy(d) {
     XSetWindowAttributes at{};
     at.event_mask = PropertyChangeMask;
     clipwin = XCreateWindow(d, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &at);
+    // Every change of the CLIPBOARD's owner reaches us as an event, so that its content is asked
+    // for only after it changed.
+    hasfixes = XFixesQueryExtension(d, &fixesevent, &er);
+    if (hasfixes)
+        XFixesSelectSelectionInput(d, clipwin, a.clipboard,
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
     // Changes of the work area, the current desktop and the screen size reach us as events.
     XSelectInput(d, root, PropertyChangeMask | StructureNotifyMask);
     XFlush(d);
@@ -1067,6 +1075,10 @@ bool x11backend::waitevents(int timeoutms) {
 
 void x11backend::handle(XEvent& ev) {
     if (!trays.empty() && traytake(ev)) return;
+    if (hasfixes && ev.type == fixesevent + XFixesSelectionNotify) {
+        if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev).selection == a.clipboard) ++clipserial;
+        return;
+    }
     switch (ev.type) {
     case SelectionRequest:
         selectionrequest(ev.xselectionrequest);

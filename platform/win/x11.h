@@ -51,6 +51,8 @@ public:
     bool setclipboard(std::vector<std::pair<clipformat, std::string>> items) override;
     bool hasclipboard(clipformat f) override;
     bool getclipboard(clipformat f, std::string& data) override;
+    void clearclipboard() override;
+    uint32_t clipboardserial() override;
 
     void messagebox(const std::string& title, const std::string& text) override;
     void beep() override;
@@ -81,7 +83,9 @@ public:
     Visual* visual;
     int depth;
     xatoms a{};
-    bool hasshape = false, hasshm = false, hastest = false, hasrender = false;
+    bool hasshape = false, hasshm = false, hastest = false, hasrender = false, hasfixes = false;
+    int fixesevent = 0; // the first event code of the fixes extension
+    uint32_t clipserial = 0;
     std::map<Window, xwindow*> windows;
     std::vector<xtrayicon*> trays;
     // Hands the event to the tray icons; true when it was theirs alone.

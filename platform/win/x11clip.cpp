@@ -6,6 +6,7 @@
 #include "platform/win/x11.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <algorithm>
 #include <cstring>
@@ -51,12 +52,35 @@ bool x11backend::setclipboard(std::vector<std::pair<clipformat, std::string>> it
         XFlush(dpy);
         return true;
     }
+    if (!hasfixes) ++clipserial;
     clip = std::move(items);
     // CurrentTime: an input time older than another owner's claim would be refused.
     XSetSelectionOwner(dpy, a.clipboard, clipwin, CurrentTime);
     ownclip = XGetSelectionOwner(dpy, a.clipboard) == clipwin;
     if (!ownclip) clip.clear();
     return ownclip;
+}
+
+void x11backend::clearclipboard() {
+    // No owner at the server's present time empties the selection for everyone: the owner,
+    // whoever it is, gets SelectionClear.
+    XSetSelectionOwner(dpy, a.clipboard, None, CurrentTime);
+    ownclip = false;
+    clip.clear();
+    if (!hasfixes) ++clipserial;
+    XFlush(dpy);
+}
+
+uint32_t x11backend::clipboardserial() {
+    // Without the fixes extension no change is seen: every call counts as one.
+    if (!hasfixes) return ++clipserial;
+    // Notices the server has sent but the loop has not read yet count too; only they are taken
+    // out of the queue, so no other event is handled in the middle of the caller's work.
+    XEvent ev;
+    if (XPending(dpy) > 0)
+        while (XCheckTypedEvent(dpy, fixesevent + XFixesSelectionNotify, &ev))
+            if (reinterpret_cast<const XFixesSelectionNotifyEvent&>(ev).selection == a.clipboard) ++clipserial;
+    return clipserial;
 }
 
 std::vector<Atom> x11backend::clipboardtargets() {

@@ -2,8 +2,8 @@
 // viewers, audio pages, players, managed servers, security filter pages, the folder panel). Of
 // them the folder panel ("NAV"), the security filter editors, the page viewer with its help and
 // status variants, the music player, the movie player ("MOVIEPLAYER"), the level meter, the audio
-// player pages, the audio recorder, the system volume keeper ("MONVOL") and the managed server are
-// built so far.
+// player pages, the audio recorder, the system volume keeper ("MONVOL"), the managed server and the
+// image viewer ("BROWSEBASIC") are built so far.
 #include "audio/media/virtualmovieplayer.h"
 #include "audio/pages/audioplay.h"
 #include "audio/pages/audioplaycompact.h"
@@ -18,6 +18,7 @@
 #include "pageviewer/viewer/pageviewer.h"
 #include "toolkit/controls/virtualcontrol.h"
 #include "toolkit/factory/controlfactory.h"
+#include "tools/imageviewer/browserbasic.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/nav/virtualnav.h"
 #include "tools/explorer/see.h"
@@ -100,6 +101,14 @@ tvirtualcontrol* makesee(extensionrequest& r) {
     return page;
 }
 
+// The image viewer keeps its state in the slot itself and shows the caption as its tab.
+tvirtualcontrol* makebrowserbasic(extensionrequest& r) {
+    tvirtualcontrol* page = tvirtualbrowserbasic::create(r.form, "", r.caption, r.slot);
+    r.caption.clear();
+    r.slot = -1;
+    return page;
+}
+
 // Keywords compared exactly, in this order.
 const extensionrow rows[] = {
     {"SECURITYFILTER", &afterlabel<tvirtualsecurityfilter>},
@@ -111,6 +120,7 @@ const extensionrow rows[] = {
     {"SEE7", &makesee},
     {"MUSICPLAYER", &makemusicplayer},
     {"MOVIEPLAYER", &plain<tvirtualmovieplayer>},
+    {"BROWSEBASIC", &makebrowserbasic},
     {"AUDIOVOLUME", &plain<tvirtualvolume>},
     {"AUDIOPLAY", &plain<taudioplay>},
     {"AUDIOPLAYCOMPACT2", &makeaudioplaycompact},

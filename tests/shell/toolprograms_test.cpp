@@ -1,4 +1,4 @@
-// The text viewer and the program guide as the dispatcher builds them: in this process, and as
+// The text viewer, the program guide and the image viewer as the dispatcher builds them: in this process, and as
 // the built program started by a user, headless and on the test script's X server.
 #include "support/programrun.h"
 
@@ -13,6 +13,7 @@
 #include "tools/explorer/see.h"
 #include "tools/textref/viewertextref.h"
 #include "tools/textviewer/viewertext.h"
+#include "tests/support/commandoutput.h"
 
 #include "platform/win/x11session.h"
 
@@ -114,8 +115,11 @@ TEST_F(ToolPrograms, BothStartAndEndOnTermInTheirWindowSizes) {
     } rows[] = {
         {{"/text:" + (root / "notes.txt").string()}, "820x500+230+262", "Text|&Help"},
         {{"/pguide"}, "600x660+340+182", "Program Guide|&Help"},
+        {{"/cgrab"}, "400x400+440+312", "Clipboard Grabber|&Help"},
+        {{"/ic"}, "450x440+415+292", "Image Converter|&Help"},
         {{"/textref:" + (root / "lib").string()}, "820x600+230+212", "Text Reference|Text Reference 2|Text Reference 3|&Help"},
         {{"/explore"}, "820x500+230+262", "Explore|&Help"},
+        {{"/pix:C:\\pics\\"}, "820x500+230+262", "&View|&Help"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.args[0]);
@@ -139,8 +143,11 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
         int width, height;
     } rows[] = {{"/text:" + (root / "notes.txt").string(), 820, 500},
                 {"/pguide", 600, 660},
+                {"/cgrab", 400, 400},
+                {"/ic", 450, 440},
                 {"/textref:" + root.string(), 820, 600},
-                {"/explore", 820, 500}};
+                {"/explore", 820, 500},
+                {"/pix:C:\\pics\\", 820, 500}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.arg);
         const pid_t pid = start(exe, {r.arg});
@@ -154,6 +161,70 @@ TEST_F(ToolPrograms, TheirWindowsHaveTheirSizesOnTheXServer) {
         EXPECT_TRUE(shown) << "no window of " << r.width << " x " << r.height;
         EXPECT_EQ(finish(pid, true), 0);
     }
+}
+
+// A picture another program puts on the clipboard, as PNG or as BMP, is saved once with its
+// pixels, and the clipboard is emptied, which ends that program.
+TEST_F(ToolPrograms, TheClipboardGrabberSavesWhatXclipOffers) {
+    if (x11session::testdisplay().empty()) GTEST_SKIP() << "TOLVEX_TEST_DISPLAY is not set";
+    x11session session;
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    extraenv = {"DISPLAY=" + session.display, "TOLVEX_BACKEND=x11"};
+    const fs::path picture = root / "made.png";
+    ASSERT_EQ(std::system(("/usr/bin/convert -size 37x23 gradient:'#ff8000-#0040ff' -depth 8 PNG24:'" +
+                           picture.string() + "'")
+                              .c_str()),
+              0);
+    const pid_t pid = start(exe, {"/cgrab"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waitfor([&] { return !windowsof(session.probe, pid).empty(); }));
+    const Atom clipboard = XInternAtom(session.probe, "CLIPBOARD", False);
+    const auto grabbed = [&] {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.path().filename().string().rfind("Grabbed__", 0) == 0) found.push_back(e.path());
+        return found;
+    };
+    const struct {
+        const char* type;
+        std::string file;
+    } rows[] = {{"image/png", picture.string()}, {"image/bmp", (root / "made.bmp").string()}};
+    ASSERT_EQ(std::system(("/usr/bin/convert '" + picture.string() + "' BMP3:'" + rows[1].file + "'").c_str()), 0);
+    size_t before = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        const pid_t xclip = fork();
+        if (xclip == 0) {
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            execl("/usr/bin/xclip", "xclip", "-display", session.display.c_str(), "-selection", "clipboard", "-t",
+                  r.type, "-i", "-quiet", r.file.c_str(), nullptr);
+            _exit(127);
+        }
+        ASSERT_GT(xclip, 0);
+        int status = 0;
+        bool reaped = false;
+        const bool ended = waitfor([&] { return reaped = reaped || waitpid(xclip, &status, WNOHANG) == xclip; });
+        if (!ended) {
+            kill(xclip, SIGKILL);
+            waitpid(xclip, &status, 0);
+        }
+        EXPECT_TRUE(ended) << "xclip still owns the clipboard";
+        const auto files = grabbed();
+        ASSERT_EQ(files.size(), before + 1);
+        before = files.size();
+        fs::path newest = files[0];
+        for (const auto& f : files)
+            if (fs::last_write_time(f) > fs::last_write_time(newest)) newest = f;
+        EXPECT_EQ(newest.extension(), ".bmp");
+        const auto pixels = [](const fs::path& f) {
+            return commandoutput("/usr/bin/convert '" + f.string() + "' -depth 8 ppm:-");
+        };
+        EXPECT_EQ(pixels(newest), pixels(picture));
+        EXPECT_EQ(XGetSelectionOwner(session.probe, clipboard), static_cast<Window>(None));
+    }
+    EXPECT_EQ(finish(pid, true), 0);
 }
 
 } // namespace

@@ -151,6 +151,9 @@ protected:
     void expectswallowed() { state_.expectswallowed(); }
 
 private:
+    // A home of the test's own, made before the state and put back after it: what one test's
+    // program saves there (settings, caches) is never read by a test that runs after it.
+    testsupport::scratchhome home_;
     processstate state_;
 };
 

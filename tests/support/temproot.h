@@ -88,24 +88,32 @@ private:
     std::optional<std::string> saved_;
 };
 
-class temporaryroot : public scratchfolder {
+// A scratch folder that holds the home folder of a fresh account: HOME and the XDG folders
+// point into it while it lives. None of these folders is made: whatever writes there first makes
+// it, so a test that lists the folder finds only what it wrote.
+class scratchhome : public scratchfolder {
 public:
-    temporaryroot() {
+    scratchhome() {
         const std::string home = n("home");
-        set("TOLVEX_ROOT", path());
         set("HOME", home);
         set("XDG_CONFIG_HOME", home + "/.config");
         set("XDG_DATA_HOME", home + "/.local/share");
         set("XDG_CACHE_HOME", home + "/.cache");
-        // None of these folders is made: as on a fresh account, whatever writes there first makes
-        // it, so a test that lists the root finds only what it wrote.
-        set("XDG_RUNTIME_DIR", n("run"));
     }
 
-private:
+protected:
     void set(const char* name, const std::string& value) { env_.push_back(std::make_unique<scopedenv>(name, value)); }
 
+private:
     std::vector<std::unique_ptr<scopedenv>> env_;
+};
+
+class temporaryroot : public scratchhome {
+public:
+    temporaryroot() {
+        set("TOLVEX_ROOT", path());
+        set("XDG_RUNTIME_DIR", n("run"));
+    }
 };
 
 // A fixture base whose tests run inside a temporary root.

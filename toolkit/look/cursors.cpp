@@ -113,8 +113,9 @@ const tscreencursor* screencursor(int id) {
 }
 
 int cursorid(int kind) {
+    // The temporary kind shows the spare entry, which a page fills from a cursor file.
     constexpr int ids[] = {cursorids::arrow, cursorids::link, cursorids::ibeam, cursorids::busy,
-                           cursorids::size,  cursorids::drag, cursorids::cross};
+                           cursorids::size,  cursorids::drag, cursorids::cross, cursorids::spare};
     return kind >= 0 && kind < static_cast<int>(std::size(ids)) ? ids[kind] : 0;
 }
 

@@ -1,5 +1,4 @@
-// The controls of the built-in tools that pages make by keyword. Those not built yet are plain
-// pages of their class that keep what the factory hands them.
+// The controls of the built-in tools that pages make by keyword.
 #pragma once
 
 #include "toolkit/pages/virtualpage.h"
@@ -10,19 +9,5 @@
 #include "tools/controls/virtualpath.h"
 #include "tools/controls/virtualtexture.h"
 #include "tools/controls/virtualtile.h"
-
-namespace tolvex {
-
-// The options and information page.
-class tvirtualsysinfo : public tvirtualpage {
-public:
-    explicit tvirtualsysinfo(tvirtualform* owner) : tvirtualpage(owner) {}
-};
-
-// Keeps scheme files of the settings store's scheme text.
-class tvirtualschemes : public tvirtualpage {
-public:
-    explicit tvirtualschemes(tvirtualform* owner) : tvirtualpage(owner) {}
-};
-
-} // namespace tolvex
+#include "tools/schemes/virtualschemes.h"
+#include "tools/sysinfo/virtualsysinfo.h"

@@ -1,6 +1,6 @@
 // The clock's settings across runs of the program as it ships: a stored clock setting survives
 // the start-up, in which the settings file is read before the settings page's controls declare
-// their slots; and the settings window has its six tabs.
+// their slots; and the settings window has its six tabs, the last the options and information page.
 #include "support/programrun.h"
 
 namespace {
@@ -59,6 +59,17 @@ TEST_F(ClockSettings, AStoredFaceAndSizeSurviveTheStartUp) {
     EXPECT_EQ(stored.at(500), "1");
     EXPECT_EQ(stored.at(501), "150");
     EXPECT_EQ(stored.at(526), "3276801");
+}
+
+// The program as it ships starts as the clock, carries the options and information page on its
+// help tab, and frees every service when SIGTERM ends it.
+TEST_F(ClockSettings, TheClockEndsOnSigtermWithEveryServiceFreed) {
+    ASSERT_EQ(run(exe, {"/nomenu"}, true), 0);
+    const auto state = values();
+    EXPECT_EQ(state.at("activeswitch"), "");
+    const std::string tabs = state.at("tabs");
+    EXPECT_EQ(tabs.substr(tabs.rfind('|') + 1), "&Help");
+    EXPECT_EQ(state.at("allfreed"), "1");
 }
 
 } // namespace

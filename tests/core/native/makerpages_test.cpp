@@ -14,7 +14,8 @@ TEST(MakerPages, AddressesUnscrambleAndTheProductPageEndsInItsName) {
     EXPECT_EQ(makerpageaddress(0), "https://www.orvelvavuzeruvuz.example/");
     EXPECT_EQ(makerpageaddress(1), "https://www.orvelvavuzeruvuz.example/contact/");
     EXPECT_EQ(makerpageaddress(2), "https://www.orvelvavuzeruvuz.example/products/tolvex.html");
-    EXPECT_EQ(makerpageaddress(3), "");
+    EXPECT_EQ(makerpageaddress(3), "https://www.orvelvavuzeruvuz.example/language/");
+    EXPECT_EQ(makerpageaddress(4), "");
     EXPECT_EQ(makerpageaddress(-1), "");
 }
 

@@ -35,14 +35,14 @@ TEST_F(systemhelpers, heapStatusIsReadOnceWithinItsLifetime) {
     resettickclock();
     setheapreader([&] {
         ++reads;
-        return plat::sys::heapfigures{100, 60, 40};
+        return plat::sys::heapfigures{200, 100, 100, 60, 40, 10, 30, 5, 0, 0};
     });
     theapstatus a, b;
     heapstatus(a);
     tick += 499;
     heapstatus(b);
     EXPECT_EQ(reads, 1);
-    EXPECT_EQ(b.inuse, 60);
+    EXPECT_EQ(b.allocated, 60);
     tick += 2;
     heapstatus(b);
     EXPECT_EQ(reads, 2);

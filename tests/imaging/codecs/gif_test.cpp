@@ -287,9 +287,9 @@ TEST(gifreader, HugeScreensFailBeforeAllocating) {
     tbitmapenhanced b;
     std::string error;
     EXPECT_FALSE(readgif(&b, makegif(65535, 65535, table4, {}), error));
-    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_EQ(error, "Capacity reached");
     EXPECT_FALSE(readgif(&b, makegif(9000, 9000, table4, {}), error));
-    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_EQ(error, "Capacity reached");
 }
 
 // A screen of sw x sh and frames of its size, each one pixel of data.

@@ -224,7 +224,7 @@ TEST(Jpgt, BadDataFailsAndSaysWhy) {
         {"negative jpeg length", patched(4, -1), "Data corrupt"},
         {"negative table length", patched(8 + n, -4), "Data corrupt"},
         {"negative mask length", patched(12 + n + 4, -1), "Data corrupt"},
-        {"oversized picture", oversized, "Data corrupt"},
+        {"oversized picture", oversized, "Capacity reached"},
         {"mask does not inflate", good.substr(0, 16 + n + 4) + "junk", "Out of memory"},
         {"cut inside the jpeg", good.substr(0, 20), "Out of memory"},
     };

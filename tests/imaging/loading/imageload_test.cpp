@@ -51,7 +51,7 @@ TEST(LoadImage, FailuresLeaveOnePixelAndSayWhy) {
         {"empty base64", "B64:!!!", "Unknown format"},
         {"truncated zlib", deflated(bmpof(richpicture())).substr(0, 20), "Out of memory"},
         {"broken pack", "C!1garbage", "Out of memory"},
-        {"bitmap past the caps", bigheader, "Data corrupt"},
+        {"bitmap past the caps", bigheader, "Capacity reached"},
         {"GIF cut short", std::string("GIF89a\x01\0\x01\0", 10), "Data corrupt"},
     };
     for (const auto& c : cases) {

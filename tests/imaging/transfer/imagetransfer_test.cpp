@@ -231,6 +231,39 @@ TEST(Frames, KindsFirstFrameAndBlinkFrames) {
     EXPECT_EQ(picture.pixel(79, 19), 0xFFFFFF);
 }
 
+TEST(Frames, TheBackgroundBecomesTheTransparentColourWhenEveryCellHasOne) {
+    // Two 3 x 2 cells; each case paints some pixels over a background of the top-left colour.
+    const plat::color key = plat::rgb(9, 8, 7), other = plat::rgb(200, 0, 0);
+    const struct {
+        const char* why;
+        int frames;
+        std::vector<plat::point> painted;
+        bool ok;
+    } rows[] = {
+        {"plain background", 2, {}, true},
+        {"marks above the bottom row", 2, {{1, 0}, {4, 0}, {5, 0}}, true},
+        {"first cell's bottom row differs", 2, {{2, 1}}, false},
+        {"second cell's bottom row differs", 2, {{3, 1}}, false},
+        {"one cell: the whole bottom row counts", 1, {{5, 1}}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.why);
+        tbitmapenhanced picture(6, 2);
+        picture.clear(key);
+        picture.info.frames = r.frames;
+        picture.info.cellwidth = 6 / r.frames;
+        for (const plat::point& p : r.painted)
+            picture.setpixel(p.x, p.y, other);
+        std::string error;
+        EXPECT_EQ(correcttransparency(&picture, error), r.ok);
+        EXPECT_EQ(error, r.ok ? "" : "Task failed");
+        EXPECT_EQ(picture.pixel(0, 0), key); // the key colour stays where the key rule reads it
+    }
+    std::string error;
+    EXPECT_FALSE(correcttransparency(nullptr, error));
+    EXPECT_EQ(error, "Task failed");
+}
+
 TEST(Movies, NothingPlaysWithoutAMovie) {
     tbitmapenhanced image(4, 4), target;
     EXPECT_FALSE(hasmovie(&image));

@@ -603,5 +603,36 @@ TEST(PageViewerFrames, FrameDelaysSnapToTwentiesFromFifty) {
         EXPECT_EQ(tpageviewer::framedelay(delay), expected) << delay;
 }
 
+// A viewer that does not show rests its repaint step at a second; its next paint brings back
+// the 20 ms step, so a hidden viewer does not wake the program 50 times a second.
+TEST_F(PagePainter, TheRepaintStepRestsWhileTheViewerIsHidden) {
+    tmt* timers = gettimers();
+    ASSERT_NE(timers, nullptr);
+    ASSERT_NE(viewer->repainttimer, 0);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 20 * msfixed);
+    advance(20);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 1000 * msfixed);
+    showinwindow();
+    viewer->setboundsex(0, 0, 200, 100, true);
+    paint();
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 20 * msfixed);
+}
+
+// An owner's mostly hidden viewer rests its 100 ms tick too, and showing brings it back.
+TEST_F(PagePainter, AViewerAskedToRestWhileHiddenTicksOnceASecond) {
+    tmt* timers = gettimers();
+    ASSERT_NE(timers, nullptr);
+    viewer->resthidden = true;
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 100 * msfixed);
+    advance(100);
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 1000 * msfixed);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 1000 * msfixed);
+    showinwindow();
+    viewer->setboundsex(0, 0, 200, 100, true);
+    paint();
+    EXPECT_EQ(timers->getinterval(viewer->ticktimer), 100 * msfixed);
+    EXPECT_EQ(timers->getinterval(viewer->repainttimer), 20 * msfixed);
+}
+
 } // namespace
 } // namespace tolvex::testing

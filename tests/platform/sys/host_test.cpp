@@ -35,8 +35,16 @@ TEST(host, heapFiguresSeeAnAllocation) {
     auto block = std::make_unique<char[]>(8 << 20);
     block[0] = 1;
     heapfigures after = heap();
-    EXPECT_GE(after.inuse, before.inuse + (8 << 20));
-    EXPECT_GE(after.total, after.inuse);
+    EXPECT_GE(after.allocated, before.allocated + (8 << 20));
+    EXPECT_GE(after.committed, after.allocated);
+    EXPECT_EQ(after.uncommitted, after.addressspace - after.committed);
+    EXPECT_EQ(after.freebig, after.free - after.freesmall);
+    EXPECT_GE(after.overhead, 0);
+}
+
+TEST(host, theAddressSpaceIsTheProcessVirtualSize) {
+    EXPECT_GT(virtualsize(), 0);
+    EXPECT_GE(heap().addressspace, heap().committed);
 }
 
 TEST(random, sameSeedSameSequenceAndBounds) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -600,6 +602,23 @@ TEST_F(headlesswin, CursorShapesPicturesAndPosition) {
     ASSERT_EQ(downs.size(), 1u);
     EXPECT_EQ(downs[0].x, 20);
     EXPECT_EQ(r.take(eventkind::mouseup).size(), 1u);
+}
+
+TEST_F(headlesswin, ClipboardSerialMovesWithEverySetAndClear) {
+    const std::function<void()> changes[] = {
+        [] { setclipboardtext("a"); },
+        [] { setclipboardpicture(bitmap(2, 2)); },
+        [] { headless::setclipboardraw("text", "from another program"); },
+        [] { clearclipboard(); },
+        [] { clearclipboard(); },
+    };
+    for (const auto& change : changes) {
+        const uint32_t before = clipboardserial();
+        EXPECT_EQ(clipboardserial(), before); // asking alone moves nothing
+        change();
+        EXPECT_EQ(clipboardserial(), before + 1);
+    }
+    EXPECT_FALSE(hasclipboardtext());
 }
 
 TEST_F(headlesswin, ClipboardRoundTripsTextAndPictures) {

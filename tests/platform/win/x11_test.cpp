@@ -718,6 +718,36 @@ TEST_F(x11win, ClipboardPicturesRoundTripAsPng) {
     EXPECT_EQ(back.pixel(5, 3), rgb(0x10, 0x20, 0x30));
 }
 
+TEST_F(x11win, ClipboardSerialMovesOncePerOwnerAndTheClearEndsAnotherOwner) {
+    const Atom clipboard = XInternAtom(probe, "CLIPBOARD", False);
+    const std::string in = folder + "/in.txt", out = folder + "/out.txt";
+    writefile(in, "owned by xclip");
+    clearclipboard();
+    ASSERT_TRUE(until([&] { return XGetSelectionOwner(probe, clipboard) == None; }));
+    // The notice of our own clear arrives; after it the count rests.
+    uint32_t before = clipboardserial();
+    until([&] { return clipboardserial() != before; }, 500);
+    before = clipboardserial();
+    waitevents(50);
+    EXPECT_EQ(clipboardserial(), before);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        child xclip({"/usr/bin/xclip", "-display", display, "-selection", "clipboard", "-i", "-quiet", in}, out);
+        ASSERT_TRUE(until([&] { return XGetSelectionOwner(probe, clipboard) != None; }));
+        ASSERT_TRUE(until([&] { return clipboardserial() != before; }));
+        EXPECT_EQ(clipboardserial(), before + 1);
+        EXPECT_TRUE(hasclipboardtext());
+        // Emptied although xclip owns it: xclip hears of it and ends.
+        clearclipboard();
+        int status = -1;
+        ASSERT_TRUE(until([&] { return xclip.exited(status); }));
+        EXPECT_EQ(XGetSelectionOwner(probe, clipboard), static_cast<Window>(None));
+        EXPECT_FALSE(hasclipboardtext());
+        ASSERT_TRUE(until([&] { return clipboardserial() == before + 2; }));
+        before = clipboardserial();
+    }
+}
+
 TEST_F(x11win, FileDroppedByAnXdndSourceArrivesAsAPath) {
     recorded log;
     window& w = make(rect{200, 200, 400, 400}, log);

@@ -16,6 +16,7 @@
 #include "toolkit/factory/controlfactory.h"
 #include "toolkit/nav/virtualnav.h"
 #include "toolkit/pages/virtualpages.h"
+#include "tools/imageviewer/browserbasic.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ TEST_F(ExtensionControls, EachKeywordMakesItsControlAndLeavesCaptionAndSlotAsIts
         // These declare slot 600 themselves, so the toolkit's factory must not.
         {"AUDIOPLAYCOMPACT2", &is<taudioplaycompact>, false, false, -1},
         {"MONVOL", &is<tmonitorvolume>, false, false, -1},
+        {"BROWSEBASIC", &is<tvirtualbrowserbasic>, false, false, -1},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.keyword);
@@ -90,6 +92,11 @@ TEST_F(ExtensionControls, EachKeywordMakesItsControlAndLeavesCaptionAndSlotAsIts
         }
         if (made->parent == nullptr) tvirtualcontrol::freecontrol(made);
     }
+    // The image viewer takes the caption as its tab and the slot for its state.
+    auto* viewer = dynamic_cast<tvirtualbrowserbasic*>(pages->page(pages->count() - 1));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->sysptr, 600);
+    EXPECT_EQ(viewer->tabbutton != nullptr ? viewer->tabbutton->caption() : "", "&Things");
 }
 
 TEST_F(ExtensionControls, UnknownKeywordsAndAMissingFormGiveFalse) {

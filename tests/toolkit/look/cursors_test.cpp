@@ -97,7 +97,7 @@ TEST_F(cursors, KindsNameTheirSlotsAndIds) {
     };
     const kindcase kinds[] = {
         {-1, -1, 0, "?"},     {0, 400, -2, "Arrow"}, {1, 401, -21, "Link"}, {2, 402, -4, "Text"}, {3, 403, -19, "Busy"},
-        {4, 404, -5, "Size"}, {5, 405, -12, "Drag"}, {6, 406, -3, "Cross"}, {7, -1, 0, "Temp"},   {8, -1, 0, "?"},
+        {4, 404, -5, "Size"}, {5, 405, -12, "Drag"}, {6, 406, -3, "Cross"}, {7, -1, -16, "Temp"},   {8, -1, 0, "?"},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.kind);
