@@ -10,6 +10,7 @@
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "imaging/transfer/imagedata.h"
 #include "pageviewer/viewer/pageviewer.h"
 #include "platform/sys/files.h"
 #include "platform/sys/folders.h"
@@ -19,6 +20,7 @@
 #include "shell/wizards/wizardmarkup.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/icons/builtinicons.h"
 
 #include <algorithm>
 
@@ -102,7 +104,11 @@ void tremovedlg::prepare() {
     try {
         values.clear();
         programfiles.clear();
-        pictureelement = wizardpicture("");
+        // The program ships no setup picture: the removal shows its built-in stand-in, the setup
+        // gear blinking.
+        std::string blinking;
+        makeblinkicon(builtinicon("*setup32*"), 750, blinking);
+        pictureelement = wizardpicture(blinking);
         // The folders by the program's mode.
         if (isinstalled || isportable) {
             basefolder = plat::sys::withbackslash(dataroot.empty() ? plat::sys::parentfolder(exename) : dataroot);

@@ -143,8 +143,8 @@ TEST_F(RunSwitch, BrowseOpensTheTabbedBrowserOnTheArgument) {
 
 TEST_F(RunSwitch, AnAdmittedProgramThatIsNotBuiltSaysSoAndFails) {
     const fs::path messages = root / "messages.txt";
-    EXPECT_EQ(run(exe, {"/cgrab"}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/cgrab\" not available"), std::string::npos) << readall(messages);
+    EXPECT_EQ(run(exe, {"/ecc"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("Option \"/ecc\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 

@@ -80,9 +80,9 @@ TEST_F(programstart, switchesandmodes) {
 
 TEST_F(programstart, aswitchwhoseprogramisnotbuiltsayssoandfails) {
     const fs::path messages = root / "messages.txt";
-    // "/cgrab" is admitted like any listed program.
-    EXPECT_EQ(run(install("prog/tolvex"), {"/cgrab"}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/cgrab\" not available"), std::string::npos) << readall(messages);
+    // "/ecc" is admitted like any listed program.
+    EXPECT_EQ(run(install("prog/tolvex"), {"/ecc"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("Option \"/ecc\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 
@@ -100,13 +100,13 @@ TEST_F(programstart, portablemarkermakesaportablerun) {
 }
 
 TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
-    const std::string settings = "$system$.switch: /cgrab\r\n";
+    const std::string settings = "$system$.switch: /ecc\r\n";
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
-    // "/cgrab" is not among the programs this build carries: the program stops by itself after its
+    // "/ecc" is not among the programs this build carries: the program stops by itself after its
     // message, before the event loop, and says it failed.
     const fs::path messages = root / "messages.txt";
     EXPECT_EQ(run(exe, {}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/cgrab\" not available"), std::string::npos) << readall(messages);
+    EXPECT_NE(readall(messages).find("Option \"/ecc\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 

@@ -3,7 +3,10 @@
 #include "shell/wizards/removedlg.h"
 #include "shell/wizards/setupdlg.h"
 
+#include "core/io/tio.h"
 #include "core/startup/programvalues.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "shell/wizards/installrecords.h"
 #include "tests/shell/wizards/wizardfixture.h"
 #include "toolkit/controls/virtualbutton.h"
@@ -265,6 +268,27 @@ TEST_F(SetupAndRemoval, TheButtonsFollowTheSteps) {
     setup->buttonclick(setup->cancelbutton);
     EXPECT_EQ(log, (std::vector<std::string>{"ask Cancel setup?", "close"}));
     EXPECT_EQ(setup->tabbutton->caption(), "Setup Tolvex v3.00.24100");
+}
+
+// No setup picture ships: setup's pane has none, and removal's shows the built-in blinking gear.
+TEST_F(SetupAndRemoval, RemovalShowsItsBuiltInAnimatedPictureWhereSetupHasNone) {
+    tsetupdlg* setup = tsetupdlg::create(form.get(), "");
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->pictureelement, "");
+    EXPECT_EQ(setup->panemarkup("left").find("setup.img"), std::string::npos);
+    tremovedlg* removal = tremovedlg::create(form.get(), "");
+    ASSERT_NE(removal, nullptr);
+    const std::string element = removal->pictureelement;
+    const std::string head = "\r\n<store name=\"setup.img\" value=\"b64:";
+    ASSERT_EQ(element.compare(0, head.size(), head), 0) << element;
+    EXPECT_NE(removal->panemarkup("left").find("<img src=\"http://*/stored/setup.img\">"), std::string::npos);
+    std::string encoded = element.substr(head.size(), element.find('"', head.size()) - head.size()), picture;
+    tio io;
+    ASSERT_TRUE(io.base64decode(encoded, picture));
+    tbitmapenhanced image;
+    std::string error;
+    ASSERT_TRUE(loadimage(&image, picture, error)) << error;
+    EXPECT_EQ(image.info.frames, 2);
 }
 
 TEST_F(SetupAndRemoval, ContentRemovalNeverStartsAtTheUsersOwnFolders) {

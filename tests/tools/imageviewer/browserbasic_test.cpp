@@ -339,7 +339,9 @@ TEST_F(BrowserBasic, APicturePastTheCapsSaysSoWithItsSizeAndAllocatesLittle) {
     select("big.jpg");
     const int64_t largest = largestallocation([&] { page->loadshown(); });
     EXPECT_EQ(page->lasterror, "Capacity reached");
-    if (largest >= 0) EXPECT_LT(largest, 4 << 20);
+    if (largest >= 0) {
+        EXPECT_LT(largest, 4 << 20);
+    }
     EXPECT_EQ(tvirtualbrowserbasic::capacitytext(10000, 10000),
               "10,000 x 10,000 pixels; at most 16,384 a side and 67,108,864 in all");
     // The second line is wider than 200 pixels: the picture widens to hold it.

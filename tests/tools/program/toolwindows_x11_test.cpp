@@ -67,17 +67,25 @@ TEST_F(ToolWindows, AClickOnTheDisplayAtZeroFlashesAndShakes) {
     const Window w = window(pid, 550, 450);
     ASSERT_NE(w, 0u);
     Display* x = session.probe;
-    // Time for the first paint; then the display, well below the toolbar and clear of the text.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    auto pixel = [&]() -> long {
+        XImage* image = XGetImage(x, w, 30, 400, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return -1;
+        const long value = long(XGetPixel(image, 0, 0) & 0xFFFFFF);
+        XDestroyImage(image);
+        return value;
+    };
+    // The display, well below the toolbar and clear of the text, once it is painted (an unpainted
+    // window reads black). The bounds only end a broken run: a loaded machine takes its time.
+    const auto painted = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pixel() <= 0 && std::chrono::steady_clock::now() < painted)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     click(x, w, 275, 300);
     std::set<unsigned long> colours;
     std::set<int> tops;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < until) {
-        if (XImage* image = XGetImage(x, w, 30, 400, 1, 1, AllPlanes, ZPixmap)) {
-            colours.insert(XGetPixel(image, 0, 0) & 0xFFFFFF);
-            XDestroyImage(image);
-        }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(colours.count(0xFFFFFF) && colours.count(0x000000) && tops.size() >= 2) &&
+           std::chrono::steady_clock::now() < until) {
+        if (const long value = pixel(); value >= 0) colours.insert(static_cast<unsigned long>(value));
         int rx = 0, ry = 0;
         Window child = 0;
         XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rx, &ry, &child);
