@@ -11,3 +11,5 @@ tolvex_bench(bench_printserver ${CMAKE_CURRENT_SOURCE_DIR}/tools/printserver_ben
 tolvex_bench(bench_sysinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/sysinfo_bench.cpp)
 # The image viewer: pan, zoom and decode of an 8,192 x 8,192 JPEG.
 tolvex_bench(bench_viewer ${CMAKE_CURRENT_SOURCE_DIR}/tools/viewer_bench.cpp)
+# The icon maker: one rebuild of its twelve variants and their page at 256 x 256.
+tolvex_bench(bench_icons ${CMAKE_CURRENT_SOURCE_DIR}/tools/icons_bench.cpp)

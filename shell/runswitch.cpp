@@ -34,6 +34,7 @@
 #include "tools/explorer/see.h"
 #include "tools/filefind/filefind.h"
 #include "tools/imagebrowser/browsernails.h"
+#include "tools/icons/icons.h"
 #include "tools/imageconverter/imageconverter.h"
 #include "tools/imageviewer/browserbasic.h"
 #include "tools/printserver/printserver.h"
@@ -42,6 +43,7 @@
 #include "tools/safeviewer/viewersafe.h"
 #include "tools/securefile/securefile.h"
 #include "tools/textref/viewertextref.h"
+#include "tools/texttogif/texttogif.h"
 #include "tools/textviewer/viewertext.h"
 #include "tools/webserver/webserverpage.h"
 
@@ -306,6 +308,14 @@ void buildfilefind(tvirtualform* form, const tdynamictext&) {
     tfilefind::create(form, "", "", 500);
 }
 
+void buildicons(tvirtualform* form, const tdynamictext&) {
+    ticons::create(form, "", "", 500);
+}
+
+void buildtexttogif(tvirtualform* form, const tdynamictext&) {
+    ttexttogif::create(form);
+}
+
 // One row per built-in program this build carries; a program added later adds its row.
 constexpr programrow programrows[] = {
     {"/browse", buildbrowser, 850, 500},
@@ -336,6 +346,8 @@ constexpr programrow programrows[] = {
     {"/menu", buildmenu, 550, 640},
     {"/ffind", buildfilefind, 820, 500},
     {"/ctimer", buildcountdowntimer, 550, 450},
+    {"/tgif", buildtexttogif, 550, 450},
+    {"/icons", buildicons, 680, 480},
 };
 
 const programrow* findrow(const std::string& sw) {

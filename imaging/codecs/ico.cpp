@@ -90,8 +90,9 @@ bool writeicofrom(plat::bitmap* picture, bool transparent, const std::string& fo
         output.push_back(static_cast<char>(std::min(edge, 255)));
         output.push_back(static_cast<char>(std::min(edge, 255)));
         putle<uint16_t>(output, entries); // 256 colours: bytes 0, 1
-        putle<uint16_t>(output, hotx);
-        putle<uint16_t>(output, hoty);
+        // An icon's entry holds planes and bit count where a cursor's holds its hot spot.
+        putle<uint16_t>(output, type == 2 ? hotx : 1);
+        putle<uint16_t>(output, type == 2 ? hoty : depth);
         putle<uint32_t>(output, resource);
         putle<uint32_t>(output, 22);
         putle<uint32_t>(output, 40);

@@ -55,6 +55,8 @@ TEST(icowriter, DirectoryAndHeaderBytes) {
         EXPECT_EQ(static_cast<uint8_t>(out[6]), c.entrybyte);
         EXPECT_EQ(static_cast<uint8_t>(out[7]), c.entrybyte);
         EXPECT_EQ(get16(out, 8), static_cast<uint32_t>(c.colours)) << "a 256-colour entry reads bytes 0, 1";
+        EXPECT_EQ(get16(out, 10), 1u) << "planes";
+        EXPECT_EQ(get16(out, 12), static_cast<uint32_t>(c.depth)) << "bit count";
         EXPECT_EQ(get32(out, 22 + 4), static_cast<uint32_t>(c.edge));
         EXPECT_EQ(get32(out, 22 + 8), static_cast<uint32_t>(2 * c.edge));
         EXPECT_EQ(get16(out, 22 + 14), static_cast<uint32_t>(c.depth));

@@ -293,7 +293,7 @@ protected:
     void SetUp() override {
         QueryDialogs::SetUp();
         dataroot = plat::sys::systempath(folder.path());
-        for (const char* name : {"wood.jpg", "stone.png"})
+        for (const char* name : {"wood.jpg", "stone.bmp"})
             folder.put(makername + "/Files/Textures/" + name, "picture");
     }
     const testsupport::scratchfolder folder;
@@ -308,8 +308,8 @@ TEST_F(TextureQuestions, SelectAnswersTheChosenFileName) {
         const char* after;
     } cases[] = {
         {"wood.jpg", nullptr, 1, true, "wood.jpg"},
-        {"wood.jpg", "stone.png", 1, true, "stone.png"},
-        {"wood.jpg", "stone.png", 2, false, "wood.jpg"}, // cancelled
+        {"wood.jpg", "stone.bmp", 1, true, "stone.bmp"},
+        {"wood.jpg", "stone.bmp", 2, false, "wood.jpg"}, // cancelled
         {"gone.jpg", nullptr, 1, false, "gone.jpg"},     // nothing selected
     };
     for (const auto& c : cases) {

@@ -77,11 +77,11 @@ TEST_F(PickerButton, TextureNamesLoseTheirFolderCharacters) {
 }
 
 TEST_F(PickerButton, TheTexturesWindowSetsThePickedName) {
-    temp.put("stone.png", "");
+    temp.put("stone.bmp", "");
     maywrite = true;
     std::string error;
     const std::string folder = addbackslash(makerfolder("Files\\Textures"));
-    ASSERT_TRUE(copyfileex("C:\\stone.png", folder + "stone.png", error)) << error;
+    ASSERT_TRUE(copyfileex("C:\\stone.bmp", folder + "stone.bmp", error)) << error;
     auto* texture = picker<tvirtualtexture>("texture");
     int picked = 0, changes = 0;
     texture->onpicked = testing::counter(picked);
@@ -89,7 +89,7 @@ TEST_F(PickerButton, TheTexturesWindowSetsThePickedName) {
     auto pick = testing::look([](tvirtualdlg& d) {
         for (int i = 0; i < d.mainbody->children->count(); ++i)
             if (auto* viewer = dynamic_cast<tvirtualanimationviewer*>(d.mainbody->children->item(i)))
-                viewer->selectname("stone.png");
+                viewer->selectname("stone.bmp");
     });
     testing::answering({pick, testing::press(2)}, [&] {
         texture->click();
@@ -101,7 +101,7 @@ TEST_F(PickerButton, TheTexturesWindowSetsThePickedName) {
         texture->click();
         return 0;
     });
-    EXPECT_EQ(texture->texturename(), "stone.png");
+    EXPECT_EQ(texture->texturename(), "stone.bmp");
     EXPECT_EQ(picked, 1);
     EXPECT_EQ(changes, 1);
 }

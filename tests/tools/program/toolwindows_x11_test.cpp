@@ -1,6 +1,6 @@
-// The file finder's and the countdown timer's windows on a test Xvfb server, read back through a
-// second connection: their sizes, and the ringing timer's display flashing white and black while
-// the window shakes.
+// The file finder's, text to GIF's, the icon maker's and the countdown timer's windows on a test Xvfb server, read back
+// through a second connection: their sizes, and the ringing timer's display flashing white and black while the window
+// shakes.
 #include <gtest/gtest.h>
 
 #include "support/programrun.h"
@@ -44,6 +44,20 @@ TEST_F(ToolWindows, TheFileFinderWindowIs820By500) {
     const pid_t pid = start(exe, {"/ffind"});
     ASSERT_GT(pid, 0);
     EXPECT_NE(window(pid, 820, 500), 0u);
+    EXPECT_EQ(finish(pid, true), 0);
+}
+
+TEST_F(ToolWindows, TheTextToGifWindowIs550By450) {
+    const pid_t pid = start(exe, {"/tgif"});
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(window(pid, 550, 450), 0u);
+    EXPECT_EQ(finish(pid, true), 0);
+}
+
+TEST_F(ToolWindows, TheIconMakerWindowIs680By480) {
+    const pid_t pid = start(exe, {"/icons"});
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(window(pid, 680, 480), 0u);
     EXPECT_EQ(finish(pid, true), 0);
 }
 
