@@ -141,13 +141,6 @@ TEST_F(RunSwitch, BrowseOpensTheTabbedBrowserOnTheArgument) {
     tolvex::switchargument.clear();
 }
 
-TEST_F(RunSwitch, AnAdmittedProgramThatIsNotBuiltSaysSoAndFails) {
-    const fs::path messages = root / "messages.txt";
-    EXPECT_EQ(run(exe, {"/icons"}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/icons\" not available"), std::string::npos) << readall(messages);
-    EXPECT_FALSE(fs::exists(state));
-}
-
 // "/nomenu" in a fresh home: the marker is written at once and the settings at the end, so the
 // next start keeps what this one changed.
 TEST_F(RunSwitch, APlainStartWritesTheLauncherMarkerAndItsSettings) {

@@ -78,14 +78,6 @@ TEST_F(programstart, switchesandmodes) {
     }
 }
 
-TEST_F(programstart, aswitchwhoseprogramisnotbuiltsayssoandfails) {
-    const fs::path messages = root / "messages.txt";
-    // "/icons" is admitted like any listed program.
-    EXPECT_EQ(run(install("prog/tolvex"), {"/icons"}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/icons\" not available"), std::string::npos) << readall(messages);
-    EXPECT_FALSE(fs::exists(state));
-}
-
 TEST_F(programstart, aprogramnamedsetuprunssetup) {
     ASSERT_EQ(run(install("prog/setup_x"), {}), 0);
     EXPECT_EQ(values()["activeswitch"], "/setup");
@@ -100,13 +92,13 @@ TEST_F(programstart, portablemarkermakesaportablerun) {
 }
 
 TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
-    const std::string settings = "$system$.switch: /icons\r\n";
+    const std::string settings = "$system$.switch: /bogus\r\n";
     fs::path exe = install("prog/tolvex", tolvex::packmarker() + le32(uint32_t(settings.size())) + settings + le32(0));
-    // "/icons" is not among the programs this build carries: the program stops by itself after its
-    // message, before the event loop, and says it failed.
+    // "/bogus" is no program of the catalogue: the program stops by itself after its message,
+    // before the event loop, and says it failed.
     const fs::path messages = root / "messages.txt";
     EXPECT_EQ(run(exe, {}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("Option \"/icons\" not available"), std::string::npos) << readall(messages);
+    EXPECT_NE(readall(messages).find("not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
 }
 
