@@ -81,8 +81,8 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
         reset();
         if (!editing) {
             load(packedpayload);
-        } else if (switchargument.size() >= 3 && switchargument.compare(1, 2, ":\\") == 0) {
-            if (load(switchargument)) cardfilename = switchargument;
+        } else if (const std::string file = switchargumentpath(); file.size() >= 3 && file.compare(1, 2, ":\\") == 0) {
+            if (load(file)) cardfilename = file;
         } else {
             applysize();
             cursorspending = true;

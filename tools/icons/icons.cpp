@@ -140,10 +140,10 @@ ticons::ticons(tvirtualform* owner, const std::string& icon, const std::string& 
         makeviewer(13, true);
         acceptsdrops = 1;
         if (tpg* pg = getpg()) pg->sethostreceiver([this](tobjectex*, const std::string& text) { hostrequest(text); });
-        if (switchargument.size() >= 3 && switchargument.compare(1, 2, ":\\") == 0) {
-            loadfile(switchargument);
-            savename = switchargument;
-            openpath = switchargument;
+        if (const std::string file = switchargumentpath(); file.size() >= 3 && file.compare(1, 2, ":\\") == 0) {
+            loadfile(file);
+            savename = file;
+            openpath = file;
         }
         requestrebuild();
         settimer(200);
