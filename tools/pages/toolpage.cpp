@@ -4,6 +4,7 @@
 #include "core/diag/messages.h"
 #include "core/diag/swallowed.h"
 #include "core/general/freeobj.h"
+#include "core/general/numbertexts.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/native/lanaddress.h"
@@ -18,6 +19,7 @@
 #include "toolkit/controls/virtuallabel.h"
 #include "toolkit/errorbox.h"
 #include "toolkit/forms/virtualform.h"
+#include "toolkit/menus/menus.h"
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/popups/popmenu.h"
 
@@ -214,6 +216,51 @@ bool ttoolpage::iscommandaddress(const std::string& address) const {
     };
     // Both forms: the address as the viewer reads it and as it was written.
     return begins(normal, "*/uc.") || begins(trim(address), "http://*/uc.");
+}
+
+namespace {
+constexpr int pagebreakslot = 18; // the framework flag that shows page breaks
+} // namespace
+
+void ttoolpage::addtickeditem(std::string& menu, const char* caption, bool ticked, const char* hint, int32_t tag) {
+    if (tmenus* menus = getmenus())
+        menus->additem(menu, captiontext(caption), ticked ? tmisc::tickicon(true) : std::string(), tolvex::hinttext(hint),
+                       "", tag, true);
+}
+
+void ttoolpage::addvieweroptions(std::string& menu, bool wordcount) {
+    if (viewer == nullptr) return;
+    const tvirtualstorage* store = getstorage();
+    addtickeditem(menu, "drafting markers", store != nullptr && store->getbool(pagebreakslot), "Show page breaks",
+                  tagmarkers);
+    addtickeditem(menu, "word wrap", viewer->wrapoverride == 1, "Wrap long lines to page", tagwordwrap);
+    if (wordcount) addtickeditem(menu, "word count", false, "Count words in document", tagwordcount);
+}
+
+std::string ttoolpage::wordcounttext(const std::string& text) {
+    const int n = tmisc::countwords(text);
+    return thousands(n) + " " + (n == 1 ? "word" : "words");
+}
+
+bool ttoolpage::vieweroption(int32_t tag, const std::string& document) {
+    if (viewer == nullptr) return false;
+    switch (tag) {
+    case tagmarkers:
+        if (tvirtualstorage* store = getstorage()) {
+            store->setbool(pagebreakslot, store->getbool(pagebreakslot) ? 0 : 1);
+            store->broadcast();
+        }
+        return true;
+    case tagwordwrap:
+        viewer->wrapoverride = viewer->wrapoverride == 1 ? 2 : 1;
+        viewer->refreshlayout();
+        return true;
+    case tagwordcount:
+        if (tmisc* misc = getmisc()) misc->shownote(this, wordcounttext(document));
+        return true;
+    default:
+        return false;
+    }
 }
 
 std::string ttoolpage::viewerdocument() const {

@@ -86,6 +86,16 @@ public:
     // The viewer's document: what it was last given until that has loaded, then its data.
     std::string viewerdocument() const;
 
+    // The options the document viewers share: page break markers, word wrap and the word count.
+    enum : int32_t { tagwordwrap = 505, tagwordcount = 506, tagmarkers = 510 };
+    // A menu entry with its tick when ticked.
+    static void addtickeditem(std::string& menu, const char* caption, bool ticked, const char* hint, int32_t tag);
+    void addvieweroptions(std::string& menu, bool wordcount);
+    // The word count as the note shows it: "1 word", "1,234 words".
+    static std::string wordcounttext(const std::string& text);
+    // Carries out one of those options, the word count over the document; false for another tag.
+    bool vieweroption(int32_t tag, const std::string& document);
+
     // Shows the markup in the viewer when it differs from what it showed last.
     void showstatusmarkup(const std::string& markup);
     std::string statustext;

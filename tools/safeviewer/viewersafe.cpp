@@ -32,7 +32,6 @@ namespace tolvex {
 namespace {
 
 const std::string crlf = "\r\n";
-constexpr int pagebreakslot = 18; // the framework flag that shows page breaks
 
 bool istext(const std::string& data) {
     return !tpageviewer::isbinary(data) && !istextpicture(data);
@@ -292,16 +291,7 @@ void tviewersafe::button(tobjectex* sender) {
 
 std::string tviewersafe::optionsmenu() {
     std::string menu;
-    tmenus* menus = getmenus();
-    if (menus == nullptr || viewer == nullptr) return menu;
-    const auto item = [&](const char* caption, bool ticked, const char* hint, int32_t tag) {
-        menus->additem(menu, captiontext(caption), ticked ? tmisc::tickicon(true) : std::string(),
-                       tolvex::hinttext(hint), "", tag, true);
-    };
-    const tvirtualstorage* store = getstorage();
-    item("drafting markers", store != nullptr && store->getbool(pagebreakslot), "Show page breaks", tagmarkers);
-    item("word wrap", viewer->wrapoverride == 1, "Wrap long lines to page", tagwordwrap);
-    if (viewer->plainnotices) item("word count", false, "Count words in document", tagwordcount);
+    if (getmenus() != nullptr) addvieweroptions(menu, viewer != nullptr && viewer->plainnotices);
     return menu;
 }
 
@@ -309,23 +299,7 @@ void tviewersafe::menucommand(int32_t tag) {
     try {
         if (viewer == nullptr) return;
         modalsection modal(viewer);
-        switch (tag) {
-        case tagmarkers:
-            if (tvirtualstorage* store = getstorage()) {
-                store->setbool(pagebreakslot, store->getbool(pagebreakslot) ? 0 : 1);
-                store->broadcast();
-            }
-            break;
-        case tagwordwrap:
-            viewer->wrapoverride = viewer->wrapoverride == 1 ? 2 : 1;
-            viewer->refreshlayout();
-            break;
-        case tagwordcount:
-            if (tmisc* misc = getmisc()) misc->shownote(this, tviewertext::wordcounttext(content()));
-            break;
-        default:
-            break;
-        }
+        vieweroption(tag, content());
     } catch (...) {
         swallowed();
         showerror(escapemarkup("Task failed"));

@@ -11,9 +11,6 @@ namespace tolvex {
 
 class tviewersafe : public ttoolpage {
 public:
-    // Tags of the options menu, as the text viewer's.
-    enum : int32_t { tagwordwrap = 505, tagwordcount = 506, tagmarkers = 510 };
-
     explicit tviewersafe(tvirtualform* owner);
     ~tviewersafe() override;
 

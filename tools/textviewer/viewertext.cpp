@@ -39,7 +39,6 @@ const spacingrow spacings[] = {
     {tviewertext::tagspacing40, "4.0", 4.0L},
 };
 
-constexpr int pagebreakslot = 18; // the framework flag that shows page breaks
 
 } // namespace
 
@@ -90,11 +89,6 @@ std::string tviewertext::readdocument(const std::string& filename) {
         swallowed();
         return {};
     }
-}
-
-std::string tviewertext::wordcounttext(const std::string& text) {
-    const int n = tmisc::countwords(text);
-    return thousands(n) + " " + (n == 1 ? "word" : "words");
 }
 
 std::string tviewertext::joinedlines(const std::string& text) {
@@ -234,8 +228,7 @@ std::string tviewertext::optionsmenu() {
     tmenus* menus = getmenus();
     if (menus == nullptr || viewer == nullptr) return menu;
     const auto item = [&](const char* caption, bool ticked, const char* hint, int32_t tag) {
-        menus->additem(menu, captiontext(caption), ticked ? tmisc::tickicon(true) : std::string(),
-                       tolvex::hinttext(hint), "", tag, true);
+        addtickeditem(menu, caption, ticked, hint, tag);
     };
     item("undo", false, "Undo last changes", tagundo);
     menus->addsep(menu);
@@ -243,10 +236,7 @@ std::string tviewertext::optionsmenu() {
         item(row.caption, viewer->linespacing == row.factor, ("Line spacing " + std::string(row.caption)).c_str(),
              row.tag);
     menus->addsep(menu);
-    const tvirtualstorage* store = getstorage();
-    item("drafting markers", store != nullptr && store->getbool(pagebreakslot), "Show page breaks", tagmarkers);
-    item("word wrap", viewer->wrapoverride == 1, "Wrap long lines to page", tagwordwrap);
-    item("word count", false, "Count words in document", tagwordcount);
+    addvieweroptions(menu, true);
     menus->addsep(menu);
     item("remove hard return codes", false, "Remove hard return codes for cleaner wordwrap", tagjoin);
     item("remove html code", false, "Remove any html code from text", tagstriptags);
@@ -260,6 +250,7 @@ void tviewertext::menucommand(int32_t tag) {
     try {
         if (viewer == nullptr) return;
         modalsection modal(viewer);
+        if (vieweroption(tag, documenttext())) return;
         for (const spacingrow& row : spacings)
             if (tag == row.tag) {
                 viewer->linespacing = row.factor;
@@ -273,19 +264,6 @@ void tviewertext::menucommand(int32_t tag) {
             undotext = shown;
             break;
         }
-        case tagmarkers:
-            if (tvirtualstorage* store = getstorage()) {
-                store->setbool(pagebreakslot, store->getbool(pagebreakslot) ? 0 : 1);
-                store->broadcast();
-            }
-            break;
-        case tagwordwrap:
-            viewer->wrapoverride = viewer->wrapoverride == 1 ? 2 : 1;
-            viewer->refreshlayout();
-            break;
-        case tagwordcount:
-            if (tmisc* misc = getmisc()) misc->shownote(this, wordcounttext(documenttext()));
-            break;
         case tagjoin:
             changetext(joinedlines(documenttext()));
             break;

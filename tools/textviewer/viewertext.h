@@ -21,9 +21,6 @@ public:
         tagspacing20 = 502,
         tagspacing30 = 503,
         tagspacing40 = 504,
-        tagwordwrap = 505,
-        tagwordcount = 506,
-        tagmarkers = 510,
         tagjoin = 520,
         tagstriptags = 521,
         taguppercase = 522,
@@ -57,8 +54,6 @@ public:
 
     // The file's bytes; empty when it cannot be read or is larger than the cap.
     static std::string readdocument(const std::string& filename);
-    // The word count as the note shows it: "1 word", "1,234 words".
-    static std::string wordcounttext(const std::string& text);
     // Hard-wrapped lines joined into paragraphs, one empty line between them.
     static std::string joinedlines(const std::string& text);
 
