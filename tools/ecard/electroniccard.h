@@ -107,6 +107,13 @@ public:
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void raisevolume();
 
+    // Dialogs and the menu icon (carddialogs.cpp).
+    void settingsdialog();
+    // Graphical text from the text-brush editor, added as an item at the position.
+    void addtext(int x, int y);
+    // Whether the point lies within the menu icon in the surface's bottom-right corner.
+    bool overmenuicon(int x, int y) const;
+
 private:
     void input(tobjectex* sender);
     void tickcores(int64_t now);
