@@ -216,6 +216,8 @@ bool telectroniccard::load(const std::string& source) {
                 showerrorpage(captiontext("Access Denied"));
             }
         }
+        // Out of sight until the tick's start-up step has the card ready.
+        if (tpg* pg = getpg(); pg != nullptr && !pg->isminimised()) pg->setminimised(1);
         for (int n = 0; n <= lastcore; ++n) {
             tcardcore& core = cores[size_t(n)];
             core.animated = false;
