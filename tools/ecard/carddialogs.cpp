@@ -238,6 +238,18 @@ bool telectroniccard::overmenuicon(int x, int y) const {
     return x >= right - menuicon->width() && x < right && y >= bottom - menuicon->height() && y < bottom;
 }
 
+void telectroniccard::pointerfeedback(int x, int y) {
+    if (surface == nullptr) return;
+    std::string hint;
+    if (overmenuicon(x, y)) {
+        hint = captiontext("show menu");
+    } else if (const std::string address = linkat(x, y); !address.empty()) {
+        hint = captiontext("web link") + ": " + address;
+    }
+    surface->setcursor(hint.empty() ? 0 : 1); // the arrow, or the link cursor
+    surface->hinttext = hint;
+}
+
 void telectroniccard::paintmenuicon(plat::canvas& canvas, const plat::rect& client) {
     if (menuiconstate == "1" || menuicon == nullptr || menuicon->empty()) return;
     const int w = menuicon->width(), h = menuicon->height();

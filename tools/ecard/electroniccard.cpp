@@ -391,9 +391,7 @@ void telectroniccard::input(tobjectex*) {
                 const std::string address = linkat(x, y);
                 if (!address.empty()) shellopen(address, "");
             }
-            const std::string address = linkat(x, y);
-            surface->setcursor(address.empty() ? 0 : 1); // the arrow, or the link cursor
-            surface->hinttext = address.empty() ? std::string() : captiontext("web link") + ": " + address;
+            pointerfeedback(x, y);
         } else if (form->source == sourcekey && form->phase == phaserelease && editing && selected >= 0) {
             if (form->currentkey == keyspace) {
                 const tcarditem copy = items[size_t(selected)];

@@ -132,6 +132,9 @@ public:
     // whose second frame is black, the rate as its delay; transparent.
     static bool maketextimage(const plat::bitmap& text, int rate, std::string& data, std::string& error);
     void loadmenuicon();
+    // The cursor and hint for the mouse at the point: the link cursor over the menu icon or a
+    // linked item, with its hint; else the arrow and none.
+    void pointerfeedback(int x, int y);
     void paintmenuicon(plat::canvas& canvas, const plat::rect& client);
     // The new state from the mouse's idle time; true when it changed.
     bool updatemenuicon(int64_t mouseidle);

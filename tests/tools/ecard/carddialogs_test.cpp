@@ -12,6 +12,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/sound/mixer.h"
 #include "platform/win/win.h"
+#include "tests/imaging/formats/moviebuilder.h"
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
@@ -220,6 +221,21 @@ TEST_F(CardPage, TheMenuIconSitsInTheCornerAndHidesWhileTheMouseIsStill) {
         SCOPED_TRACE(std::to_string(p.x) + "," + std::to_string(p.y));
         EXPECT_EQ(page->overmenuicon(p.x, p.y), p.over);
     }
+    // The link cursor and a hint over the icon and over a linked item; else neither.
+    auto item = std::make_unique<tbitmapenhanced>(20, 20);
+    page->cores[0].image = std::move(item);
+    page->items[0] = tcarditem{true, 0, 0, 0, "www.example.com"};
+    const struct {
+        int x, y;
+        const char* hint;
+    } pointers[] = {{cw - 1, ch - 1, "Show Menu"}, {5, 5, "Web Link: http://www.example.com"}, {50, 50, ""}};
+    for (const auto& p : pointers) {
+        SCOPED_TRACE(p.hint);
+        page->pointerfeedback(p.x, p.y);
+        EXPECT_EQ(page->surface->hinttext, p.hint);
+        EXPECT_EQ(page->surface->cursorkind, *p.hint != 0 ? 1 : 0);
+    }
+    page->items[0] = tcarditem();
     // Drawn keyed: its ground shows the card, its picture the icon.
     const plat::rect c = client();
     const plat::color white = plat::rgb(255, 255, 255);
@@ -265,6 +281,49 @@ TEST_F(CardPage, ATransparentImageLeavesItsKeyColourOut) {
     const plat::rect c = client();
     EXPECT_EQ(at(c.left + 9, c.top + 19), plat::rgb(0, 255, 0));
     EXPECT_FALSE(filled({c.left + 10, c.top + 22, c.left + 120, c.top + 36}, plat::rgb(0, 0, 0)));
+}
+
+// A movie item draws its current frame at the item's place (each placed image keyed by its
+// top-left pixel), its transparent colour (white without a movie colour) showing the card; only a movie with sound
+// follows a sound track.
+TEST_F(CardPage, AMovieDrawsItsFrameKeyed) {
+    using namespace moviebuilder;
+    const plat::color red = plat::rgb(255, 0, 0), blue = plat::rgb(0, 0, 255), black = plat::rgb(0, 0, 0);
+    tvirtualmoviebasic movie;
+    moviebuilder::setup(movie, 4, 3, -1);
+    movie.setdelay(200);
+    addframe(movie, {{1, 1, addimage(movie, 2, 2, red)}});
+    addframe(movie, {{0, 0, addimage(movie, 2, 1, blue)}});
+    std::string data, error;
+    ASSERT_TRUE(movie.savedata(data, "aan", error, "BMP")) << error;
+    page->card->setint("background.color", int32_t(black));
+    ASSERT_TRUE(page->addanimation(10, 20, data, error)) << error;
+    page->select(-1);
+    showandarrange();
+    page->tick();
+    tcardcore& core = page->cores[size_t(page->items[0].core)];
+    ASSERT_NE(core.image, nullptr);
+    ASSERT_EQ(core.image->hasmovie, 1);
+    EXPECT_EQ(telectroniccard::soundtrack(*core.image), nullptr);
+    EXPECT_EQ(telectroniccard::framesizeof(*core.image), (plat::point{4, 3}));
+    EXPECT_TRUE(core.animated);
+    const std::vector<std::pair<plat::color, char>> key = {{black, '.'}, {red, 'R'}, {blue, 'B'}};
+    const auto itempicture = [&] {
+        form->repaintwindow();
+        const plat::rect c = client();
+        plat::bitmap cut(4, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 4; ++x)
+                cut.setpixel(x, y, at(c.left + 10 + x, c.top + 20 + y));
+        return moviebuilder::picture(cut, key);
+    };
+    EXPECT_EQ(itempicture(), (std::vector<std::string>{"....", "..R.", ".RR."}));
+    EXPECT_EQ(page->itemat(13, 22), 0);
+    EXPECT_EQ(page->itemat(14, 22), -1);
+    core.frame = 1;
+    EXPECT_EQ(itempicture(), (std::vector<std::string>{".B..", "....", "...."}));
+    core.image->movie->sound = "RIFF";
+    EXPECT_EQ(telectroniccard::soundtrack(*core.image), core.image->movie.get());
 }
 
 TEST_F(CardPage, LoadingMinimisesAndTheStartUpStepRestoresAndShowsTheTips) {
