@@ -27,6 +27,7 @@
 #include "toolkit/icons/builtinicons.h"
 #include "toolkit/pages/virtualpage.h"
 #include "toolkit/text/virtualdroplist.h"
+#include "tools/texttogif/texttogif.h"
 
 namespace tolvex {
 
@@ -35,6 +36,7 @@ namespace {
 constexpr int64_t menuiconidle = 2000 * msfixed;
 const char* const sizechoices = ",50,100,150,200,250,300,350,400,450,500,550,600,700,800,900,1000";
 const char* const framechoices = ",0,10,20,32,48,50,52,60,70,75,80,90,100,120,150,160,170,180,190,200";
+// The card offers fewer rates than the text-to-GIF tool.
 const char* const ratechoices = ";0 - Static;100 - 10fps;200 - 5fps;250 - 4fps;500 - 2fps;1000 - 1fps";
 
 // The keys the three tick boxes customise, and the settings slots holding the cursors' defaults.
@@ -108,6 +110,7 @@ void telectroniccard::settingsdialog() {
             d.adddropliststatic(captiontext("frame style"), styleindex(card->get("frame.style")), captions, ""));
         if (style != nullptr) {
             style->rownumbers = 0;
+            style->updatecaption();
             style->hinttext = tolvex::hinttext("Frame style");
         }
         tvirtualdroplist* size = numberlist(d, "frame size", framesize(), framechoices, "Frame size");
@@ -190,16 +193,8 @@ void telectroniccard::tickclicked(tobjectex* sender) {
 
 bool telectroniccard::maketextimage(const plat::bitmap& text, int rate, std::string& data, std::string& error) {
     tbitmapenhanced image;
-    const int frames = rate > 0 ? 2 : 1;
-    if (text.empty() || int64_t(text.width()) * frames > maxside) {
-        error = "Out of memory";
-        return false;
-    }
-    image.setsize(text.width() * frames, text.height());
-    image.clear(plat::rgb(0, 0, 0));
-    plat::canvas(image).draw(0, 0, text);
-    image.info.frames = frames;
-    image.info.delay = rate > 0 ? rate : 0;
+    error = "Out of memory";
+    if (text.empty() || !image.assign(text) || !ttexttogif::applyrate(image, std::max(rate, 0))) return false;
     // The ground around the letters (the top-left pixel's colour) shows the card.
     image.info.transparent = 1;
     image.info.format = "GIF";
@@ -214,8 +209,8 @@ void telectroniccard::addtext(int x, int y) {
         tmisc* misc = getmisc();
         if (misc == nullptr) return;
         std::string value = std::to_string(flashrate);
-        if (!misc->askchoice(this, value, tolvex::hinttext("Flash rate in milliseconds"),
-                             captiontext("Type a flash rate"), dialogpicturetext(dialogpicture::choices), ratechoices))
+        if (!misc->askchoice(this, value, "Flash rate in milliseconds", escapemarkup("Type a flash rate"),
+                             dialogpicturetext(dialogpicture::choices), ratechoices))
             return;
         flashrate = std::max(texttoint(value), 0);
         std::string data, error;

@@ -280,7 +280,7 @@ TEST_F(CardPage, ATransparentImageLeavesItsKeyColourOut) {
     paint();
     const plat::rect c = client();
     EXPECT_EQ(at(c.left + 9, c.top + 19), plat::rgb(0, 255, 0));
-    EXPECT_FALSE(filled({c.left + 10, c.top + 22, c.left + 120, c.top + 36}, plat::rgb(0, 0, 0)));
+    EXPECT_FALSE(filled({c.left + 15, c.top + 20, c.left + 120, c.top + 40}, plat::rgb(0, 0, 0)));
 }
 
 // A movie item draws its current frame at the item's place (each placed image keyed by its
