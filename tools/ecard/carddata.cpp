@@ -11,6 +11,7 @@
 #include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/general/windowhelpers.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/services/messagepages.h"
@@ -24,6 +25,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/sys/files.h"
 #include "shell/services/imageformattable.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
@@ -225,6 +227,7 @@ bool telectroniccard::load(const std::string& source) {
         }
         readitems();
         applysize();
+        if (form != nullptr) centerwindow(form->placeable(), form->width(), form->height(), false);
         musicpending = cursorspending = true;
     } catch (...) {
         swallowed();
