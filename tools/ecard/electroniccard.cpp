@@ -369,7 +369,7 @@ void telectroniccard::input(tobjectex*) {
             const std::string address = linkat(x, y);
             surface->setcursor(address.empty() ? 0 : 1); // the arrow, or the link cursor
             surface->hinttext = address.empty() ? std::string() : captiontext("web link") + ": " + address;
-        } else if (form->source == sourcekey && form->phase == phaserelease && editing) {
+        } else if (form->iskeyinput() && form->phase == phaserelease && editing) {
             if (form->currentkey == keyspace) duplicate();
             if (form->currentkey == keydelete) remove(false);
         }
