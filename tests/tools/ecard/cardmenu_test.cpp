@@ -18,9 +18,12 @@
 #include "platform/win/headless.h"
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
+#include "tests/toolkit/popups/popupfixture.h"
 #include "tests/tools/ecard/cardfixture.h"
 #include "toolkit/icons/builtinicons.h"
 #include "toolkit/menus/menus.h"
+#include "toolkit/popups/popmenu.h"
+#include "toolkit/pages/virtualpage.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +127,58 @@ TEST_F(CardMenu, TheEntriesFollowTheModeTheSelectionAndTheProtection) {
     EXPECT_EQ(page->playstate, 0);
     page->menucommand(112);
     EXPECT_TRUE(page->automaticcompression);
+}
+
+TEST_F(CardMenu, ARightClickOnAnItemSelectsItAndOpensTheMenuThere) {
+    showandarrange();
+    form->handle()->activate();
+    add(100, 100, picture(20, 20));
+    page->tick();
+    page->select(-1);
+    const plat::rect window = form->bounds(), client = page->surface->clientrectonform();
+    const plat::point at{window.left + client.left + 110, window.top + client.top + 112};
+    bool shown = false;
+    runduring({[&] {
+                  shown = page->menu != nullptr;
+                  if (!shown) return;
+                  // The row of "duplicate".
+                  const int entry = getmenus()->finditem(page->menu->menu(), 301);
+                  tvirtualpage* rows = page->menu->rowspage();
+                  for (int i = 0; i < rows->children->count(); ++i)
+                      if (rows->children->item(i)->tag == entry) clickon(rows->children->item(i));
+              }},
+              [&] {
+                  using namespace plat::win::headless;
+                  injectmouse(mouseaction::down, plat::win::mousebutton::right, at.x, at.y);
+                  injectmouse(mouseaction::up, plat::win::mousebutton::right, at.x, at.y);
+                  return true;
+              });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(page->menu, nullptr);
+    EXPECT_EQ(page->menux, 110);
+    EXPECT_EQ(page->menuy, 112);
+    EXPECT_EQ(order(), "00");
+    EXPECT_EQ(page->items[1].left, 105);
+    EXPECT_EQ(page->selected, 1);
+}
+
+TEST_F(CardMenu, NewAndEditStartTheProgramAgain) {
+    std::vector<std::string> started;
+    getmisc()->setstarter([&](const std::vector<std::string>& args) {
+        started.insert(started.end(), args.begin(), args.end());
+        return true;
+    });
+    const std::string keepexe = exename;
+    exename = "C:\\cards\\birthday.exe";
+    page->menucommand(100);
+    telectroniccard* card = player(false);
+    card->menucommand(904);
+    page->menucommand(904); // editing already
+    exename = keepexe;
+    getmisc()->setstarter(nullptr);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[0], "/ecc");
+    EXPECT_EQ(started[1], "/ecc:C:\\cards\\birthday.exe");
 }
 
 TEST_F(CardMenu, ACopyGoesBesideItsItemOrToTheCornerAtTheEdge) {
