@@ -8,6 +8,7 @@
 #include "core/containers/tdynamictext.h"
 #include "core/containers/tdynamicvars.h"
 #include "core/diag/swallowed.h"
+#include "core/general/numbers.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/services/filedialogs.h"
@@ -265,7 +266,7 @@ std::string telectroniccard::informationrows() {
     }
     std::string animations = std::to_string(shown);
     if (int(distinct.size()) != shown) animations += " (" + std::to_string(distinct.size()) + " " + "unique" + ")";
-    return cardinforow("size", tmisc::mbtext(true, size)) +
+    return cardinforow("size", tmisc::mbtext(true, size * fixedone)) +
            cardinforow("dimensions", std::to_string(window.bottom - window.top) + "h x " +
                                          std::to_string(window.right - window.left) + "w") +
            cardinforow("animations", animations) + cardinforow("web links", std::to_string(linked));

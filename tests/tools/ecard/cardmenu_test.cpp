@@ -360,8 +360,9 @@ TEST_F(CardMenu, TheInformationPageCountsTheCard) {
     page->programbytes = std::string(1500000, 'x');
     std::string program, error;
     ASSERT_TRUE(page->buildprogram(program, error));
+    ASSERT_EQ(tmisc::mbtext(true, int64_t(program.size()) * 10000).substr(0, 6), "1.500 ");
     EXPECT_EQ(page->informationrows(),
-              "<arrow>Size<tabto width=50%>" + tmisc::mbtext(true, int64_t(program.size())) + "<br>\r\n" +
+              "<arrow>Size<tabto width=50%>" + tmisc::mbtext(true, int64_t(program.size()) * 10000) + "<br>\r\n" +
                   "<arrow>Dimensions<tabto width=50%>504h x 504w<br>\r\n"
                   "<arrow>Animations<tabto width=50%>3 (2 unique)<br>\r\n"
                   "<arrow>Web Links<tabto width=50%>1<br>\r\n");
