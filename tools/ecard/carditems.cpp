@@ -50,8 +50,8 @@ bool telectroniccard::addanimation(int left, int top, const std::string& data, s
     return addanimation(left, top, false, data, "", &error);
 }
 
-bool telectroniccard::addanimation(int left, int top, bool report, const std::string& data,
-                                   const std::string& source, std::string* errorout) {
+bool telectroniccard::addanimation(int left, int top, bool report, const std::string& data, const std::string& source,
+                                   std::string* errorout) {
     std::string error = "Task failed";
     bool added = false;
     try {
@@ -61,7 +61,7 @@ bool telectroniccard::addanimation(int left, int top, bool report, const std::st
         if (content.empty() && isfullname(source)) {
             tio* io = getio();
             ok = extractext(source, true) == "AAS" ? moviefiletodata(source, "EAN", content, error)
-                                                     : io != nullptr && io->loadfile(source, content, error);
+                                                   : io != nullptr && io->loadfile(source, content, error);
         } else if (content.empty()) {
             core = std::clamp(texttoint(source), 0, lastcore);
             ok = !card->get(corekey(core)).empty();

@@ -32,10 +32,29 @@ namespace {
 
 // The menu's tags.
 enum : int32_t {
-    tagnew = 100, tagopen = 101, tagsaveas = 102, tagprotect = 103, taginformation = 104, tagcompression = 112,
-    tagsettings = 200, tagmusicopen = 250, tagmusicremove = 251, tagadd = 300, tagduplicate = 301,
-    tagtotop = 302, tagtobottom = 303, tagremove = 304, tagbackground = 305, tagaddtext = 306, tagweblink = 307,
-    tagexit = 900, tagabout = 901, tagplay = 903, tagedit = 904, tagsystemmenu = 910, tagprint = 920
+    tagnew = 100,
+    tagopen = 101,
+    tagsaveas = 102,
+    tagprotect = 103,
+    taginformation = 104,
+    tagcompression = 112,
+    tagsettings = 200,
+    tagmusicopen = 250,
+    tagmusicremove = 251,
+    tagadd = 300,
+    tagduplicate = 301,
+    tagtotop = 302,
+    tagtobottom = 303,
+    tagremove = 304,
+    tagbackground = 305,
+    tagaddtext = 306,
+    tagweblink = 307,
+    tagexit = 900,
+    tagabout = 901,
+    tagplay = 903,
+    tagedit = 904,
+    tagsystemmenu = 910,
+    tagprint = 920
 };
 
 constexpr const char* crlf = "\r\n";
@@ -100,8 +119,8 @@ void telectroniccard::buildmenu(std::string& text) {
         menus->addsep(text);
         item(tagtotop, "bring to top", "", "Make animation top most", chosen);
         item(tagtobottom, "send to bottom", "", "Make animation bottom most", chosen);
-        item(tagbackground, "set as background...", "",
-             "Make current animation the background and resize card to fit", chosen);
+        item(tagbackground, "set as background...", "", "Make current animation the background and resize card to fit",
+             chosen);
     }
     title("options", "Options");
     if (playstate == 0)

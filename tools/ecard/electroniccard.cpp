@@ -26,13 +26,13 @@
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "shell/services/imageformattable.h"
 #include "tools/pages/toolpage.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualgrid.h"
 #include "toolkit/pages/virtualheader.h"
 #include "toolkit/pages/virtualpages.h"
 #include "toolkit/look/cursors.h"
-#include "shell/services/imageformattable.h"
 
 
 namespace tolvex {
@@ -81,6 +81,7 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
             surface->oninput = notifyof<&telectroniccard::input>(this);
         }
         acceptsdrops = editing ? 1 : 0;
+        printable = 1;
         if (tpg* pg = getpg(); pg != nullptr && editing)
             pg->sethostreceiver([this](tobjectex*, const std::string& text) { hostrequest(text); });
         if (form != nullptr) setcornerstyletree(form->rootpage, 2);
@@ -320,7 +321,8 @@ bool telectroniccard::dropfile(tvirtualform* owner, const std::string& filename,
             pressy = surface != nullptr ? y - surface->clientrectonform().top : y;
         }
         if (debug != nullptr)
-            debug->showprogress(captiontext("adding: ") + extractname(filename), (long double)(index) * 100 / count);
+            debug->showprogress(captiontext("adding: ") + extractname(filename),
+                                static_cast<long double>(index) * 100 / count);
         if (isfullname(filename)) {
             if (isaudioext(extractext(filename, false)))
                 loadmusic(filename);

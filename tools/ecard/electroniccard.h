@@ -114,7 +114,7 @@ public:
     bool loadmusic(const std::string& filename);
 
     // The menu, files, requests, information and printing (cardmenu.cpp).
-    tpopmenu* menu = nullptr; // while it shows
+    tpopmenu* menu = nullptr;     // while it shows
     int32_t menux = 0, menuy = 0; // where new items go, in surface coordinates
     // Opens the menu at the cursor (nothing while one shows); over the menu icon new items go to
     // the card's top-left corner.
