@@ -372,8 +372,11 @@ void telectroniccard::input(tobjectex*) {
             surface->setcursor(address.empty() ? 0 : 1); // the arrow, or the link cursor
             surface->hinttext = address.empty() ? std::string() : captiontext("web link") + ": " + address;
         } else if (form->iskeyinput() && form->phase == phaserelease && editing) {
-            if (form->currentkey == keyspace) duplicate();
-            if (form->currentkey == keydelete) remove(false);
+            // Space arrives as a character, Delete as a key: a typed "." has Delete's code.
+            if (form->currentkey == keyspace)
+                duplicate();
+            else if (form->source == sourcekey && form->currentkey == keydelete)
+                remove(false);
         }
     } catch (...) {
         swallowed();

@@ -207,6 +207,8 @@ TEST_F(CardMenu, ACopyGoesBesideItsItemOrToTheCornerAtTheEdge) {
     plat::win::headless::injectkeystroke(' ');
     EXPECT_TRUE(page->items[2].used);
     EXPECT_EQ(page->selected, 2);
+    plat::win::headless::injectkeystroke(XK_period);
+    EXPECT_TRUE(page->items[2].used);
     plat::win::headless::injectkeystroke(XK_Delete);
     EXPECT_FALSE(page->items[2].used);
     EXPECT_EQ(page->selected, 1);
