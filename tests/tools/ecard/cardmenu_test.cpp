@@ -13,6 +13,7 @@
 #include "core/startup/builtinkeys.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
+#include "platform/app/app.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
 #include "platform/win/headless.h"
@@ -336,6 +337,17 @@ TEST_F(CardMenu, DroppedMusicReplacesTheMusicAndPicturesLandInOrderAtTheDropPoin
         EXPECT_EQ(page->card->get("core." + std::to_string(n)), "picture " + std::to_string(n));
     }
     EXPECT_EQ(page->selected, 9);
+    EXPECT_EQ(getdebug()->busywindow(), nullptr);
+
+    // The busy window shows each file; a cancel there ends the drop after the file at hand.
+    std::string shown;
+    plat::app::post([&] {
+        shown = getdebug()->lastbusy;
+        getdebug()->cancelrequested = 1;
+    });
+    plat::win::headless::injectdrop(*form->handle(), files, client.left, client.top);
+    EXPECT_EQ(shown, "Adding: p0.gif");
+    EXPECT_EQ(order(), "01234567890");
     EXPECT_EQ(getdebug()->busywindow(), nullptr);
 }
 
