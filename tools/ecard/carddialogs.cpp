@@ -214,8 +214,10 @@ void telectroniccard::addtext(int x, int y) {
             return;
         flashrate = std::max(texttoint(value), 0);
         std::string data, error;
-        if (!maketextimage(text, flashrate, data, error) || !addanimation(x, y, data, error))
+        if (!maketextimage(text, flashrate, data, error))
             showerrorpage(escapemarkup(error));
+        else
+            addanimation(x, y, true, data, "");
     } catch (...) {
         swallowed();
     }

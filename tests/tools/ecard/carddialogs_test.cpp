@@ -14,9 +14,8 @@
 #include "platform/win/win.h"
 #include "tests/imaging/formats/moviebuilder.h"
 #include "tests/shell/pages/pagefixture.h"
-#include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
-#include "tests/toolkit/factory/pagefixture.h"
+#include "tests/tools/ecard/cardfixture.h"
 #include "toolkit/controls/virtualbutton.h"
 #include "toolkit/controls/virtualcolor.h"
 #include "toolkit/text/virtualdroplist.h"
@@ -44,25 +43,11 @@ template <class T> std::vector<T*> controlsof(tvirtualdlg& dialog) {
     return found;
 }
 
-class CardPage : public pagetest {
+class CardPage : public ElectronicCard {
 protected:
-    testsupport::temporaryroot root;
-    telectroniccard* page = nullptr;
-
-    void SetUp() override {
-        pagetest::SetUp();
-        packedpayload.clear();
-        switchargument.clear();
-        form->addcontrol(nullptr, "pages", "", 3);
-        page = telectroniccard::create(form.get());
-        ASSERT_NE(page, nullptr);
-        page->programbytes = "program bytes of a test";
-        page->tipspending = false;
-    }
     void TearDown() override {
         setfiledialoganswer(nullptr);
-        form.reset();
-        pagetest::TearDown();
+        ElectronicCard::TearDown();
     }
     // The file dialogs answer these files in turn.
     void answerfiles(std::vector<std::string> files) {
