@@ -73,6 +73,7 @@ void telectroniccard::reset() {
         core.frame = 0;
     }
     selected = -1;
+    if (form != nullptr) form->draganywhere = 1;
 }
 
 int telectroniccard::framesize() {
@@ -121,6 +122,7 @@ void telectroniccard::readitems() {
         item.link = card->get(linkkey(int(n)));
     }
     selected = -1;
+    if (form != nullptr) form->draganywhere = 1;
 }
 
 int telectroniccard::storecore(std::string data) {

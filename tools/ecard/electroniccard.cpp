@@ -57,6 +57,7 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
         begintoolpage(-1, slotcheck::noslot);
         if (form != nullptr) {
             form->hiddenheader = 1;
+            form->draganywhere = 1;
             form->fixedframe = 1; // no tab bar either: the window is the framed card
             form->setminwidth(50);
             form->minheight = 50;
@@ -143,6 +144,8 @@ void telectroniccard::applysize() {
 void telectroniccard::select(int item) {
     if (item == selected) return;
     selected = item;
+    // The window is dragged by its body while no item is selected (which a drag would move).
+    if (form != nullptr) form->draganywhere = selected < 0 ? 1 : 0;
     if (surface != nullptr) surface->repaint(true);
 }
 

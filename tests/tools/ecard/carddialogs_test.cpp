@@ -261,7 +261,9 @@ TEST_F(CardPage, ATransparentImageLeavesItsKeyColourOut) {
     // A selected item shows its number and link in white on the card's marks.
     page->card->setint("background.color", int32_t(plat::rgb(0, 0, 0)));
     page->items[0].link = "www.example.com";
+    EXPECT_EQ(form->draganywhere, 1);
     page->select(0);
+    EXPECT_EQ(form->draganywhere, 0); // a drag moves the item, not the window
     paint();
     const plat::rect c = client();
     EXPECT_EQ(at(c.left + 9, c.top + 19), plat::rgb(0, 255, 0));
