@@ -150,6 +150,12 @@ public:
     std::string linkat(int x, int y) const;
     void paintframe(plat::canvas& canvas);
     void paintcard(tvirtualcontrol* sender, plat::canvas& canvas);
+    // Draws one item: its frame of a strip or a movie, keyed by its transparent colour.
+    void paintitem(plat::canvas& canvas, int item, const plat::rect& at);
+    // The frame width and height of a core's image (a movie's own size).
+    static plat::point framesizeof(const tbitmapenhanced& image);
+    // The image's movie when it has a sound track; none.
+    static tvirtualmoviebasic* soundtrack(const tbitmapenhanced& image);
     void tick() override;
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void raisevolume();
@@ -185,12 +191,6 @@ public:
     bool updatemenuicon(int64_t mouseidle);
     // The tips page of the editing mode.
     void showtips();
-    // Draws one item: its frame of a strip or a movie, keyed by its transparent colour.
-    void paintitem(plat::canvas& canvas, int item, const plat::rect& at);
-    // The frame width and height of a core's image (a movie's own size).
-    static plat::point framesizeof(const tbitmapenhanced& image);
-    // The image's movie when it has a sound track; none.
-    static tvirtualmoviebasic* soundtrack(const tbitmapenhanced& image);
 
 private:
     void input(tobjectex* sender);
