@@ -14,6 +14,7 @@
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
@@ -83,6 +84,8 @@ bool telectroniccard::customised(int tick) {
 }
 
 void telectroniccard::settingsdialog() {
+    // The dialog lets messages run: a close asked for meanwhile waits until it is done.
+    const tshutdownhold hold;
     try {
         tdialogowner holder;
         tvirtualdlg& d = *holder.dialog;
@@ -202,6 +205,7 @@ bool telectroniccard::maketextimage(const plat::bitmap& text, int rate, std::str
 }
 
 void telectroniccard::addtext(int x, int y) {
+    const tshutdownhold hold; // the editor and the question let messages run
     try {
         if (overmenuicon(x, y)) x = y = 0;
         plat::bitmap text(1, 1);
@@ -263,6 +267,8 @@ bool telectroniccard::updatemenuicon(int64_t mouseidle) {
 
 void telectroniccard::showtips() {
     tipspending = false;
+    // Shown from the tick: a close asked for while it is open ends it first, then the program.
+    const tshutdownhold hold;
     tmisc* misc = getmisc();
     if (misc == nullptr) return;
     std::string tips, link;

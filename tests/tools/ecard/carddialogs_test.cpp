@@ -7,6 +7,7 @@
 #include "core/services/shellservices.h"
 #include "core/settings/storage.h"
 #include "core/startup/programvalues.h"
+#include "core/startup/shutdown.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
 #include "imaging/loading/imageload.h"
@@ -322,7 +323,11 @@ TEST_F(CardPage, LoadingMinimisesAndTheStartUpStepRestoresAndShowsTheTips) {
     EXPECT_TRUE(form->handle()->minimized());
     EXPECT_TRUE(page->startuppending);
     std::vector<std::string> tips;
-    answering({readpage(tips)}, [&] { return page->tick(), true; });
+    bool held = false;
+    answering({look([&](tvirtualdlg&) { held = shutdownheld(); }), readpage(tips)}, [&] { return page->tick(), true; });
+    // A close asked for while the tips are open waits until they are gone.
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(shutdownheld());
     EXPECT_FALSE(form->handle()->minimized());
     ASSERT_EQ(tips.size(), 1u);
     EXPECT_NE(tips[0].find("Right click card surface for editing menu"), std::string::npos) << tips[0];
