@@ -73,6 +73,10 @@ plat::bitmap placeholderpicture() {
 } // namespace
 
 tvirtualthumbnails::tvirtualthumbnails(tvirtualform* owner) : tvirtualpage(owner) {
+    // Pages take no input; the grid is clicked, scrolled and driven by keys, and draws its own
+    // selection rather than the hover and pressed looks.
+    setinteraction(interacthover | interactfocus);
+    highlightbackground = highlightframe = underlinehot = pressedtextcolor = 0;
     cellwidth = thumbnailwidth + 2 * margin;
     cellheight = thumbnailheight + 2 * margin + textrowheight;
     displayorder.reserve(size_t(maximumfiles));

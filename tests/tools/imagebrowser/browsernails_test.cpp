@@ -160,7 +160,7 @@ TEST_F(BrowserNails, SettingsMenuSetsTheSortText) {
 }
 
 // The details line is a part the grid makes and places itself: it paints below the grid, on the
-// whole window's paint and again when the selection changes its text.
+// whole window's paint and again when a click on a thumbnail changes its text.
 TEST_F(BrowserNails, DetailsLinePaintsBelowTheGrid) {
     open("pics");
     advance(600);
@@ -175,8 +175,18 @@ TEST_F(BrowserNails, DetailsLinePaintsBelowTheGrid) {
     EXPECT_GT(first.width(), 100) << "no text on the details line";
     const uint32_t paints = label->paints;
     EXPECT_GT(paints, 0u);
-    // Another file: the new text reaches the back buffer through the dirty-control paint.
-    page->grid->current = 2;
+    // A click on the third thumbnail, through the window's own input: the new text reaches the
+    // back buffer through the dirty-control paint.
+    tvirtualthumbnails* grid = page->grid;
+    plat::point third{-1, -1};
+    for (int y = 0; y < grid->visibleheight() && third.x < 0; y += 4)
+        for (int x = 0; x < grid->clientwidth() && third.x < 0; x += 4)
+            if (grid->positionat(x, y) == 2) third = {x, y};
+    ASSERT_GE(third.x, 0);
+    const plat::rect client = grid->clientrectonform();
+    form->formmousedown(0, client.left + third.x, client.top + third.y);
+    form->formmouseup();
+    EXPECT_EQ(grid->current, 2);
     advance(600);
     form->paintdirty();
     EXPECT_NE(label->caption().find("Name: c.bmp"), std::string::npos);
