@@ -89,9 +89,10 @@ bool tvirtualmoviebasic::statedsize(const std::string& data, int64_t& width, int
         std::vector<std::string> lines;
         tdynamictext head;
         splitscript(script, lines, head);
-        if (!head.vars().exists("width") || !head.vars().exists("height")) return false;
-        width = head.getint("width");
-        height = head.getint("height");
+        if (!head.vars().exists("width") && !head.vars().exists("height")) return false;
+        // As the reader takes them: a side it does not find counts as 1.
+        width = std::max(head.getint("width"), 1);
+        height = std::max(head.getint("height"), 1);
         return true;
     } catch (...) {
         swallowed();
