@@ -426,6 +426,7 @@ const std::map<std::string, sizereader>& sizereaders() {
         {"XBM", xbmstatedsize},
         {"TEP", tepstatedsize},
         {"OMI", omistatedsize},
+        {"SAN", sanstatedsize},
         {"VBMP", vbmpsize},
         {"AAN", tvirtualmoviebasic::statedsize},
         {"AAS", tvirtualmoviebasic::statedsize},

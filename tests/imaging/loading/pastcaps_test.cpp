@@ -87,6 +87,13 @@ std::string omi(const std::string& format, const std::string& inner) {
     return std::string("OMIV1.0\0", 8) + part("") + part("") + part("") + part(format) + part(inner);
 }
 
+// The program's own picture stream with its packed picture and the stream's end markers.
+std::string san(const std::string& picture) {
+    const std::string packed = deflated(picture);
+    return std::string("TPF0\x04TSAN\x00", 10) + "\x02pI\x0C" + le32(static_cast<int>(packed.size())) + packed +
+           std::string(2, '\0');
+}
+
 class PastCaps : public frameworktest {};
 
 TEST_F(PastCaps, EveryReaderSaysCapacityReachedBeforeAllocating) {
@@ -114,6 +121,7 @@ TEST_F(PastCaps, EveryReaderSaysCapacityReachedBeforeAllocating) {
         {"TEP", "T1" + tepnumber(wide, false) + tepnumber(high, false) + "~00#"},
         {"OMI with a JPEG", omi("JPG", jpegheader(wide, high))},
         {"OMI with a packed BMP", omi("BMP", part(deflated(bmpheader(wide, high) + pixels)))},
+        {"SAN", san(bmpheader(wide, high) + pixels)},
         {"movie package", moviepackage(wide, high)},
         {"movie script", moviescript(wide, high)},
     };
