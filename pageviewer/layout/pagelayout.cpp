@@ -324,7 +324,7 @@ void tpageviewer::updatevisible() {
     }
     // The window finds a control under the mouse by where it was last placed: moved controls
     // are placed again, or a click would go to where they were.
-    if (moved && content != nullptr && form != nullptr) form->layoutcontrol(content, false, false, false);
+    if (moved && content != nullptr && form != nullptr) form->placetree(content, content->visiblerect, true);
 }
 
 bool tpageviewer::lineofrow(int32_t y, int32_t& linetop, int32_t& linebottom) const {
