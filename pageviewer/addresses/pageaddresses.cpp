@@ -7,6 +7,10 @@
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
 #include "core/services/getters.h"
+#include "core/startup/programvalues.h"
+#include "imaging/codecs/ico.h"
+#include "imaging/loading/imageload.h"
+#include "net/web/html.h"
 #include "net/web/virtualfiles.h"
 #include "platform/sys/files.h"
 #include "toolkit/icons/systemimages.h"
@@ -270,6 +274,49 @@ void tpageviewer::iconaddress(const std::string& address, std::string& out) cons
     }
 }
 
+namespace {
+
+// The generated pictures under the pseudo host: the two background strips and the program's
+// icons. Answers whether the name is one of them; out stays empty when it has no data.
+bool pageimage(const std::string& name, std::string& out) {
+    static const char* const strips[] = {"background.gif", "background", "window.gif", "window"};
+    static const char* const icons[] = {"icon.gif", "icon.ico", "icon.jpg"};
+    const bool strip = std::find(std::begin(strips), std::end(strips), name) != std::end(strips);
+    const bool icon = std::find(std::begin(icons), std::end(icons), name) != std::end(icons);
+    std::string base; // "icon", "exeicon" or "orgicon"
+    int edge = 0;     // 16 or 20 for the "san" forms
+    for (const char* stem : {"icon", "exeicon", "orgicon"}) {
+        const std::string s = stem;
+        if (name == s + "16.san") base = s, edge = 16;
+        if (name == s + "20.san") base = s, edge = 20;
+        if (name == s + ".ico" && s != "icon") base = s;
+    }
+    if (!strip && !icon && base.empty()) return false;
+    thtml* html = gethtml();
+    if (!html) return true;
+    if (strip) {
+        out = name[0] == 'b' ? html->backgroundimage() : html->windowimage();
+        return true;
+    }
+    if (icon) {
+        out = html->iconimage(name);
+        return true;
+    }
+    // The program file's icon is the main icon here; the product icon is the one handed over at
+    // start-up, when there is one.
+    std::string data = html->iconimage("ico");
+    if (base == "orgicon" && !producticon.empty()) {
+        std::string product = producticon, error;
+        if (convertimagedata(product, "ICO", "", error)) data = product;
+    }
+    std::string error;
+    if (edge > 0 && !data.empty() && !makeicondata(nullptr, data, error, "san", 0, edge)) data.clear();
+    out = data;
+    return true;
+}
+
+} // namespace
+
 bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     std::string normal;
     normaladdress(address, normal);
@@ -286,6 +333,7 @@ bool tpageviewer::resolvename(const std::string& address, std::string& out) {
     const std::string rest = name.substr(2);
     const std::string writtenrest = normal.substr(2);
     if (rest == "nil") return false;
+    if (pageimage(rest, out)) return true;
     if (rest == "pmenu.html") {
         out = packmenu();
         return true;

@@ -1,6 +1,9 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/containers/tdynamicvars.h"
+#include "imaging/loading/imageload.h"
+#include "imaging/formats/bitmapenhanced.h"
+#include "platform/win/win.h"
 #include "net/web/virtualfiles.h"
 #include "tests/pageviewer/viewerfixture.h"
 
@@ -170,6 +173,37 @@ TEST_F(PageAddresses, ResolverAnswersItsVocabulary) {
         EXPECT_EQ(out, r.content);
     }
     EXPECT_EQ(viewer->resolvedepth, 0);
+}
+
+TEST_F(PageAddresses, ResolverMakesTheBackgroundStripsAndTheProgramIcons) {
+    struct row {
+        const char* address;
+        int width, height; // 0: any size
+    };
+    const int screenwidth = plat::win::screenwidth(), screenheight = plat::win::screenheight();
+    const row rows[] = {
+        {"http://*/background.gif", 1, screenheight}, {"http://*/Background", 1, screenheight},
+        {"http://*/window.gif", screenwidth, 1},      {"http://*/window", screenwidth, 1},
+        {"http://*/icon.gif", 0, 0},                  {"http://*/icon.ico", 0, 0},
+        {"http://*/icon.jpg", 0, 0},                  {"http://*/exeicon.ico", 0, 0},
+        {"http://*/orgicon.ico", 0, 0},               {"http://*/icon16.san", 16, 16},
+        {"http://*/exeicon20.san", 20, 20},           {"http://*/orgicon16.san", 16, 16},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.address);
+        std::string out, error;
+        ASSERT_TRUE(viewer->resolve(r.address, "", out));
+        tbitmapenhanced picture;
+        ASSERT_TRUE(loadimage(&picture, out, error)) << error;
+        if (r.width > 0) {
+            EXPECT_EQ(picture.width(), r.width);
+            EXPECT_EQ(picture.height(), r.height);
+        }
+    }
+    std::string out = "stale";
+    viewer->plainnotices = true;
+    EXPECT_FALSE(viewer->resolve("http://*/icon24.san", "", out));
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(PageAddresses, ResolverTriesTheFallbackAndElseGivesTheNotFoundNotice) {
