@@ -92,7 +92,10 @@ void responseheader(std::string& header, const std::string& content, bool conten
             h.append("WWW-Authenticate: Basic realm=\"").append(realm).append("\"").append(crlf);
         }
         h.append(crlf);
-        header.insert(0, h);
+        if (header.empty())
+            header.swap(h);
+        else
+            header.insert(0, h);
     } catch (...) {
         swallowed();
     }
