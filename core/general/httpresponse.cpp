@@ -11,6 +11,7 @@
 #include "net/web/wec.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace tolvex {
 
@@ -92,7 +93,10 @@ void responseheader(std::string& header, const std::string& content, bool conten
             h.append("WWW-Authenticate: Basic realm=\"").append(realm).append("\"").append(crlf);
         }
         h.append(crlf);
-        header.insert(0, h);
+        if (header.empty())
+            header.swap(h);
+        else
+            header.insert(0, h);
     } catch (...) {
         swallowed();
     }
@@ -127,12 +131,14 @@ void errorresponse(std::string& header, std::string& content, int status) {
 
 int responsecode(const std::string& response, int defaultcode) {
     try {
-        int pos = 1;
-        std::string line;
-        if (!nextline(pos, response, line)) return defaultcode;
-        const int blank = tolvex::pos(" ", line);
-        if (blank == 0) return defaultcode;
-        return texttoint(copy(line, blank + 1, 3));
+        // The three characters after the first line's first blank; read in place, as every
+        // connection's close asks it of its reply.
+        int at = 1, start = 0, length = 0;
+        if (!nextlinepos(at, response, start, length)) return defaultcode;
+        const std::string_view line(response.data() + (start - 1), size_t(length));
+        const size_t blank = line.find(' ');
+        if (blank == std::string_view::npos) return defaultcode;
+        return texttoint(std::string(line.substr(blank + 1, 3)));
     } catch (...) {
         swallowed();
         return defaultcode;

@@ -1,6 +1,7 @@
 // The data I/O service's file operations: whole files in 32 KB blocks, saves through a
 // temporary file beside the target, appending, snippets and writing out record archives.
 #include <algorithm>
+#include <chrono>
 
 #include "core/containers/tnamevalue.h"
 #include "core/diag/swallowed.h"
@@ -26,6 +27,21 @@ const std::string inuse = "File in use / access denied";
 const std::string nospace = "Out of disk space";
 const std::string outofmemory = "Out of memory";
 const std::string notfound = "File not found";
+
+// A file's write time as a local date. The zone's rules are read once a second at most: a
+// server asks for the same file's date on every request.
+double localdateof(plat::sys::filetime ft) {
+    struct kept {
+        plat::sys::filetime ft = 0;
+        int64_t second = -1;
+        double local = 0;
+    };
+    thread_local kept last;
+    const int64_t second =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (last.ft != ft || last.second != second) last = {ft, second, plat::sys::filetimetolocal(ft)};
+    return last.local;
+}
 
 // A name beside the target that no other file has: hidden, and recognisable as ours.
 std::string tempnamebeside(const std::string& target) {
@@ -59,12 +75,12 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
                        int64_t& position, int64_t count, double& datetime, plat::sys::sharemode share) {
     datetime = plat::sys::localnow();
     size = 0;
-    data.clear();
     error = notfound;
     try {
         plat::sys::file f;
         // Whether it exists is asked only when the open fails, to tell the two errors apart.
         if (!f.open(filename, plat::sys::openmode::read, share)) {
+            data.clear();
             if (tmisc::fileexists(filename)) error = inuse;
             return false;
         }
@@ -79,17 +95,24 @@ bool tio::loadfilepart(const std::string& filename, std::string& data, std::stri
 bool tio::loadfilepart(plat::sys::file& f, std::string& data, std::string& error, int64_t& size, int64_t& position,
                        int64_t count, double& datetime) {
     // The present time stands in for a file time that cannot be had: read the clock only then.
+    // What data holds is never kept, but its size is: a buffer passed in again (a reply's next
+    // block) takes the read without first being filled with zeros.
     datetime = 0;
     size = 0;
-    data.clear();
     error = inuse;
     try {
         const plat::sys::filetime ft = f.isopen() ? f.openedwrite() : 0;
-        datetime = ft != 0 ? plat::sys::filetimetolocal(ft) : plat::sys::localnow();
-        if (!f.isopen()) return false;
+        datetime = ft != 0 ? localdateof(ft) : plat::sys::localnow();
+        if (!f.isopen()) {
+            data.clear();
+            return false;
+        }
         size = f.openedsize();
         if (position < 0) position = 0;
-        if (position >= size || count == 0) return true;
+        if (position >= size || count == 0) {
+            data.clear();
+            return true;
+        }
         if (count < 0 || count > size) count = size;
         error = outofmemory;
         data.resize(size_t(std::min(count, size - position)));

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvex {
@@ -384,7 +385,7 @@ public:
 
     // HTTP header lines, names given with their colon and blank and matched in any case.
     // The value of the last header line with the name and a non-blank rest.
-    static bool headervalue(const std::string& header, const std::string& name, std::string& value);
+    static bool headervalue(const std::string& header, std::string_view name, std::string& value);
     static bool headervaluecopy(const std::string& header, std::string name, std::string& value) {
         return headervalue(header, name, value);
     }

@@ -6,6 +6,7 @@
 #include "net/http/httpmessage.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace tolvex {
 
@@ -36,7 +37,7 @@ size_t eachheaderline(const std::string& text, visitor&& visit) {
 
 // The name without its own blanks after the colon: HTTP allows none there, so a line is not
 // asked for them.
-size_t keylength(const std::string& name) {
+size_t keylength(std::string_view name) {
     size_t length = name.size();
     while (length > 0 && (name[length - 1] == ' ' || name[length - 1] == '\t'))
         --length;
@@ -44,7 +45,7 @@ size_t keylength(const std::string& name) {
 }
 
 // length is keylength(name), worked out once per search rather than once per line.
-bool startswithname(const std::string& text, size_t at, size_t end, const std::string& name, size_t length) {
+bool startswithname(const std::string& text, size_t at, size_t end, std::string_view name, size_t length) {
     if (end - at < length) return false;
     auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
     for (size_t i = 0; i < length; ++i)
@@ -58,7 +59,7 @@ bool isblank(char c) {
 
 } // namespace
 
-bool tmisc::headervalue(const std::string& header, const std::string& name, std::string& value) {
+bool tmisc::headervalue(const std::string& header, std::string_view name, std::string& value) {
     value.clear();
     try {
         if (name.empty()) return false;

@@ -119,10 +119,10 @@ void tmimes::mimetype(const std::string& name, const std::string& defaulttype, s
             type = key;
             return;
         }
-        if (types_.exists(key))
-            type = types_.get(key);
-        else
-            type = types_.get("<notfound>");
+        // One look for the name; a miss takes the "<notfound>" type.
+        int index = types_.indexof(key);
+        if (index < 0) index = types_.indexof("<notfound>");
+        if (const std::string* found = types_.valueref(index)) type = *found;
         if (type.empty()) type = defaulttype;
         if (type.empty()) type = "text/html";
     } catch (...) {

@@ -50,11 +50,14 @@ void tclientremote::reset() {
     resultcode = 200;
     requestlog.clear();
     replylog.clear();
+    if (body.size() > spare_.size()) spare_.swap(body);
     header.clear();
     body.clear();
     // A long reply's buffers are not kept for the next connection.
     if (header.capacity() > 65536) header.shrink_to_fit();
     if (body.capacity() > 65536) body.shrink_to_fit();
+    if (spare_.capacity() > 65536) std::string().swap(spare_);
+    bodyat_ = 0;
     expected = -1;
     bodycount = 0;
     requestcomplete = replying = closing = started = finishing = headercomplete = active = false;
@@ -136,7 +139,7 @@ void tclientremote::step(tnetwork& net) {
             // A peer that only ended its input still gets the reply it asked for.
             if (!replying && (requestcomplete ? net.isclosing(handle) : !net.isreadable(handle)))
                 finish(derive);
-            else if (replying && !net.cansend(handle, header, false) && !net.cansend(handle, body, more_))
+            else if (replying && !net.cansend(handle, header, more_ || bodyat_ < body.size()))
                 finish(derive);
         }
     }
@@ -148,16 +151,21 @@ void tclientremote::sendstep(tnetwork& net) {
         if (!header.empty()) {
             // The body travels with the rest of the header in the same send.
             const size_t before = header.size();
-            const int k = net.send(handle, header, body);
+            const int k = net.send(handle, header, body, bodyat_);
             if (k <= 0) return;
             bodycount += int64_t(size_t(k) > before ? size_t(k) - before : 0);
             count(k, bytessent, externalsent);
-        } else if (!body.empty()) {
-            const int k = net.send(handle, body);
+        } else if (bodyat_ < body.size()) {
+            const int k = net.send(handle, header, body, bodyat_);
             if (k <= 0) return;
             bodycount += k;
             count(k, bytessent, externalsent);
         } else {
+            // The block is out: its buffer waits for the next one, and the handler gets an
+            // empty body.
+            if (!body.empty()) spare_.swap(body);
+            body.clear();
+            bodyat_ = 0;
             more_ = false;
             if (resultcode != 200 || !onneeddata) return;
             onneeddata(*this, body, more_);
@@ -171,11 +179,10 @@ void tclientremote::readstep(tnetwork& net) {
     // still due: memory follows what the request may be, not what a peer sends.
     const int64_t room = !headercomplete ? int64_t(headerlimit) + 1 - int64_t(header.size())
                                          : std::max<int64_t>(0, expected - int64_t(body.size()));
-    std::string piece;
-    const int k = net.receive(handle, piece, int(std::clamp<int64_t>(room, 0, INT32_MAX)));
+    // Read straight into the header or the body: their buffers are kept between requests.
+    const int k = net.receive(handle, headercomplete ? body : header, int(std::clamp<int64_t>(room, 0, INT32_MAX)));
     if (k > 0) count(k, bytesreceived, externalreceived);
     if (!headercomplete) {
-        header += piece;
         int end = 0;
         if (thttpmessage::headerend(header, end) && end <= headerlimit) {
             headercomplete = true;
@@ -216,8 +223,6 @@ void tclientremote::readstep(tnetwork& net) {
             completerequest(net);
             return;
         }
-    } else if (!piece.empty()) {
-        body += piece;
     }
     bodycount = int64_t(body.size());
     if (headercomplete && (expected < 0 || bodycount >= expected)) completerequest(net);
@@ -265,6 +270,7 @@ void tclientremote::sendreply() {
         replylog = header;
         expected = int64_t(body.size());
         bodycount = 0;
+        bodyat_ = 0;
         if (tnetwork* net = getnetwork()) {
             net->setonwrite(handle, notifyof<&tclientremote::pump>(this));
             net->sethold(handle, false);

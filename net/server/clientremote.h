@@ -61,6 +61,10 @@ public:
     void refuse(int status);
     // Running and its request header has not arrived yet.
     bool waitsforheader() const { return isrunning() && !headercomplete; }
+    // A reply block that went out whole, kept at its size (its bytes mean nothing): a handler
+    // reads the next block into it, by swapping it in, instead of growing a buffer from zero.
+    // 64 KiB at most stays from one connection to the next.
+    std::string& spareblock() { return spare_; }
 
     int64_t starttime = 0;
     uint64_t startorder = 0; // rises with every start: which of two connections came first
@@ -115,6 +119,8 @@ private:
     bool more_ = false;
     bool inpump_ = false;
     bool waiting_ = false; // counted by the server as waiting for its header
+    size_t bodyat_ = 0;    // how much of the reply body has gone out
+    std::string spare_;
 };
 
 } // namespace tolvex

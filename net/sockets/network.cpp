@@ -401,18 +401,29 @@ void tnetwork::closeall() {
 }
 
 int tnetwork::send(uint64_t handle, std::string& queue) {
-    std::string none;
-    return send(handle, queue, none);
+    const std::string none;
+    size_t at = 0;
+    return send(handle, queue, none, at);
 }
 
 int tnetwork::send(uint64_t handle, std::string& queue, std::string& then) {
+    size_t at = 0;
+    const int k = send(handle, queue, then, at);
+    if (at > 0) then.erase(0, at);
+    return k;
+}
+
+int tnetwork::send(uint64_t handle, std::string& queue, const std::string& then, size_t& thenat) {
     try {
         slot* s = find(handle);
-        if (s == nullptr || !cansend(handle, queue, false) || s->state != stateconnected || s->budget <= 0) return 0;
-        const size_t waiting = std::min<size_t>(queue.size() + then.size(), 0x7FFFFFFF);
+        thenat = std::min(thenat, then.size());
+        if (s == nullptr || !cansend(handle, queue, thenat < then.size()) || s->state != stateconnected ||
+            s->budget <= 0)
+            return 0;
+        const size_t waiting = std::min<size_t>(queue.size() + then.size() - thenat, 0x7FFFFFFF);
         const int n = std::max(1, std::min(int(waiting), std::min(s->budget, s->chunk)));
         const int first = int(std::min<size_t>(queue.size(), size_t(n)));
-        const int k = plat::net::sendpair(s->socket, queue.data(), first, then.data(), n);
+        const int k = plat::net::sendpair(s->socket, queue.data(), first, then.data() + thenat, n);
         if (k < 0 && !plat::net::wouldblock(plat::net::lasterror())) {
             // The peer is gone: nothing more can leave.
             markclosing(*s);
@@ -420,7 +431,7 @@ int tnetwork::send(uint64_t handle, std::string& queue, std::string& then) {
         }
         if (k <= 0) return 0;
         queue.erase(0, std::min(size_t(k), queue.size()));
-        if (k > first) then.erase(0, size_t(k - first));
+        if (k > first) thenat += size_t(k - first);
         const int64_t moved = int64_t(k) * msfixed;
         totalsent += moved;
         s->sent += moved;

@@ -56,6 +56,9 @@ public:
     int send(uint64_t handle, std::string& queue);
     // The first queue, then the second, in one send; what left is taken off the front of each.
     int send(uint64_t handle, std::string& queue, std::string& then);
+    // The same with the second read from thenat on, which moves past what left: the second
+    // keeps its size, so that its buffer serves again without being grown afresh.
+    int send(uint64_t handle, std::string& queue, const std::string& then, size_t& thenat);
     // At most the given number of bytes: a reader takes no more than it can use.
     int receive(uint64_t handle, std::string& text, int most = INT32_MAX);
     int receivefrom(uint64_t handle, uint32_t& sender, std::string& text);

@@ -24,6 +24,7 @@
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 namespace tolvex {
@@ -49,10 +50,23 @@ const std::string crlf = "\r\n";
 
 // A file's local date as UTC with the offset in force on that date, so that a file written in
 // summer keeps its hour when it is served in winter; today's offset only for a time the clock
-// skipped.
+// skipped. Kept for the second: every request for a file asks it again, and the conversion
+// reads the zone's file each time.
 double fileutc(tdates& dates, double localdate) {
+    struct kept {
+        double local = 0;
+        int64_t second = -1;
+        double utc = 0;
+    };
+    thread_local kept last;
+    const int64_t second =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (last.local == localdate && last.second == second) return last.utc;
     plat::sys::filetime ft = 0;
-    return plat::sys::localtofiletime(localdate, ft) ? plat::sys::filetimetoutc(ft) : dates.toutc(localdate);
+    const double utc =
+        plat::sys::localtofiletime(localdate, ft) ? plat::sys::filetimetoutc(ft) : dates.toutc(localdate);
+    last = {localdate, second, utc};
+    return utc;
 }
 
 // One decoded name of a target: never ".", "..", empty, or holding a separator or a control byte.
@@ -121,6 +135,8 @@ std::string twebserver::servername() const {
 }
 
 void twebserver::answer(const std::string& request, treply& reply) {
+    // A buffer left in the body takes the file's bytes: its size spares a fill, its bytes go.
+    std::string block = std::move(reply.body);
     reply = treply{};
     bool head = false;
     probes_.clear();
@@ -161,7 +177,7 @@ void twebserver::answer(const std::string& request, treply& reply) {
                 int64_t position = ranged ? start : 0;
                 int64_t amount = head ? 0 : blocksize;
                 if (ranged && count > 0 && count < amount) amount = count;
-                std::string data, error;
+                std::string data = std::move(block), error;
                 double date = 0;
                 int64_t size = 0;
                 if (!readrange(file, data, date, amount, position, size, error)) {
@@ -209,9 +225,12 @@ void twebserver::answer(const std::string& request, treply& reply) {
 }
 
 void twebserver::nextblock(std::string& filepath, int64_t& readposition, int64_t readend, std::string& body) {
-    body.clear();
+    // body may come holding a spent block: its size serves the read, its bytes never go out.
     try {
-        if (filepath.empty()) return;
+        if (filepath.empty()) {
+            body.clear();
+            return;
+        }
         const int64_t amount = std::min(blocksize, readend - readposition);
         std::string error;
         double date = 0;
@@ -404,9 +423,17 @@ void twebserver::internalreply(const std::string& name, std::string& header, std
 
 std::string twebserver::storagepath(const std::string& path) const {
     if (!foldermode) return path;
-    std::string rest = path.size() > 0 && path[0] == '/' ? path.substr(1) : path;
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    return plat::sys::withbackslash(sharedfolder) + rest;
+    const size_t skip = path.size() > 0 && path[0] == '/' ? 1 : 0;
+    const bool slash = !sharedfolder.empty() && sharedfolder.back() != '\\';
+    // Built in one buffer: every request asks for two of these.
+    std::string storage;
+    storage.reserve(sharedfolder.size() + 1 + path.size() - skip);
+    storage.append(sharedfolder);
+    if (slash) storage += '\\';
+    const size_t rest = storage.size();
+    storage.append(path, skip, std::string::npos);
+    std::replace(storage.begin() + ptrdiff_t(rest), storage.end(), '/', '\\');
+    return storage;
 }
 
 bool twebserver::fileexists(const std::string& storage) const {
@@ -419,7 +446,7 @@ bool twebserver::folderexists(const std::string& storage) const {
     return probe(storage).kind == plat::sys::pathkind::folder;
 }
 
-const twebserver::tprobe* twebserver::known(const std::string& path) const {
+const twebserver::tprobe* twebserver::known(std::string_view path) const {
     if (answering_)
         for (const tprobe& found : probes_)
             if (found.path == path) return &found;
@@ -427,10 +454,11 @@ const twebserver::tprobe* twebserver::known(const std::string& path) const {
 }
 
 const twebserver::tprobe& twebserver::probe(const std::string& storage) const {
-    std::string path = storage;
-    while (path.size() > 3 && path.back() == '\\')
-        path.pop_back();
-    if (const tprobe* found = known(path)) return *found;
+    std::string_view trimmed = storage;
+    while (trimmed.size() > 3 && trimmed.back() == '\\')
+        trimmed.remove_suffix(1);
+    if (const tprobe* found = known(trimmed)) return *found;
+    std::string path(trimmed);
     if (!answering_ || probes_.size() >= 8) probes_.clear();
     tprobe found;
     // Only a request's own looks open files: they are closed when it is answered.
@@ -444,12 +472,12 @@ const twebserver::tprobe& twebserver::probe(const std::string& storage) const {
 
 bool twebserver::readrange(const std::string& storage, std::string& data, double& date, int64_t maximum,
                            int64_t& position, int64_t& size, std::string& error) const {
-    data.clear();
+    tio* io = getio();
+    if (!foldermode || io == nullptr) data.clear();
     if (!foldermode) {
         if (files == nullptr) return false;
         return files->readrange(storage, data, date, maximum, position, size, error);
     }
-    tio* io = getio();
     if (io == nullptr) return false;
     // A socket handler must not run the event loop from inside a file read.
     const bool quiet = io->quiet;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -66,10 +67,12 @@ public:
     // connection's reply is kept by its object, which the server reuses).
     void onclosed(tobjectex* sender = nullptr);
 
-    // The reply to a whole request message (the hooks' work without a connection).
+    // The reply to a whole request message (the hooks' work without a connection). What
+    // reply.body holds on entry only lends its buffer to the file's bytes.
     void answer(const std::string& request, treply& reply);
     // The next block of a reply into body (empty at its end or when the read fails), the
-    // position advanced; the path is cleared once nothing follows.
+    // position advanced; the path is cleared once nothing follows. As in answer, what body
+    // holds on entry is not kept.
     void nextblock(std::string& filepath, int64_t& readposition, int64_t readend, std::string& body);
 
     // True when the target names a folder. The folder path comes decoded, the storage path is
@@ -120,7 +123,7 @@ private:
 
     const tprobe& probe(const std::string& storage) const;
     // What this request found for the path already, or nothing.
-    const tprobe* known(const std::string& path) const;
+    const tprobe* known(std::string_view path) const;
     // Folder mode: the real path (links followed) lies inside the shared folder's.
     bool inside(const std::string& storage) const;
     void internalreply(const std::string& name, std::string& header, std::string& body);

@@ -32,6 +32,7 @@ void twebserver::sizeblocks(const tserverbasic& server) {
 void twebserver::onrequest(tclientremote& connection, std::string& header, bool& pending, std::string& body) {
     try {
         treply reply;
+        reply.body.swap(connection.spareblock());
         answer(header, reply);
         header.swap(reply.header);
         body.swap(reply.body);
@@ -51,6 +52,8 @@ void twebserver::onrequest(tclientremote& connection, std::string& header, bool&
 void twebserver::onmoredata(tclientremote& connection, std::string& body) {
     try {
         const auto end = readends_.find(&connection);
+        // The spent block takes the next one; with nothing to follow it waits for the next reply.
+        if (!connection.filepath.empty()) body.swap(connection.spareblock());
         nextblock(connection.filepath, connection.readposition, end == readends_.end() ? 0 : end->second, body);
     } catch (...) {
         swallowed();

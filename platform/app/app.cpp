@@ -1,5 +1,7 @@
-// The UI thread's event loop over poll(): an eventfd for posted work, a signalfd for the
-// end-of-session signals, watched descriptors and millisecond timers.
+// The UI thread's event loop over one epoll set: an eventfd for posted work, a signalfd for the
+// end-of-session signals, watched descriptors, the sockets' own registrations and millisecond
+// timers. Sleeping in that one set costs a round one system call, where a poll() over the
+// sockets' own set would cost two.
 //
 // Signals: SIGTERM, SIGHUP and SIGINT are blocked in the whole process by a static
 // initialiser below, before main() and so before any thread exists; every thread inherits
@@ -26,6 +28,7 @@
 
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -90,7 +93,13 @@ struct timer {
 struct watch {
     short events = 0;
     std::shared_ptr<fdhandler> handler;
+    // A descriptor epoll refuses (a plain file): poll() would find it ready at once, so it is
+    // reported ready every round.
+    bool always = false;
 };
+
+// poll()'s bits and epoll's are the same for these.
+constexpr uint32_t pollbits = EPOLLIN | EPOLLPRI | EPOLLOUT | EPOLLERR | EPOLLHUP;
 
 struct prepoll {
     int id;
@@ -102,6 +111,7 @@ struct prepoll {
 struct loop {
     int eventfd_ = -1;
     int signalfd_ = -1;
+    int epollfd_ = -1;
 
     // Posted work. Posters hold the lock for one push_back; the UI thread only for a swap.
     std::mutex postlock;
@@ -131,12 +141,13 @@ struct loop {
     uint64_t basenow() const { return rounddepth > 0 ? roundnow : nowms(); }
 
     std::map<int, watch> watches;
-    std::vector<pollfd> pollfds;
-    bool pollfdsdirty = true;
+    int alwaysready = 0; // watches that epoll refused
+    readinesshandler shared;
 
     std::vector<prepoll> prepolls;
     // Scratch vectors kept between rounds so that a round allocates nothing once warm.
     std::vector<std::pair<int, short>> readyspare;
+    std::vector<readiness> sharedspare;
     std::vector<std::tuple<uint64_t, uint64_t, int>> firespare;
     std::atomic<int> nextprepollid{1};
 
@@ -147,7 +158,39 @@ struct loop {
         sigset_t set = sessionsignals();
         pthread_sigmask(SIG_BLOCK, &set, nullptr);
         signalfd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-        if (eventfd_ < 0 || signalfd_ < 0) std::perror("tolvex: event loop descriptors");
+        epollfd_ = epoll_create1(EPOLL_CLOEXEC);
+        if (eventfd_ < 0 || signalfd_ < 0 || epollfd_ < 0) std::perror("tolvex: event loop descriptors");
+        for (int fd : {eventfd_, signalfd_}) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            e.data.u64 = uint32_t(fd);
+            epoll_ctl(epollfd_, EPOLL_CTL_ADD, fd, &e);
+        }
+    }
+
+    void enroll(int fd, short events, std::shared_ptr<fdhandler> handler) {
+        if (auto old = watches.find(fd); old != watches.end() && old->second.always) --alwaysready;
+        auto [it, fresh] = watches.insert_or_assign(fd, watch{events, std::move(handler)});
+        (void)fresh;
+        epoll_event e{};
+        e.events = uint32_t(uint16_t(events)) & pollbits;
+        e.data.u64 = uint32_t(fd);
+        if (epoll_ctl(epollfd_, EPOLL_CTL_ADD, fd, &e) == 0) return;
+        if (errno == EEXIST && epoll_ctl(epollfd_, EPOLL_CTL_MOD, fd, &e) == 0) return;
+        if (errno == EPERM) {
+            it->second.always = true;
+            ++alwaysready;
+        }
+    }
+
+    void withdraw(int fd) {
+        auto it = watches.find(fd);
+        if (it == watches.end()) return;
+        if (it->second.always)
+            --alwaysready;
+        else
+            epoll_ctl(epollfd_, EPOLL_CTL_DEL, fd, nullptr);
+        watches.erase(it);
     }
 
     void wake() {
@@ -292,15 +335,6 @@ struct loop {
         wake();
     }
 
-    void rebuildpollfds() {
-        pollfds.clear();
-        pollfds.push_back({eventfd_, POLLIN, 0});
-        pollfds.push_back({signalfd_, POLLIN, 0});
-        for (auto& [fd, w] : watches)
-            pollfds.push_back({fd, w.events, 0});
-        pollfdsdirty = false;
-    }
-
     // One round: wait (when asked) until something is ready, then dispatch what is.
     void dispatch(bool wait) {
         bool hookwork = false;
@@ -308,19 +342,32 @@ struct loop {
             auto fn = prepolls[i].fn;
             guarded("pre-poll", [&] { hookwork = (*fn)() || hookwork; });
         }
-        if (pollfdsdirty) rebuildpollfds();
         int timeout = 0;
-        if (wait && !hookwork && !terminated.load()) timeout = nexttimeout();
-        int n = ::poll(pollfds.data(), pollfds.size(), timeout);
-        if (n < 0 && errno != EINTR) std::perror("tolvex: poll");
+        if (wait && !hookwork && alwaysready == 0 && !terminated.load()) timeout = nexttimeout();
+        epoll_event events[64];
+        int n = epoll_wait(epollfd_, events, 64, timeout);
+        if (n < 0 && errno != EINTR) std::perror("tolvex: epoll_wait");
         roundnow = nowms();
         ++rounddepth;
-        if (n > 0) {
+        if (n > 0 || alwaysready > 0) {
             // Copy out: handlers may watch and unwatch while we walk.
             std::vector<std::pair<int, short>> ready = std::move(readyspare);
+            std::vector<readiness> theirs = std::move(sharedspare);
             ready.clear();
-            for (size_t i = 2; i < pollfds.size(); ++i)
-                if (pollfds[i].revents) ready.emplace_back(pollfds[i].fd, pollfds[i].revents);
+            theirs.clear();
+            bool signals = false;
+            for (int i = 0; i < n; ++i) {
+                const uint64_t tag = events[i].data.u64;
+                if ((tag >> 32) != 0)
+                    theirs.push_back({tag, events[i].events});
+                else if (int(tag) == signalfd_)
+                    signals = true;
+                else if (int(tag) != eventfd_)
+                    ready.emplace_back(int(tag), short(events[i].events & pollbits));
+            }
+            if (alwaysready > 0)
+                for (const auto& [fd, w] : watches)
+                    if (w.always) ready.emplace_back(fd, short(w.events & (POLLIN | POLLOUT)));
             for (const auto& r : ready) {
                 // Plain names: clang 14 refuses lambdas that capture structured bindings.
                 const int fd = r.first;
@@ -330,8 +377,13 @@ struct loop {
                 auto handler = it->second.handler;
                 guarded("descriptor", [&] { (*handler)(fd, revents); });
             }
+            if (!theirs.empty() && shared) {
+                const readinesshandler handler = shared;
+                guarded("descriptor", [&] { handler(theirs.data(), int(theirs.size())); });
+            }
             if (ready.capacity() > readyspare.capacity()) readyspare = std::move(ready);
-            if (pollfds[1].revents) readsignals();
+            if (theirs.capacity() > sharedspare.capacity()) sharedspare = std::move(theirs);
+            if (signals) readsignals();
         }
         runposted();
         firetimers();
@@ -438,17 +490,18 @@ bool isuithread() {
 void watchfd(int fd, short events, fdhandler handler) {
     if (fd < 0) return;
     onui([fd, events, h = std::move(handler)]() mutable {
-        loop& l = L();
-        l.watches[fd] = watch{events, std::make_shared<fdhandler>(std::move(h))};
-        l.pollfdsdirty = true;
+        L().enroll(fd, events, std::make_shared<fdhandler>(std::move(h)));
     });
 }
 
 void unwatchfd(int fd) {
-    onui([fd] {
-        loop& l = L();
-        if (l.watches.erase(fd)) l.pollfdsdirty = true;
-    });
+    onui([fd] { L().withdraw(fd); });
+}
+
+int sharedepoll(readinesshandler handler) {
+    loop& l = L();
+    onui([h = std::move(handler)]() mutable { L().shared = std::move(h); });
+    return l.epollfd_;
 }
 
 int settimer(uint32_t ms, bool periodic, std::function<void()> fn) {

@@ -1,6 +1,7 @@
 // The one event loop of the user-interface thread.
 // Everything that happens on the UI thread is dispatched from here: X events (through a
-// watched descriptor), work posted from other threads, timers and the end-of-session signals.
+// watched descriptor), sockets, work posted from other threads, timers and the end-of-session
+// signals.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,17 @@ bool isuithread();
 using fdhandler = std::function<void(int fd, short revents)>;
 void watchfd(int fd, short events, fdhandler handler);
 void unwatchfd(int fd);
+
+// The loop sleeps in one epoll set. A platform module with many descriptors of its own (the
+// sockets) registers them there itself, each with a 64-bit tag whose upper half is not zero
+// (that keeps them apart from the loop's own), and gets each round's readiness of them in one
+// call. One such module; the answer is the set's descriptor.
+struct readiness {
+    uint64_t tag;
+    uint32_t events; // epoll's bits
+};
+using readinesshandler = std::function<void(const readiness* ready, int count)>;
+int sharedepoll(readinesshandler handler);
 
 // Millisecond timers on the UI thread. Returns an id above 0. Timers due at the same moment
 // fire in the order they were set. Callable from any thread (off the UI thread the change is

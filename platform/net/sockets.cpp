@@ -95,7 +95,7 @@ void postnotice(int socket, uint32_t word) {
     plat::app::post([socket, generation, word] { deliver(socket, generation, word); });
 }
 
-void dispatch(int, short);
+void dispatch(const plat::app::readiness* ready, int count);
 
 constexpr int maxlingerers = 256;
 // A lingering socket closes after this long without input; a peer still sending (a slow one,
@@ -139,12 +139,12 @@ void lingerlater(int socket, uint32_t generation, int round) {
     });
 }
 
+// The sockets live in the event loop's own epoll set: it sleeps there, so a round with
+// readiness costs one wait and no second look.
 bool ensureepoll() {
     if (epollfd >= 0) return true;
-    epollfd = epoll_create1(EPOLL_CLOEXEC);
-    if (epollfd < 0) return false;
-    plat::app::watchfd(epollfd, POLLIN, dispatch);
-    return true;
+    epollfd = plat::app::sharedepoll(dispatch);
+    return epollfd >= 0;
 }
 
 // Makes epoll watch what is wanted.
@@ -270,16 +270,15 @@ void handle(int socket, uint32_t generation, uint32_t ready) {
         deliver(socket, generation, out[i]);
 }
 
-void dispatch(int, short) {
-    epoll_event events[64];
-    // One batch per round keeps the loop fair to the other descriptors and timers.
-    const int n = epoll_wait(epollfd, events, 64, 0);
+// One batch per round, as the loop takes it (at most 64 in all), keeps the loop fair to the
+// other descriptors and timers. Tags hold the generation above the socket, never 0.
+void dispatch(const plat::app::readiness* ready, int count) {
     ++rounds;
     inbatch = true;
-    for (int i = 0; i < n; ++i) {
-        const int socket = int(uint32_t(events[i].data.u64));
-        const uint32_t generation = uint32_t(events[i].data.u64 >> 32);
-        handle(socket, generation, events[i].events);
+    for (int i = 0; i < count; ++i) {
+        const int socket = int(uint32_t(ready[i].tag));
+        const uint32_t generation = uint32_t(ready[i].tag >> 32);
+        handle(socket, generation, ready[i].events);
     }
     inbatch = false;
 }

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,24 +169,25 @@ std::string driveroot(char letter) {
 bool tonative(const std::string& syspath, std::string& native) {
     if (syspath.size() < 2 || syspath[1] != ':' || !std::isalpha((unsigned char)syspath[0])) return refuse();
     if (syspath.find('\0') != std::string::npos) return refuse();
-    std::string rest = syspath.substr(2);
+    const std::string_view rest = std::string_view(syspath).substr(2);
     if (!rest.empty() && rest[0] != '\\') return refuse(); // "C:name" is relative to a drive's current folder
-    if (rest.find('/') != std::string::npos) return refuse();
-    std::string root = driveroot(syspath[0]);
-    if (root.empty()) return refuse();
+    if (rest.find('/') != std::string_view::npos) return refuse();
+    std::string out = driveroot(syspath[0]);
+    if (out.empty()) return refuse();
     // The names go straight onto the root; ".." takes back the last one, never the root's own.
-    std::string out = root == "/" ? "" : root;
+    if (out == "/") out.clear();
+    out.reserve(out.size() + rest.size() + 1);
     const size_t floor = out.size();
     for (size_t i = 0; i <= rest.size();) {
         size_t j = rest.find('\\', i);
-        if (j == std::string::npos) j = rest.size();
+        if (j == std::string_view::npos) j = rest.size();
         const size_t length = j - i;
         if (length == 2 && rest[i] == '.' && rest[i + 1] == '.') {
             if (out.size() == floor) return refuse();
             out.resize(out.rfind('/'));
         } else if (length != 0 && !(length == 1 && rest[i] == '.')) {
             out += '/';
-            out.append(rest, i, length);
+            out.append(rest.substr(i, length));
         }
         i = j + 1;
     }

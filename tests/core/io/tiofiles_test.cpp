@@ -75,7 +75,8 @@ TEST_F(tiofiles, loadsPartsByPositionAndCount) {
         {98, -1, true, content.substr(98), 100},
     };
     for (const auto& r : rows) {
-        std::string data;
+        // A buffer passed in lends its size; none of its bytes may stay.
+        std::string data(300, '?');
         int64_t size = 0, position = r.position;
         double when = 0;
         EXPECT_EQ(io.loadfilepart("C:\\h.bin", data, error, size, position, r.count, when), r.ok) << r.position;
@@ -84,6 +85,11 @@ TEST_F(tiofiles, loadsPartsByPositionAndCount) {
         EXPECT_EQ(size, 100);
         EXPECT_GT(when, 36526.0);
     }
+    std::string data(300, '?');
+    int64_t size = 0, position = 0;
+    double when = 0;
+    EXPECT_FALSE(io.loadfilepart("C:\\none.bin", data, error, size, position, 10, when));
+    EXPECT_TRUE(data.empty());
 }
 
 TEST_F(tiofiles, savesInBlocksThroughATemporaryFile) {

@@ -217,6 +217,32 @@ TEST_F(Network, TwoQueuesLeaveEndToEndWithinTheChunk) {
     EXPECT_EQ(got, sent.substr(0, 12000) + "tail" + sent.substr(12000));
 }
 
+// Sent from an offset, the second queue keeps its size and only the offset moves; with the first
+// queue empty the second goes alone.
+TEST_F(Network, ASecondQueueSentFromAnOffsetKeepsItsSize) {
+    uint64_t client = 0, server = 0;
+    pair(client, server);
+    net->setrate(client, 30000); // chunks of 6,000 bytes
+    std::string head(4000, 'h'), none, got;
+    std::string body(9000, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7);
+    size_t at = 0;
+    EXPECT_EQ(net->send(client, head, body, at), 6000);
+    EXPECT_TRUE(head.empty());
+    EXPECT_EQ(at, 2000u);
+    EXPECT_EQ(net->send(client, none, body, at), 6000);
+    EXPECT_EQ(net->send(client, none, body, at), 1000);
+    EXPECT_EQ(at, 9000u);
+    EXPECT_EQ(body.size(), 9000u);
+    EXPECT_EQ(net->send(client, none, body, at), 0);
+    ASSERT_TRUE(rununtil([&] {
+        net->receive(server, got);
+        return got.size() >= 13000;
+    }));
+    EXPECT_EQ(got, std::string(4000, 'h') + body);
+}
+
 TEST_F(Network, RatesAreClampedAndTheSameRateKeepsTheBudget) {
     uint64_t handle = 0;
     net->openudp(freeport(), "udp", handle);
