@@ -328,10 +328,15 @@ TEST_F(PageScreenshot, TheTabbedBrowserWithThreePagesAndALogReport) {
         form->repaintwindow();
     };
     const plat::rect whole{0, 0, 640, 420};
+    // The report's background strip is as high as the screen: both back ends get the X screen's size.
+    std::string why;
+    ASSERT_TRUE(session.start(why)) << why;
+    const int screenwidth = plat::win::screenwidth(), screenheight = plat::win::screenheight();
+    session.stop();
+    plat::win::headless::setscreensize(screenwidth, screenheight);
     show();
     const plat::bitmap headless = bufferpart(whole);
     closeform();
-    std::string why;
     ASSERT_TRUE(session.start(why)) << why;
     show();
     const plat::bitmap shown = serverpart(whole);
