@@ -215,8 +215,9 @@ tvirtualcontrol* makelist(tfactoryrequest& r) {
 }
 
 // Drop lists with their choices from the items text; "FONTS" lists the installed fonts with
-// numbered rows, "FONTSIZE" the usual point sizes. Listing the fonts loads every font's
-// description, so a font list asks for the names only when it first opens.
+// numbered rows, "FONTSIZE" the usual point sizes. Listing the fonts reads every font's
+// description and asks the printing system for its default printer, so a font list asks for
+// the names only when it first opens.
 tvirtualcontrol* makedroplist(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtualdroplist>(r.form);
     if (list == nullptr) return nullptr;

@@ -42,7 +42,8 @@ public:
     std::string getitems();
     void setitems(const std::string& text);
     // Choices that are costly to gather come from a filler, asked once when the choices are first
-    // read or the list first opens; the text in the box shows without it. Set choices drop it.
+    // read (getitems) or the list first opens; the text in the box shows and is stored without
+    // it. Set choices drop it.
     void setfiller(std::function<std::string()> fill);
     bool fillpending() const { return static_cast<bool>(filler); }
     void sethint(const std::string& text);
