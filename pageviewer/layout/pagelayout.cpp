@@ -149,6 +149,8 @@ void tpageviewer::finishline(int first, int last, int64_t& y, int64_t& average) 
 }
 
 void tpageviewer::layoutdocument() {
+    // An empty page measures no text: a hidden viewer that was never shown keeps its fonts unread.
+    if (items.count() > 0) measurefonts();
     linetops.clear();
     linebottoms.clear();
     lineheights.clear();

@@ -727,6 +727,7 @@ void tpageviewer::readtag(parsestate& s) {
 
 void tpageviewer::parsepage(std::string& text) {
     try {
+        measurefonts();
         bool markup = false;
         if (showslogreport()) {
             logstatspage(text);

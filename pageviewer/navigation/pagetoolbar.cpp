@@ -236,7 +236,10 @@ void tpageviewer::updatetoolbar() {
         if (stopbutton != nullptr) stopbutton->setenabled(isactive());
         if (pastebutton != nullptr && pastebutton->visible) pastebutton->setenabled(plat::win::hasclipboardtext());
         showtoolbarbuttons(false);
-        if (loading && !noactivity)
+        // A load that waits for the viewer to show is no activity: a hidden help page would
+        // keep the program icon animating for as long as the program runs.
+        const bool waiting = loadrequested && loadwhenshown && !isshowing();
+        if (loading && !noactivity && !waiting)
             if (tpg* pg = getpg()) pg->showactivity();
     } catch (...) {
         swallowed();

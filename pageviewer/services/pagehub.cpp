@@ -84,8 +84,8 @@ void tpagehub::makeclients() {
 int32_t tpagehub::allocpage() {
     for (int32_t i = 0; i < pageslots; ++i)
         if (!pageused_[size_t(i)]) {
+            records_[size_t(i)] = std::make_unique<tpagerecords>();
             pageused_[size_t(i)] = true;
-            for (trecord& r : records_[size_t(i)]) r = trecord();
             return i;
         }
     return -1;
@@ -94,7 +94,7 @@ int32_t tpagehub::allocpage() {
 void tpagehub::freepage(int32_t& slot) {
     try {
         if (ispageused(slot)) {
-            for (trecord& r : records_[size_t(slot)]) r = trecord();
+            records_[size_t(slot)].reset();
             pageused_[size_t(slot)] = false;
         }
     } catch (...) {
@@ -103,8 +103,14 @@ void tpagehub::freepage(int32_t& slot) {
     slot = -1;
 }
 
+const tpagehub::trecord& tpagehub::record(int32_t slot, int32_t index) const {
+    static const trecord none;
+    if (!ispageused(slot) || index < 0 || index >= records) return none;
+    return (*records_[size_t(slot)])[size_t(index)];
+}
+
 bool tpagehub::isrecordused(int32_t slot, int32_t index) const {
-    return ispageused(slot) && index >= 0 && index < records && records_[size_t(slot)][size_t(index)].inuse;
+    return ispageused(slot) && index >= 0 && index < records && (*records_[size_t(slot)])[size_t(index)].inuse;
 }
 
 void tpagehub::extendfastscan() {
@@ -118,7 +124,7 @@ bool tpagehub::request(int32_t slot, const std::string& address, const std::stri
             out.status = 404;
             return false;
         }
-        auto& slotrecords = records_[size_t(slot)];
+        auto& slotrecords = *records_[size_t(slot)];
         extendfastscan();
         for (trecord& r : slotrecords) {
             if (!r.inuse || !sametext(r.address, address)) continue;
@@ -154,20 +160,20 @@ bool tpagehub::request(int32_t slot, const std::string& address, const std::stri
 
 void tpagehub::cancelrequest(int32_t slot, const std::string& address) {
     if (!ispageused(slot)) return;
-    for (trecord& r : records_[size_t(slot)])
+    for (trecord& r : *records_[size_t(slot)])
         if (r.inuse && sametext(r.address, address)) r = trecord();
 }
 
 bool tpagehub::hasrequests(int32_t slot) const {
     if (!ispageused(slot)) return false;
-    for (const trecord& r : records_[size_t(slot)])
+    for (const trecord& r : *records_[size_t(slot)])
         if (r.inuse) return true;
     return false;
 }
 
 void tpagehub::cancelpage(int32_t slot) {
     if (!hasrequests(slot)) return;
-    for (trecord& r : records_[size_t(slot)]) r = trecord();
+    for (trecord& r : *records_[size_t(slot)]) r = trecord();
 }
 
 void tpagehub::setbandwidth(int32_t bytespersecond) {
@@ -217,7 +223,7 @@ void tpagehub::tick(tobjectex*) {
         for (int v = 0; v < visits; ++v, pos = (pos + 1) % pageslots) {
             if (!pageused_[size_t(pos)]) continue;
             for (int32_t n = 0; n < records; ++n) {
-                trecord& r = records_[size_t(pos)][size_t(n)];
+                trecord& r = (*records_[size_t(pos)])[size_t(n)];
                 if (!r.inuse || r.id > 0) continue;
                 const int c = freeclient();
                 if (c < 0) break;
@@ -253,7 +259,7 @@ tpagehub::trecord* tpagehub::ownsclient(tclientbasic* client) {
     if (i < 0) return nullptr;
     const ttag& t = tags_[size_t(i)];
     if (isrecordused(t.slot, t.record)) {
-        trecord& r = records_[size_t(t.slot)][size_t(t.record)];
+        trecord& r = (*records_[size_t(t.slot)])[size_t(t.record)];
         if (r.id == t.id) return &r;
     }
     return nullptr;

@@ -62,7 +62,8 @@ public:
 
     int32_t bandwidthcap() const { return bandwidth_; }
     int32_t clientlimit() const { return clientlimit_; }
-    const trecord& record(int32_t slot, int32_t index) const { return records_[size_t(slot)][size_t(index)]; }
+    // A record of a page slot; an empty one for a slot not in use.
+    const trecord& record(int32_t slot, int32_t index) const;
     tclientredirect* client(int index) const { return clients_[size_t(index)].get(); }
     bool askcredentials = true;
 
@@ -97,7 +98,9 @@ private:
     int timer_ = 0;
     std::array<std::unique_ptr<tclientredirect>, clientcount> clients_;
     std::array<ttag, clientcount> tags_;
-    std::array<std::array<trecord, records>, pageslots> records_;
+    // A page slot's records exist while the slot is in use: most processes use a few slots.
+    using tpagerecords = std::array<trecord, records>;
+    std::array<std::unique_ptr<tpagerecords>, pageslots> records_;
     std::array<bool, pageslots> pageused_{};
     int64_t fastscanend_ = 0, nextrefresh_ = 0;
 };

@@ -238,7 +238,7 @@ void tpageviewer::usefontslot(int n) {
     }
 }
 
-void tpageviewer::resetfonts(const std::string& pagefont, const std::string& fixedfont) {
+void tpageviewer::resetfonts(const std::string& pagefont, const std::string& fixedfont, bool measure) {
     for (int n = 2; n < fontslots; ++n) {
         delete fonts[n];
         fonts[n] = nullptr;
@@ -252,8 +252,13 @@ void tpageviewer::resetfonts(const std::string& pagefont, const std::string& fix
         fonts[n]->font.size = size;
         fonts[n]->font.style = 0;
         fonts[n]->font.color = textcolor;
-        fonts[n]->remeasure();
     }
+    if (measure) measurefonts();
+}
+
+void tpageviewer::measurefonts() {
+    for (int n = 0; n < 2; ++n)
+        if (fonts[n] != nullptr && fonts[n]->haschanged()) fonts[n]->remeasure();
 }
 
 } // namespace tolvex

@@ -30,7 +30,8 @@ tpageviewer::tpageviewer(tvirtualform* owner)
     try {
         fonts[0] = new tfontmap();
         fonts[1] = new tfontmap();
-        resetfonts("times new roman", "courier new");
+        // Measured when the first page is parsed or laid out: a hidden viewer may never be.
+        resetfonts("times new roman", "courier new", false);
         sethome();
         resetparser();
         makeparts();

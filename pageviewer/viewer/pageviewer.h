@@ -521,7 +521,10 @@ public:
     void popfont();
     int selectfont();
     void usefontslot(int n);
-    void resetfonts(const std::string& pagefont, const std::string& fixedfont);
+    // Sets the page and fixed fonts; with measure clear they are measured when first used.
+    void resetfonts(const std::string& pagefont, const std::string& fixedfont, bool measure = true);
+    // Measures the page and fixed fonts when they changed since they were last measured.
+    void measurefonts();
 
     // Page resources and overrides.
     int findoverride(const std::string& name) const;

@@ -215,16 +215,20 @@ tvirtualcontrol* makelist(tfactoryrequest& r) {
 }
 
 // Drop lists with their choices from the items text; "FONTS" lists the installed fonts with
-// numbered rows, "FONTSIZE" the usual point sizes.
+// numbered rows, "FONTSIZE" the usual point sizes. Listing the fonts reads every font's
+// description and asks the printing system for its default printer, so a font list asks for
+// the names only when it first opens.
 tvirtualcontrol* makedroplist(tfactoryrequest& r) {
     auto* list = tvirtualcontrol::create<tvirtualdroplist>(r.form);
     if (list == nullptr) return nullptr;
     if (r.key == "FONTS") {
         list->rownumbers = 1;
-        if (tfonts* fonts = getfonts()) {
+        list->setfiller([] {
+            tfonts* fonts = getfonts();
+            if (fonts == nullptr) return std::string();
             fonts->setsource(tfonts::fromboth);
-            list->setitems(fonts->fontnames());
-        }
+            return fonts->fontnames();
+        });
     } else if (r.key == "FONTSIZE") {
         list->setitems(copyreplacechar("6,7,8,9,10,11,12,14,16,18,20,22,24,26,28,36,48,72", ',', '\n'));
     } else if (!tvirtualcontrol::istabspec(r.extra)) {

@@ -124,13 +124,31 @@ void tvirtualdroplist::settext(const std::string& text) {
     }
 }
 
-std::string tvirtualdroplist::getitems() const {
+std::string tvirtualdroplist::getitems() {
+    fillchoices();
     return joinlines(choices);
 }
 
 void tvirtualdroplist::setitems(const std::string& text) {
+    filler = nullptr;
     choices = splitlines(text);
     changed();
+}
+
+void tvirtualdroplist::setfiller(std::function<std::string()> fill) {
+    filler = std::move(fill);
+}
+
+// The filled choices change nothing the user set, so no changed operation runs.
+void tvirtualdroplist::fillchoices() {
+    if (!filler) return;
+    const std::function<std::string()> fill = std::move(filler);
+    filler = nullptr;
+    try {
+        choices = splitlines(fill());
+    } catch (...) {
+        swallowed();
+    }
 }
 
 void tvirtualdroplist::sethint(const std::string& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,13 @@ public:
     // Sets the edit box's text (escaped first in URL mode) and runs the changed operation.
     void settext(const std::string& text);
     // The choices as lines, each ended by CR LF; setting them runs the changed operation.
-    std::string getitems() const;
+    std::string getitems();
     void setitems(const std::string& text);
+    // Choices that are costly to gather come from a filler, asked once when the choices are first
+    // read (getitems) or the list first opens; the text in the box shows and is stored without
+    // it. Set choices drop it.
+    void setfiller(std::function<std::string()> fill);
+    bool fillpending() const { return static_cast<bool>(filler); }
     void sethint(const std::string& text);
     void setheightmode(uint8_t mode) override;
     bool shortcut(const std::string& key) override;
@@ -55,6 +61,10 @@ public:
 
     // Set while settext puts a text into the box, which then reports its change once.
     bool settingtext_ = false;
+
+private:
+    std::function<std::string()> filler;
+    void fillchoices();
 };
 
 class tvirtualdropliststatic : public tvirtualbutton {

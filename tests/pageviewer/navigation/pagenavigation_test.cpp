@@ -1,6 +1,8 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/containers/tdynamictext.h"
+#include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/time.h"
@@ -163,6 +165,27 @@ TEST_F(PageNavigation, LoadsWaitForShowingAndForQuietInput) {
     viewer->setmodal(false);
     run(100);
     EXPECT_EQ(viewer->loadcount, 1);
+}
+
+TEST_F(PageNavigation, OnlyALoadUnderWayShowsActivity) {
+    tpg* pg = getpg();
+    ASSERT_NE(pg, nullptr);
+    pg->animatedicon = std::make_unique<tvirtualiconanimated>(false, 1);
+    const auto animating = [&] { return pg->animatedicon->animateuntil > tickms(); };
+    // Waiting, hidden, for a load that starts only when shown.
+    viewer->loadwhenshown = true;
+    viewer->navigate("*/blank.html");
+    run(1500);
+    EXPECT_TRUE(viewer->loading);
+    EXPECT_FALSE(animating());
+    // Shown, it loads, and the load counts as activity.
+    showinwindow();
+    viewer->updatetoolbar();
+    EXPECT_TRUE(animating());
+    run(3000);
+    EXPECT_FALSE(viewer->loading);
+    EXPECT_FALSE(animating());
+    pg->animatedicon.reset();
 }
 
 TEST_F(PageNavigation, SetScrollPosIsUsedOnceInPlaceOfTheSavedPosition) {

@@ -140,6 +140,25 @@ TEST_F(PageHub, CancelWhileRunningStopsTheClientAtItsNextHook) {
     EXPECT_NE(hub->fetching("http://h.test/next"), nullptr);
 }
 
+TEST_F(PageHub, AFreedPageDropsItsRecordsAndItsLateRepliesReachNothing) {
+    ask("http://h.test/big");
+    hub->tick();
+    fakeclient* c = hub->fetching("http://h.test/big");
+    ASSERT_NE(c, nullptr);
+    const int32_t was = slot;
+    hub->freepage(slot);
+    EXPECT_FALSE(hub->record(was, 0).inuse);
+    c->reply("HTTP/1.0 200 OK\r\n\r\n", "late");
+    EXPECT_EQ(c->resultcode, 904);
+    // The slot comes back with empty records.
+    slot = hub->allocpage();
+    EXPECT_EQ(slot, was);
+    EXPECT_FALSE(hub->hasrequests(slot));
+    EXPECT_TRUE(hub->record(slot, 0).address.empty());
+    EXPECT_FALSE(ask("http://h.test/big"));
+    EXPECT_TRUE(hub->record(slot, 0).inuse);
+}
+
 TEST_F(PageHub, AddressesDifferingInCaseShareOneRecord) {
     ask("http://h.test/Pic.png");
     ask("HTTP://H.TEST/pic.PNG");

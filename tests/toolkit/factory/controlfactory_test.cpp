@@ -171,8 +171,11 @@ TEST_F(ControlFactory, TextAndChoiceKeywordsTakeTheirTextsAndChoices) {
     auto* fonts = dynamic_cast<tvirtualdroplist*>(add("fonts", "", "", page));
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(fonts->rownumbers, 1);
+    EXPECT_EQ(fontsslot, nullptr); // the fonts are listed on the first read, not at creation
+    const std::string names = fonts->getitems();
+    ASSERT_NE(fontsslot, nullptr);
     EXPECT_EQ(getfonts()->source, tfonts::fromboth);
-    EXPECT_EQ(fonts->getitems(), getfonts()->fontnames());
+    EXPECT_EQ(names, getfonts()->fontnames());
     auto* choices = dynamic_cast<tvirtualdroplist*>(add("droplist", "Size", ",8,12,16,", page));
     ASSERT_NE(choices, nullptr);
     EXPECT_EQ(choices->getitems(), "8\r\n12\r\n16\r\n"); // a last separator adds no choice

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit/text/textfixture.h"
+#include "toolkit/popups/poplist.h"
 #include "toolkit/text/virtualedit.h"
 
 namespace tolvex {
@@ -100,6 +101,62 @@ TEST_F(VirtualDropList, UrlModeEscapesAndNumericModeWritesSeparators) {
     store->settext(slot, "no number");
     store->broadcast();
     EXPECT_EQ(number->gettext(), "0");
+}
+
+TEST_F(VirtualDropList, AFillerRunsOnceOnTheFirstOpenAndTheBoundValueNeedsNone) {
+    constexpr int slot = 903;
+    auto* list = dynamic_cast<tvirtualdroplist*>(
+        form->newcontrol("droplist", "", "", "", placeleft, nullptr, {}, slot, tvirtualstorage::typetext, "Serif"));
+    ASSERT_NE(list, nullptr);
+    int fills = 0, changes = 0;
+    list->setfiller([&] {
+        ++fills;
+        return std::string("Mono\r\nSans\r\nSerif\r\n");
+    });
+    // The stored value shows, and a typed one is stored, without the choices.
+    store->broadcast();
+    EXPECT_EQ(list->gettext(), "Serif");
+    list->settext("Sans");
+    store->changed();
+    EXPECT_EQ(store->gettext(slot), "Sans");
+    EXPECT_EQ(fills, 0);
+    EXPECT_TRUE(list->fillpending());
+    list->onchanged = {[](void* d, tobjectex*) { ++*static_cast<int*>(d); }, &changes};
+    // The pop-up shows the filled choices with the box's text chosen.
+    std::string shown, chosen;
+    focus(list);
+    during({[&] {
+               shown = list->popup->linestext;
+               chosen = list->popup->selectedtext;
+               list->closepopup();
+           }},
+           [&] { return list->openpopup(); });
+    EXPECT_EQ(shown, "Mono\r\nSans\r\nSerif\r\n");
+    EXPECT_EQ(chosen, "Sans");
+    EXPECT_TRUE(opens(list, [&] { list->openpopup(); }));
+    EXPECT_EQ(list->getitems(), "Mono\r\nSans\r\nSerif\r\n");
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(changes, 0); // filling changes nothing the user set
+    EXPECT_EQ(list->gettext(), "Sans");
+}
+
+TEST_F(VirtualDropList, ReadingTheChoicesFillsThemAndSetChoicesDropTheFiller) {
+    auto* list = make<tvirtualdroplist>("droplist");
+    ASSERT_NE(list, nullptr);
+    int fills = 0;
+    const auto filler = [&] {
+        ++fills;
+        return std::string("a\r\nb\r\n");
+    };
+    list->setfiller(filler);
+    EXPECT_EQ(list->getitems(), "a\r\nb\r\n");
+    EXPECT_EQ(list->getitems(), "a\r\nb\r\n");
+    EXPECT_EQ(fills, 1);
+    list->setfiller(filler);
+    list->setitems("c");
+    EXPECT_FALSE(list->fillpending());
+    EXPECT_EQ(list->getitems(), "c\r\n");
+    EXPECT_EQ(fills, 1);
 }
 
 TEST_F(VirtualDropListStatic, KeysMoveTheChoiceAndAlwaysCallThePickHandler) {
