@@ -236,7 +236,9 @@ void tpageviewer::updatetoolbar() {
         if (stopbutton != nullptr) stopbutton->setenabled(isactive());
         if (pastebutton != nullptr && pastebutton->visible) pastebutton->setenabled(plat::win::hasclipboardtext());
         showtoolbarbuttons(false);
-        if (loading && !noactivity)
+        // A load still waiting (to be shown, for quiet input) does nothing yet: the program's
+        // icon rests meanwhile.
+        if (loading && !loadrequested && !noactivity)
             if (tpg* pg = getpg()) pg->showactivity();
     } catch (...) {
         swallowed();

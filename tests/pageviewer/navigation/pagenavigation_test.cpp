@@ -1,6 +1,8 @@
 #include "pageviewer/viewer/pageviewer.h"
 
 #include "core/containers/tdynamictext.h"
+#include "core/services/getters.h"
+#include "core/services/shellservices.h"
 #include "core/timers/tickclock.h"
 #include "platform/sys/files.h"
 #include "platform/sys/time.h"
@@ -153,8 +155,13 @@ TEST_F(PageNavigation, TypedAddressOpensFiveSecondsAfterItStoppedChanging) {
 TEST_F(PageNavigation, LoadsWaitForShowingAndForQuietInput) {
     viewer->loadwhenshown = true;
     viewer->navigate("*/blank.html");
+    tpg* pg = getpg();
+    ASSERT_NE(pg, nullptr);
+    ASSERT_NE(pg->animatedicon, nullptr);
     run(300);
     EXPECT_EQ(viewer->loadcount, 0);
+    // Waiting is not activity: the program's icon does not animate for it.
+    EXPECT_EQ(pg->animatedicon->animateuntil, 0);
     viewer->loadwhenshown = false;
     viewer->quietupdates = true;
     viewer->setmodal(true);
