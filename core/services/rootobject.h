@@ -6,6 +6,7 @@
 #include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 
@@ -42,9 +43,22 @@ template <class T> T* getservice(trootobject** slot) {
     if (slot == nullptr) return nullptr;
     try {
         if (*slot == nullptr) trootobject::createinslot<T>(slot);
-        // Services are asked for many times a request: the usual exact class needs no search.
-        if (*slot != nullptr && typeid(**slot) == typeid(T)) return static_cast<T*>(*slot);
-        return dynamic_cast<T*>(*slot);
+        trootobject* object = *slot;
+        if (object == nullptr) return nullptr;
+        // Services are asked for many times a tick: the exact class, or the class the last
+        // search found (where T lies at the same offset in every object of it), needs none.
+        const std::type_info& kind = typeid(*object);
+        if (&kind == &typeid(T) || kind == typeid(T)) return static_cast<T*>(object);
+        thread_local const std::type_info* lastkind = nullptr;
+        thread_local std::ptrdiff_t lastoffset = 0;
+        char* const base = reinterpret_cast<char*>(object);
+        if (&kind == lastkind) return reinterpret_cast<T*>(base + lastoffset);
+        T* found = dynamic_cast<T*>(object);
+        if (found != nullptr) {
+            lastkind = &kind;
+            lastoffset = reinterpret_cast<char*>(found) - base;
+        }
+        return found;
     } catch (...) {
         swallowed();
         return nullptr;
