@@ -217,7 +217,7 @@ void tchiming::tick(tobjectex*) {
                 pauselength = delay;
             }
         }
-        if (auto* timers = dynamic_cast<tmt*>(timersslot))
+        if (auto* timers = findservice<tmt>(timersslot))
             if (timer != 0) timers->setinterval(timer, queue.empty() ? idleinterval : stepinterval);
         const int64_t now = tickms();
         if (now >= nextcheck) {
