@@ -13,3 +13,6 @@ tolvex_bench(bench_sysinfo ${CMAKE_CURRENT_SOURCE_DIR}/tools/sysinfo_bench.cpp)
 tolvex_bench(bench_viewer ${CMAKE_CURRENT_SOURCE_DIR}/tools/viewer_bench.cpp)
 # The icon maker: one rebuild of its twelve variants and their page at 256 x 256.
 tolvex_bench(bench_icons ${CMAKE_CURRENT_SOURCE_DIR}/tools/icons_bench.cpp)
+# The thumbnail grid beside ImageMagick: 300 JPEG pictures of 1,600 x 1,200, loaded, opened from
+# the cache, and made into thumbnails by convert.
+tolvex_bench(bench_thumbnails ${CMAKE_CURRENT_SOURCE_DIR}/tools/thumbnails_bench.cpp)

@@ -124,6 +124,30 @@ bool zlibrun(std::string_view input, std::string& output, bool compress, const s
     return ok;
 }
 
+bool zlibhead(std::string_view input, size_t count, std::string& output) {
+    output.clear();
+    z_stream zs{};
+    zs.zalloc = countedalloc;
+    zs.zfree = countedfree;
+    if (inflateInit(&zs) != Z_OK) return false;
+    try {
+        output.resize(count);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        zs.avail_in = static_cast<uInt>(std::min<size_t>(input.size(), UINT32_MAX));
+        zs.next_out = reinterpret_cast<Bytef*>(output.data());
+        zs.avail_out = static_cast<uInt>(count);
+        int rc = Z_OK;
+        while (rc == Z_OK && zs.avail_out > 0)
+            rc = inflate(&zs, Z_SYNC_FLUSH);
+        output.resize(count - zs.avail_out);
+    } catch (...) {
+        swallowed();
+        output.clear();
+    }
+    inflateEnd(&zs);
+    return !output.empty();
+}
+
 bool zlibprocess(std::string& text, bool compress, const std::function<void()>& pump) {
     std::string output;
     const bool ok = zlibrun(text, output, compress, pump, std::string());

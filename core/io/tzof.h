@@ -32,6 +32,10 @@ bool zlibprocess(std::string& text, bool compress, const std::function<void()>& 
 bool zlibrun(std::string_view input, std::string& output, bool compress, const std::function<void()>& pump,
              const std::string& prefix, int64_t limit = inflationcap(), bool* overlimit = nullptr);
 
+// The first count bytes (or fewer) that inflating the input gives, so that a header can be
+// read without inflating the whole; false when nothing inflates.
+bool zlibhead(std::string_view input, size_t count, std::string& output);
+
 class tzof : public tobjectex {
 public:
     tzof() = default;

@@ -89,8 +89,7 @@ bool readgifinto(plat::bitmap* target, tanimationinformation* info, const std::s
         if ((version != "87a" && version != "89a") || data.size() < 13) return false;
         const int sw = std::max(word(data, 6), 1);
         const int sh = std::max(word(data, 8), 1);
-        if (sw > plat::maxbitmapside || sh > plat::maxbitmapside ||
-            static_cast<int64_t>(sw) * sh > plat::maxbitmappixels) {
+        if (!plat::bitmapsizeallowed(sw, sh)) {
             error = capacityreached;
             return false;
         }

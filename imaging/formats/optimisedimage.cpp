@@ -2,6 +2,7 @@
 
 #include "core/diag/swallowed.h"
 #include "core/io/tio.h"
+#include "core/io/tzof.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bmp.h"
 #include "platform/gfx/jpeg.h"
@@ -17,7 +18,33 @@ const std::string signature("OMIV1.0\0", 8);
 // The JPEG may grow this much over its quality-20 size while the quality rises.
 constexpr int64_t jpeggrowth = 12000;
 
+// The three texts, the inner format and its data, read without decoding anything.
+bool readparts(const std::string& text, std::array<std::string, 3>& texts, std::string& format, std::string& data) {
+    const size_t zero = text.find('\0');
+    if (zero == std::string::npos || text.compare(0, zero + 1, signature) != 0) return false;
+    int32_t position = static_cast<int32_t>(std::min<size_t>(zero + 2, 0x7FFFFFFF));
+    bool ok = true;
+    for (auto& t : texts)
+        ok = ok && tio::readpart(position, text, t);
+    return ok && tio::readpart(position, text, format) && (format == "JPG" || format == "BMP") &&
+           tio::readpart(position, text, data);
+}
+
+// The size the inner picture's header states; a packed BMP is inflated only as far as its header.
+bool innersize(const std::string& format, const std::string& data, int64_t& width, int64_t& height) {
+    if (format == "JPG") return statedimensions(data, width, height);
+    std::string part, head;
+    int32_t position = 1;
+    return tio::readpart(position, data, part) && zlibhead(part, 64, head) && statedimensions(head, width, height);
+}
+
 } // namespace
+
+bool omistatedsize(const std::string& data, int64_t& width, int64_t& height) {
+    std::array<std::string, 3> texts;
+    std::string format, inner;
+    return readparts(data, texts, format, inner) && innersize(format, inner, width, height);
+}
 
 TOptimisedImage::TOptimisedImage() = default;
 
@@ -89,21 +116,19 @@ std::string TOptimisedImage::build() {
 
 bool TOptimisedImage::parse(const std::string& text) {
     decoded_ = false;
+    pastcaps_ = false;
     try {
         ensure24bit(bitmap_.get());
-        const size_t zero = text.find('\0');
-        if (zero == std::string::npos || text.compare(0, zero + 1, signature) != 0) {
+        std::array<std::string, 3> read;
+        std::string format, data;
+        bool ok = readparts(text, read, format, data);
+        int64_t w = 0, h = 0;
+        // Refused before a packed BMP is inflated to the size it claims.
+        if (ok && innersize(format, data, w, h) && !plat::bitmapsizeallowed(w, h)) {
+            pastcaps_ = true;
             reset();
             return false;
         }
-        int32_t position = static_cast<int32_t>(std::min<size_t>(zero + 2, 0x7FFFFFFF));
-        std::array<std::string, 3> read;
-        std::string format, data;
-        bool ok = true;
-        for (auto& t : read)
-            ok = ok && tio::readpart(position, text, t);
-        ok = ok && tio::readpart(position, text, format) && (format == "JPG" || format == "BMP") &&
-             tio::readpart(position, text, data);
         plat::bitmap loaded;
         if (ok && format == "BMP") {
             std::string error;

@@ -10,6 +10,9 @@
 
 namespace tolvex {
 
+// The size the inner picture of an optimised image states; false for other data.
+bool omistatedsize(const std::string& data, int64_t& width, int64_t& height);
+
 class TOptimisedImage : public tpicturegraphic<TOptimisedImage> {
 public:
     TOptimisedImage();

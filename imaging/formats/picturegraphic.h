@@ -22,6 +22,8 @@ public:
     tprogress onprogress;
 
     bool empty() const { return bitmap_->empty(); }
+    // Whether the last load stopped at a header whose size passes the bitmap caps.
+    bool lastloadpastcaps() const { return pastcaps_; }
     int width() const { return bitmap_->width(); }
     int height() const { return bitmap_->height(); }
     void setwidth(int width) {
@@ -66,10 +68,12 @@ protected:
     tpicturegraphic(tpicturegraphic&&) = default;
     tpicturegraphic& operator=(tpicturegraphic&&) = default;
 
-    // Makes the picture white at the size a header gives; false for no size or one past the caps.
-    bool resetto(int width, int height) {
-        return width >= 1 && height >= 1 && plat::bitmapsizeallowed(width, height) &&
-               bitmap_->reset(width, height, 0xFFFFFF);
+    // Makes the picture white at the size a header gives; false for no size or one past the
+    // caps, which is remembered before anything of that size is allocated.
+    bool resetto(int64_t width, int64_t height) {
+        pastcaps_ = !plat::bitmapsizeallowed(width, height);
+        return width >= 1 && height >= 1 && !pastcaps_ &&
+               bitmap_->reset(static_cast<int>(width), static_cast<int>(height), 0xFFFFFF);
     }
 
     void progress(int stage, int percent, const std::string& message) {
@@ -81,6 +85,7 @@ protected:
     }
 
     countedbitmap bitmap_;
+    bool pastcaps_ = false;
 
 private:
     uint32_t lastprogress_ = 0;

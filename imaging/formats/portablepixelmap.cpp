@@ -150,6 +150,17 @@ void readrawsamples(bytestreamport& stream, const pnmheader& h, plat::bitmap& b)
 
 } // namespace
 
+bool pnmstatedsize(const std::string& data, int64_t& width, int64_t& height) {
+    std::string copy = data.substr(0, 4096);
+    stringbyteport port(copy);
+    TByteStream bs;
+    pnmheader h;
+    if (!bs.attach(&port) || !readheader(bs, 0, h) || h.width <= 0 || h.height <= 0) return false;
+    width = h.width;
+    height = h.height;
+    return true;
+}
+
 TPortablePixelmap::TPortablePixelmap() {
     bitmap_->reset(1, 1, 0xFFFFFF);
 }
@@ -169,6 +180,7 @@ void TPortablePixelmap::assign(const TPortablePixelmap& source) {
 
 void TPortablePixelmap::LoadFromStream(bytestreamport& stream) {
     decoded_ = false;
+    pastcaps_ = false;
     try {
         progress(0, 0, "Loading");
         bitmap_->setformat(plat::pixelformat::pf24bit);

@@ -8,6 +8,9 @@
 
 namespace tolvex {
 
+// The size a PBM, PGM or PPM header states; false when the data has no such header.
+bool pnmstatedsize(const std::string& data, int64_t& width, int64_t& height);
+
 class TPortablePixelmap : public tpicturegraphic<TPortablePixelmap> {
 public:
     TPortablePixelmap();

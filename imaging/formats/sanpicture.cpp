@@ -12,6 +12,45 @@
 
 namespace tolvex {
 
+namespace {
+
+// The start of the packed picture, enough for a BMP or JPEG header, without inflating the rest.
+std::string pictureheader(const std::string& packed) {
+    std::string head;
+    zlibhead(packed, 4096, head);
+    return head;
+}
+
+// One item of the stream after its class header: upper-case name, number and text.
+struct sanitem {
+    int position = 1;
+    std::string name, text;
+    int32_t number = 0;
+    bool isnumber = true;
+    bool started = false;
+    bool next(const std::string& data) {
+        if (!started && !tmisc::tpfnext(position, data, isnumber, number, text, name)) return false;
+        started = true;
+        if (!tmisc::tpfnext(position, data, isnumber, number, text, name)) return false;
+        name = uppercase(name);
+        return true;
+    }
+};
+
+} // namespace
+
+bool sanstatedsize(const std::string& data, int64_t& width, int64_t& height) {
+    try {
+        sanitem item;
+        while (item.next(data))
+            if (item.name == "PI") return statedimensions(pictureheader(item.text), width, height);
+        return false;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
+}
+
 bool writesan(tbitmapenhanced& strip, std::string& out, std::string& error) {
     out.clear();
     const tanimationinformation& info = strip.info;
@@ -40,16 +79,19 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
     error = "Data corrupt";
     if (!target) return false;
     try {
-        int position = 1;
-        std::string name, text;
-        int32_t number = 0;
-        bool isnumber = true;
-        if (!tmisc::tpfnext(position, data, isnumber, number, text, name)) return false;
+        sanitem item;
+        std::string& text = item.text;
+        const int32_t& number = item.number;
         int64_t cell = INT_MAX; // no "pW": one frame
         bool picture = false;
-        while (tmisc::tpfnext(position, data, isnumber, number, text, name)) {
-            const std::string key = uppercase(name);
+        while (item.next(data)) {
+            const std::string& key = item.name;
             if (key == "PI") {
+                // Refused before the picture is inflated to the size it claims.
+                if (!imagesizeallowed(pictureheader(text))) {
+                    error = capacityreached;
+                    return false;
+                }
                 tzof z;
                 if (!z.process(text, error, false)) return false;
                 if (!imagesizeallowed(text)) {
@@ -75,7 +117,7 @@ bool readsan(plat::bitmap* target, tbitmapenhanced* enhanced, const std::string&
         // A proper stream is read to its end, which is the zero byte of its end markers; a
         // damaged item stops the reading before it.
         error = "Data corrupt";
-        const bool ended = static_cast<size_t>(position) > data.size() && data.back() == '\0';
+        const bool ended = static_cast<size_t>(item.position) > data.size() && data.back() == '\0';
         if (!ended || !picture) return false;
         if (enhanced) {
             tanimationinformation& info = enhanced->info;

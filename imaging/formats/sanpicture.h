@@ -9,6 +9,8 @@
 
 namespace tolvex {
 
+// The size the packed picture's header states; false when the stream carries none.
+bool sanstatedsize(const std::string& data, int64_t& width, int64_t& height);
 // Writes the strip with its record; a non-zero delay is pulled into 50..1000 ms.
 bool writesan(tbitmapenhanced& strip, std::string& out, std::string& error);
 // Reads the picture into the target; an enhanced target (the same object, or nil) also takes

@@ -144,6 +144,18 @@ std::string tepnumber(int number, bool colour) {
     return out;
 }
 
+bool tepstatedsize(const std::string& data, int64_t& width, int64_t& height) {
+    std::string copy = data.substr(0, 4096);
+    stringbyteport port(copy);
+    TByteStream in;
+    theader header;
+    int64_t position = 0;
+    if (!in.attach(&port) || !readheader(in, position, header)) return false;
+    width = header.width;
+    height = header.height;
+    return true;
+}
+
 TTextPicture::TTextPicture() = default;
 
 TTextPicture::~TTextPicture() = default;
@@ -169,6 +181,7 @@ void TTextPicture::assign(plat::bitmap* source) {
 
 void TTextPicture::LoadFromStream(bytestreamport& stream) {
     decoded_ = false;
+    pastcaps_ = false;
     try {
         progress(0, 0, "Loading");
         ensure24bit(bitmap_.get());
@@ -177,8 +190,8 @@ void TTextPicture::LoadFromStream(bytestreamport& stream) {
         int64_t position = stream.position();
         theader header;
         const bool valid = readheader(in, position, header);
-        if (!valid || header.width > maxtepside || header.height > maxtepside ||
-            !plat::bitmapsizeallowed(header.width, header.height)) {
+        pastcaps_ = valid && !plat::bitmapsizeallowed(header.width, header.height);
+        if (!valid || pastcaps_) {
             stream.seek(position);
             return;
         }

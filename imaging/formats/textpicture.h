@@ -28,6 +28,9 @@ int teppack(int depth, const int (&indices)[6]);
 // Sides the format can carry (18 bits).
 constexpr int maxtepside = 262143;
 
+// The size a text picture's header states; false when the text has no whole header.
+bool tepstatedsize(const std::string& data, int64_t& width, int64_t& height);
+
 class TTextPicture : public tpicturegraphic<TTextPicture> {
 public:
     TTextPicture();

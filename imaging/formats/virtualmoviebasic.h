@@ -81,11 +81,14 @@ public:
     // Files and data.
     static bool ismovieext(const std::string& name);
     static bool moviekind(const std::string& data, std::string& kind);
+    // The size a package's index or a script states; false when it states none.
+    static bool statedsize(const std::string& data, int64_t& width, int64_t& height);
     bool loadfile(const std::string& filename, std::string& error);
     bool savefile(const std::string& filename, const std::string& imageformat, std::string& error);
     bool loaddata(const std::string& data, std::string& error);
     bool savedata(std::string& data, const std::string& kind, std::string& error, const std::string& imageformat);
-    // False (movie left empty) when the script asks for a size beyond the caps.
+    // False (movie left empty) when the script asks for a size beyond the caps (the loaders
+    // answer capacityreached then).
     bool loadscript(const std::string& folder, const std::string& text);
     // The script text; with a folder the files it names are written there too (false when
     // one cannot be written).

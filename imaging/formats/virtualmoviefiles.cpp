@@ -50,10 +50,54 @@ bool savebytes(const std::string& filename, std::string data, std::string& error
     return io && io->savefile(filename, data, error);
 }
 
+// A script's lines without comments, the index of its "#begin" line (the count when none) and
+// the settings above it.
+size_t splitscript(const std::string& text, std::vector<std::string>& lines, tdynamictext& head) {
+    for (const std::string& line : splitlines(text))
+        if (line.compare(0, 2, "//") != 0) lines.push_back(line);
+    size_t begin = 0;
+    while (begin < lines.size() && !sametext(lines[begin], "#begin"))
+        ++begin;
+    std::string headtext;
+    for (size_t i = 0; i < begin; ++i)
+        headtext += lines[i] + "\r\n";
+    head.settext(headtext);
+    return begin;
+}
+
 } // namespace
 
 bool tvirtualmoviebasic::sizeallowed() const {
-    return width <= maxside && height <= maxside && int64_t{width} * height <= plat::maxbitmappixels;
+    return plat::bitmapsizeallowed(width, height);
+}
+
+bool tvirtualmoviebasic::statedsize(const std::string& data, int64_t& width, int64_t& height) {
+    try {
+        std::string script;
+        if (data.size() >= 4 && sametext(data.substr(0, 4), packagemagic)) {
+            int position = 5, total = static_cast<int>(std::min<size_t>(data.size(), INT32_MAX));
+            int dataposition = 1, datalength = 0;
+            std::string name, tag, error;
+            while (tmisc::archivenextraw(position, total, data, name, tag, dataposition, datalength, error))
+                if (sametext(name, "index.txt")) {
+                    if (!tmisc::archivedata(data, dataposition, datalength, script, error, maxentrybytes)) return false;
+                    break;
+                }
+        } else {
+            script = data;
+        }
+        std::vector<std::string> lines;
+        tdynamictext head;
+        splitscript(script, lines, head);
+        if (!head.vars().exists("width") && !head.vars().exists("height")) return false;
+        // As the reader takes them: a side it does not find counts as 1.
+        width = std::max(head.getint("width"), 1);
+        height = std::max(head.getint("height"), 1);
+        return true;
+    } catch (...) {
+        swallowed();
+        return false;
+    }
 }
 
 bool tvirtualmoviebasic::ismovieext(const std::string& name) {
@@ -115,17 +159,8 @@ bool tvirtualmoviebasic::parsescript(const std::string& givenfolder, const std::
         const std::string folder = givenfolder.empty() ? std::string() : addbackslash(extractpath(givenfolder));
         if (loadfiles) clear();
         std::vector<std::string> lines;
-        for (const std::string& line : splitlines(text))
-            if (line.compare(0, 2, "//") != 0) lines.push_back(line);
-        size_t begin = 0;
-        while (begin < lines.size() && !sametext(lines[begin], "#begin"))
-            ++begin;
-
         tdynamictext head;
-        std::string headtext;
-        for (size_t i = 0; i < begin; ++i)
-            headtext += lines[i] + "\r\n";
-        head.settext(headtext);
+        const size_t begin = splitscript(text, lines, head);
         width = std::max(head.getint("width"), 1);
         height = std::max(head.getint("height"), 1);
         color = head.vars().exists("color") ? head.getint("color") : -1;
@@ -274,7 +309,7 @@ bool tvirtualmoviebasic::readpackage(const std::string& data, std::string& error
                 name = lowercase(name);
                 if (name == "index.txt") {
                     if (!parsescript("", entry, false)) {
-                        error = "Data corrupt";
+                        error = capacityreached;
                         failed = true;
                     }
                     indexread = !failed;
@@ -346,7 +381,7 @@ bool tvirtualmoviebasic::loadfile(const std::string& filename, std::string& erro
         if (!io || !io->loadfile(filename, data, error)) return false;
         if (imageextof(filename) == "AAN") return loaddata(data, error);
         if (!loadscript(extractpath(filename), data)) {
-            error = "Data corrupt";
+            error = capacityreached;
             return false;
         }
         error.clear();

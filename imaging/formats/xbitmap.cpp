@@ -20,8 +20,8 @@ bool definenumber(const std::string& rest, int& value) {
         const char c = rest[i];
         if (c < '0' || c > '9') return false;
         v = v * 10 + (c - '0');
-        // Anything past the largest side the layer allocates is refused here already.
-        if (v > plat::maxbitmapside) return false;
+        // Large enough to tell a size past the caps, small enough to stay an int.
+        if (v > 1 << 30) return false;
     }
     value = static_cast<int>(v);
     return true;
@@ -58,6 +58,17 @@ void setgrey(plat::bitmap& b, int x, int y, uint8_t level) {
 
 } // namespace
 
+bool xbmstatedsize(const std::string& data, int64_t& width, int64_t& height) {
+    std::string copy = data.substr(0, 4096);
+    stringbyteport port(copy);
+    TByteStream bs;
+    xbmheader h;
+    if (!bs.attach(&port) || !readheader(bs, 0, h)) return false;
+    width = h.width;
+    height = h.height;
+    return true;
+}
+
 TXBitmap::TXBitmap() {
     bitmap_->reset(1, 1, 0xFFFFFF);
 }
@@ -68,6 +79,7 @@ void TXBitmap::assign(const plat::bitmap& source) {
 
 void TXBitmap::LoadFromStream(bytestreamport& stream) {
     decoded_ = false;
+    pastcaps_ = false;
     try {
         progress(0, 0, "Loading");
         bitmap_->setformat(plat::pixelformat::pf24bit);

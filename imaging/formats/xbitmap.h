@@ -9,6 +9,9 @@
 
 namespace tolvex {
 
+// The size an X bitmap's defines state; false when the data has no such header.
+bool xbmstatedsize(const std::string& data, int64_t& width, int64_t& height);
+
 class TXBitmap : public tpicturegraphic<TXBitmap> {
 public:
     TXBitmap();

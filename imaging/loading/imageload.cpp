@@ -154,13 +154,18 @@ int depthof(const TPortablePixelmap& p) {
     return kind == 1 || kind == 4 ? 1 : kind == 2 || kind == 5 ? 8 : 24;
 }
 
-// The picture classes report nothing; a load they did not decode is corrupt data.
+// The picture classes report no reason: a load they did not decode is corrupt data unless its
+// header was past the caps.
+template <typename picture> std::string notdecoded(const picture& p) {
+    return p.lastloadpastcaps() ? capacityreached : "Data corrupt";
+}
+
 template <typename picture> step picturerow(loadstate& s, std::string& data, std::string& error) {
     picture p;
     stringbyteport port(data);
     p.LoadFromStream(port);
     if (!p.lastloaddecoded()) {
-        error = "Data corrupt";
+        error = notdecoded(p);
         return step::failed;
     }
     if (!drawgraphic(s.target, &p)) return step::failed;
@@ -194,7 +199,7 @@ step teprow(loadstate& s, std::string& data, std::string& error) {
     TTextPicture picture;
     if (!picture.loadfromtext(text)) return step::failed;
     if (!picture.decoded()) {
-        error = "Data corrupt";
+        error = notdecoded(picture);
         return step::failed;
     }
     if (!drawgraphic(s.target, &picture)) return step::failed;
@@ -210,8 +215,7 @@ step sanrow(loadstate& s, std::string& data, std::string& error) {
 step vbmprow(loadstate& s, std::string& data, std::string& error) {
     error = "Unknown format";
     int64_t w = 0, h = 0;
-    if (vb01size(data, w, h) && w > 0 && h > 0 &&
-        (w > plat::maxbitmapside || h > plat::maxbitmapside || w * h > plat::maxbitmappixels)) {
+    if (vb01size(data, w, h) && w > 0 && h > 0 && !plat::bitmapsizeallowed(w, h)) {
         error = capacityreached;
         return step::failed;
     }
@@ -240,7 +244,7 @@ step movierow(loadstate& s, std::string& data, std::string& error, bool script) 
         movie = temporary.get();
     }
     if (script && !movie->loadscript(b->scriptpath, data)) {
-        error = "Data corrupt"; // a size beyond the caps
+        error = capacityreached; // the only reason a script is refused
         return step::failed;
     }
     if (!script && !movie->loaddata(data, error)) return step::failed;
@@ -368,35 +372,83 @@ bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error) {
 }
 
 bool imagesizeallowed(const std::string& data) {
-    if (data.size() >= 26 && (data[0] | 0x20) == 'b' && (data[1] | 0x20) == 'm') {
-        const int32_t infosize = getle<int32_t>(data, 14);
-        if (infosize < 40) return true;
-        const int64_t w = getle<int32_t>(data, 18), h = getle<int32_t>(data, 22);
-        const int64_t ah = h < 0 ? -h : h;
-        return w <= plat::maxbitmapside && ah <= plat::maxbitmapside && w * ah <= plat::maxbitmappixels;
-    }
-    int w = 0, h = 0;
-    return !plat::jpegdimensions(data, w, h) || plat::bitmapsizeallowed(w, h);
+    int64_t w = 0, h = 0;
+    return !statedimensions(data, w, h) || plat::bitmapsizeallowed(w, h);
 }
 
-bool statedimensions(const std::string& data, int64_t& width, int64_t& height) {
-    width = height = 0;
-    if (data.size() >= 26 && (data[0] | 0x20) == 'b' && (data[1] | 0x20) == 'm' && getle<int32_t>(data, 14) >= 40) {
-        width = getle<int32_t>(data, 18);
-        const int64_t h = getle<int32_t>(data, 22);
-        height = h < 0 ? -h : h;
-        return true;
-    }
-    if (data.size() >= 10 && lowercase(data.substr(0, 3)) == "gif") {
-        width = static_cast<uint8_t>(data[6]) | (static_cast<uint8_t>(data[7]) << 8);
-        height = static_cast<uint8_t>(data[8]) | (static_cast<uint8_t>(data[9]) << 8);
-        return true;
-    }
+namespace {
+
+using sizereader = bool (*)(const std::string&, int64_t&, int64_t&);
+
+bool bmpsize(const std::string& data, int64_t& width, int64_t& height) {
+    if (data.size() < 26 || (data[0] | 0x20) != 'b' || (data[1] | 0x20) != 'm' || getle<int32_t>(data, 14) < 40)
+        return false;
+    width = getle<int32_t>(data, 18);
+    const int64_t h = getle<int32_t>(data, 22);
+    height = h < 0 ? -h : h;
+    return true;
+}
+
+bool gifsize(const std::string& data, int64_t& width, int64_t& height) {
+    if (data.size() < 10) return false;
+    width = static_cast<uint8_t>(data[6]) | (static_cast<uint8_t>(data[7]) << 8);
+    height = static_cast<uint8_t>(data[8]) | (static_cast<uint8_t>(data[9]) << 8);
+    return true;
+}
+
+bool jpegsize(const std::string& data, int64_t& width, int64_t& height) {
     int w = 0, h = 0;
     if (!plat::jpegdimensions(data, w, h)) return false;
     width = w;
     height = h;
     return true;
+}
+
+// The JPEG follows the 8-byte head.
+bool jpgtsize(const std::string& data, int64_t& width, int64_t& height) {
+    return data.size() > 8 && jpegsize(data.substr(8), width, height);
+}
+
+bool vbmpsize(const std::string& data, int64_t& width, int64_t& height) {
+    return vb01size(data, width, height);
+}
+
+// One row per format whose header states a size; wrapped data states none until unwrapped.
+const std::map<std::string, sizereader>& sizereaders() {
+    static const std::map<std::string, sizereader> table = {
+        {"BMP", bmpsize},
+        {"JPG", jpegsize},
+        {"GIF", gifsize},
+        {"JPGT", jpgtsize},
+        {"PPM", pnmstatedsize},
+        {"PGM", pnmstatedsize},
+        {"PBM", pnmstatedsize},
+        {"XBM", xbmstatedsize},
+        {"TEP", tepstatedsize},
+        {"OMI", omistatedsize},
+        {"SAN", sanstatedsize},
+        {"VBMP", vbmpsize},
+        {"AAN", tvirtualmoviebasic::statedsize},
+        {"AAS", tvirtualmoviebasic::statedsize},
+    };
+    return table;
+}
+
+} // namespace
+
+bool statedimensions(const std::string& data, int64_t& width, int64_t& height) {
+    width = height = 0;
+    try {
+        std::string format;
+        uint8_t binary = 1, a = 1, b = 1;
+        if (!imageformatof(data, format, binary, a, b)) return false;
+        const auto row = sizereaders().find(format);
+        if (row != sizereaders().end() && row->second(data, width, height)) return true;
+    } catch (...) {
+        swallowed();
+    }
+    width = height = 0;
+    return false;
 }
 
 bool readanmheader(const std::string& data, tanimationinformation& info) {

@@ -21,9 +21,10 @@ bool loadimage(tbitmapenhanced* target, std::string& data, std::string& error);
 // What a reader answers for a header whose size passes the bitmap caps, before it allocates.
 inline constexpr const char* capacityreached = "Capacity reached";
 
-// False when a BMP or JPEG header claims a picture beyond the bitmap caps.
+// False when a header claims a picture beyond the bitmap caps.
 bool imagesizeallowed(const std::string& data);
-// The size a BMP, JPEG or GIF header states (also past the caps); false for other data.
+// The size the data's header states (also past the caps), for every reader that answers
+// capacityreached; false for data that states none (wrapped data included).
 bool statedimensions(const std::string& data, int64_t& width, int64_t& height);
 
 // The "ANM:" header in front of image data: frames, delay, flags and frame list. Reading resets

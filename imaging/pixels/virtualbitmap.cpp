@@ -363,9 +363,7 @@ void tvirtualbitmap::loadfromtext(const std::string& text) {
     if (backing || !pixels_) return;
     try {
         int64_t w = 0, h = 0;
-        const bool whole = vb01size(text, w, h) && w >= 1 && h >= 1 && w <= plat::maxbitmapside &&
-                           h <= plat::maxbitmapside &&
-                           plat::bitmapsizeallowed(static_cast<int>(w), static_cast<int>(h)) &&
+        const bool whole = vb01size(text, w, h) && w >= 1 && h >= 1 && plat::bitmapsizeallowed(w, h) &&
                            static_cast<int64_t>(text.size()) == vb01header + 3 * w * h;
         if (!whole) {
             setsize(0, 0);

@@ -6,9 +6,9 @@
 
 namespace plat {
 
-bool bitmapsizeallowed(int width, int height) {
+bool bitmapsizeallowed(int64_t width, int64_t height) {
     return width >= 0 && height >= 0 && width <= maxbitmapside && height <= maxbitmapside &&
-           static_cast<int64_t>(width) * height <= maxbitmappixels;
+           width * height <= maxbitmappixels;
 }
 
 bitmap::bitmap(int width, int height, pixelformat format) : pf_(format) {

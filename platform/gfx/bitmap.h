@@ -28,7 +28,8 @@ constexpr int getb(color c) {
 // The largest picture the layer allocates: 16,384 pixels per side and 64 megapixels.
 constexpr int maxbitmapside = 16384;
 constexpr int64_t maxbitmappixels = 64LL * 1024 * 1024;
-bool bitmapsizeallowed(int width, int height);
+// Takes 64-bit sides so that a size read from a header is checked before it is narrowed.
+bool bitmapsizeallowed(int64_t width, int64_t height);
 
 class bitmap {
 public:

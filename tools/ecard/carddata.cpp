@@ -142,31 +142,6 @@ int telectroniccard::storecore(std::string data) {
     return -1;
 }
 
-int telectroniccard::additem(int core, int left, int top) {
-    for (int n = 0; n <= lastitem; ++n)
-        if (!items[size_t(n)].used) {
-            items[size_t(n)] = tcarditem{true, core, left, top, {}};
-            return n;
-        }
-    return -1;
-}
-
-bool telectroniccard::addanimation(int left, int top, const std::string& data, std::string& error) {
-    const int core = storecore(data);
-    if (core < 0) {
-        error = "Capacity reached";
-        return false;
-    }
-    const int item = additem(core, left, top);
-    if (item < 0) {
-        error = "Capacity reached";
-        return false;
-    }
-    select(item);
-    repaintpending = true;
-    return true;
-}
-
 std::string telectroniccard::webaddress(const std::string& link) {
     const int kind = addresskind(link);
     if (kind < 5 || kind > 9) return {};

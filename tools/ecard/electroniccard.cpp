@@ -7,7 +7,9 @@
 
 #include "audio/media/mediacontrol.h"
 #include "core/containers/tdynamicvars.h"
+#include "core/diag/debug.h"
 #include "core/diag/swallowed.h"
+#include "core/general/generalroutines.h"
 #include "core/general/paintframe.h"
 #include "core/general/shellopen.h"
 #include "core/general/textcodecs.h"
@@ -20,9 +22,11 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageformats.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
 #include "platform/gfx/canvas.h"
+#include "shell/services/imageformattable.h"
 #include "tools/pages/toolpage.h"
 #include "toolkit/forms/virtualform.h"
 #include "toolkit/pages/virtualgrid.h"
@@ -77,6 +81,9 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
             surface->oninput = notifyof<&telectroniccard::input>(this);
         }
         acceptsdrops = editing ? 1 : 0;
+        printable = 1;
+        if (tpg* pg = getpg(); pg != nullptr && editing)
+            pg->sethostreceiver([this](tobjectex*, const std::string& text) { hostrequest(text); });
         if (form != nullptr) setcornerstyletree(form->rootpage, 2);
         reset();
         if (!editing) {
@@ -96,6 +103,7 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
 
 telectroniccard::~telectroniccard() {
     try {
+        if (tpg* pg = getpg(); pg != nullptr && editing) pg->sethostreceiver(nullptr);
         teardown();
         if (media != nullptr) media->stop();
         media.reset();
@@ -301,15 +309,29 @@ void telectroniccard::tick() {
     }
 }
 
-bool telectroniccard::dropfile(tvirtualform*, const std::string& filename, int x, int y, const std::string&) {
+bool telectroniccard::dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string&) {
     try {
         if (!editing) return false;
-        tio* io = getio();
-        std::string data, error;
-        if (io == nullptr || !io->loadfile(filename, data, error)) return false;
-        const int left = surface != nullptr ? x - surface->clientrectonform().left : x;
-        const int top = surface != nullptr ? y - surface->clientrectonform().top : y;
-        if (!addanimation(left, top, data, error)) showerrorpage(escapemarkup(error));
+        tdebug* debug = getdebug();
+        const int index = owner != nullptr ? owner->dropindex : 0;
+        const int count = owner != nullptr ? std::max(owner->dropcount, 1) : 1;
+        if (index == 0) {
+            if (debug != nullptr) debug->cancelrequested = 0;
+            pressx = surface != nullptr ? x - surface->clientrectonform().left : x;
+            pressy = surface != nullptr ? y - surface->clientrectonform().top : y;
+        }
+        if (debug != nullptr)
+            debug->showprogress(captiontext("adding: ") + extractname(filename),
+                                static_cast<long double>(index) * 100 / count);
+        if (isfullname(filename)) {
+            if (isaudioext(extractext(filename, false)))
+                loadmusic(filename);
+            else if (isimageext(filename))
+                addanimation(pressx, pressy, false, "", filename);
+        }
+        const bool more = debug == nullptr || debug->cancelrequested == 0;
+        if ((!more || index + 1 >= count) && debug != nullptr) debug->showbusy("");
+        return more;
     } catch (...) {
         swallowed();
     }
@@ -322,7 +344,9 @@ void telectroniccard::input(tobjectex*) {
         const int x = surface->mousex(), y = surface->mousey();
         if (form->source == sourcemouse) {
             if (form->phase == phasepress && editing) {
-                select(itemat(x, y));
+                // A press away from every item clears the selection, unless it opens the menu.
+                const int hit = itemat(x, y);
+                if (hit >= 0 || (form->currentkey == 0 && !overmenuicon(x, y))) select(hit);
                 pressx = x;
                 pressy = y;
                 if (selected >= 0) {
@@ -338,6 +362,8 @@ void telectroniccard::input(tobjectex*) {
                     item.top = top;
                     surface->repaint(true);
                 }
+            } else if (form->phase == phaserelease && (form->currentkey == 2 || overmenuicon(x, y))) {
+                showmenu(overmenuicon(x, y));
             } else if (form->phase == phaserelease && !editing && form->currentkey == 0) {
                 const std::string address = linkat(x, y);
                 if (!address.empty()) shellopen(address, "");
@@ -345,24 +371,12 @@ void telectroniccard::input(tobjectex*) {
             const std::string address = linkat(x, y);
             surface->setcursor(address.empty() ? 0 : 1); // the arrow, or the link cursor
             surface->hinttext = address.empty() ? std::string() : captiontext("web link") + ": " + address;
-        } else if (form->source == sourcekey && form->phase == phaserelease && editing && selected >= 0) {
-            if (form->currentkey == keyspace) {
-                const tcarditem copy = items[size_t(selected)];
-                const int n = additem(copy.core, copy.left + 10, copy.top + 10);
-                if (n >= 0) {
-                    items[size_t(n)].link = copy.link;
-                    // A copy that would leave the card starts at the top-left corner.
-                    if (itemrect(n).right > surface->clientwidth() || itemrect(n).bottom > surface->clientheight()) {
-                        items[size_t(n)].left = 0;
-                        items[size_t(n)].top = 0;
-                    }
-                    select(n);
-                }
-            } else if (form->currentkey == keydelete) {
-                items[size_t(selected)] = tcarditem();
-                select(-1);
-            }
-            surface->repaint(true);
+        } else if (form->iskeyinput() && form->phase == phaserelease && editing) {
+            // Space arrives as a character, Delete as a key: a typed "." has Delete's code.
+            if (form->currentkey == keyspace)
+                duplicate();
+            else if (form->source == sourcekey && form->currentkey == keydelete)
+                remove(false);
         }
     } catch (...) {
         swallowed();

@@ -21,6 +21,7 @@ namespace tolvex {
 class tbitmapenhanced;
 class tdynamicvars;
 class tmm;
+class tpopmenu;
 
 struct tcarditem {
     bool used = false;
@@ -84,10 +85,54 @@ public:
     std::string musicfilename() const;
     // The link when it is a web or mail address, completed with its scheme; else empty.
     static std::string webaddress(const std::string& link);
-    // Adds an item of the core at the position; -1 when the table is full.
-    int additem(int core, int left, int top);
-    // Adds a picture's data as an item at the position; the failure text when it cannot.
+    // Adds a picture's data as an item at the position (addanimation without a report); the
+    // failure text when it cannot.
     bool addanimation(int left, int top, const std::string& data, std::string& error);
+
+    // Item operations (carditems.cpp).
+    // Adds an item at the position from image data, else from the source: a full file name
+    // (a movie script is packed first) or a core number whose data must exist (the selected
+    // item's link is copied). The items are compacted and the new last one is selected; with
+    // the report flag a failure shows as an error page.
+    bool addanimation(int left, int top, bool report, const std::string& data, const std::string& source,
+                      std::string* error = nullptr);
+    // A full file name: its 2nd and 3rd characters are ":\".
+    static bool isfullname(const std::string& name);
+    // The highest used item; -1 when none.
+    int lastused() const;
+    bool hasselection() const;
+    // Whether another item fits ("Capacity reached" as an error page when not).
+    bool canadd();
+    void duplicate();
+    // Removes the selected item, asking first when asked to.
+    void remove(bool ask);
+    void bringtotop();
+    void sendtobottom();
+    void setasbackground();
+    void editlink();
+    // The file's content becomes the music.
+    bool loadmusic(const std::string& filename);
+
+    // The menu, files, requests, information and printing (cardmenu.cpp).
+    tpopmenu* menu = nullptr;     // while it shows
+    int32_t menux = 0, menuy = 0; // where new items go, in surface coordinates
+    // Opens the menu at the cursor (nothing while one shows); over the menu icon new items go to
+    // the card's top-left corner.
+    void showmenu(bool overicon);
+    void buildmenu(std::string& text);
+    void menucommand(int32_t tag);
+    void opencard();
+    void savecard();
+    void openmusic();
+    void removemusic();
+    void addfromfile();
+    void hostrequest(const std::string& text);
+    // One information row: the arrow, the label, a tab to the middle and the value.
+    static std::string cardinforow(const std::string& label, const std::string& value);
+    std::string informationrows();
+    void showinformation();
+    bool printpage(plat::bitmap* bitmap, int32_t pagewidth, int32_t& page, int32_t pageheight) override;
+    int printpagecount() override { return 1; }
 
     // The page (electroniccard.cpp).
     tvirtualcontrol* surface = nullptr;

@@ -7,12 +7,12 @@
 #include "core/general/namehash.h"
 #include "core/general/numbers.h"
 #include "core/general/numbertexts.h"
-#include "core/general/textcodecs.h"
 #include "core/general/substitution.h"
+#include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
-#include "core/startup/folders.h"
 #include "core/services/getters.h"
 #include "core/services/shellservices.h"
+#include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "imaging/filters/filters.h"
@@ -73,6 +73,10 @@ plat::bitmap placeholderpicture() {
 } // namespace
 
 tvirtualthumbnails::tvirtualthumbnails(tvirtualform* owner) : tvirtualpage(owner) {
+    // Pages take no input; the grid is clicked, scrolled and driven by keys, and draws its own
+    // selection rather than the hover and pressed looks.
+    setinteraction(interacthover | interactfocus);
+    highlightbackground = highlightframe = underlinehot = pressedtextcolor = 0;
     cellwidth = thumbnailwidth + 2 * margin;
     cellheight = thumbnailheight + 2 * margin + textrowheight;
     displayorder.reserve(size_t(maximumfiles));
@@ -97,6 +101,8 @@ tvirtualthumbnails::tvirtualthumbnails(tvirtualform* owner) : tvirtualpage(owner
     detailslabel = tvirtualcontrol::create<tvirtuallabel>(owner);
     if (detailslabel != nullptr) {
         detailslabel->setparent(this);
+        // A made control stays detached, and so unpainted, until attached to its parent.
+        detailslabel->attach();
         detailslabel->placement = placenone; // placed by the grid's layout
         detailslabel->hinttext = tolvex::hinttext("Image details");
         detailslabel->setvisible(true);
@@ -263,7 +269,8 @@ void tvirtualthumbnails::matchrecords() {
     int freeslot = 0;
     for (int i = 0; i < count; ++i) {
         if (recordoffile[size_t(i)] != -1) continue;
-        while (freeslot < count && slotof(records, freeslot)[thumbrecord::inuse] != 0) ++freeslot;
+        while (freeslot < count && slotof(records, freeslot)[thumbrecord::inuse] != 0)
+            ++freeslot;
         if (freeslot >= count) break;
         fillrecord(slotof(records, freeslot), names[size_t(i)], filetimes[size_t(i)], sizes[size_t(i)]);
         recordoffile[size_t(i)] = freeslot;
@@ -307,7 +314,8 @@ void tvirtualthumbnails::sort() {
             keys[size_t(i)] = lowerascii(k);
         }
         displayorder.resize(size_t(count));
-        for (int i = 0; i < count; ++i) displayorder[size_t(i)] = i;
+        for (int i = 0; i < count; ++i)
+            displayorder[size_t(i)] = i;
         std::stable_sort(displayorder.begin(), displayorder.end(), [&](int a, int b) {
             return ascending ? keys[size_t(a)] < keys[size_t(b)] : keys[size_t(b)] < keys[size_t(a)];
         });
@@ -579,8 +587,8 @@ std::string tvirtualthumbnails::detailstext() const {
         style = escapemarkup(copyreplaceall(captiontext("Animation of %1 cells"), "%1", thousands(cells)));
     std::string dims = "-", date = "-";
     if (cells != 0) {
-        dims = thousands(getrecordint(r, thumbrecord::height)) + "h x " + thousands(getrecordint(r, thumbrecord::width)) +
-               "w";
+        dims = thousands(getrecordint(r, thumbrecord::height)) + "h x " +
+               thousands(getrecordint(r, thumbrecord::width)) + "w";
         static const char* months[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         int y = 0, mo = 1, d = 0, h = 0, mi = 0, s = 0, ms = 0;
@@ -591,8 +599,8 @@ std::string tvirtualthumbnails::detailstext() const {
     const std::string sep = "  |  ";
     return captiontext("position") + ": " + thousands(current + 1) + " / " + thousands(count) + sep +
            captiontext("dimensions") + ": " + dims + sep + escapemarkup("Size on disk") + ": " +
-           tmisc::sizetext(true, int64_t(sizes[size_t(file)]) * 10000) + sep + captiontext("style") + ": " + style + sep +
-           captiontext("extension") + ": " + uppercase(extractext(names[size_t(file)], false)) + sep +
+           tmisc::sizetext(true, int64_t(sizes[size_t(file)]) * 10000) + sep + captiontext("style") + ": " + style +
+           sep + captiontext("extension") + ": " + uppercase(extractext(names[size_t(file)], false)) + sep +
            captiontext("date") + ": " + date + sep + captiontext("name") + ": " + names[size_t(file)];
 }
 
@@ -706,8 +714,8 @@ void tvirtualthumbnails::paintcells(plat::canvas& canvas, int first, int last, b
         const int slot = recordoffile[size_t(file)];
         const uint8_t* r = slot >= 0 ? records.data() + size_t(slot) * thumbrecord::size : nullptr;
         const bool own = r != nullptr && r[thumbrecord::present] == 1;
-        const uint8_t* pixels = own ? r + thumbrecord::pixels
-                                    : reinterpret_cast<const uint8_t*>(placeholder.data()) + thumbrecord::pixels;
+        const uint8_t* pixels =
+            own ? r + thumbrecord::pixels : reinterpret_cast<const uint8_t*>(placeholder.data()) + thumbrecord::pixels;
         const plat::color back = cellback, tint = placeholdercolor;
         for (int row = 0; row < thumbrecord::side; ++row) {
             const int ty = y + margin + row;
@@ -732,7 +740,8 @@ void tvirtualthumbnails::paintcells(plat::canvas& canvas, int first, int last, b
     }
     // Only the grid's own area: the scrollbar and the details line are children that are not
     // repainted with it.
-    const int gridwidth = std::max(clientwidth() - (scrollbar != nullptr && scrollbar->visible ? scrollbar->width : 0), 0);
+    const int gridwidth =
+        std::max(clientwidth() - (scrollbar != nullptr && scrollbar->visible ? scrollbar->width : 0), 0);
     const int x0 = std::max(left, 0), y0 = std::max(top, 0);
     const int x1 = std::min(left + buffer.width(), gridwidth), y1 = std::min(top + buffer.height(), visibleheight());
     if (x1 <= x0 || y1 <= y0) return;

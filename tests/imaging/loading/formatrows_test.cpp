@@ -85,7 +85,6 @@ TEST(FormatRows, UndecodedPicturesAreCorrupt) {
     const std::string cases[] = {
         "#define x_width 99999999999\n#define x_height 2\nstatic char x_bits[] = {0x00};",
         "#define x_width\t8\n#define x_height 2\nstatic char x_bits[] = {0x00};",
-        "P6 70000 70000 255\n",
         "OMIV1.0 without its zero byte",
         omi + none + none + none + std::string("\3\0\0\0PNG", 7) + none,
         omi + none + none + none + std::string("\3\0\0\0BMP", 7) + std::string("\x40\0\0\0short", 9),

@@ -117,7 +117,7 @@ TEST_F(ImageFiles, MovieScriptsKeepTheirPath) {
     EXPECT_EQ(b.width(), 5);
     put("huge.aas", "#init\r\nwidth: 100000\r\n");
     EXPECT_FALSE(loadimagefile(&b, "C:\\huge.aas", error));
-    EXPECT_EQ(error, "Data corrupt");
+    EXPECT_EQ(error, "Capacity reached");
     EXPECT_FALSE(hasmovie(&b));
 }
 

@@ -16,7 +16,7 @@
 #include "tests/shell/pages/pagefixture.h"
 #include "tests/support/temproot.h"
 #include "tests/toolkit/dialogs/dialogfixture.h"
-#include "tests/toolkit/factory/pagefixture.h"
+#include "tests/tools/ecard/cardfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,48 +27,6 @@ namespace tolvex {
 namespace {
 
 using namespace tolvex::testing;
-
-const std::string editpassword = "Osprey-Lantern-5530";
-
-class ElectronicCard : public pagetest {
-protected:
-    testsupport::temporaryroot root;
-    std::string savedpayload = packedpayload, savedargument = switchargument, savedtitle = apptitle;
-    telectroniccard* page = nullptr;
-
-    void SetUp() override {
-        pagetest::SetUp();
-        packedpayload.clear();
-        switchargument.clear();
-        form->addcontrol(nullptr, "pages", "", 3);
-        page = make();
-    }
-    void TearDown() override {
-        form.reset();
-        packedpayload = savedpayload;
-        switchargument = savedargument;
-        apptitle = savedtitle;
-        pagetest::TearDown();
-    }
-    telectroniccard* make() {
-        telectroniccard* card = telectroniccard::create(form.get());
-        EXPECT_NE(card, nullptr);
-        card->programbytes = "program bytes of a test";
-        return card;
-    }
-    // The card saved as a program file, its name.
-    std::string save(telectroniccard* card) {
-        const std::string name = "C:\\card.exe";
-        EXPECT_TRUE(card->saveas(name));
-        return name;
-    }
-    static std::string records(std::initializer_list<int> fields) {
-        std::string out;
-        for (int f : fields)
-            out += inttobytes(f);
-        return out;
-    }
-};
 
 TEST_F(ElectronicCard, ANewCardHasItsDefaultsAndAnUnknownStyleIsTheFirst) {
     EXPECT_TRUE(page->editing);

@@ -146,10 +146,8 @@ TEST_F(BrowserNails, SettingsMenuSetsTheSortText) {
         const char* after;
     };
     const row rows[] = {
-        {"10", tvirtualbrowsernails::tagdescending, "00"},
-        {"02", tvirtualbrowsernails::tagascending, "12"},
-        {"12", tvirtualbrowsernails::tagsortbyname + 3, "13"},
-        {"03", tvirtualbrowsernails::tagsortbyname + 1, "01"},
+        {"10", tvirtualbrowsernails::tagdescending, "00"},     {"02", tvirtualbrowsernails::tagascending, "12"},
+        {"12", tvirtualbrowsernails::tagsortbyname + 3, "13"}, {"03", tvirtualbrowsernails::tagsortbyname + 1, "01"},
         {"x9", tvirtualbrowsernails::tagsortbyname, "00"}, // read as descending by type first
     };
     for (const row& r : rows) {
@@ -159,6 +157,41 @@ TEST_F(BrowserNails, SettingsMenuSetsTheSortText) {
         EXPECT_EQ(page->grid->sorttext, r.after);
     }
     EXPECT_NE(store->gettext(slot).find("sortby: 00"), std::string::npos);
+}
+
+// The details line is a part the grid makes and places itself: it paints below the grid, on the
+// whole window's paint and again when a click on a thumbnail changes its text.
+TEST_F(BrowserNails, DetailsLinePaintsBelowTheGrid) {
+    open("pics");
+    advance(600);
+    paint();
+    tvirtuallabel* label = page->grid->detailslabel;
+    ASSERT_NE(label->caption().find("Name: a.bmp"), std::string::npos);
+    const plat::rect r = label->formrect;
+    ASSERT_FALSE(r.empty());
+    const plat::color background = at(r.left, r.top);
+    const plat::rect text{r.left, r.top, r.right, r.top + r.height() * 2 / 3};
+    const plat::rect first = ink(text, background);
+    EXPECT_GT(first.width(), 100) << "no text on the details line";
+    const uint32_t paints = label->paints;
+    EXPECT_GT(paints, 0u);
+    // A click on the third thumbnail, through the window's own input: the new text reaches the
+    // back buffer through the dirty-control paint.
+    tvirtualthumbnails* grid = page->grid;
+    plat::point third{-1, -1};
+    for (int y = 0; y < grid->visibleheight() && third.x < 0; y += 4)
+        for (int x = 0; x < grid->clientwidth() && third.x < 0; x += 4)
+            if (grid->positionat(x, y) == 2) third = {x, y};
+    ASSERT_GE(third.x, 0);
+    const plat::rect client = grid->clientrectonform();
+    form->formmousedown(0, client.left + third.x, client.top + third.y);
+    form->formmouseup();
+    EXPECT_EQ(grid->current, 2);
+    advance(600);
+    form->paintdirty();
+    EXPECT_NE(label->caption().find("Name: c.bmp"), std::string::npos);
+    EXPECT_GT(label->paints, paints);
+    EXPECT_GT(ink(text, background).width(), 100);
 }
 
 } // namespace
