@@ -149,34 +149,34 @@ void readswitch(std::string parameter) {
     if (sw == "/remove" && !sametext(productname, "setup")) {
         takeentry();
         maywrite = false;
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (sw == "/setup" || sw == "/menu") {
         takeentry();
         maywrite = false;
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (sw == "/nomenu") {
         sw.clear();
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (sw == "/restricted") {
         sw.clear();
         restricted = true;
         maywrite = false;
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (sw == "/program") {
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (sw == "/pay") {
     } else if (sw == "/readme") {
         takeentry();
         maywrite = false;
     } else if (sw == "/help") {
         takeentry();
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     } else if (listed && (flags & 8) != 0) {
         takeentry();
     } else {
         sw.clear();
         argument.clear();
-        refusepackedswitch();
+        refusepackedswitch(parameter);
     }
     if (!sw.empty()) {
         activeswitch = sw;

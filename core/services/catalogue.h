@@ -55,9 +55,10 @@ bool hasprogramhelp();
 // links each runs the program file with its switch and shows its small icon.
 std::string programlisthtml(const std::string& itemprefix, const std::string& separator, bool numbered,
                             bool withlinks, bool withoutproduct);
-// In a packed program copy (unless it carries clock data): "Option "<argument>" not available",
-// then the program stops.
-void refusepackedswitch();
+// In a packed program copy (unless it carries clock data): "Option "<parameter>" not available",
+// then the program stops. The parameter is the one being read: the typed one, or the switch the
+// copy's own pack names when nothing was typed.
+void refusepackedswitch(const std::string& parameter);
 
 namespace catalogue {
 // The entry's name: the switch without its "/" ("pix"); empty for the product's entries.

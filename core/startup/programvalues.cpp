@@ -69,6 +69,7 @@ int64_t arrowcursor = 0;
 tvirtualform* mainpages = nullptr;
 bool (*mainpagesready)() = nullptr;
 bool softclose = true;
+bool showatstart = true;
 
 std::string switchargumentpath() {
     if (switchargument.empty() || switchargument[0] != '/') return switchargument;

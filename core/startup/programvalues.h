@@ -92,5 +92,7 @@ extern int64_t arrowcursor; // the arrow entry of the screen cursors (its id)
 extern tvirtualform* mainpages;
 extern bool (*mainpagesready)();
 extern bool softclose;
+// Cleared by a page that shows its window itself once it is ready: the program starts minimised.
+extern bool showatstart;
 
 } // namespace tolvex

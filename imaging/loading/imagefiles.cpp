@@ -5,8 +5,10 @@
 #include "core/general/generalroutines.h"
 #include "core/general/pathtexts.h"
 #include "core/general/textcodecs.h"
+#include "core/general/textroutines.h"
 #include "core/io/tio.h"
 #include "core/services/shellservices.h"
+#include "imaging/loading/imageformats.h"
 #include "imaging/loading/imageload.h"
 
 #include <algorithm>
@@ -132,6 +134,17 @@ bool savedataasfile(const std::string& data, const std::string& filename, std::s
         std::string copy = data;
         // A picture that does not decode is not saved as the 1 x 1 stand-in the load leaves.
         if (!loadimage(&b, copy, error)) return false;
+        // Data already in the chosen format is written as it is: encoding it again could only
+        // lose detail (JPEG) or the data's own choices.
+        std::string format;
+        uint8_t binary = 1, picturea = 1, pictureb = 1;
+        if (imageformatof(data, format, binary, picturea, pictureb) &&
+            uppercase(format) == extractext(filename, true)) {
+            tio* io = getio();
+            if (io == nullptr) return false;
+            copy = data;
+            return io->savefile(filename, copy, error);
+        }
         b.info.format = extractext(filename, true);
         b.info.subformat.clear();
         return saveimagefile(&b, filename, error);

@@ -19,7 +19,8 @@ bool loadimagefile(tbitmapenhanced* target, const std::string& filename, std::st
 bool saveimagefile(plat::bitmap* image, const std::string& filename, std::string& error);
 bool saveimagefile(tbitmapenhanced* image, const std::string& filename, std::string& error);
 
-// Decodes the data and saves it in the format of the file name's extension.
+// Decodes the data and saves it in the format of the file name's extension; data already in
+// that format is written as it is.
 bool savedataasfile(const std::string& data, const std::string& filename, std::string& error);
 
 // The page a saved ".htm" picture comes with; the image path is escaped for HTML.

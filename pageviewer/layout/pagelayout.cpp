@@ -310,14 +310,21 @@ void tpageviewer::updatevisible() {
         items.itemonscreen[i] = isvisiblekind(items.itemkind[i]) && bottom(i) >= v && items.itemy[i] < v + hc &&
                                 int64_t(items.itemx[i]) + items.itemwidth[i] >= x && items.itemx[i] < x + wc;
     }
+    bool moved = false;
     for (const auto& [item, control] : items.itemcontrol) {
         if (control == nullptr || item > lastitem) continue;
         const bool on = item >= firstvisible && item <= lastvisible && items.itemonscreen[item];
+        moved = (control->visible != 0) != on || moved;
         control->setvisible(on);
         if (on)
-            control->setboundsex(items.itemx[item] - static_cast<int>(x), items.itemy[item] - static_cast<int>(v),
-                                 items.itemwidth[item], items.itemheight[item], false);
+            moved =
+                control->setboundsex(items.itemx[item] - static_cast<int>(x), items.itemy[item] - static_cast<int>(v),
+                                     items.itemwidth[item], items.itemheight[item], false) ||
+                moved;
     }
+    // The window finds a control under the mouse by where it was last placed: moved controls
+    // are placed again, or a click would go to where they were.
+    if (moved && content != nullptr && form != nullptr) form->placetree(content, content->visiblerect, true);
 }
 
 bool tpageviewer::lineofrow(int32_t y, int32_t& linetop, int32_t& linebottom) const {

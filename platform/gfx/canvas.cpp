@@ -552,6 +552,10 @@ void canvas::copyrect(const rect& dest, const bitmap& src, const rect& source) {
     blit(dest, src, source);
 }
 
+void canvas::copyrectkeyed(const rect& dest, const bitmap& src, const rect& source, color key) {
+    blit(dest, src, source, key);
+}
+
 namespace {
 
 // One destination row of a blit: columns ca..cz-1 take the source columns of the table
@@ -601,11 +605,39 @@ rowblitter pickrow(bool d24, bool s24, bool xorin) {
     return xorin ? blitrow<false, false, true> : blitrow<false, false, false>;
 }
 
+// The keyed form of a row: source pixels of the key colour leave the target as it was.
+void blitrowkeyed(uint8_t* drow, const uint8_t* srow, const int* cols, int ca, int cz, bool d24, bool s24, bool xorin,
+                  color key) {
+    const uint8_t kr = uint8_t(getr(key)), kg = uint8_t(getg(key)), kb = uint8_t(getb(key));
+    for (int x = ca; x < cz; ++x) {
+        const int sx = cols[x];
+        if (sx < 0) continue;
+        uint8_t v0, v1, v2; // blue, green, red
+        if (s24) {
+            const uint8_t* q = srow + static_cast<size_t>(sx) * 3;
+            v0 = q[0], v1 = q[1], v2 = q[2];
+        } else {
+            v0 = v1 = v2 = srow[sx];
+        }
+        if (v0 == kb && v1 == kg && v2 == kr) continue;
+        if (d24) {
+            uint8_t* p = drow + static_cast<size_t>(x) * 3;
+            if (xorin)
+                p[0] ^= v0, p[1] ^= v1, p[2] ^= v2;
+            else
+                p[0] = v0, p[1] = v1, p[2] = v2;
+        } else {
+            const uint8_t v = std::max({v0, v1, v2});
+            drow[x] = xorin ? uint8_t(drow[x] ^ v) : v;
+        }
+    }
+}
+
 } // namespace
 
 // Nearest-neighbour copy of source (in the source's pixels) onto dest (logical); a reversed
 // rectangle on either side mirrors. Columns and rows are looked up in tables made once.
-void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
+void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source, color key) {
     if (bmp_->empty() || srcin.empty()) return;
     // A copy within one bitmap reads from a snapshot.
     bitmap snapshot;
@@ -656,6 +688,7 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
     bitmap& d = *bmp_;
     const bool d24 = d.format() == pixelformat::pf24bit, s24 = src.format() == pixelformat::pf24bit;
     const bool xorin = mode == copymode::invert;
+    const bool keyed = key != clnone;
     // Unmirrored columns at the same scale form one run per row: copy it as a block.
     const bool straight = !mirrorx && dw == sw;
     auto rowfn = pickrow(d24, s24, xorin);
@@ -677,6 +710,10 @@ void canvas::blit(const rect& destin, const bitmap& srcin, const rect& source) {
                 continue;
             }
             uint8_t* drow = d.row(y);
+            if (keyed) {
+                blitrowkeyed(drow, src.row(sy), cols.data() - vx0, ca, cz, d24, s24, xorin, key);
+                continue;
+            }
             if (sy == lastsy && !xorin) {
                 // Enlarging repeats the row just made.
                 std::memcpy(drow + offset, d.row(y - 1) + offset, bytes);

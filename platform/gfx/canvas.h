@@ -91,6 +91,8 @@ public:
     void draw(int x, int y, const bitmap& src);
     void stretchdraw(const rect& dest, const bitmap& src);
     void copyrect(const rect& dest, const bitmap& src, const rect& source);
+    // The same, leaving the target's pixel wherever the source pixel has the key colour.
+    void copyrectkeyed(const rect& dest, const bitmap& src, const rect& source, color key);
 
     // Text with its cell's top-left at x, y; a solid brush fills the cell behind it.
     void textout(int x, int y, std::string_view text);
@@ -119,7 +121,7 @@ private:
     void wideline(int x0, int y0, int x1, int y1, color c, int width);
     void segment(point a, point b);
     void shape(int left, int top, int right, int bottom, int ew, int eh);
-    void blit(const rect& dest, const bitmap& src, const rect& source);
+    void blit(const rect& dest, const bitmap& src, const rect& source, color key = clnone);
     void drawglyphs(int x, int y, const std::vector<char32_t>& cps, const rect* clip, int underlineindex);
     void clippedbox(int x0, int y0, int x1, int y1, const rect* clip, color c);
     static rect shifted(const rect& r, int dx, int dy);

@@ -10,7 +10,6 @@
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
 #include "core/startup/shutdown.h"
-#include "core/startup/startup.h"
 #include "platform/win/win.h"
 #include "shell/services/catalogueicons.h"
 
@@ -351,14 +350,14 @@ std::string programlisthtml(const std::string& itemprefix, const std::string& se
     return output;
 }
 
-void refusepackedswitch() {
+void refusepackedswitch(const std::string& parameter) {
     try {
         std::string settings, content;
         if (!readappendedpack("", settings, content)) return;
         if (settings.empty() && content.empty()) return;
         if (content.compare(0, 4, "pay:") == 0) return;
-        plat::win::messagebox("Error", captiontext("option") + " \"" + firstcommandlineparameter() + "\" " +
-                                           escapemarkup("not available"));
+        plat::win::messagebox("Error",
+                              captiontext("option") + " \"" + parameter + "\" " + escapemarkup("not available"));
     } catch (...) {
         swallowed();
         return;

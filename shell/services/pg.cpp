@@ -220,7 +220,7 @@ void tpg::finishstartup() {
     plat::app::processmessages();
     if (splashshown != 0)
         if (tsplash* splash = getsplash()) splash->hidelater();
-    if (programstate == 0 && startminimized != 0) startminimised();
+    if (programstate == 0 && (startminimized != 0 || !showatstart)) startminimised();
 }
 
 void tpg::noteinput() {

@@ -36,7 +36,7 @@ namespace tolvex {
         presencefile, startupshortcut, agentname, useragent, mainicon, producticon, programicon, trayicon,             \
         productpicture, applicationicon, editmenu, lastfilefolder, componentlist, starttick, uptimebase, schedulertime, startdatetime, \
         schedulerminutes, schedulerruntime, timercount, timerdue, openforms, servertable, arrowcursor, mainpages,      \
-        mainpagesready, softclose
+        mainpagesready, softclose, showatstart
 
 // Every service slot of core/services/getters.h; a new one joins this list.
 #define TOLVEX_SERVICESLOTS                                                                                            \

@@ -177,6 +177,8 @@ bool rendertextbrush(const ttextbrush& brush, plat::bitmap* target, bool trim, p
     error = "Unexpected error";
     try {
         if (target == nullptr || preview == nullptr) return false;
+        // A new picture has no pixels yet: the text is measured on one.
+        if ((target->width() < 1 || target->height() < 1) && !target->setsize(1, 1)) return false;
         const std::string text = brush.text.empty() ? "abc" : brush.text;
         error = "Out of memory";
         if (!preview->reset(std::max(previewwidth, 1), std::max(previewheight, 1), clwhite)) return false;

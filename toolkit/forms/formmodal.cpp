@@ -186,6 +186,9 @@ void tvirtualform::dragmove() {
 namespace {
 
 tvirtualform* standardmodal = nullptr;
+// The top of the modal stack when the innermost standard run started: a standard run keeps no
+// place on the stack, and lies above that top.
+tvirtualform* standardabove = nullptr;
 constexpr int activationwaits = 200; // of at most 10 ms each
 
 bool foldsok(int result) {
@@ -280,12 +283,14 @@ int tvirtualform::runmodal() {
     modalresult = 0;
     holdowner(true);
     tvirtualform* outer = standardmodal;
+    tvirtualform* outerabove = standardabove;
     int result = 2;
     try {
         if (auto* pg = dynamic_cast<tpg*>(pgslot)) pg->modalnesting(1);
         stallwatch watch;
         unansweredwatch unanswered(this);
         standardmodal = this;
+        standardabove = modalstack::topmost();
         // Shown modally, the form takes the keyboard at once, as the own loop's form does.
         show();
         if (handle() != nullptr) handle()->activate();
@@ -300,6 +305,7 @@ int tvirtualform::runmodal() {
         swallowed();
     }
     standardmodal = outer;
+    standardabove = outerabove;
     holdowner(false);
     result = modalresult;
     standardrun = 0;
@@ -379,6 +385,8 @@ void tvirtualform::holdowner(bool flag) {
 void tvirtualform::bringmodalforward() {
     if (!active) return;
     tvirtualform* top = modalstack::topmost();
+    // A standard run inside the top run's loop has the input: that run's window stays behind.
+    if (standardmodal != nullptr && top == standardabove) top = standardmodal;
     if (top == nullptr || top == this || top->active || top->stayontop || !softclose) return;
     if (tickms() - top->activationtime < 500 * ms) return;
     if (top->handle() != nullptr) top->handle()->activate();

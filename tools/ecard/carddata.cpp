@@ -11,6 +11,7 @@
 #include "core/general/tbt.h"
 #include "core/general/textcodecs.h"
 #include "core/general/textroutines.h"
+#include "core/general/windowhelpers.h"
 #include "core/io/tio.h"
 #include "core/services/getters.h"
 #include "core/services/messagepages.h"
@@ -24,6 +25,7 @@
 #include "imaging/loading/imageload.h"
 #include "platform/sys/files.h"
 #include "shell/services/imageformattable.h"
+#include "toolkit/forms/virtualform.h"
 
 namespace tolvex {
 
@@ -71,6 +73,7 @@ void telectroniccard::reset() {
         core.frame = 0;
     }
     selected = -1;
+    if (form != nullptr) form->draganywhere = 1;
 }
 
 int telectroniccard::framesize() {
@@ -119,6 +122,7 @@ void telectroniccard::readitems() {
         item.link = card->get(linkkey(int(n)));
     }
     selected = -1;
+    if (form != nullptr) form->draganywhere = 1;
 }
 
 int telectroniccard::storecore(std::string data) {
@@ -191,6 +195,8 @@ bool telectroniccard::load(const std::string& source) {
                 showerrorpage(captiontext("Access Denied"));
             }
         }
+        // Out of sight until the tick's start-up step has the card ready.
+        if (tpg* pg = getpg(); pg != nullptr && !pg->isminimised()) pg->setminimised(1);
         for (int n = 0; n <= lastcore; ++n) {
             tcardcore& core = cores[size_t(n)];
             core.animated = false;
@@ -198,6 +204,7 @@ bool telectroniccard::load(const std::string& source) {
         }
         readitems();
         applysize();
+        if (form != nullptr) centerwindow(form->placeable(), form->width(), form->height(), false);
         musicpending = cursorspending = true;
     } catch (...) {
         swallowed();

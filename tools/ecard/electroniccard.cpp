@@ -22,6 +22,7 @@
 #include "core/startup/programvalues.h"
 #include "core/timers/tickclock.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/formats/virtualmoviebasic.h"
 #include "imaging/loading/imageformats.h"
 #include "imaging/loading/imageload.h"
 #include "platform/gfx/bitmap.h"
@@ -56,6 +57,7 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
         begintoolpage(-1, slotcheck::noslot);
         if (form != nullptr) {
             form->hiddenheader = 1;
+            form->draganywhere = 1;
             form->fixedframe = 1; // no tab bar either: the window is the framed card
             form->setminwidth(50);
             form->minheight = 50;
@@ -85,6 +87,9 @@ telectroniccard::telectroniccard(tvirtualform* owner) : ttoolpage(owner) {
         if (tpg* pg = getpg(); pg != nullptr && editing)
             pg->sethostreceiver([this](tobjectex*, const std::string& text) { hostrequest(text); });
         if (form != nullptr) setcornerstyletree(form->rootpage, 2);
+        // The window shows once the tick's start-up step has sized it to the card.
+        showatstart = false;
+        loadmenuicon();
         reset();
         if (!editing) {
             load(packedpayload);
@@ -139,6 +144,8 @@ void telectroniccard::applysize() {
 void telectroniccard::select(int item) {
     if (item == selected) return;
     selected = item;
+    // The window is dragged by its body while no item is selected (which a drag would move).
+    if (form != nullptr) form->draganywhere = selected < 0 ? 1 : 0;
     if (surface != nullptr) surface->repaint(true);
 }
 
@@ -146,8 +153,8 @@ plat::rect telectroniccard::itemrect(int n) const {
     const tcarditem& item = items[size_t(n)];
     const tcardcore& core = cores[size_t(item.core)];
     if (!item.used || core.image == nullptr || core.image->empty()) return {};
-    const int frames = std::max(core.image->info.frames, 1);
-    const int w = std::max(core.image->width() / frames, 1), h = core.image->height();
+    const plat::point size = framesizeof(*core.image);
+    const int w = size.x, h = size.y;
     const int cw = surface != nullptr ? surface->clientwidth() : backgroundwidth;
     const int ch = surface != nullptr ? surface->clientheight() : backgroundheight;
     // At least one pixel stays on the card.
@@ -194,6 +201,33 @@ void telectroniccard::paintframe(plat::canvas& canvas) {
     }
 }
 
+plat::point telectroniccard::framesizeof(const tbitmapenhanced& image) {
+    if (image.hasmovie != 0 && image.movie != nullptr)
+        return {std::max(image.movie->width, 1), std::max(image.movie->height, 1)};
+    const int frames = std::max(image.info.frames, 1);
+    return {std::max(image.width() / frames, 1), image.height()};
+}
+
+void telectroniccard::paintitem(plat::canvas& canvas, int n, const plat::rect& r) {
+    tcardcore& core = cores[size_t(items[size_t(n)].core)];
+    tbitmapenhanced& image = *core.image;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (image.hasmovie != 0 && image.movie != nullptr) {
+        // The frame goes onto a ground of the movie's transparent colour, which is then keyed out.
+        tvirtualmoviebasic& movie = *image.movie;
+        const plat::color key = movie.transparentcolor();
+        plat::bitmap frame(w, h);
+        frame.clear(key == plat::clnone ? plat::rgb(255, 255, 255) : key);
+        movie.drawframeat(0, 0, plat::clnone, &frame, std::clamp(core.frame, 0, std::max(movie.framecount() - 1, 0)));
+        canvas.copyrectkeyed(r, frame, {0, 0, w, h}, key);
+        return;
+    }
+    const int frames = std::max(image.info.frames, 1);
+    const int frame = std::clamp(core.frame, 0, frames - 1);
+    const plat::color key = image.info.transparent != 0 ? image.pixel(0, 0) : plat::clnone;
+    canvas.copyrectkeyed(r, image, {frame * w, 0, frame * w + w, h}, key);
+}
+
 void telectroniccard::paintcard(tvirtualcontrol* control, plat::canvas& canvas) {
     try {
         if (control == nullptr || loading) return;
@@ -204,18 +238,19 @@ void telectroniccard::paintcard(tvirtualcontrol* control, plat::canvas& canvas) 
         for (int n = 0; n <= lastitem; ++n) {
             const plat::rect r = itemrect(n);
             if (r.right <= r.left) continue;
-            const tcardcore& core = cores[size_t(items[size_t(n)].core)];
-            const int frames = std::max(core.image->info.frames, 1);
-            const int frame = std::clamp(core.frame, 0, frames - 1);
-            const int w = r.right - r.left;
-            canvas.copyrect(r, *core.image, {frame * w, 0, frame * w + w, r.bottom - r.top});
+            paintitem(canvas, n, r);
             if (!marks) continue;
             canvas.brush.style = plat::brushstyle::clear;
             canvas.pen.width = 1;
             canvas.pen.color = n == selected ? plat::rgb(0, 255, 0) : plat::rgb(255, 0, 0);
             canvas.rectangle({r.left - 1, r.top - 1, r.right + 1, r.bottom + 1});
+            if (n == selected) {
+                canvas.font.color = plat::rgb(255, 255, 255);
+                canvas.textout(r.left, r.top, std::to_string(n + 1) + " " + items[size_t(n)].link);
+            }
             canvas.brush.style = plat::brushstyle::solid;
         }
+        paintmenuicon(canvas, control->clientrect());
     } catch (...) {
         swallowed();
     }
@@ -227,22 +262,26 @@ void telectroniccard::raisevolume() {
     tmisc* misc = getmisc();
     if (misc == nullptr) return;
     const int volume = misc->getvolume();
-    if (volume <= 24) misc->setvolume(25);
+    if (volume <= 24)
+        misc->setvolume(25);
+    else if (!misc->volumesequal())
+        misc->setvolume(volume);
 }
 
 void telectroniccard::tickcores(int64_t now) {
-    tmisc* misc = getmisc();
     for (int n = 0; n <= lastcore; ++n) {
         tcardcore& core = cores[size_t(n)];
         if (core.reload) {
             core.reload = false;
             if (core.image == nullptr) core.image = std::make_unique<tbitmapenhanced>();
+            // A movie stays one, so that its frames follow its sound track.
+            core.image->allowmovie = 1;
             std::string data = card->get("core." + std::to_string(n)), error;
             if (!loadimage(core.image.get(), data, error)) core.image.reset();
             core.frame = 0;
             if (core.image != nullptr) {
-                const int delay = misc != nullptr ? misc->snap20(core.image->info.delay) : 100;
-                core.nextframe = now + delay;
+                if (soundtrack(*core.image) != nullptr) raisevolume();
+                core.nextframe = now + tmisc::snap20(core.image->info.delay) * msfixed;
                 core.animated = core.image->info.frames > 1;
             }
             repaintpending = true;
@@ -250,10 +289,15 @@ void telectroniccard::tickcores(int64_t now) {
         if (core.image == nullptr) continue;
         if (playstate == 1 || (core.animated && now >= core.nextframe)) {
             const int frames = std::max(core.image->info.frames, 1);
-            int frame = playstate == 1 ? 0 : core.frame + 1;
-            if (frame >= frames) frame = 0;
-            const int delay = misc != nullptr ? misc->snap20(core.image->info.delay) : 100;
-            core.nextframe = now + delay;
+            tvirtualmoviebasic* movie = soundtrack(*core.image);
+            int frame = 0;
+            if (playstate == 1) {
+                if (movie != nullptr) movie->stopsoundifplaying();
+            } else {
+                frame = movie != nullptr ? movie->syncframe(core.frame + 1) : core.frame + 1;
+            }
+            if (frame < 0 || frame >= frames) frame = 0;
+            core.nextframe = now + tmisc::snap20(core.image->info.delay) * msfixed;
             if (frame != core.frame) {
                 core.frame = frame;
                 core.image->info.currentcell = frame;
@@ -287,10 +331,17 @@ void telectroniccard::tickcursors() {
     }
 }
 
+tvirtualmoviebasic* telectroniccard::soundtrack(const tbitmapenhanced& image) {
+    if (image.hasmovie == 0 || image.movie == nullptr || image.movie->sound.empty()) return nullptr;
+    return image.movie.get();
+}
+
 void telectroniccard::startup() {
     startuppending = false;
-    if (tpg* pg = getpg(); pg != nullptr && pg->isminimised()) pg->setminimised(0);
+    // Started minimised (or minimised by a load) until the card is ready.
+    if (tpg* pg = getpg(); pg != nullptr && (pg->isminimised() || pg->hidemainform != 0)) pg->setminimised(0);
     applysize();
+    if (editing && tipspending) showtips();
 }
 
 void telectroniccard::tick() {
@@ -299,6 +350,7 @@ void telectroniccard::tick() {
         tickcores(tickms());
         if (musicpending) tickmusic();
         if (cursorspending) tickcursors();
+        if (tpg* pg = getpg(); pg != nullptr && updatemenuicon(pg->mouseidletime())) repaintpending = true;
         if (startuppending && !loading) startup();
         if (repaintpending && !loading && !startuppending && surface != nullptr) {
             repaintpending = false;
@@ -368,9 +420,7 @@ void telectroniccard::input(tobjectex*) {
                 const std::string address = linkat(x, y);
                 if (!address.empty()) shellopen(address, "");
             }
-            const std::string address = linkat(x, y);
-            surface->setcursor(address.empty() ? 0 : 1); // the arrow, or the link cursor
-            surface->hinttext = address.empty() ? std::string() : captiontext("web link") + ": " + address;
+            pointerfeedback(x, y);
         } else if (form->iskeyinput() && form->phase == phaserelease && editing) {
             // Space arrives as a character, Delete as a key: a typed "." has Delete's code.
             if (form->currentkey == keyspace)

@@ -22,6 +22,8 @@ class tbitmapenhanced;
 class tdynamicvars;
 class tmm;
 class tpopmenu;
+class tvirtualmoviebasic;
+class tvirtualtick;
 
 struct tcarditem {
     bool used = false;
@@ -148,6 +150,12 @@ public:
     std::string linkat(int x, int y) const;
     void paintframe(plat::canvas& canvas);
     void paintcard(tvirtualcontrol* sender, plat::canvas& canvas);
+    // Draws one item: its frame of a strip or a movie, keyed by its transparent colour.
+    void paintitem(plat::canvas& canvas, int item, const plat::rect& at);
+    // The frame width and height of a core's image (a movie's own size).
+    static plat::point framesizeof(const tbitmapenhanced& image);
+    // The image's movie when it has a sound track; none.
+    static tvirtualmoviebasic* soundtrack(const tbitmapenhanced& image);
     void tick() override;
     bool dropfile(tvirtualform* owner, const std::string& filename, int x, int y, const std::string& text) override;
     void raisevolume();
@@ -158,6 +166,31 @@ public:
     void addtext(int x, int y);
     // Whether the point lies within the menu icon in the surface's bottom-right corner.
     bool overmenuicon(int x, int y) const;
+    // The menu icon, its state ("1" while the mouse has been still for 2 s: hidden) and the
+    // flash rate last chosen for graphical text.
+    std::unique_ptr<tbitmapenhanced> menuicon;
+    std::string menuiconstate = "0";
+    int32_t flashrate = 500;
+    bool tipspending = true;
+    // The settings dialog's tick boxes while it is open: standard cursor, link cursor, icon.
+    std::array<tvirtualtick*, 3> dialogticks{};
+    // A tick box's click: picks a file for an item at its default, else empties it.
+    void tickclicked(tobjectex* sender);
+    // Whether the tick box's item (0 standard cursor, 1 link cursor, 2 icon) is customised.
+    bool customised(int tick);
+    void synctickboxes();
+    // The graphical text as GIF data: one frame, or with a flash rate above 0 a two-frame strip
+    // whose second frame is black, the rate as its delay; transparent.
+    static bool maketextimage(const plat::bitmap& text, int rate, std::string& data, std::string& error);
+    void loadmenuicon();
+    // The cursor and hint for the mouse at the point: the link cursor over the menu icon or a
+    // linked item, with its hint; else the arrow and none.
+    void pointerfeedback(int x, int y);
+    void paintmenuicon(plat::canvas& canvas, const plat::rect& client);
+    // The new state from the mouse's idle time; true when it changed.
+    bool updatemenuicon(int64_t mouseidle);
+    // The tips page of the editing mode.
+    void showtips();
 
 private:
     void input(tobjectex* sender);

@@ -33,8 +33,17 @@ namespace {
 
 const std::string crlf = "\r\n";
 
+// Images are shown in the program's own form, whose small pictures hold too few control
+// bytes to count as binary: the form's header marks them.
+bool isimage(const std::string& data) {
+    if (tpageviewer::isbinary(data)) return true;
+    std::string format;
+    uint8_t binary = 1, a = 1, b = 1;
+    return imageformatof(data, format, binary, a, b) && (sametext(format, "ean") || sametext(format, "anm"));
+}
+
 bool istext(const std::string& data) {
-    return !tpageviewer::isbinary(data) && !istextpicture(data);
+    return !isimage(data) && !istextpicture(data);
 }
 
 } // namespace
@@ -80,7 +89,7 @@ tviewersafe::~tviewersafe() {
 void tviewersafe::showcontent(std::string data) {
     if (viewer == nullptr) return;
     contentchanged = true;
-    if (!tpageviewer::isbinary(data)) {
+    if (!isimage(data)) {
         const bool picture = istextpicture(data);
         viewer->plainnotices = !picture && !tmisc::ishtml(data);
         viewer->showmarkup(data);
@@ -218,7 +227,7 @@ void tviewersafe::save() {
 
 void tviewersafe::copy() {
     const std::string data = content();
-    if (!tpageviewer::isbinary(data)) {
+    if (!isimage(data)) {
         if (!plat::win::setclipboardtext(data)) showerror(escapemarkup("Task failed"));
         return;
     }

@@ -98,8 +98,11 @@ TEST_F(programstart, packedcopyrefusesaswitchitdoesnotcarry) {
     // before the event loop, and says it failed.
     const fs::path messages = root / "messages.txt";
     EXPECT_EQ(run(exe, {}, false, messages), 1);
-    EXPECT_NE(readall(messages).find("not available"), std::string::npos) << readall(messages);
+    EXPECT_NE(readall(messages).find("\"/bogus\" not available"), std::string::npos) << readall(messages);
     EXPECT_FALSE(fs::exists(state));
+    // A typed switch that the copy does not carry is the one named.
+    EXPECT_EQ(run(exe, {"/Nosuch:x"}, false, messages), 1);
+    EXPECT_NE(readall(messages).find("\"/Nosuch:x\" not available"), std::string::npos) << readall(messages);
 }
 
 // The children of this test process, orphans included (it is their subreaper).

@@ -362,11 +362,15 @@ TEST_F(ClientRedirect, AnEndlessBodyStopsAtTheDefaultCap) {
     client->fetch(server.base() + "/endless");
     ASSERT_TRUE(rununtil([&] { return server.requests().size() == 1; }));
     const std::string mebibyte(1 << 20, 'e');
+    // The network reads at its default rate on the test clock, so the 64 MiB take minutes of it:
+    // rounds of 200 ms (the pump's longest interval) move them in a second of real time.
+    const uint32_t step = 200;
     for (int i = 0; i < 80 && dones == 0; ++i) {
         server.sendmore(mebibyte, false);
-        rununtil([&] { return dones > 0 || client->receivedlength() >= int64_t(i + 1) * (1 << 20) * msfixed; });
+        rununtil([&] { return dones > 0 || client->receivedlength() >= int64_t(i + 1) * (1 << 20) * msfixed; }, 5000,
+                 step);
     }
-    ASSERT_TRUE(rununtil([&] { return dones > 0; }));
+    ASSERT_TRUE(rununtil([&] { return dones > 0; }, 5000, step));
     EXPECT_EQ(result, 919);
     EXPECT_LE(client->receivedcontent.size(), size_t(tclientredirect::defaultsizelimit));
 }

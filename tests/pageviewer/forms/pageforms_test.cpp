@@ -6,8 +6,11 @@
 #include "core/services/filedialogs.h"
 #include "core/startup/folders.h"
 #include "core/startup/programvalues.h"
+#include "platform/app/app.h"
+#include "platform/win/headless.h"
 #include "tests/pageviewer/commands/commandfixture.h"
 #include "toolkit/controls/virtualbutton.h"
+#include "toolkit/controls/virtualscrollbar.h"
 #include "toolkit/text/virtualedit.h"
 #include "tools/controls/virtualfile.h"
 
@@ -209,6 +212,46 @@ TEST_F(PageForms, FormValuesListNamedFieldsInItemOrder) {
     dynamic_cast<tvirtualtick*>(c[1])->setchecked(false);
     dynamic_cast<tvirtualedit*>(c[0])->settext("changed");
     EXPECT_EQ(viewer->formvalues(), "mode: 2\r\nwho: changed\r\ntick: \r\noff: \r\ngo: OK\r\nr: \r\n");
+}
+
+TEST_F(PageForms, TheFirstClickOnATickBoxTicksIt) {
+    showinwindow();
+    viewer->setbounds(0, 0, 300, 200);
+    std::string lines;
+    for (int i = 0; i < 40; ++i)
+        lines += "line " + std::to_string(i) + "<br>";
+    ASSERT_TRUE(loadform("<html><body><form><input type=checkbox name=first value=1><br>" + lines +
+                         "<input type=checkbox name=late value=2></form></body></html>"));
+    const auto c = controls();
+    ASSERT_EQ(c.size(), 2u);
+    // Where the page puts a box on the screen, from its own bounds in the page's content.
+    const auto click = [&](tvirtualcontrol* box) {
+        using namespace plat::win::headless;
+        const tvirtualcontrol* content = box->parent;
+        const plat::rect b = box->form->bounds();
+        const int x = b.left + content->formrect.left + content->border + box->left + box->width / 2;
+        const int y = b.top + content->formrect.top + content->border + box->top + box->height / 2;
+        injectmouse(mouseaction::down, plat::win::mousebutton::left, x, y);
+        injectmouse(mouseaction::up, plat::win::mousebutton::left, x, y);
+        plat::app::processmessages();
+    };
+    auto* first = dynamic_cast<tvirtualtick*>(c[0]);
+    auto* late = dynamic_cast<tvirtualtick*>(c[1]);
+    ASSERT_TRUE(first != nullptr && late != nullptr);
+    ASSERT_TRUE(first->visible);
+    click(first);
+    EXPECT_TRUE(first->checked()) << "a box shown since the page loaded";
+    // Scrolled into view, the lower box takes its first click too.
+    ASSERT_FALSE(late->visible);
+    int lateitem = -1;
+    for (const auto& [item, control] : viewer->items.itemcontrol)
+        if (control == late) lateitem = item;
+    ASSERT_GE(lateitem, 0);
+    viewer->vscroll->setposition(viewer->items.itemy[size_t(lateitem)] - 100);
+    plat::app::processmessages();
+    ASSERT_TRUE(late->visible);
+    click(late);
+    EXPECT_TRUE(late->checked()) << "a box scrolled into view";
 }
 
 TEST_F(PageForms, AFormAimedAtACommandRunsItOnlyFromTheProgramsPages) {

@@ -386,6 +386,48 @@ TEST_F(Canvas, ClippedCopiesEqualUnclippedOnesInsideTheClip) {
         }
 }
 
+// A keyed copy leaves the target wherever the source holds the key, at any scale, under a clip
+// and the origin; every other pixel is the plain copy's.
+TEST_F(Canvas, KeyedCopiesLeaveTheKeyColourOut) {
+    const color green = rgb(0, 255, 0);
+    bitmap src(3, 2);
+    src.clear(green);
+    src.setpixel(0, 0, red);
+    src.setpixel(2, 1, blue);
+    const struct {
+        const char* what;
+        rect dest, source, clip;
+        point origin;
+        std::vector<std::string> expected;
+    } rows[] = {
+        {"same size", {1, 1, 4, 3}, {0, 0, 3, 2}, {0, 0, 8, 6}, {0, 0},
+         {"........", ".#......", "...o....", "........", "........", "........"}},
+        {"doubled", {0, 0, 6, 4}, {0, 0, 3, 2}, {0, 0, 8, 6}, {0, 0},
+         {"##......", "##......", "....oo..", "....oo..", "........", "........"}},
+        {"clipped and shifted", {0, 0, 3, 2}, {0, 0, 3, 2}, {0, 0, 4, 6}, {2, 3},
+         {"........", "........", "........", "..#.....", "........", "........"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        bmp.clear(white);
+        canvas c(bmp);
+        c.setclip(region::fromrect(r.clip));
+        c.setorigin(r.origin.x, r.origin.y);
+        c.copyrectkeyed(r.dest, src, r.source, green);
+        EXPECT_EQ(picture(bmp), r.expected);
+    }
+    // No key is the plain copy; an 8-bit source compares its grey value.
+    bmp.clear(white);
+    cv.copyrectkeyed({0, 0, 3, 2}, src, {0, 0, 3, 2}, clnone);
+    EXPECT_EQ(bmp.pixel(1, 0), green);
+    bitmap grey(2, 1, pixelformat::pf8bit);
+    grey.setpixel(0, 0, rgb(7, 7, 7));
+    grey.setpixel(1, 0, rgb(255, 255, 255));
+    bmp.clear(red);
+    cv.copyrectkeyed({0, 0, 2, 1}, grey, {0, 0, 2, 1}, rgb(7, 7, 7));
+    EXPECT_EQ(picture(bmp)[0], "#.######");
+}
+
 TEST_F(Canvas, CopyWithinOneBitmapReadsTheOldPixels) {
     cv.fillrect({0, 0, 2, 1});
     cv.copyrect({1, 0, 3, 1}, bmp, {0, 0, 2, 1});

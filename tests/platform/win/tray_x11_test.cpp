@@ -28,9 +28,9 @@ using testsupport::starttrayer;
 
 namespace {
 
-// Polls the condition, handling our events between tries, for at most ten seconds.
+// Polls the condition, handling our events between tries; the bound only ends a failed run.
 bool within(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < until) {
         waitevents(10);
         if (done()) return true;
@@ -210,26 +210,33 @@ TEST_F(trayx11, TheTipShowsAfterAHover) {
         if (children) XFree(children);
         return found;
     };
+    // The pointer rests on the icon: the tray may still map, move or size it after the dock,
+    // so each try puts the pointer back on the icon's middle when it is not there.
+    const auto rest = [&] {
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(probe, icon->nativeid(), &at) || at.map_state != IsViewable) return;
+        int rx = 0, ry = 0, px = 0, py = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        Window child = 0, rootw = 0;
+        XTranslateCoordinates(probe, icon->nativeid(), DefaultRootWindow(probe), 0, 0, &rx, &ry, &child);
+        XQueryPointer(probe, DefaultRootWindow(probe), &rootw, &child, &px, &py, &wx, &wy, &mask);
+        if (px >= rx && px < rx + at.width && py >= ry && py < ry + at.height) return;
+        XTestFakeMotionEvent(probe, 0, rx + at.width / 2, ry + at.height / 2, 0);
+        XSync(probe, False);
+    };
     // The loop's timers run the hover delay.
-    const auto until = [&](bool shown) {
+    const auto until = [&](bool shown, const std::function<void()>& each) {
         return within([&] {
+            each();
             plat::app::processmessages();
             return tipshown() == shown;
         });
     };
     EXPECT_FALSE(tipshown());
-    XWindowAttributes at{};
-    XGetWindowAttributes(probe, icon->nativeid(), &at);
-    int rx = 0, ry = 0;
-    Window child = 0;
-    XTranslateCoordinates(probe, icon->nativeid(), DefaultRootWindow(probe), at.width / 2, at.height / 2, &rx, &ry,
-                          &child);
-    XTestFakeMotionEvent(probe, 0, rx, ry, 0);
-    XSync(probe, False);
-    EXPECT_TRUE(until(true)) << "the tip after a hover";
+    EXPECT_TRUE(until(true, rest)) << "the tip after a hover";
     XTestFakeMotionEvent(probe, 0, 600, 400, 0);
     XSync(probe, False);
-    EXPECT_TRUE(until(false)) << "leaving the icon takes the tip away";
+    EXPECT_TRUE(until(false, [] {})) << "leaving the icon takes the tip away";
 }
 
 // A manager that names a visual with alpha gets an icon window of that visual, whose pixels

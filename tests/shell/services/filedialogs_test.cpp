@@ -8,6 +8,7 @@
 #include "core/services/shellservices.h"
 #include "core/startup/folders.h"
 #include "imaging/formats/bitmapenhanced.h"
+#include "imaging/loading/imageload.h"
 #include "imaging/transfer/imagetransfer.h"
 #include "pageviewer/favourites/pageviewerfavs.h"
 #include "pageviewer/viewer/pageviewer.h"
@@ -481,6 +482,43 @@ TEST_F(FiledialogsTest, SavingImagesReportsCancelAndErrors) {
     EXPECT_TRUE(
         answering({name("out"), pressaccept()}, [&] { return saveimagefileas(nullptr, "c:\\tree\\red.bmp", path); }));
     EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/out.gif") + "'"), "GIF 4x3");
+}
+
+TEST_F(FiledialogsTest, SavingImageDataWritesTheFormatOfTheChosenExtension) {
+    plat::bitmap source(3, 2);
+    for (int k = 0; k < 6; ++k)
+        source.setpixel(k % 3, k / 3, k % 2 == 0 ? plat::rgb(255, 0, 0) : plat::rgb(0, 0, 255));
+    std::string ean, jpeg, error;
+    ASSERT_TRUE(bitmapdata(&source, ean, error)) << error;
+    // The safe viewer hands its pictures over as "ean" data.
+    ASSERT_TRUE(convertimagedata(ean, "ean", "", error)) << error;
+    ASSERT_EQ(ean.compare(0, 4, "ANM:"), 0);
+    ASSERT_TRUE(encodejpeg(&source, jpeg, error, 95)) << error;
+    struct item {
+        const std::string& data;
+        std::string file, identified;
+        bool asitis; // the data's own format: written unchanged
+    };
+    const item cases[] = {
+        {ean, "a.bmp", "BMP3 3x2", false}, {ean, "a.gif", "GIF 3x2", false},  {ean, "a.jpg", "JPEG 3x2", false},
+        {ean, "a.ean", "", true},          {jpeg, "b.jpg", "JPEG 3x2", true}, {jpeg, "b.bmp", "BMP3 3x2", false},
+    };
+    for (const item& c : cases) {
+        SCOPED_TRACE(c.file);
+        bool saved = false;
+        std::string path = "c:\\tree\\" + c.file;
+        setfiledialoganswer([&](bool, const std::string&, std::string& p) {
+            p = "c:\\tree\\" + c.file;
+            return true;
+        });
+        EXPECT_TRUE(saveimageas(nullptr, timagesource(nullptr), saved, path, c.data));
+        EXPECT_TRUE(saved);
+        if (!c.identified.empty()) {
+            EXPECT_EQ(commandoutput("/usr/bin/identify -format '%m %wx%h' '" + temp.n("tree/" + c.file) + "'"),
+                      c.identified);
+        }
+        EXPECT_EQ(temp.get("tree/" + c.file) == c.data, c.asitis);
+    }
 }
 
 TEST_F(FiledialogsTest, TheAddressDialogIsTheToolkits) {

@@ -109,7 +109,8 @@ TEST(TextBrush, AnEmptyTextRendersAbc) {
     b.depth = "0";
     b.smooth = false;
     b.forecolor = 0x00FF00;
-    plat::bitmap empty(1, 1), abc(1, 1), preview;
+    // The first target has no pixels, as a new picture of the text-to-GIF page.
+    plat::bitmap empty, abc(1, 1), preview;
     std::string error;
     ASSERT_TRUE(rendertextbrush(b, &empty, false, &preview, 200, 100, error)) << error;
     b.text = "abc";

@@ -43,6 +43,7 @@ protected:
         telectroniccard* card = telectroniccard::create(form.get());
         EXPECT_NE(card, nullptr);
         card->programbytes = "program bytes of a test";
+        card->tipspending = false; // the tips page is a modal window
         return card;
     }
     // The card saved as a program file, its name.

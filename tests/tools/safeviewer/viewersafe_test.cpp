@@ -125,6 +125,7 @@ TEST_F(ViewerSafe, AnImageIsSavedThroughThePictureSaveDialog) {
     page->onbutton(page->savelink);
     setfiledialoganswer(nullptr);
     EXPECT_TRUE(isimagedata(root.get("pic.bmp")));
+    EXPECT_EQ(root.get("pic.bmp").substr(0, 2), "BM");
     EXPECT_EQ(page->lastfilename, "C:\\pic.bmp");
 }
 
