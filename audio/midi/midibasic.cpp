@@ -82,7 +82,7 @@ void tmidibasic::settempo(int percent) {
 
 void tmidibasic::armfor(int64_t at) {
     if (timer != 0)
-        if (auto* timers = dynamic_cast<tmt*>(timersslot)) timers->runat(timer, at);
+        if (auto* timers = findservice<tmt>(timersslot)) timers->runat(timer, at);
 }
 
 void tmidibasic::armnextevent() {

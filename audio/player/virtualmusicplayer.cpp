@@ -37,6 +37,7 @@
 #include "toolkit/pages/virtualpages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -395,16 +396,29 @@ void tvirtualmusicplayer::settingsnotify(int phase) {
     }
 }
 
-std::string tvirtualmusicplayer::signature() const {
+void tvirtualmusicplayer::signature(std::string& out) const {
     const char bell = 7;
-    std::string s;
-    for (const std::string& part :
-         {nav != nullptr ? nav->requestedfolder : std::string(), nav != nullptr ? nav->includemasks : std::string(),
-          nav != nullptr ? nav->excludemasks : std::string(), std::to_string(highlighted()),
-          std::string(isplaying() ? "1" : "0"), std::to_string(playstyle), std::string(samplemode ? "1" : "0"),
-          std::to_string(rrtime), std::to_string(sampletime)})
-        s += part + bell;
-    return s;
+    out.clear();
+    auto text = [&](const std::string& part) {
+        out += part;
+        out += bell;
+    };
+    auto number = [&](int64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end);
+        out += bell;
+    };
+    static const std::string none;
+    text(nav != nullptr ? nav->requestedfolder : none);
+    text(nav != nullptr ? nav->includemasks : none);
+    text(nav != nullptr ? nav->excludemasks : none);
+    number(highlighted());
+    number(isplaying() ? 1 : 0);
+    number(playstyle);
+    number(samplemode ? 1 : 0);
+    number(rrtime);
+    number(sampletime);
 }
 
 // The tick.
@@ -418,12 +432,14 @@ void tvirtualmusicplayer::tick() {
             const bool loaded = media != nullptr && media->isactive();
             if (tpg* pg = loaded ? runningpg() : nullptr) pg->showactivity();
             if (tabbutton != nullptr) tabbutton->setglyphanimating(loaded);
-            const std::string current = signature();
-            if (!settingssignature.empty() && current != settingssignature) savesettings();
-            settingssignature = current;
+            signature(signaturescratch);
+            if (!settingssignature.empty() && signaturescratch != settingssignature) savesettings();
+            settingssignature.swap(signaturescratch);
             nextcheck = now + 500 * msfixed;
         }
         if (media == nullptr) return;
+        // Idle: nothing open, asked for or restarting, so nothing below would act.
+        if (!startpending && restartstate == restartidle && !isplaying() && !media->isactive()) return;
 
         const int index = highlighted();
         const bool onfile = index >= firstfile() && index >= 0;

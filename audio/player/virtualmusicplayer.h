@@ -65,6 +65,7 @@ public:
     tvirtuallink* playlink = nullptr;
     tvirtuallink* volumeslink = nullptr;
     std::string settingssignature; // empty until the first housekeeping
+    std::string signaturescratch;  // the signature being compared with it
     std::string lastinfotext;
     std::string currentfile; // the file last started while playing
     uint8_t playstyle = stylecontinuous;
@@ -145,7 +146,8 @@ private:
     int entrycount() const;
     void highlight(int index);
     std::string entrypath(int index) const;
-    std::string signature() const;
+    // What the settings hold, as one text; into out, whose room is reused.
+    void signature(std::string& out) const;
     void askstep(bool sample);
     void askmask(bool include);
 

@@ -109,8 +109,17 @@ int tchiming::tempo() const {
 
 bool tchiming::keychanged() {
     if (!face->applied || !on) return false;
-    std::string key;
-    face->chimekey(true, key);
+    // The key is the adjusted hour and minute alone: while they stand, it is the last key.
+    std::string key = "0000";
+    int hour = 0, minute = 0;
+    if (face->chimetime(hour, minute)) {
+        const int at = hour * 60 + minute;
+        if (at == lastminute) return false;
+        lastminute = at;
+        ttolvexface::chimekeyof(hour, minute, true, key);
+    } else {
+        lastminute = -1;
+    }
     const bool changed = key != lastkey;
     lastkey = key;
     return changed;
@@ -208,7 +217,7 @@ void tchiming::tick(tobjectex*) {
                 pauselength = delay;
             }
         }
-        if (auto* timers = dynamic_cast<tmt*>(timersslot))
+        if (auto* timers = findservice<tmt>(timersslot))
             if (timer != 0) timers->setinterval(timer, queue.empty() ? idleinterval : stepinterval);
         const int64_t now = tickms();
         if (now >= nextcheck) {

@@ -51,6 +51,7 @@ public:
     int64_t pausestart = 0;
     int64_t pauselength = 0;
     std::string lastkey;
+    int lastminute = -1; // the adjusted hour and minute lastkey was made from, in minutes
     bool newsequence = false;
     int64_t nextcheck = 0;
     bool on = false;

@@ -328,16 +328,26 @@ std::string ttolvexface::displayname(const std::string& name) {
 void ttolvexface::chimekey(bool hours24, std::string& key) {
     key = "0000";
     try {
-        int hour = 0, minute = 0, second = 0, millisecond = 0;
-        tdates* dates = getdates();
-        if (dates == nullptr) return;
-        plat::sys::decodetime(dates->now(1), hour, minute, second, millisecond);
-        if (!hours24 && hour > 11) hour -= 12;
-        key = zeropad(hour, 2) + zeropad(minute, 2);
+        int hour = 0, minute = 0;
+        if (chimetime(hour, minute)) chimekeyof(hour, minute, hours24, key);
     } catch (...) {
         swallowed();
         key = "0000";
     }
+}
+
+bool ttolvexface::chimetime(int& hour, int& minute) {
+    hour = minute = 0;
+    tdates* dates = getdates();
+    if (dates == nullptr) return false;
+    int second = 0, millisecond = 0;
+    plat::sys::decodetime(dates->now(1), hour, minute, second, millisecond);
+    return true;
+}
+
+void ttolvexface::chimekeyof(int hour, int minute, bool hours24, std::string& key) {
+    if (!hours24 && hour > 11) hour -= 12;
+    key = zeropad(hour, 2) + zeropad(minute, 2);
 }
 
 void ttolvexface::minutekey(std::string& key) {

@@ -60,6 +60,9 @@ public:
 
     // Chime selection from the adjusted time and the chosen style and mode.
     void chimekey(bool hours24, std::string& key);
+    // The adjusted time's hour (0 to 23) and minute; false without the dates service.
+    bool chimetime(int& hour, int& minute);
+    static void chimekeyof(int hour, int minute, bool hours24, std::string& key);
     void minutekey(std::string& key);
     void chimesequence(std::string& sequence);
     void samplesequence(std::string& sequence);

@@ -4,6 +4,7 @@
 #include "core/general/buffers.h"
 #include "core/general/lines.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace tolvex {
@@ -12,13 +13,21 @@ std::string tdynamictext::gettext() {
     std::string text;
     int used = 0;
     try {
+        // The buffer grows in one step of the text's own size, not the general large step.
+        size_t size = 0;
+        for (int i = 0; i < vars_.count(); ++i) {
+            const std::string* value = vars_.valueref(i);
+            size += vars_.nameat(i).size() + 4 + (value ? std::min(value->size(), value->find('\n')) : 0);
+        }
+        const int step = static_cast<int>(std::clamp<size_t>(size, 1, bufferstep));
         for (int i = 0; i < vars_.count(); ++i) {
             const std::string name = vars_.nameat(i);
             if (name.empty()) continue;
             const std::string* value = vars_.valueref(i);
             const size_t lf = value ? value->find('\n') : std::string::npos;
-            if (!bufferappend(used, text, name) || !bufferappend(used, text, ": ") ||
-                (value && !bufferappend(used, text, value->substr(0, lf))) || !bufferappend(used, text, "\r\n"))
+            if (!bufferappendstep(used, step, text, name) || !bufferappendstep(used, step, text, ": ") ||
+                (value && !bufferappendstep(used, step, text, value->substr(0, lf))) ||
+                !bufferappendstep(used, step, text, "\r\n"))
                 break;
         }
     } catch (...) {

@@ -6,6 +6,7 @@
 #include "core/diag/swallowed.h"
 #include "core/services/objectex.h"
 
+#include <cstddef>
 #include <typeinfo>
 #include <utility>
 
@@ -36,15 +37,33 @@ private:
     trootobject** ownerslot_ = nullptr;
 };
 
+// The service object as a T, or nil when it is none (a dynamic_cast that asks the class
+// hierarchy only once per class it meets). Services are asked for many times a tick: the
+// exact class, or the class the last search found (where T lies at the same offset in every
+// object of it), needs no search.
+template <class T> T* findservice(trootobject* object) {
+    if (object == nullptr) return nullptr;
+    const std::type_info& kind = typeid(*object);
+    if (&kind == &typeid(T) || kind == typeid(T)) return static_cast<T*>(object);
+    thread_local const std::type_info* lastkind = nullptr;
+    thread_local std::ptrdiff_t lastoffset = 0;
+    char* const base = reinterpret_cast<char*>(object);
+    if (&kind == lastkind) return reinterpret_cast<T*>(base + lastoffset);
+    T* found = dynamic_cast<T*>(object);
+    if (found != nullptr) {
+        lastkind = &kind;
+        lastoffset = reinterpret_cast<char*>(found) - base;
+    }
+    return found;
+}
+
 // The service in slot, made on first use; nil without a slot, when the slot holds another
 // class, or when making it failed.
 template <class T> T* getservice(trootobject** slot) {
     if (slot == nullptr) return nullptr;
     try {
         if (*slot == nullptr) trootobject::createinslot<T>(slot);
-        // Services are asked for many times a request: the usual exact class needs no search.
-        if (*slot != nullptr && typeid(**slot) == typeid(T)) return static_cast<T*>(*slot);
-        return dynamic_cast<T*>(*slot);
+        return findservice<T>(*slot);
     } catch (...) {
         swallowed();
         return nullptr;

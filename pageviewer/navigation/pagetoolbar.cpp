@@ -236,10 +236,9 @@ void tpageviewer::updatetoolbar() {
         if (stopbutton != nullptr) stopbutton->setenabled(isactive());
         if (pastebutton != nullptr && pastebutton->visible) pastebutton->setenabled(plat::win::hasclipboardtext());
         showtoolbarbuttons(false);
-        // A load that waits for the viewer to show is no activity: a hidden help page would
-        // keep the program icon animating for as long as the program runs.
-        const bool waiting = loadrequested && loadwhenshown && !isshowing();
-        if (loading && !noactivity && !waiting)
+        // A load still waiting (to be shown, for quiet input) does nothing yet: the program's
+        // icon rests meanwhile.
+        if (loading && !loadrequested && !noactivity)
             if (tpg* pg = getpg()) pg->showactivity();
     } catch (...) {
         swallowed();

@@ -1,6 +1,8 @@
 #include "platform/sys/datetime.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace plat::sys {
 
@@ -160,9 +162,27 @@ struct timespec timespecfromfiletime(filetime ft) {
 
 datetime filetimetolocal(filetime ft) {
     struct timespec ts = timespecfromfiletime(ft);
-    struct tm t {};
-    if (!localtime_r(&ts.tv_sec, &t)) return 0;
-    return fromtm(t, int(ts.tv_nsec / 1000000));
+    // The clock asks for the same second twenty times: the zone is looked up once for each
+    // second and zone setting (TZ), which is all localtime_r's answer depends on.
+    struct lastlocal {
+        time_t second = 0;
+        std::string zone;
+        bool haszone = false, valid = false;
+        struct tm t {};
+    };
+    thread_local lastlocal last;
+    const char* zone = std::getenv("TZ");
+    const bool same = last.valid && last.second == ts.tv_sec && last.haszone == (zone != nullptr) &&
+                      (zone == nullptr || last.zone == zone);
+    if (!same) {
+        last.valid = false;
+        if (!localtime_r(&ts.tv_sec, &last.t)) return 0;
+        last.second = ts.tv_sec;
+        last.haszone = zone != nullptr;
+        last.zone = zone != nullptr ? zone : "";
+        last.valid = true;
+    }
+    return fromtm(last.t, int(ts.tv_nsec / 1000000));
 }
 
 datetime filetimetoutc(filetime ft) {

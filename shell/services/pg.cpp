@@ -105,7 +105,7 @@ void tpg::tick(tobjectex*) {
 }
 
 tpg* runningpg() {
-    return dynamic_cast<tpg*>(pgslot);
+    return findservice<tpg>(pgslot);
 }
 
 bool programstarting() {

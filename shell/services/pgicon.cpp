@@ -27,7 +27,7 @@ constexpr int animationslot = 116;
 
 // Never made here: an icon freed after the shutdown freed the service must not bring it back.
 tmt* runningtimers() {
-    return dynamic_cast<tmt*>(timersslot);
+    return findservice<tmt>(timersslot);
 }
 
 // One frame of the animation as 32 x 32 ICO data; false when stretching or saving fails.

@@ -137,6 +137,26 @@ TEST_F(Chiming, ChimesTheQuartersAndHoursOnTime) {
     }
 }
 
+TEST_F(Chiming, TheKeyChangesWhenTheAdjustedMinuteDoes) {
+    chime->on = true;
+    settime(12, 0, 59, 998);
+    EXPECT_TRUE(chime->keychanged());
+    EXPECT_EQ(chime->lastkey, "1200");
+    tick += 1;
+    EXPECT_FALSE(chime->keychanged()) << "the same minute";
+    tick += 1; // 12:01:00.000
+    EXPECT_TRUE(chime->keychanged());
+    EXPECT_EQ(chime->lastkey, "1201");
+    EXPECT_FALSE(chime->keychanged());
+    // The program's own adjustment moves the key at once, within the minute.
+    getdates()->setadjustment(0, 1, 0);
+    EXPECT_TRUE(chime->keychanged());
+    EXPECT_EQ(chime->lastkey, "1202");
+    getdates()->setadjustment(0, 0, 0);
+    EXPECT_TRUE(chime->keychanged());
+    EXPECT_EQ(chime->lastkey, "1201");
+}
+
 TEST_F(Chiming, NothingChimesBeforeTheDialAppliesItsSettingsOrWithChimesOff) {
     settime(14, 59, 59, 0);
     dial->applied = false;

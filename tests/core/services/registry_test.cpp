@@ -73,6 +73,36 @@ TEST_F(Registry, GetServiceRefusesMissingOrForeignSlots) {
     EXPECT_EQ(getservice<tfirst>(&secondslot), nullptr);
 }
 
+// A service class whose root object does not lie at its start, and two subclasses of it.
+class tmixin {
+public:
+    virtual ~tmixin() = default;
+    int padding = 0;
+};
+class tnarrow : public tmixin, public trootobject {};
+class twide : public tnarrow {};
+class tother : public tnarrow {
+public:
+    int more = 0;
+};
+
+TEST_F(Registry, GetServiceFindsTheBaseOfWhicheverClassTheSlotHolds) {
+    for (int round = 0; round < 2; ++round) { // the second round from what the first found
+        SCOPED_TRACE(round);
+        auto* wide = new twide;
+        secondslot = wide;
+        EXPECT_EQ(getservice<tnarrow>(&secondslot), static_cast<tnarrow*>(wide));
+        EXPECT_EQ(getservice<tnarrow>(&secondslot), static_cast<tnarrow*>(wide));
+        delete wide;
+        auto* other = new tother;
+        secondslot = other;
+        EXPECT_EQ(getservice<tnarrow>(&secondslot), static_cast<tnarrow*>(other));
+        EXPECT_EQ(getservice<tsecond>(&secondslot), nullptr);
+        delete other;
+        secondslot = nullptr;
+    }
+}
+
 TEST_F(Registry, ServiceBuiltInItsSlotSeesItselfFromCreate) {
     tselfish* service = getservice<tselfish>(&firstslot);
     ASSERT_NE(service, nullptr);

@@ -155,8 +155,13 @@ TEST_F(PageNavigation, TypedAddressOpensFiveSecondsAfterItStoppedChanging) {
 TEST_F(PageNavigation, LoadsWaitForShowingAndForQuietInput) {
     viewer->loadwhenshown = true;
     viewer->navigate("*/blank.html");
+    tpg* pg = getpg();
+    ASSERT_NE(pg, nullptr);
+    ASSERT_NE(pg->animatedicon, nullptr);
     run(300);
     EXPECT_EQ(viewer->loadcount, 0);
+    // Waiting is not activity: the program's icon does not animate for it.
+    EXPECT_EQ(pg->animatedicon->animateuntil, 0);
     viewer->loadwhenshown = false;
     viewer->quietupdates = true;
     viewer->setmodal(true);
@@ -178,12 +183,15 @@ TEST_F(PageNavigation, OnlyALoadUnderWayShowsActivity) {
     run(1500);
     EXPECT_TRUE(viewer->loading);
     EXPECT_FALSE(animating());
-    // Shown, it loads, and the load counts as activity.
+    // Shown, it loads at once; a load under way (one waiting for its resources) is activity.
     showinwindow();
+    run(100);
+    EXPECT_FALSE(viewer->loading);
+    viewer->loading = true;
     viewer->updatetoolbar();
     EXPECT_TRUE(animating());
+    viewer->loading = false;
     run(3000);
-    EXPECT_FALSE(viewer->loading);
     EXPECT_FALSE(animating());
     pg->animatedicon.reset();
 }

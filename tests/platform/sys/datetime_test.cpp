@@ -136,9 +136,11 @@ TEST_F(localzone, fileTimesAndTheLocalOffset) {
     ASSERT_TRUE(localtofiletime(local, back));
     EXPECT_EQ(back, unixorigin);
 
+    // The same second as above under another zone, then later in that second.
     use("EST5");
     EXPECT_EQ(localoffsetminutes(), -300);
     EXPECT_DOUBLE_EQ(filetimetolocal(unixorigin), 25569.0 - 300.0 / 1440.0);
+    EXPECT_DOUBLE_EQ(filetimetolocal(unixorigin + 2500000), 25569.0 - 300.0 / 1440.0 + 0.25 / 86400.0);
 
     // The DOS form of a file time: local, even seconds.
     use("UTC0");
