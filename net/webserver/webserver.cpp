@@ -24,7 +24,6 @@
 #include "toolkit/look/appearance.h"
 
 #include <algorithm>
-#include <chrono>
 #include <numeric>
 
 namespace tolvex {
@@ -50,23 +49,10 @@ const std::string crlf = "\r\n";
 
 // A file's local date as UTC with the offset in force on that date, so that a file written in
 // summer keeps its hour when it is served in winter; today's offset only for a time the clock
-// skipped. Kept for the second: every request for a file asks it again, and the conversion
-// reads the zone's file each time.
+// skipped.
 double fileutc(tdates& dates, double localdate) {
-    struct kept {
-        double local = 0;
-        int64_t second = -1;
-        double utc = 0;
-    };
-    thread_local kept last;
-    const int64_t second =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    if (last.local == localdate && last.second == second) return last.utc;
     plat::sys::filetime ft = 0;
-    const double utc =
-        plat::sys::localtofiletime(localdate, ft) ? plat::sys::filetimetoutc(ft) : dates.toutc(localdate);
-    last = {localdate, second, utc};
-    return utc;
+    return plat::sys::localtofiletime(localdate, ft) ? plat::sys::filetimetoutc(ft) : dates.toutc(localdate);
 }
 
 // One decoded name of a target: never ".", "..", empty, or holding a separator or a control byte.

@@ -1,5 +1,6 @@
 #include "platform/sys/datetime.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,41 @@
 namespace plat::sys {
 
 namespace {
+
+// The zone's answer to one conversion, kept for the second it was asked in. Callers ask the same
+// conversion many times a second (the dial's tick, the web server's Last-Modified), and the C
+// library looks the zone up each time; the zone setting (TZ) is part of the key, and a changed
+// zone file is seen within the second.
+template <class input, class answer> class zonememo {
+public:
+    const answer* find(const input& in) {
+        const char* zone = std::getenv("TZ");
+        const int64_t now = nowsecond();
+        if (valid && second == now && key == in && haszone == (zone != nullptr) && (zone == nullptr || name == zone))
+            return &kept;
+        return nullptr;
+    }
+    void keep(const input& in, const answer& value) {
+        const char* zone = std::getenv("TZ");
+        key = in;
+        kept = value;
+        second = nowsecond();
+        haszone = zone != nullptr;
+        name = zone != nullptr ? zone : "";
+        valid = true;
+    }
+
+private:
+    static int64_t nowsecond() {
+        using namespace std::chrono;
+        return duration_cast<seconds>(steady_clock::now().time_since_epoch()).count();
+    }
+    input key{};
+    answer kept{};
+    int64_t second = -1;
+    std::string name;
+    bool haszone = false, valid = false;
+};
 
 constexpr int64_t msperday = 86400000;
 constexpr int64_t unixto1601 = 11644473600LL; // seconds from 1601-01-01 to 1970-01-01
@@ -162,27 +198,12 @@ struct timespec timespecfromfiletime(filetime ft) {
 
 datetime filetimetolocal(filetime ft) {
     struct timespec ts = timespecfromfiletime(ft);
-    // The clock asks for the same second twenty times: the zone is looked up once for each
-    // second and zone setting (TZ), which is all localtime_r's answer depends on.
-    struct lastlocal {
-        time_t second = 0;
-        std::string zone;
-        bool haszone = false, valid = false;
-        struct tm t {};
-    };
-    thread_local lastlocal last;
-    const char* zone = std::getenv("TZ");
-    const bool same = last.valid && last.second == ts.tv_sec && last.haszone == (zone != nullptr) &&
-                      (zone == nullptr || last.zone == zone);
-    if (!same) {
-        last.valid = false;
-        if (!localtime_r(&ts.tv_sec, &last.t)) return 0;
-        last.second = ts.tv_sec;
-        last.haszone = zone != nullptr;
-        last.zone = zone != nullptr ? zone : "";
-        last.valid = true;
-    }
-    return fromtm(last.t, int(ts.tv_nsec / 1000000));
+    thread_local zonememo<time_t, struct tm> memo;
+    if (const struct tm* kept = memo.find(ts.tv_sec)) return fromtm(*kept, int(ts.tv_nsec / 1000000));
+    struct tm t {};
+    if (!localtime_r(&ts.tv_sec, &t)) return 0;
+    memo.keep(ts.tv_sec, t);
+    return fromtm(t, int(ts.tv_nsec / 1000000));
 }
 
 datetime filetimetoutc(filetime ft) {
@@ -195,7 +216,9 @@ datetime filetimetoutc(filetime ft) {
     return combine(day - originunix, secs * 1000 + ts.tv_nsec / 1000000);
 }
 
-bool localtofiletime(datetime local, filetime& ft) {
+namespace {
+
+bool convertlocal(datetime local, filetime& ft) {
     struct tm t {};
     int ms;
     if (!totm(local, t, ms)) return false;
@@ -209,6 +232,23 @@ bool localtofiletime(datetime local, filetime& ft) {
     };
     ft = filetimefromtimespec(ts);
     return true;
+}
+
+} // namespace
+
+bool localtofiletime(datetime local, filetime& ft) {
+    struct converted {
+        bool ok = false;
+        filetime ft = 0;
+    };
+    thread_local zonememo<datetime, converted> memo;
+    if (const converted* kept = memo.find(local)) {
+        if (kept->ok) ft = kept->ft;
+        return kept->ok;
+    }
+    const bool ok = convertlocal(local, ft);
+    memo.keep(local, {ok, ok ? ft : 0});
+    return ok;
 }
 
 bool datetimetodos(datetime value, uint32_t& dos) {
